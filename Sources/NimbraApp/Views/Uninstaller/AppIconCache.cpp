@@ -4,10 +4,12 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -126,6 +128,17 @@ private:
     }
 };
 
+// Opens the regular file at `file` (a link to one is followed) into `device`; false for anything
+// else, which is never opened: a FIFO or device node named like an icon never makes the window wait.
+bool openRegularFile(const QString& file, QFile& device)
+{
+    OwnedDescriptor fd = RegularFile::open(FileURL::fromPath(file), RegularFile::Links::followed);
+    if (!fd || !device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return false;
+    static_cast<void>(fd.release()); // the device closes it now
+    return true;
+}
+
 // The picture as the reader's format reads it; vector icons are rasterised at the cache's size
 // rather than their nominal one.
 QImage readWith(QImageReader& reader, const QString& file)
@@ -142,11 +155,14 @@ QImage readWith(QImageReader& reader, const QString& file)
 // another format's) is told by its contents.
 QImage readImage(const QString& file)
 {
-    QImageReader bySuffix(file, QFileInfo(file).suffix().toLower().toLatin1());
+    QFile device;
+    if (!openRegularFile(file, device))
+        return {};
+    QImageReader bySuffix(&device, QFileInfo(file).suffix().toLower().toLatin1());
     bySuffix.setAutoDetectImageFormat(false);
     QImage image = readWith(bySuffix, file);
-    if (image.isNull()) {
-        QImageReader byContents(file);
+    if (image.isNull() && device.seek(0)) {
+        QImageReader byContents(&device);
         image = readWith(byContents, file);
     }
     return AppIconCache::paintsNothing(image) ? QImage() : image;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 
-#include <QFile>
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -159,10 +160,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, Keys key
 
 std::optional<DesktopEntry> DesktopEntry::read(const FileURL& file)
 {
-    QFile handle(file.path());
-    if (!handle.open(QIODevice::ReadOnly) || handle.size() > maximumEntrySize)
-        return std::nullopt;
-    return parse(handle.read(maximumEntrySize));
+    const auto text = BoundedFileReader::read(file, maximumEntrySize, nullptr, RegularFile::Links::followed);
+    return text ? parse(*text) : std::nullopt;
 }
 
 std::optional<QString> DesktopEntry::value(const QString& key) const

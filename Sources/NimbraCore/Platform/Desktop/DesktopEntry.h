@@ -25,7 +25,8 @@ public:
 
     // None when the text is not UTF-8 or has no "[Desktop Entry]" group.
     static std::optional<DesktopEntry> parse(const QByteArray& text, Keys keys = Keys::all);
-    // None when the file cannot be read (or exceeds 64 KiB) or does not parse.
+    // None when the file cannot be read (or exceeds 64 KiB), is no regular file (a final link is
+    // followed to one; anything else is never opened) or does not parse.
     static std::optional<DesktopEntry> read(const FileURL& file);
 
     [[nodiscard]] std::optional<QString> value(const QString& key) const;

@@ -1,12 +1,12 @@
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +30,8 @@ bool AppImageFile::hasAppImageName(QStringView name)
 
 bool AppImageFile::hasAppImageHeader(int folderFd, const char* name)
 {
-    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name);
+    if (!fd)
         return false;
     std::array<unsigned char, appImageHeaderBytes> bytes{};
     std::size_t filled = 0;

@@ -14,8 +14,8 @@ namespace AppImageFile {
 [[nodiscard]] bool hasAppImageName(QStringView name);
 
 // Whether the regular file `name` of the open folder begins as an AppImage. False for a link (never
-// followed), anything but a regular file (a pipe is never waited on) and a file that cannot be
-// opened or read.
+// followed), anything but a regular file (never opened: a FIFO's writer is not woken, a device node
+// sees no open) and a file that cannot be opened or read.
 [[nodiscard]] bool hasAppImageHeader(int folderFd, const char* name);
 
 // The same for the regular file at the path itself (a final link is not followed).

@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <array>
 #include <cerrno>
@@ -48,17 +49,17 @@ std::optional<QByteArray> readOpened(int fd, qint64 maxBytes, int* error)
 
 namespace BoundedFileReader {
 
-std::optional<QByteArray> readAt(int folderFd, const char* name, qint64 maxBytes, int* error)
+std::optional<QByteArray> readAt(int folderFd, const char* name, qint64 maxBytes, int* error, RegularFile::Links links)
 {
-    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name, links);
     if (!fd)
         return failWith(errno, error);
     return readOpened(fd.get(), maxBytes, error);
 }
 
-std::optional<QByteArray> read(const FileURL& file, qint64 maxBytes, int* error)
+std::optional<QByteArray> read(const FileURL& file, qint64 maxBytes, int* error, RegularFile::Links links)
 {
-    return readAt(AT_FDCWD, file.c_str(), maxBytes, error);
+    return readAt(AT_FDCWD, file.c_str(), maxBytes, error, links);
 }
 
 } // namespace BoundedFileReader

@@ -17,6 +17,7 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerIconButton.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/WaitingFifoWriter.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -404,6 +405,25 @@ TEST(AppIconCache, TheEntrysIconFileOrTheGenericIcon)
     EXPECT_FALSE(generic.isNull());
     EXPECT_EQ(generic.cacheKey(), AppIconCache::genericIcon().cacheKey());
     AppIconCache::removeAll();
+}
+
+// An icon file that is a FIFO (or a link to one) is never opened: a writer waiting on it stays
+// waiting, and the row shows no icon of it.
+TEST(AppIconCache, AnIconThatIsAFifoIsNeverOpened)
+{
+    FixtureHome home;
+    home.fifo(QStringLiteral("share/pixmaps/piped.png"));
+    home.symlink(QStringLiteral("share/pixmaps/linked.png"), "piped.png");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", home.url(QStringLiteral("share")).path().toLocal8Bit());
+    for (const char* name : {"Piped", "Linked"}) {
+        home.fileWithContents(QString::fromLatin1(name).toLower() + QStringLiteral(".desktop"),
+                              std::string("[Desktop Entry]\nType=Application\nName=") + name + "\nIcon=" + QString::fromLatin1(name).toLower().toStdString() + "\n");
+        WaitingFifoWriter writer(home.native(QStringLiteral("share/pixmaps/piped.png")));
+        EXPECT_TRUE(AppIconCache::loadFromDesktopEntry(app(QString::fromLatin1(name), 0, home.path())).isNull()) << name;
+        EXPECT_FALSE(writer.release()) << name << ": the icon's reader opened the FIFO";
+    }
+    qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
 // xterm's icon draws its letters as text under a scaling transform, which the renderer sizes

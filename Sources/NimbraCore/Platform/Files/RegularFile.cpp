@@ -1,0 +1,65 @@
+#include "NimbraCore/Platform/Files/RegularFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int regularFileReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+OwnedDescriptor failedOpen(int code)
+{
+    errno = code;
+    return {};
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file `seen` (an O_PATH descriptor of it) opened for reading: through /proc/self/fd, which
+// opens that very file, else, without /proc, by its name again while it is still that file.
+OwnedDescriptor reopened(int seen, const struct stat& before, int folderFd, const char* name, int noFollow)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", seen);
+    OwnedDescriptor fd(::open(path, regularFileReadFlags));
+    if (!fd && errno == ENOENT)
+        fd = OwnedDescriptor(::openat(folderFd, name, regularFileReadFlags | noFollow));
+    if (!fd)
+        return {};
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0)
+        return {};
+    if (!S_ISREG(after.st_mode) || !isSameFile(before, after))
+        return failedOpen(EINVAL);
+    return fd;
+}
+
+} // namespace
+
+namespace RegularFile {
+
+OwnedDescriptor openAt(int folderFd, const char* name, Links links)
+{
+    const int noFollow = links == Links::refused ? O_NOFOLLOW : 0;
+    const OwnedDescriptor seen(::openat(folderFd, name, O_PATH | O_CLOEXEC | noFollow));
+    struct stat st {};
+    if (!seen || ::fstat(seen.get(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return failedOpen(ELOOP);
+    if (!S_ISREG(st.st_mode))
+        return failedOpen(EINVAL);
+    return reopened(seen.get(), st, folderFd, name, noFollow);
+}
+
+OwnedDescriptor open(const FileURL& file, Links links)
+{
+    return openAt(AT_FDCWD, file.c_str(), links);
+}
+
+} // namespace RegularFile
