@@ -51,6 +51,21 @@ std::vector<std::string> conffilePaths(const QString& value)
     return paths;
 }
 
+// "vim" of "Source: vim (2:9.0-1)", the form dpkg writes when the version differs from the
+// package's, or of "Source: vim"; empty for a value not of that form ("foosrc0(1)", a lone "("),
+// which names no source.
+QString sourceNameOf(const QString& value)
+{
+    const QString text = value.simplified();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    const QString name = blank < 0 ? text : text.left(blank);
+    const QStringView version = blank < 0 ? QStringView() : QStringView(text).mid(blank + 1);
+    const bool versionInParentheses = version.size() > 2 && version.startsWith(u'(') && version.endsWith(u')');
+    if (!DpkgPackage::isSourceName(name) || (!version.isEmpty() && !versionInParentheses))
+        return {};
+    return name;
+}
+
 std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
 {
     DpkgPackage package;
@@ -77,8 +92,7 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
     package.multiArch = field(fields, QLatin1String("Multi-Arch")).value_or(QString()).trimmed();
     package.version = field(fields, QLatin1String("Version")).value_or(QString()).trimmed();
     package.priority = field(fields, QLatin1String("Priority")).value_or(QString()).trimmed().toLower();
-    // "Source: vim (2:9.0-1)" when the version differs from the package's.
-    package.source = field(fields, QLatin1String("Source")).value_or(QString()).simplified().section(QLatin1Char(' '), 0, 0);
+    package.source = sourceNameOf(field(fields, QLatin1String("Source")).value_or(QString()));
     package.essential = field(fields, QLatin1String("Essential")).value_or(QString()).trimmed() == QLatin1String("yes");
     package.isProtected = field(fields, QLatin1String("Protected")).value_or(QString()).trimmed() == QLatin1String("yes")
         || field(fields, QLatin1String("Important")).value_or(QString()).trimmed() == QLatin1String("yes");
@@ -119,6 +133,15 @@ bool DpkgPackage::isPackageName(QStringView name)
     return std::all_of(name.begin(), name.end(), [&](QChar c) {
         return isAsciiLetterOrDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'_';
     });
+}
+
+bool DpkgPackage::isSourceName(QStringView name)
+{
+    const auto isLowerOrDigit = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    if (name.size() < 2 || !isLowerOrDigit(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](QChar c) { return isLowerOrDigit(c) || c == u'+' || c == u'-' || c == u'.'; });
 }
 
 bool DpkgPackage::isArchitectureName(QStringView architecture)

@@ -22,7 +22,8 @@ struct DpkgPackage {
     QString version;
     QString state;    // the last word of Status: "installed", "config-files", "half-installed" ...
     QString priority; // lower-cased
-    QString source;   // the source package it was built from, without version; empty when it is its own name
+    QString source;   // the source package it was built from, without version; empty when it is its own name or
+                      // the record's value is not of Debian's form
     bool essential = false;
     bool isProtected = false; // "Protected: yes" (or the older "Important: yes"): apt never removes it unasked
     std::vector<std::string> conffiles; // absolute paths as recorded, obsolete ones left out
@@ -39,7 +40,7 @@ struct DpkgPackage {
     // The package's files are on the system, configured or not: any state but not-installed and
     // config-files.
     [[nodiscard]] bool isUnpacked() const;
-    // The source package's name: Source's first word, else the package's own name.
+    // The source package's name: Source's name when it is of Debian's form, else the package's own name.
     [[nodiscard]] QString sourceName() const { return source.isEmpty() ? name : source; }
     // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package
     // installable for several architectures at once (Multi-Arch: same), "<name>" otherwise.
@@ -47,6 +48,9 @@ struct DpkgPackage {
     // dpkg's form of a package name ("g++", "libc6", "lib.x_y"): ASCII letters, digits, "+", "-", "."
     // and "_", beginning with a letter or digit.
     [[nodiscard]] static bool isPackageName(QStringView name);
+    // Debian's form of a source package name ("vim", "gtk+3.0"): lower-case letters, digits, "+",
+    // "-" and ".", beginning with a letter or digit, at least two characters.
+    [[nodiscard]] static bool isSourceName(QStringView name);
     // dpkg's form of an architecture name ("amd64", "all", "musl-linux-arm64"): lower-case letters,
     // digits and "-", beginning with a letter or digit, at most 32 characters.
     [[nodiscard]] static bool isArchitectureName(QStringView architecture);

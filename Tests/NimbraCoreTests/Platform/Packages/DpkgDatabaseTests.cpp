@@ -66,6 +66,29 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
         EXPECT_FALSE(DpkgPackage::isPackageName(QString::fromUtf8(name))) << name;
 }
 
+// Source is kept only in the form dpkg writes it, "name" or "name (version)": anything else names
+// no source, and the package is then its own.
+TEST(DpkgDatabase, ASourceIsKeptOnlyInItsOwnForm)
+{
+    const struct {
+        const char* value;
+        const char* source;
+    } cases[] = {
+        {"vim (2:9.0.1378-2)", "vim"}, {"gtk+3.0", "gtk+3.0"}, {"  qbittorrent   (4.5.2-3) ", "qbittorrent"},
+        {"foosrc0(1)", ""},            {"(", ""},              {"", ""},
+        {"vim (2:9.0", ""},            {"vim ()", ""},         {"vim extra", ""},
+        {"Vim", ""},                   {"v", ""},              {"../x", ""},
+    };
+    for (const auto& c : cases) {
+        QStringList warnings;
+        const auto packages = DpkgDatabase::parseStatus(
+            QByteArray("Package: tool\nStatus: install ok installed\nSource: ") + c.value + "\n", warnings);
+        ASSERT_EQ(packages.size(), 1u) << c.value;
+        EXPECT_EQ(packages[0].source, QString::fromLatin1(c.source)) << c.value;
+        EXPECT_EQ(packages[0].sourceName(), *c.source ? QString::fromLatin1(c.source) : QStringLiteral("tool")) << c.value;
+    }
+}
+
 // A desktop's status is parsed in pieces on a few threads: the records and the warnings come in
 // the file's order, whatever piece each stanza fell in.
 TEST(DpkgDatabase, ALargeStatusGivesItsRecordsAndWarningsInOrder)
