@@ -468,9 +468,13 @@ CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& b
 {
     CleanupItemOutcome outcome = batch;
     outcome.displayName = app_.displayName;
-    if (batch.status == OutcomeStatus::succeeded)
+    if (batch.status == OutcomeStatus::succeeded) {
         outcome.reclaimedBytes = ownBytes();
-    else if (isGone(batch))
+        return outcome;
+    }
+    // The helper's count, which the plan could not bound, within what was measured of the application.
+    outcome.reclaimedBytes = partWayBytes(batch.reclaimedBytes);
+    if (isGone(batch))
         outcome.message = messageText(AppUninstallExecutor::alreadyRemovedMessage);
     return outcome;
 }

@@ -492,6 +492,23 @@ TEST_F(AppUninstallExecutorTest, AnEscalatedApplicationThatFailsPartWayCountsWha
     }
 }
 
+// A package that failed part way counts what the helper says went of it, never more than the
+// application's measured size: the plan holds no size of its own for the application's entry.
+TEST_F(AppUninstallExecutorTest, APackageThatFailsPartWayCountsNoMoreThanItsSize)
+{
+    const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));
+    const InstalledAppRecord app = withSize(UninstallerFixture::app("scribble", "Scribble", UninstallerFixture::package("scribble"),
+                                                                    "scribble", entry), 7000);
+    for (const auto& [told, counted] : {std::pair<std::int64_t, std::int64_t>{3000, 3000}, {999999999999, 7000}}) {
+        answer = [told = told](const PrivilegedUninstallPlan& plan) {
+            return PrivilegedUninstallRunner::parseOutcomes(QStringLiteral("FREED\t0\t%1\nERR\t0\tdpkg failed\n").arg(told),
+                                                            PrivilegedUninstallRunner::removals(plan));
+        };
+        EXPECT_THAT(briefs(executor().uninstall(app, {}, false, {}, {}, true)), ElementsAre(Brief{fail, "dpkg failed", counted, false}))
+            << told;
+    }
+}
+
 // An application with parts on both sides: its image in the home folder, replaced since the scan,
 // keeps the whole application, and the administrator is not even asked for its launcher.
 TEST_F(AppUninstallExecutorTest, AReplacedHomePartKeepsAnEscalatedApplicationWhole)
