@@ -11,6 +11,7 @@
 #include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/LoopDeviceImages.h"
@@ -100,6 +101,25 @@ TEST(HostileInput, DesktopEntriesReadBackWhatTheyWrite)
     EXPECT_EQ(read->serialized(), blanks.serialized());
     EXPECT_EQ(read->value(QStringLiteral("K16")), QStringLiteral("ends in a blank "));
     EXPECT_EQ(read->value(QStringLiteral("K1")), QStringLiteral(" "));
+}
+
+// What a launcher runs is read from its Exec line as a shell would read it: the shell's quoting,
+// expansions and operators, env, interpreters and nested shells in any mix.
+TEST(HostileInput, LauncherCommandLines)
+{
+    const LauncherProgramResolver resolver(FileURL::fromPath(QStringLiteral("/home/u")), {});
+    const QByteArray samples[] = {
+        "env -u A B=1 -S \"nice -n 5\" python3 -W x -u /opt/t.py %U",
+        "sh -c \"cd ~/Apps && A=\\$HOME/x; exec nohup \\\"\\$@\\\" 2>/dev/null || \\${B}/y & \\`z\\`\" sh a b",
+        "bash -lc 'if true; then $(cmd) ${A:-x}; fi # note' --",
+        "/usr/bin/flatpak run --command=tool org.example.Tool @@u %U @@",
+    };
+    feedMutations({std::begin(samples), std::end(samples)}, mutations, [&](const QByteArray& text) {
+        const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=" + text + "\n");
+        const QStringList arguments = entry ? entry->execArguments().value_or(QStringList()) : QStringList();
+        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, FileURL::fromPath("/w")))
+            EXPECT_FALSE(program.written.isEmpty()) << text.toPercentEncoding().toStdString();
+    });
 }
 
 TEST(HostileInput, DpkgStatusAndFileLists)
