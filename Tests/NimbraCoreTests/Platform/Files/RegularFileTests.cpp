@@ -47,11 +47,13 @@ TEST(RegularFile, OpensOnlyARegularFileAndFollowsALinkOnlyWhenAsked)
         errno = 0;
         const OwnedDescriptor fd = RegularFile::open(FileURL::fromPath(c.path), c.links);
         EXPECT_EQ(fd.isValid(), c.error == 0) << c.path.toStdString();
-        if (c.error != 0)
+        if (c.error != 0) {
             EXPECT_EQ(errno, c.error) << c.path.toStdString();
+        }
         char byte = 0;
-        if (fd)
+        if (fd) {
             EXPECT_EQ(::read(fd.get(), &byte, 1), 1) << c.path.toStdString();
+        }
     }
 }
 
