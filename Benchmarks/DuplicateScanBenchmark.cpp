@@ -24,6 +24,7 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
+#include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
@@ -135,10 +136,9 @@ double perFileFloorSeconds(const FileURL& home)
         if (sharing[table[i].logicalBytes] >= 2)
             compared.push_back(&table[i]);
     }
-    SizingWorkerPool::shared().forEachIndex<std::string>(compared.size(), [&](size_t i, std::string& path) {
-        const PersonalFileTable::Entry& file = *compared[i];
-        table.writePath(file, path);
-        const OwnedDescriptor fd = DuplicateFileHasher::openListedFile(path.c_str(), file.logicalBytes, file.device, file.inode);
+    const DuplicateSetFinder::ListedFiles listed(table);
+    SizingWorkerPool::shared().forEachIndex<std::monostate>(compared.size(), [&](size_t i, std::monostate&) {
+        const OwnedDescriptor fd = listed.open(*compared[i]);
         benchmark::DoNotOptimize(fd.get());
     });
     return cpuSeconds() - start;

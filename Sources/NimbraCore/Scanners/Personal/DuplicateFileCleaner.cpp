@@ -139,10 +139,11 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
             });
         }
     };
+    const DuplicateSetFinder::ListedFiles listed(table);
     std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
     forEachIndexInParallel(groups.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(table, groups[largestFirst[i]], isCancelled, onEndsRead);
+            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onEndsRead);
     });
     if (cancelled(isCancelled))
         return std::nullopt;

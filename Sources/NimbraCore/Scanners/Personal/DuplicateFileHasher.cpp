@@ -91,12 +91,13 @@ OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
 
 OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, std::uint64_t device, std::uint64_t inode)
 {
-    return openListedFile(url.c_str(), expectedSize, device, inode);
+    return openListedFile(AT_FDCWD, url.c_str(), expectedSize, device, inode);
 }
 
-OwnedDescriptor openListedFile(const char* path, std::int64_t expectedSize, std::uint64_t device, std::uint64_t inode)
+OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expectedSize, std::uint64_t device,
+                               std::uint64_t inode)
 {
-    OwnedDescriptor fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    OwnedDescriptor fd(::openat(folder, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
     if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
         || std::uint64_t(opened.st_dev) != device || std::uint64_t(opened.st_ino) != inode)

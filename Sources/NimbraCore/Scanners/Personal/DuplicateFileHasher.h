@@ -67,8 +67,9 @@ inline constexpr std::size_t fullHashBufferBytes = 65536;
 // file itself (same device and inode) and still a regular file of the expected length.
 [[nodiscard]] OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, std::uint64_t device,
                                              std::uint64_t inode);
-[[nodiscard]] OwnedDescriptor openListedFile(const char* path, std::int64_t expectedSize, std::uint64_t device,
-                                             std::uint64_t inode);
+// The same for a path relative to the folder descriptor folder (AT_FDCWD: the working folder).
+[[nodiscard]] OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expectedSize,
+                                             std::uint64_t device, std::uint64_t inode);
 // 64 lower-case hexadecimal digits, high half of each byte first.
 [[nodiscard]] QString hexString(const Digest& digest);
 

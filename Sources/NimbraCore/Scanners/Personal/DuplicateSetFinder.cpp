@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +62,9 @@ struct Found {
 
 class Comparison {
 public:
-    Comparison(const PersonalFileTable& table, std::int64_t length, std::size_t count,
+    Comparison(const DuplicateSetFinder::ListedFiles& files, std::int64_t length, std::size_t count,
                const DuplicateSetFinder::CancelCheck& isCancelled)
-        : table_(table), length_(length), readsWhole_(length <= 2 * edgeBytes
+        : files_(files), length_(length), readsWhole_(length <= 2 * edgeBytes
                                        || (length <= DuplicateSetFinder::wholeReadBytes
                                            && length * std::int64_t(count) <= DuplicateSetFinder::wholeReadBudget)),
           isCancelled_(isCancelled)
@@ -101,42 +102,40 @@ public:
     }
 
 private:
-    OwnedDescriptor openListed(const File& file) const
-    {
-        static thread_local std::string path;
-        table_.writePath(file, path);
-        return DuplicateFileHasher::openListedFile(path.c_str(), length_, file.device, file.inode);
-    }
+    OwnedDescriptor openListed(const File& file) const { return files_.open(file); }
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
 
-    // The whole content of a short file, the two ends of a longer one.
+    // The whole content of a short file, the two ends of a longer one (head, then tail).
     bool readEnds(Member& member, bool keepOpen)
     {
         OwnedDescriptor fd = openListed(*member.file);
         if (!fd)
             return false;
-        if (readsWhole_)
-            return readWhole(fd.get(), member.buffer);
+        if (readsWhole_) {
+            member.buffer.resize(std::size_t(length_) + 1);
+            const bool read = readToEnd(fd.get(), member.buffer.data(), 0);
+            member.buffer.resize(std::size_t(length_));
+            return read;
+        }
+        member.buffer.resize(2 * edgeBytes + 1);
+        const bool read = DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), edgeBytes, 0)
+            && readToEnd(fd.get(), member.buffer.data() + edgeBytes, length_ - edgeBytes);
         member.buffer.resize(2 * edgeBytes);
-        if (!DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), edgeBytes, 0)
-            || !DuplicateFileHasher::readFully(fd.get(), member.buffer.data() + edgeBytes, edgeBytes, length_ - edgeBytes))
-            return false;
-        if (keepOpen)
+        if (read && keepOpen)
             member.fd = std::move(fd);
-        return true;
+        return read;
     }
 
-    // Exactly length_ bytes up to the end of the file: one read asks for a byte more, so that a file
-    // that has grown since it was listed is found by the same call (a regular file reads short only
-    // at its end).
-    bool readWhole(int fd, Buffer& buffer) const
+    // Exactly the bytes from offset to length_, which must be the end of the file: one read asks
+    // for a byte more, so that a file that has grown since it was listed is found by the same call
+    // (a regular file reads short only at its end). into holds a byte more than is read.
+    bool readToEnd(int fd, unsigned char* into, std::int64_t offset) const
     {
-        buffer.resize(std::size_t(length_) + 1);
-        std::int64_t done = 0;
+        std::int64_t done = offset;
         for (;;) {
             const std::size_t wanted = std::size_t(length_ + 1 - done);
-            const ssize_t got = ::pread(fd, buffer.data() + done, wanted, off_t(done));
+            const ssize_t got = ::pread(fd, into + (done - offset), wanted, off_t(done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -145,7 +144,6 @@ private:
             if (std::size_t(got) < wanted || done > length_)
                 break;
         }
-        buffer.resize(std::size_t(length_));
         return done == length_;
     }
 
@@ -188,21 +186,30 @@ private:
                 member.fd = openListed(*member.file);
             return !member.fd;
         });
-        return bucket.size() < 2 || compareFrom(std::move(bucket), Sha256(), 0);
+        if (bucket.size() < 2)
+            return true;
+        // The ends agree across the bucket: the head starts the hash, the tail ends it, and only
+        // the middle is read again.
+        const Buffer& ends = bucket.front().buffer;
+        const std::vector<unsigned char> tail(ends.data() + edgeBytes, ends.data() + 2 * edgeBytes);
+        Sha256 hash;
+        hash.update(ends.data(), edgeBytes);
+        return compareFrom(std::move(bucket), std::move(hash), edgeBytes, tail);
     }
 
-    // Reads the bucket's files side by side from offset, splitting it where they part; hash holds
-    // the content before offset.
-    bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset)
+    // Reads the bucket's files side by side from offset up to their tail, splitting it where they
+    // part; hash holds the content before offset, tail the last edgeBytes of every file.
+    bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset, const std::vector<unsigned char>& tail)
     {
         // Small chunks: buffers below the allocator's mapping threshold come back from its free
         // lists, warm, for every chunk and group, where larger ones are mapped afresh each time and
         // cost a page fault per 4 KiB; the data also stays in the cache between read and compare.
         const std::int64_t chunk = std::clamp<std::int64_t>((1 << 20) / std::int64_t(bucket.size()), 16 << 10, 64 << 10);
-        while (offset < length_) {
+        const std::int64_t end = length_ - edgeBytes;
+        while (offset < end) {
             if (cancelled())
                 return false;
-            const std::int64_t size = std::min(chunk, length_ - offset);
+            const std::int64_t size = std::min(chunk, end - offset);
             std::erase_if(bucket, [&](Member& member) {
                 member.buffer.resize(std::size_t(size));
                 return !DuplicateFileHasher::readFully(member.fd.get(), member.buffer.data(), size, offset);
@@ -213,7 +220,7 @@ private:
                 for (Bucket& part : parts) {
                     Sha256 partHash(hash);
                     partHash.update(part.front().buffer.data(), part.front().buffer.size());
-                    if (!compareFrom(std::move(part), std::move(partHash), offset))
+                    if (!compareFrom(std::move(part), std::move(partHash), offset, tail))
                         return false;
                 }
                 return true;
@@ -221,13 +228,10 @@ private:
             bucket = std::move(parts.front());
             hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
         }
-        // A file that has grown since it was listed holds other content than the one compared.
-        std::erase_if(bucket, [this](const Member& member) {
-            unsigned char beyond = 0;
-            return ::pread(member.fd.get(), &beyond, 1, off_t(length_)) != 0;
-        });
-        if (bucket.size() >= 2)
+        if (bucket.size() >= 2) {
+            hash.update(tail.data(), tail.size());
             record(bucket, hash);
+        }
         return true;
     }
 
@@ -238,7 +242,7 @@ private:
         for (const Member& member : bucket) {
             if (cancelled())
                 return false;
-            if (const auto digest = DuplicateFileHasher::fullHash(table_.url(*member.file), length_, isCancelled_))
+            if (const auto digest = DuplicateFileHasher::fullHash(files_.table().url(*member.file), length_, isCancelled_))
                 byDigest[*digest].push_back(Member{member.order, member.file, {}, {}});
         }
         for (auto& [digest, same] : byDigest) {
@@ -262,7 +266,7 @@ private:
         return files;
     }
 
-    const PersonalFileTable& table_;
+    const DuplicateSetFinder::ListedFiles& files_;
     const std::int64_t length_;
     const bool readsWhole_; // every file is read whole at once; otherwise ends first
     const DuplicateSetFinder::CancelCheck& isCancelled_;
@@ -273,12 +277,30 @@ private:
 
 namespace DuplicateSetFinder {
 
-std::vector<IdenticalSet> identicalSets(const PersonalFileTable& table, std::span<const File* const> files,
+ListedFiles::ListedFiles(const PersonalFileTable& table) : table_(table), base_(table.commonFolder())
+{
+    // Looked up from the folder that every file lies in: a path from "/" costs a lookup per name.
+    if (!base_.isEmpty())
+        baseFd_ = OwnedDescriptor(::open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+OwnedDescriptor ListedFiles::open(const File& file) const
+{
+    static thread_local std::string path;
+    if (!baseFd_) {
+        table_.writePath(file, path);
+        return DuplicateFileHasher::openListedFile(AT_FDCWD, path.c_str(), file.logicalBytes, file.device, file.inode);
+    }
+    table_.writePathBelow(file, base_, path);
+    return DuplicateFileHasher::openListedFile(baseFd_.get(), path.c_str(), file.logicalBytes, file.device, file.inode);
+}
+
+std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,
                                         const CancelCheck& isCancelled, const std::function<void(const File&)>& onEndsRead)
 {
     if (files.size() < 2)
         return {};
-    Comparison comparison(table, files.front()->logicalBytes, files.size(), isCancelled);
+    Comparison comparison(listed, files.front()->logicalBytes, files.size(), isCancelled);
     if (!comparison.compare(files, onEndsRead))
         return {};
     return comparison.sets();

@@ -12,8 +12,8 @@
 // (openListedFile: it must still be the file the walk listed) and read at most once: a short file whole, in one read that also finds its
 // end (no longer than 8192 bytes, or than wholeReadBytes while the group's contents fit in
 // wholeReadBudget), a longer one first by its two 4096-byte ends, then, only while it still agrees
-// with another file, the rest in chunks read side by side with the files it agrees with, so that a
-// set stops being read where its files part. Reading a short file whole costs fewer system calls
+// with another file, the part between them in chunks read side by side with the files it agrees
+// with, so that a set stops being read where its files part. Reading a short file whole costs fewer system calls
 // than its two ends would, and they are what a small file costs most. The content itself is compared, and a
 // set's hash is computed once, from one of its files: the hashing work is that of the distinct
 // contents, not of every copy. A file that cannot be opened or read as a regular file of the
@@ -24,6 +24,24 @@ namespace DuplicateSetFinder {
 
 using File = PersonalFileTable::Entry;
 using CancelCheck = std::function<bool()>;
+
+// The files of a walk's table as the comparison opens them: each must still be the file the walk
+// listed (openListedFile). Paths are looked up from the folder all of the table's files lie in,
+// opened once, rather than from "/"; like a whole path, a path from there follows links to
+// folders, and the listed identity decides. Callable from any thread, concurrently.
+class ListedFiles {
+public:
+    explicit ListedFiles(const PersonalFileTable& table);
+
+    [[nodiscard]] const PersonalFileTable& table() const noexcept { return table_; }
+    // A descriptor of the file, or none when it is no longer the listed regular file of its length.
+    [[nodiscard]] OwnedDescriptor open(const File& file) const;
+
+private:
+    const PersonalFileTable& table_;
+    FileURL base_;          // the folder every file lies in
+    OwnedDescriptor baseFd_; // none when it could not be opened: whole paths then
+};
 
 struct IdenticalSet {
     std::vector<const File*> files; // two or more, in the order given
@@ -38,10 +56,10 @@ inline constexpr std::size_t maxOpenFiles = 64;
 inline constexpr std::int64_t wholeReadBytes = 32 << 10;
 inline constexpr std::int64_t wholeReadBudget = 4 << 20;
 
-// files: two or more of one length (logicalBytes), records of table. onEndsRead: called once per
-// file after its ends were read or it left the comparison. The sets come in the order of their
-// first file; none once isCancelled answers true (polled before every file and every chunk).
-[[nodiscard]] std::vector<IdenticalSet> identicalSets(const PersonalFileTable& table, std::span<const File* const> files,
+// files: two or more of one length (logicalBytes), records of listed's table. onEndsRead: called
+// once per file after its ends were read or it left the comparison. The sets come in the order of
+// their first file; none once isCancelled answers true (polled before every file and every chunk).
+[[nodiscard]] std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,
                                                       const CancelCheck& isCancelled,
                                                       const std::function<void(const File&)>& onEndsRead = {});
 

@@ -25,6 +25,38 @@ void PersonalFileTable::writePath(const Entry& entry, std::string& path) const
     path.append(leaf);
 }
 
+void PersonalFileTable::writePathBelow(const Entry& entry, const FileURL& base, std::string& path) const
+{
+    std::string_view folder = std::string_view(folderOf(entry).native()).substr(base.native().size());
+    if (folder.starts_with('/'))
+        folder.remove_prefix(1);
+    path.assign(folder);
+    if (!path.empty())
+        path.push_back('/');
+    path.append(name(entry));
+}
+
+FileURL PersonalFileTable::commonFolder() const
+{
+    if (folders_.empty())
+        return {};
+    std::string_view common = folders_.front().url.native();
+    for (const Folder& folder : folders_) {
+        const std::string_view path = folder.url.native();
+        std::size_t same = 0;
+        while (same < common.size() && same < path.size() && common[same] == path[same])
+            ++same;
+        // Whole names only: "/a/bc" and "/a/b" share "/a".
+        const bool atBoundary = (same == common.size() || common[same] == '/') && (same == path.size() || path[same] == '/');
+        if (!atBoundary)
+            same = common.substr(0, same).rfind('/');
+        if (same == std::string_view::npos)
+            return {}; // relative paths without a first name in common
+        common = common.substr(0, same == 0 ? 1 : same);
+    }
+    return FileURL::fromNative(std::string(common));
+}
+
 FileURL PersonalFileTable::url(const Entry& entry) const
 {
     return folderOf(entry).appendingNative(name(entry));

@@ -54,6 +54,10 @@ public:
     // The whole path written into `path` (its earlier content replaced), for system calls made
     // without an allocation per file.
     void writePath(const Entry& entry, std::string& path) const;
+    // The same path relative to base, a folder that holds the file (commonFolder()).
+    void writePathBelow(const Entry& entry, const FileURL& base, std::string& path) const;
+    // The deepest folder that every file of the table lies in; empty for an empty table.
+    [[nodiscard]] FileURL commonFolder() const;
     [[nodiscard]] FileURL url(const Entry& entry) const;
     [[nodiscard]] ScannedPersonalFile file(const Entry& entry) const;
     // Whether a walk with these options lists the file (PersonalFileWalker::keeps).

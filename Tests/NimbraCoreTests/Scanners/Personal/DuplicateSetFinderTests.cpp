@@ -55,7 +55,7 @@ protected:
     std::vector<DuplicateSetFinder::IdenticalSet> setsOf(const std::vector<Listed>& group,
                                                          const DuplicateSetFinder::CancelCheck& isCancelled = {})
     {
-        return identicalSets(table, group, isCancelled);
+        return identicalSets(DuplicateSetFinder::ListedFiles(table), group, isCancelled);
     }
 
     // Each set as its file names and its hash in hexadecimal.

@@ -55,3 +55,31 @@ TEST(PersonalFileTable, ASubsetHoldsTheChosenFilesAloneInTheOrderGiven)
     installersOut.skipDownloadsInstallers = true;
     EXPECT_EQ(subset.files(installersOut).size(), 2u) << "four.deb still lies in Downloads";
 }
+
+TEST(PersonalFileTable, PathsBelowTheFolderAllFilesShareNameWholeFolders)
+{
+    struct Case {
+        std::vector<std::string> folders;
+        std::string common;
+    };
+    const std::vector<Case> cases = {
+        {{"/h/a/b", "/h/a/bc", "/h/a"}, "/h/a"},
+        {{"/h/Pictures/2019", "/h/Music"}, "/h"},
+        {{"/x", "/y"}, "/"},
+        {{"/", "/h"}, "/"},
+        {{"/h/one"}, "/h/one"},
+    };
+    for (const Case& c : cases) {
+        PersonalFileTable table;
+        for (const std::string& folder : c.folders)
+            table.add(FileURL::fromNative(folder), {listedFile("f", 1, 1)}, false);
+        const FileURL common = table.commonFolder();
+        EXPECT_EQ(common.native(), c.common) << c.folders.front();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::string below;
+            table.writePathBelow(table[i], common, below);
+            EXPECT_EQ(common.appendingNative(below), table.url(table[i])) << below;
+        }
+    }
+    EXPECT_TRUE(PersonalFileTable().commonFolder().isEmpty());
+}
