@@ -141,9 +141,10 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     };
     const DuplicateSetFinder::ListedFiles listed(table);
     std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
-    forEachIndexInParallel(groups.size(), [&](size_t i) {
+    SizingWorkerPool::shared().forEachIndex<DuplicateSetFinder::Scratch>(groups.size(), [&](size_t i, auto& scratch) {
         if (!cancelled(isCancelled))
-            found[largestFirst[i]] = DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onEndsRead);
+            found[largestFirst[i]] =
+                DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onEndsRead, &scratch);
     });
     if (cancelled(isCancelled))
         return std::nullopt;

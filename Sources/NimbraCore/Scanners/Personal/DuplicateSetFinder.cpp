@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 
+#include <QHashFunctions>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,41 +20,26 @@ using DuplicateFileHasher::edgeBytes;
 using DuplicateFileHasher::Sha256;
 using DuplicateSetFinder::File;
 using DuplicateSetFinder::IdenticalSet;
-
-// Bytes read from one file; growing it leaves the new bytes unset, since they are read over at once.
-class Buffer {
-public:
-    void resize(std::size_t size)
-    {
-        if (size > capacity_) {
-            bytes_.reset(new unsigned char[size]);
-            capacity_ = size;
-        }
-        size_ = size;
-    }
-    [[nodiscard]] unsigned char* data() const noexcept { return bytes_.get(); }
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
-
-private:
-    std::unique_ptr<unsigned char[]> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
+using DuplicateSetFinder::Scratch;
 
 struct Member {
     std::size_t order = 0; // the file's place in the given list
     const File* file = nullptr;
-    OwnedDescriptor fd;                // closed between the two reads when many files share the length
-    Buffer buffer; // the bytes last read
+    OwnedDescriptor fd;                    // closed between the two reads when many files share the length
+    const unsigned char* bytes = nullptr; // the bytes last read, in the comparing thread's scratch
+    std::size_t size = 0;
+    std::pair<size_t, size_t> key{};       // of the ends, where they are not held
 };
 using Bucket = std::vector<Member>;
 
-// Three-way comparison of two buffers, shorter ones first.
-int compareBuffers(const Buffer& a, const Buffer& b)
+// Three-way comparison of the bytes last read (or the keys of the ends), shorter ones first.
+int compareRead(const Member& a, const Member& b)
 {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.size() == 0 ? 0 : std::memcmp(a.data(), b.data(), a.size());
+    if (a.size != b.size)
+        return a.size < b.size ? -1 : 1;
+    if (a.size == 0)
+        return a.key == b.key ? 0 : (a.key < b.key ? -1 : 1);
+    return std::memcmp(a.bytes, b.bytes, a.size);
 }
 
 struct Found {
@@ -63,29 +50,31 @@ struct Found {
 class Comparison {
 public:
     Comparison(const DuplicateSetFinder::ListedFiles& files, std::int64_t length, std::size_t count,
-               const DuplicateSetFinder::CancelCheck& isCancelled)
+               const DuplicateSetFinder::CancelCheck& isCancelled, Scratch& scratch)
         : files_(files), length_(length), readsWhole_(length <= 2 * edgeBytes
                                        || (length <= DuplicateSetFinder::wholeReadBytes
                                            && length * std::int64_t(count) <= DuplicateSetFinder::wholeReadBudget)),
-          isCancelled_(isCancelled)
+          holdsEnds_(readsWhole_ || count <= DuplicateSetFinder::maxEndsHeld), isCancelled_(isCancelled), scratch_(scratch)
     {
     }
 
     // False when cancelled.
     bool compare(std::span<const File* const> files, const std::function<void(const File&)>& onEndsRead)
     {
-        const bool keepOpen = files.size() <= DuplicateSetFinder::maxOpenFiles;
+        const bool keepOpen = !readsWhole_ && files.size() <= DuplicateSetFinder::maxOpenFiles;
+        const std::size_t slot = readsWhole_ ? std::size_t(length_) + 1 : 2 * edgeBytes + 1;
+        unsigned char* ends = scratch_.ends.reserve(holdsEnds_ ? files.size() * slot : slot);
         Bucket members;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (cancelled())
                 return false;
-            Member member{i, files[i], {}, {}};
+            Member member{i, files[i], {}, holdsEnds_ ? ends + i * slot : ends, 0, {}};
             if (readEnds(member, keepOpen))
                 members.push_back(std::move(member));
             if (onEndsRead)
                 onEndsRead(*files[i]);
         }
-        for (Bucket& bucket : splitByBuffer(std::move(members))) {
+        for (Bucket& bucket : splitByRead(std::move(members))) {
             if (!finish(std::move(bucket)))
                 return false;
         }
@@ -106,25 +95,30 @@ private:
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
 
-    // The whole content of a short file, the two ends of a longer one (head, then tail).
+    // The whole content of a short file, the two ends of a longer one (head, then tail), into the
+    // member's slot; where the ends are not held, only their key stays.
     bool readEnds(Member& member, bool keepOpen)
     {
         OwnedDescriptor fd = openListed(*member.file);
         if (!fd)
             return false;
+        auto* into = const_cast<unsigned char*>(member.bytes);
         if (readsWhole_) {
-            member.buffer.resize(std::size_t(length_) + 1);
-            const bool read = readToEnd(fd.get(), member.buffer.data(), 0);
-            member.buffer.resize(std::size_t(length_));
-            return read;
+            member.size = std::size_t(length_);
+            return readToEnd(fd.get(), into, 0);
         }
-        member.buffer.resize(2 * edgeBytes + 1);
-        const bool read = DuplicateFileHasher::readFully(fd.get(), member.buffer.data(), edgeBytes, 0)
-            && readToEnd(fd.get(), member.buffer.data() + edgeBytes, length_ - edgeBytes);
-        member.buffer.resize(2 * edgeBytes);
-        if (read && keepOpen)
+        if (!DuplicateFileHasher::readFully(fd.get(), into, edgeBytes, 0)
+            || !readToEnd(fd.get(), into + edgeBytes, length_ - edgeBytes))
+            return false;
+        if (holdsEnds_) {
+            member.size = 2 * edgeBytes;
+        } else {
+            member.key = {qHashBits(into, 2 * edgeBytes, 0x9e3779b9), qHashBits(into, 2 * edgeBytes, 0x85ebca6b)};
+            member.bytes = nullptr;
+        }
+        if (keepOpen)
             member.fd = std::move(fd);
-        return read;
+        return true;
     }
 
     // Exactly the bytes from offset to length_, which must be the end of the file: one read asks
@@ -147,17 +141,17 @@ private:
         return done == length_;
     }
 
-    // Members whose buffers agree, in member order; buckets in the order of their first member;
+    // Members whose reads agree, in member order; buckets in the order of their first member;
     // members that agree with none are dropped.
-    static std::vector<Bucket> splitByBuffer(Bucket members)
+    static std::vector<Bucket> splitByRead(Bucket members)
     {
         std::vector<std::size_t> index(members.size());
         std::iota(index.begin(), index.end(), std::size_t(0));
         std::stable_sort(index.begin(), index.end(),
-                         [&](std::size_t a, std::size_t b) { return compareBuffers(members[a].buffer, members[b].buffer) < 0; });
+                         [&](std::size_t a, std::size_t b) { return compareRead(members[a], members[b]) < 0; });
         std::vector<Bucket> buckets;
         for (std::size_t run = 0, end = 0; run < index.size(); run = end) {
-            for (end = run + 1; end < index.size() && compareBuffers(members[index[end]].buffer, members[index[run]].buffer) == 0;)
+            for (end = run + 1; end < index.size() && compareRead(members[index[end]], members[index[run]]) == 0;)
                 ++end;
             if (end - run < 2)
                 continue;
@@ -175,7 +169,7 @@ private:
     {
         if (readsWhole_) {
             Sha256 hash;
-            hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
+            hash.update(bucket.front().bytes, bucket.front().size);
             record(bucket, hash);
             return true;
         }
@@ -188,48 +182,55 @@ private:
         });
         if (bucket.size() < 2)
             return true;
+        if (!holdsEnds_)
+            return compareFrom(std::move(bucket), Sha256(), 0, length_, nullptr);
         // The ends agree across the bucket: the head starts the hash, the tail ends it, and only
-        // the middle is read again.
-        const Buffer& ends = bucket.front().buffer;
-        const std::vector<unsigned char> tail(ends.data() + edgeBytes, ends.data() + 2 * edgeBytes);
+        // the part between them is read again. The ends stay where they were read.
+        const unsigned char* ends = bucket.front().bytes;
         Sha256 hash;
-        hash.update(ends.data(), edgeBytes);
-        return compareFrom(std::move(bucket), std::move(hash), edgeBytes, tail);
+        hash.update(ends, edgeBytes);
+        return compareFrom(std::move(bucket), std::move(hash), edgeBytes, length_ - edgeBytes, ends + edgeBytes);
     }
 
-    // Reads the bucket's files side by side from offset up to their tail, splitting it where they
-    // part; hash holds the content before offset, tail the last edgeBytes of every file.
-    bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset, const std::vector<unsigned char>& tail)
+    // Reads the bucket's files side by side from offset up to end, splitting it where they part;
+    // hash holds the content before offset, tail (when given) the last edgeBytes of every file.
+    bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset, std::int64_t end, const unsigned char* tail)
     {
-        // Small chunks: buffers below the allocator's mapping threshold come back from its free
-        // lists, warm, for every chunk and group, where larger ones are mapped afresh each time and
-        // cost a page fault per 4 KiB; the data also stays in the cache between read and compare.
-        const std::int64_t chunk = std::clamp<std::int64_t>((1 << 20) / std::int64_t(bucket.size()), 16 << 10, 64 << 10);
-        const std::int64_t end = length_ - edgeBytes;
+        // Up to 1 MiB of chunks at a time, in the thread's scratch, reused from group to group.
+        const auto chunk = std::size_t(std::clamp<std::int64_t>((1 << 20) / std::int64_t(bucket.size()), 16 << 10, 256 << 10));
+        unsigned char* chunks = scratch_.chunks.reserve(bucket.size() * chunk);
         while (offset < end) {
             if (cancelled())
                 return false;
-            const std::int64_t size = std::min(chunk, end - offset);
+            const auto size = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), end - offset));
+            std::size_t place = 0;
             std::erase_if(bucket, [&](Member& member) {
-                member.buffer.resize(std::size_t(size));
-                return !DuplicateFileHasher::readFully(member.fd.get(), member.buffer.data(), size, offset);
+                unsigned char* into = chunks + (place++) * chunk;
+                member.bytes = into;
+                member.size = size;
+                return !DuplicateFileHasher::readFully(member.fd.get(), into, std::int64_t(size), offset);
             });
-            std::vector<Bucket> parts = splitByBuffer(std::move(bucket));
-            offset += size;
+            std::vector<Bucket> parts = splitByRead(std::move(bucket));
+            offset += std::int64_t(size);
             if (parts.size() != 1) {
-                for (Bucket& part : parts) {
-                    Sha256 partHash(hash);
-                    partHash.update(part.front().buffer.data(), part.front().buffer.size());
-                    if (!compareFrom(std::move(part), std::move(partHash), offset, tail))
+                // Each part goes on in the same scratch: its hash takes the chunk before it is read over.
+                std::vector<Sha256> partHashes;
+                for (const Bucket& part : parts) {
+                    partHashes.emplace_back(hash);
+                    partHashes.back().update(part.front().bytes, part.front().size);
+                }
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    if (!compareFrom(std::move(parts[i]), std::move(partHashes[i]), offset, end, tail))
                         return false;
                 }
                 return true;
             }
             bucket = std::move(parts.front());
-            hash.update(bucket.front().buffer.data(), bucket.front().buffer.size());
+            hash.update(bucket.front().bytes, bucket.front().size);
         }
         if (bucket.size() >= 2) {
-            hash.update(tail.data(), tail.size());
+            if (tail)
+                hash.update(tail, edgeBytes);
             record(bucket, hash);
         }
         return true;
@@ -243,7 +244,7 @@ private:
             if (cancelled())
                 return false;
             if (const auto digest = DuplicateFileHasher::fullHash(files_.table().url(*member.file), length_, isCancelled_))
-                byDigest[*digest].push_back(Member{member.order, member.file, {}, {}});
+                byDigest[*digest].push_back(Member{member.order, member.file, {}, nullptr, 0, {}});
         }
         for (auto& [digest, same] : byDigest) {
             if (same.size() >= 2)
@@ -261,6 +262,7 @@ private:
     static std::vector<const File*> filesOf(const Bucket& bucket)
     {
         std::vector<const File*> files;
+        files.reserve(bucket.size());
         for (const Member& member : bucket)
             files.push_back(member.file);
         return files;
@@ -269,7 +271,9 @@ private:
     const DuplicateSetFinder::ListedFiles& files_;
     const std::int64_t length_;
     const bool readsWhole_; // every file is read whole at once; otherwise ends first
+    const bool holdsEnds_;  // the ends read are kept for comparing; otherwise their keys
     const DuplicateSetFinder::CancelCheck& isCancelled_;
+    Scratch& scratch_;
     std::vector<Found> found_;
 };
 
@@ -295,12 +299,23 @@ OwnedDescriptor ListedFiles::open(const File& file) const
     return DuplicateFileHasher::openListedFile(baseFd_.get(), path.c_str(), file.logicalBytes, file.device, file.inode);
 }
 
+unsigned char* Scratch::Bytes::reserve(std::size_t size)
+{
+    if (size > capacity_) {
+        bytes_.reset(new unsigned char[size]);
+        capacity_ = size;
+    }
+    return bytes_.get();
+}
+
 std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,
-                                        const CancelCheck& isCancelled, const std::function<void(const File&)>& onEndsRead)
+                                        const CancelCheck& isCancelled, const std::function<void(const File&)>& onEndsRead,
+                                        Scratch* scratch)
 {
     if (files.size() < 2)
         return {};
-    Comparison comparison(listed, files.front()->logicalBytes, files.size(), isCancelled);
+    Scratch own;
+    Comparison comparison(listed, files.front()->logicalBytes, files.size(), isCancelled, scratch ? *scratch : own);
     if (!comparison.compare(files, onEndsRead))
         return {};
     return comparison.sets();

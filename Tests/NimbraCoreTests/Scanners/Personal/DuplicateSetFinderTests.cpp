@@ -133,6 +133,26 @@ TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescrip
     EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(40000, 20000))}));
 }
 
+// Beyond maxEndsHeld files the ends are kept as keys: files whose ends agree but whose middles
+// differ still part, and identical ones are still found.
+TEST_F(DuplicateSetFinderTest, AGroupTooLargeToHoldItsEndsStillComparesEveryByte)
+{
+    std::vector<Listed> group;
+    const size_t size = 40000;
+    for (size_t i = 0; i <= DuplicateSetFinder::maxEndsHeld; ++i) {
+        const bool sameEnds = i < 6;
+        const bool identical = i < 3;
+        std::string content = fileContent(size, identical ? std::nullopt : std::optional(sameEnds ? size / 2 : 0),
+                                          char(sameEnds ? i : i % 251 + 1));
+        if (!sameEnds)
+            content[1] = char(i / 251);
+        group.push_back(listed(QStringLiteral("f%1").arg(i), content));
+    }
+    const auto sets = described(setsOf(group));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2"}, sha256OfText(fileContent(size))}));
+}
+
 TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison)
 {
     // A short file is read whole in one go, a long one by its ends and then side by side.
