@@ -130,7 +130,7 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     const int total = int(groups.files.size());
     ScanProgressThrottle throttle;
     std::atomic<int> processed{0};
-    const auto onEndsRead = [&](const Entry& file) {
+    const auto onHeadRead = [&](const Entry& file) {
         const int count = ++processed;
         if (onProgress) {
             throttle.emit(count, count == 1 || count == total, [&] {
@@ -144,7 +144,7 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     SizingWorkerPool::shared().forEachIndex<DuplicateSetFinder::Scratch>(groups.size(), [&](size_t i, auto& scratch) {
         if (!cancelled(isCancelled))
             found[largestFirst[i]] =
-                DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onEndsRead, &scratch);
+                DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onHeadRead, &scratch);
     });
     if (cancelled(isCancelled))
         return std::nullopt;

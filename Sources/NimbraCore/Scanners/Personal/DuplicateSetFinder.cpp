@@ -28,11 +28,11 @@ struct Member {
     OwnedDescriptor fd;                    // closed between the two reads when many files share the length
     const unsigned char* bytes = nullptr; // the bytes last read, in the comparing thread's scratch
     std::size_t size = 0;
-    std::pair<size_t, size_t> key{};       // of the ends, where they are not held
+    std::pair<size_t, size_t> key{};       // of the head, where heads are not held
 };
 using Bucket = std::vector<Member>;
 
-// Three-way comparison of the bytes last read (or the keys of the ends), shorter ones first.
+// Three-way comparison of the bytes last read (or the keys of the heads), shorter ones first.
 int compareRead(const Member& a, const Member& b)
 {
     if (a.size != b.size)
@@ -51,28 +51,26 @@ class Comparison {
 public:
     Comparison(const DuplicateSetFinder::ListedFiles& files, std::int64_t length, std::size_t count,
                const DuplicateSetFinder::CancelCheck& isCancelled, Scratch& scratch)
-        : files_(files), length_(length), readsWhole_(length <= 2 * edgeBytes
-                                       || (length <= DuplicateSetFinder::wholeReadBytes
-                                           && length * std::int64_t(count) <= DuplicateSetFinder::wholeReadBudget)),
-          holdsEnds_(readsWhole_ || count <= DuplicateSetFinder::maxEndsHeld), isCancelled_(isCancelled), scratch_(scratch)
+        : files_(files), length_(length), headOnly_(length <= edgeBytes),
+          holdsHeads_(count <= DuplicateSetFinder::maxHeadsHeld), isCancelled_(isCancelled), scratch_(scratch)
     {
     }
 
     // False when cancelled.
-    bool compare(std::span<const File* const> files, const std::function<void(const File&)>& onEndsRead)
+    bool compare(std::span<const File* const> files, const std::function<void(const File&)>& onHeadRead)
     {
-        const bool keepOpen = !readsWhole_ && files.size() <= DuplicateSetFinder::maxOpenFiles;
-        const std::size_t slot = readsWhole_ ? std::size_t(length_) + 1 : 2 * edgeBytes + 1;
-        unsigned char* ends = scratch_.ends.reserve(holdsEnds_ ? files.size() * slot : slot);
+        const bool keepOpen = !headOnly_ && files.size() <= DuplicateSetFinder::maxOpenFiles;
+        const std::size_t slot = std::size_t(std::min<std::int64_t>(length_, edgeBytes)) + 1;
+        unsigned char* heads = scratch_.heads.reserve(holdsHeads_ ? files.size() * slot : slot);
         Bucket members;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (cancelled())
                 return false;
-            Member member{i, files[i], {}, holdsEnds_ ? ends + i * slot : ends, 0, {}};
-            if (readEnds(member, keepOpen))
+            Member member{i, files[i], {}, holdsHeads_ ? heads + i * slot : heads, 0, {}};
+            if (readHead(member, keepOpen))
                 members.push_back(std::move(member));
-            if (onEndsRead)
-                onEndsRead(*files[i]);
+            if (onHeadRead)
+                onHeadRead(*files[i]);
         }
         for (Bucket& bucket : splitByRead(std::move(members))) {
             if (!finish(std::move(bucket)))
@@ -95,25 +93,22 @@ private:
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
 
-    // The whole content of a short file, the two ends of a longer one (head, then tail), into the
-    // member's slot; where the ends are not held, only their key stays.
-    bool readEnds(Member& member, bool keepOpen)
+    // The whole content of a file no longer than edgeBytes, the first edgeBytes of a longer one,
+    // into the member's slot; where the heads are not held, only their key stays.
+    bool readHead(Member& member, bool keepOpen)
     {
         OwnedDescriptor fd = openListed(*member.file);
         if (!fd)
             return false;
         auto* into = const_cast<unsigned char*>(member.bytes);
-        if (readsWhole_) {
-            member.size = std::size_t(length_);
-            return readToEnd(fd.get(), into, 0);
-        }
-        if (!DuplicateFileHasher::readFully(fd.get(), into, edgeBytes, 0)
-            || !readToEnd(fd.get(), into + edgeBytes, length_ - edgeBytes))
+        const bool read = headOnly_ ? readToEnd(fd.get(), into, 0) : DuplicateFileHasher::readFully(fd.get(), into, edgeBytes, 0);
+        if (!read)
             return false;
-        if (holdsEnds_) {
-            member.size = 2 * edgeBytes;
+        const std::size_t size = std::size_t(std::min<std::int64_t>(length_, edgeBytes));
+        if (holdsHeads_) {
+            member.size = size;
         } else {
-            member.key = {qHashBits(into, 2 * edgeBytes, 0x9e3779b9), qHashBits(into, 2 * edgeBytes, 0x85ebca6b)};
+            member.key = {qHashBits(into, size, 0x9e3779b9), qHashBits(into, size, 0x85ebca6b)};
             member.bytes = nullptr;
         }
         if (keepOpen)
@@ -164,10 +159,10 @@ private:
         return buckets;
     }
 
-    // A bucket whose ends agree: its sets of identical files. False when cancelled.
+    // A bucket whose heads agree: its sets of identical files. False when cancelled.
     bool finish(Bucket bucket)
     {
-        if (readsWhole_) {
+        if (headOnly_ && holdsHeads_) {
             Sha256 hash;
             hash.update(bucket.front().bytes, bucket.front().size);
             record(bucket, hash);
@@ -182,18 +177,71 @@ private:
         });
         if (bucket.size() < 2)
             return true;
-        if (!holdsEnds_)
+        if (!holdsHeads_)
             return compareFrom(std::move(bucket), Sha256(), 0, length_, nullptr);
-        // The ends agree across the bucket: the head starts the hash, the tail ends it, and only
-        // the part between them is read again. The ends stay where they were read.
-        const unsigned char* ends = bucket.front().bytes;
+        // The heads agree across the bucket: the head starts the hash and is not read again.
         Sha256 hash;
-        hash.update(ends, edgeBytes);
-        return compareFrom(std::move(bucket), std::move(hash), edgeBytes, length_ - edgeBytes, ends + edgeBytes);
+        hash.update(bucket.front().bytes, edgeBytes);
+        if (length_ <= DuplicateSetFinder::wholeReadBytes)
+            return compareRest(std::move(bucket), std::move(hash));
+        return compareTails(std::move(bucket), std::move(hash));
+    }
+
+    // A short file's content after its head, read in one call that also finds its end.
+    bool compareRest(Bucket bucket, Sha256 hash)
+    {
+        const std::size_t slot = std::size_t(length_ - edgeBytes) + 1;
+        unsigned char* rests = scratch_.chunks.reserve(bucket.size() * slot);
+        readEach(bucket, rests, slot, slot - 1, [&](const Member& member, unsigned char* into) {
+            return readToEnd(member.fd.get(), into, edgeBytes);
+        });
+        for (const Bucket& part : splitByRead(std::move(bucket))) {
+            Sha256 partHash(hash);
+            partHash.update(part.front().bytes, part.front().size);
+            record(part, partHash);
+        }
+        return true;
+    }
+
+    // A longer file's tail, read with a byte more to find a file that has grown, then the part
+    // between head and tail side by side with the files whose tails agree.
+    bool compareTails(Bucket bucket, Sha256 hash)
+    {
+        const std::size_t slot = edgeBytes + 1;
+        unsigned char* tails = scratch_.chunks.reserve(bucket.size() * slot);
+        readEach(bucket, tails, slot, edgeBytes, [&](const Member& member, unsigned char* into) {
+            return readToEnd(member.fd.get(), into, length_ - edgeBytes);
+        });
+        std::vector<Bucket> parts = splitByRead(std::move(bucket));
+        // The comparison of the middle reads over the scratch: each part keeps its tail apart.
+        std::vector<std::vector<unsigned char>> partTails;
+        for (const Bucket& part : parts)
+            partTails.emplace_back(part.front().bytes, part.front().bytes + edgeBytes);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!compareFrom(std::move(parts[i]), Sha256(hash), edgeBytes, length_ - edgeBytes, partTails[i].data()))
+                return false;
+        }
+        return true;
+    }
+
+    // Calls read(member, place) for every member, each with a place of `slot` bytes of its own,
+    // and drops those whose read fails; the others' bytes are then the `size` bytes read there.
+    template <class Read>
+    void readEach(Bucket& bucket, unsigned char* places, std::size_t slot, std::size_t size, const Read& read)
+    {
+        std::size_t place = 0;
+        std::erase_if(bucket, [&](Member& member) {
+            unsigned char* into = places + (place++) * slot;
+            member.bytes = into;
+            member.size = size;
+            return !read(member, into);
+        });
     }
 
     // Reads the bucket's files side by side from offset up to end, splitting it where they part;
     // hash holds the content before offset, tail (when given) the last edgeBytes of every file.
+    // Without a tail the files are read to their end, and one that has grown since it was listed
+    // leaves.
     bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset, std::int64_t end, const unsigned char* tail)
     {
         // Up to 1 MiB of chunks at a time, in the thread's scratch, reused from group to group.
@@ -203,12 +251,8 @@ private:
             if (cancelled())
                 return false;
             const auto size = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), end - offset));
-            std::size_t place = 0;
-            std::erase_if(bucket, [&](Member& member) {
-                unsigned char* into = chunks + (place++) * chunk;
-                member.bytes = into;
-                member.size = size;
-                return !DuplicateFileHasher::readFully(member.fd.get(), into, std::int64_t(size), offset);
+            readEach(bucket, chunks, chunk, size, [&](const Member& member, unsigned char* into) {
+                return DuplicateFileHasher::readFully(member.fd.get(), into, std::int64_t(size), offset);
             });
             std::vector<Bucket> parts = splitByRead(std::move(bucket));
             offset += std::int64_t(size);
@@ -228,15 +272,20 @@ private:
             bucket = std::move(parts.front());
             hash.update(bucket.front().bytes, bucket.front().size);
         }
-        if (bucket.size() >= 2) {
-            if (tail)
-                hash.update(tail, edgeBytes);
-            record(bucket, hash);
+        if (tail) {
+            hash.update(tail, edgeBytes);
+        } else {
+            std::erase_if(bucket, [this](const Member& member) {
+                unsigned char beyond = 0;
+                return ::pread(member.fd.get(), &beyond, 1, off_t(length_)) != 0;
+            });
         }
+        if (bucket.size() >= 2)
+            record(bucket, hash);
         return true;
     }
 
-    // Many files with equal ends: each hashed on its own, so that few descriptors are open at once.
+    // Many files with equal heads: each hashed on its own, so that few descriptors are open at once.
     bool hashEach(const Bucket& bucket)
     {
         std::map<Digest, Bucket> byDigest;
@@ -270,8 +319,8 @@ private:
 
     const DuplicateSetFinder::ListedFiles& files_;
     const std::int64_t length_;
-    const bool readsWhole_; // every file is read whole at once; otherwise ends first
-    const bool holdsEnds_;  // the ends read are kept for comparing; otherwise their keys
+    const bool headOnly_;   // a file's head is all of it
+    const bool holdsHeads_; // the heads read are kept for comparing; otherwise their keys
     const DuplicateSetFinder::CancelCheck& isCancelled_;
     Scratch& scratch_;
     std::vector<Found> found_;
@@ -309,14 +358,14 @@ unsigned char* Scratch::Bytes::reserve(std::size_t size)
 }
 
 std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,
-                                        const CancelCheck& isCancelled, const std::function<void(const File&)>& onEndsRead,
+                                        const CancelCheck& isCancelled, const std::function<void(const File&)>& onHeadRead,
                                         Scratch* scratch)
 {
     if (files.size() < 2)
         return {};
     Scratch own;
     Comparison comparison(listed, files.front()->logicalBytes, files.size(), isCancelled, scratch ? *scratch : own);
-    if (!comparison.compare(files, onEndsRead))
+    if (!comparison.compare(files, onHeadRead))
         return {};
     return comparison.sets();
 }

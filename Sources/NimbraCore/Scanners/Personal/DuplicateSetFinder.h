@@ -11,18 +11,18 @@
 
 // Splits files of one length into sets of byte-for-byte identical content, and gives each set the
 // SHA-256 of that content. The files are records of the walk's table. Each file is opened once
-// (openListedFile: it must still be the file the walk listed) and read at most once: a short file
-// whole, in one read that also finds its end (no longer than 8192 bytes, or than wholeReadBytes
-// while the group's contents fit in wholeReadBudget), a longer one first by its two 4096-byte ends
-// (the tail read with a byte more, to find a file that has grown), then, only while it still agrees
-// with another file, the part between them in chunks read side by side with the files it agrees
-// with, so that a set stops being read where its files part. Reading a short file whole costs
-// fewer system calls than its two ends would, and they are what a small file costs most. The
-// content itself is compared: where a group has more than maxEndsHeld files, each file's ends are
-// kept as a key and the files whose keys agree are compared from their first byte. A set's hash is
-// computed once, from one of its files: the hashing work is that of the distinct contents, not of
-// every copy. A file that cannot be opened or read as a regular file of the expected length, or
-// that turns out longer, leaves the comparison silently.
+// (openListedFile: it must still be the file the walk listed) and read at most once, from its
+// first block on: the first edgeBytes (a shorter file whole, in one read that also finds its end)
+// tell most files of equal length apart at one read each; a file whose head agrees with another's
+// is then read to its end in one more read when it is no longer than wholeReadBytes, and a longer
+// one by its last edgeBytes, then the part between them in chunks read side by side with the files
+// it still agrees with, so that a set stops being read where its files part. The last read of
+// each file asks for a byte more, to find a file that has grown since it was listed. The content
+// itself is compared: where a group has more than maxHeadsHeld files, each file's head is kept as a
+// key and the files whose keys agree are compared from their first byte. A set's hash is computed
+// once, from one of its files: the hashing work is that of the distinct contents, not of every
+// copy. A file that cannot be opened or read as a regular file of the expected length, or that
+// turns out longer, leaves the comparison silently.
 //
 // Blocking; callable from any thread, concurrently.
 namespace DuplicateSetFinder {
@@ -49,7 +49,7 @@ private:
 };
 
 // The buffers one comparing thread reads into, reused from group to group so that reading a file
-// allocates nothing: a group's ends (or whole contents) and the chunks compared side by side.
+// allocates nothing: a group's heads, and what is compared after them.
 struct Scratch {
     class Bytes {
     public:
@@ -60,7 +60,7 @@ struct Scratch {
         std::unique_ptr<unsigned char[]> bytes_;
         std::size_t capacity_ = 0;
     };
-    Bytes ends;
+    Bytes heads;
     Bytes chunks;
 };
 
@@ -73,20 +73,19 @@ struct IdenticalSet {
 // opened again for the second, so that one comparison never holds more descriptors than this.
 inline constexpr std::size_t maxOpenFiles = 64;
 
-// Groups of more files keep a 16-byte key of each file's ends rather than the ends themselves.
-inline constexpr std::size_t maxEndsHeld = 512;
+// Groups of more files keep a 16-byte key of each file's head rather than the head itself.
+inline constexpr std::size_t maxHeadsHeld = 512;
 
-// The longest files read whole, and the most bytes one group may hold in memory that way.
+// The longest files whose rest is read in one call once their heads agree.
 inline constexpr std::int64_t wholeReadBytes = 32 << 10;
-inline constexpr std::int64_t wholeReadBudget = 4 << 20;
 
-// files: two or more of one length (logicalBytes), records of listed's table. onEndsRead: called
-// once per file after its ends were read or it left the comparison. The sets come in the order of
+// files: two or more of one length (logicalBytes), records of listed's table. onHeadRead: called
+// once per file after its head was read or it left the comparison. The sets come in the order of
 // their first file; none once isCancelled answers true (polled before every file and every chunk).
 // scratch: the calling thread's buffers, kept from call to call; none makes fresh ones.
 [[nodiscard]] std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,
                                                       const CancelCheck& isCancelled,
-                                                      const std::function<void(const File&)>& onEndsRead = {},
+                                                      const std::function<void(const File&)>& onHeadRead = {},
                                                       Scratch* scratch = nullptr);
 
 } // namespace DuplicateSetFinder

@@ -85,10 +85,10 @@ TEST_F(DuplicateSetFinderTest, SetsHoldOnlyIdenticalContentWhereverTheCopiesDiff
         const char* name;
         size_t size;
     };
-    // Short files are compared whole, longer ones by their ends and then side by side in chunks;
-    // 3 MiB files take several chunks.
-    for (const Case& c : {Case{"short", 5000}, Case{"read whole", 20000}, Case{"ends, then the middle", 40000},
-                          Case{"a few chunks", 3 << 20}}) {
+    // Files are compared by their heads (a file of one block whole), then short ones by the rest,
+    // longer ones by their tails and then side by side in chunks; 3 MiB files take several chunks.
+    for (const Case& c : {Case{"one block", 3000}, Case{"head, then the rest", 20000},
+                          Case{"head, tail, then the middle", 40000}, Case{"a few chunks", 3 << 20}}) {
         SCOPED_TRACE(c.name);
         table = PersonalFileTable();
         const std::string a = fileContent(c.size);
@@ -133,18 +133,18 @@ TEST_F(DuplicateSetFinderTest, ManyFilesWithTheSameEndsAreComparedWithFewDescrip
     EXPECT_EQ(sets[0], (std::pair{QStringList{"f0", "f1", "f2", "f3"}, sha256OfText(fileContent(40000, 20000))}));
 }
 
-// Beyond maxEndsHeld files the ends are kept as keys: files whose ends agree but whose middles
-// differ still part, and identical ones are still found.
-TEST_F(DuplicateSetFinderTest, AGroupTooLargeToHoldItsEndsStillComparesEveryByte)
+// Beyond maxHeadsHeld files the heads are kept as keys: files whose heads agree but that differ
+// further on still part, and identical ones are still found.
+TEST_F(DuplicateSetFinderTest, AGroupTooLargeToHoldItsHeadsStillComparesEveryByte)
 {
     std::vector<Listed> group;
     const size_t size = 40000;
-    for (size_t i = 0; i <= DuplicateSetFinder::maxEndsHeld; ++i) {
-        const bool sameEnds = i < 6;
+    for (size_t i = 0; i <= DuplicateSetFinder::maxHeadsHeld; ++i) {
+        const bool sameHead = i < 6;
         const bool identical = i < 3;
-        std::string content = fileContent(size, identical ? std::nullopt : std::optional(sameEnds ? size / 2 : 0),
-                                          char(sameEnds ? i : i % 251 + 1));
-        if (!sameEnds)
+        std::string content = fileContent(size, identical ? std::nullopt : std::optional(sameHead ? size / 2 : 0),
+                                          char(sameHead ? i : i % 251 + 1));
+        if (!sameHead)
             content[1] = char(i / 251);
         group.push_back(listed(QStringLiteral("f%1").arg(i), content));
     }
@@ -155,8 +155,9 @@ TEST_F(DuplicateSetFinderTest, AGroupTooLargeToHoldItsEndsStillComparesEveryByte
 
 TEST_F(DuplicateSetFinderTest, FilesChangedSinceTheyWereListedLeaveTheComparison)
 {
-    // A short file is read whole in one go, a long one by its ends and then side by side.
-    for (const size_t size : {size_t(5000), size_t(100000)}) {
+    // A file of one block is read whole in one go, a short one by its head and then the rest, a
+    // long one by its head, its tail and then side by side.
+    for (const size_t size : {size_t(3000), size_t(5000), size_t(100000)}) {
         SCOPED_TRACE(size);
         table = PersonalFileTable();
         expectChangedFilesLeave(QString::number(size), fileContent(size));
