@@ -265,7 +265,7 @@ BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
 BENCHMARK_CAPTURE(BM_DuplicateScan, library, Shape::library)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(BenchmarkSize::rounds(3));
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, smallFiles, Shape::smallFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, library, Shape::library)->Unit(benchmark::kMillisecond)->Iterations(1);

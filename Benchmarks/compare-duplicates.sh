@@ -89,7 +89,7 @@ compare_sets() { # compare_sets <programs...>: 1 when one of them found other se
     if cmp -s "$work/korvane.sets" "$work/$other.sets"; then
       echo "sets agree with $other: $(wc -l <"$work/korvane.sets") sets"
     else
-      echo "SETS DIFFER from $other: korvane $(wc -l <"$work/korvane.sets"), $other $(wc -l <"$work/$other.sets") (see $work)"
+      echo "$label: SETS DISAGREE with $other: korvane $(wc -l <"$work/korvane.sets"), $other $(wc -l <"$work/$other.sets") (see $work)"
       status=1
     fi
   done
@@ -105,6 +105,7 @@ compare_tree() {
   work="$cache/$name-compare"
   mkdir -p "$work"
   files=$("$tool" --generate "$home" ${shape:+"$shape"})
+  label="${name%-home} ($files files)"
   documents=$(cd "$home/Documents" && pwd -P)
   reruns=0
   echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1) on disk); load average $(load)"
@@ -138,10 +139,10 @@ compare_tree() {
   speedup=$(ratio "${wall[jdupes]}" "${wall[korvane]}")
   memory=$(ratio "${peak[korvane]}" "${peak[jdupes]}")
   echo "wall time, median of $count: $line"
-  echo "jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min))$(
+  echo "$label: jdupes / korvane = $speedup (goal at least $goal_ratio: $(verdict "$speedup" "$goal_ratio" min))$(
     [ -n "${wall[rdfind]:-}" ] && echo ", rdfind / korvane = $(ratio "${wall[rdfind]}" "${wall[korvane]}")")"
   echo "peak memory (maximum resident set size), median of $count: $memory_line"
-  echo "korvane / jdupes = $memory (goal at most $goal_memory: $(verdict "$memory" "$goal_memory" max));" \
+  echo "$label: peak memory korvane / jdupes = $memory (goal at most $goal_memory: $(verdict "$memory" "$goal_memory" max));" \
     "korvane holds $(per_file $(((peak[korvane] - empty_kb) * 1000))) walked beyond its own $(mb "$empty_kb")"
   echo "CPU time (all threads), median of $count: $cpu_line"
   echo "load average after the rounds: $(load); runs taken again after reading from the disk: $reruns"
@@ -159,10 +160,10 @@ read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CP
   echo "bytes read: korvane $korvane_read ($(per_file "$korvane_read")), the two-stage method's least $least ($(per_file "$least")),"
   echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
   echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
-  echo "  korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
+  echo "  bytes read korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
   hash_s=$(awk -v b="$least" -v rate="$sha_rate" 'BEGIN { printf "%.2f", b / rate }')
   cpu_ratio=$(ratio "$1" "$hash_s")
-  echo "korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
+  echo "$label: korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
   # What this machine charges per file before any byte is read, whatever the method: the walk, and
   # opening, checking and closing each file that shares its length with another.
   local fc=() floor_cpu
