@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Duplicate search beside jdupes and rdfind on generated trees (warm cache): the mixed tree (100,040
 # files, 4.0 GB) and the tree of small files (100,001 files, 80 % under 4 KiB, 4.0 GB) in three
-# rounds each, and the library of a million files (4 GB on disk, most lengths a file's own) in one
-# round beside jdupes alone (rdfind takes 40 s there). Rounds are taken in turn, each round starting
-# with another program; a run that read from the disk (another process dropped the cache) is run
-# again. All programs must report the same sets. For each tree the script prints the medians of
-# wall time, CPU time and peak memory (maximum resident set size, as `/usr/bin/time -v` reports it)
-# and their ratios beside the goals: at least 2.5 times jdupes' speed, at most twice its memory; for
-# the two smaller trees also the bytes each reads per file against the least the two-stage method
-# needs, and Korvane's CPU time beside its goal, 1.5 times the SHA-256 cost (measured here with
-# openssl) of those bytes, with the share the walk and opening the compared files take before any
-# byte is read. A default run takes about three minutes (one more the first time, making the
-# trees), and KORVANE_DUPLICATE_ROUNDS changes the rounds of the smaller trees.
+# rounds of Korvane and jdupes each, with rdfind in the first round, and the library of a million
+# files (4 GB on disk, most lengths a file's own) in one round beside jdupes alone (rdfind takes
+# 40 s there). Rounds are taken in turn, each round starting with another program; a run that read
+# from the disk (another process dropped the cache) is run once more. All programs must report the
+# same sets. For each tree the script prints the medians of wall time, CPU time and peak memory
+# (maximum resident set size, as `/usr/bin/time -v` reports it) and their ratios beside the goals:
+# at least 2.5 times jdupes' speed, at most twice its memory; for the two smaller trees also the
+# bytes each reads per file against the least the two-stage method needs, and Korvane's CPU time
+# beside its goal, 1.5 times the SHA-256 cost (measured here with openssl) of those bytes, with the
+# share the walk and opening the compared files take before any byte is read. A default run took
+# 4 minutes at load average 10 to 20, 7 at 35 to 40 (one more the first time, making the trees);
+# KORVANE_DUPLICATE_ROUNDS changes the rounds of the smaller trees.
 # Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
@@ -58,7 +59,7 @@ measure_once() {
 measure() {
   local line tries=0
   line=$(measure_once "$1")
-  while [ "$(echo "$line" | awk '{ print ($6 > 1000000) }')" = 1 ] && [ $tries -lt 2 ]; do
+  while [ "$(echo "$line" | awk '{ print ($6 > 1000000) }')" = 1 ] && [ $tries -lt 1 ]; do
     tries=$((tries + 1)); reruns=$((reruns + 1))
     line=$(measure_once "$1")
   done
@@ -96,26 +97,29 @@ compare_sets() { # compare_sets <programs...>: 1 when one of them found other se
   return $status
 }
 
-# compare_tree <name> <generate argument> <rounds> <programs...>: the first program is korvane.
+# compare_tree <label> <name> <generate argument> <rounds> <programs...>: the first program is
+# korvane.
 compare_tree() {
-  local name=$1 shape=$2 count=$3
-  shift 3
+  local label=$1 name=$2 shape=$3 count=$4
+  shift 4
   local programs=("$@")
   home="$cache/$name"
   work="$cache/$name-compare"
   mkdir -p "$work"
   files=$("$tool" --generate "$home" ${shape:+"$shape"})
-  label="${name%-home} ($files files)"
+  label="$label tree ($files files)"
   documents=$(cd "$home/Documents" && pwd -P)
   reruns=0
   echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1) on disk); load average $(load)"
   local p i
   for p in "${programs[@]}"; do : >"$work/$p.runs"; done
-  # Round i starts with program i (modulo their number), so that none always runs first.
+  # Round i starts with program i (modulo their number), so that none always runs first; rdfind,
+  # compared for its sets, runs in the first round only.
   for ((i = 0; i < count; i++)); do
     local n=${#programs[@]} k
     for ((k = 0; k < n; k++)); do
       p=${programs[$(((i + k) % n))]}
+      [[ $p == rdfind && -s $work/rdfind.runs ]] && continue
       measure "$p" >>"$work/$p.runs"
     done
   done
@@ -131,9 +135,11 @@ compare_tree() {
   done
   local line="" memory_line="" cpu_line=""
   for p in "${programs[@]}"; do
-    line+="${line:+, }$p ${wall[$p]} s"
-    memory_line+="${memory_line:+, }$p $(mb "${peak[$p]}")"
-    cpu_line+="${cpu_line:+, }$p ${cpu[$p]} s"
+    local once=""
+    [[ $p == rdfind ]] && once=" (one run)"
+    line+="${line:+, }$p ${wall[$p]} s$once"
+    memory_line+="${memory_line:+, }$p $(mb "${peak[$p]}")$once"
+    cpu_line+="${cpu_line:+, }$p ${cpu[$p]} s$once"
   done
   local speedup memory
   speedup=$(ratio "${wall[jdupes]}" "${wall[korvane]}")
@@ -174,7 +180,7 @@ read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CP
 }
 
 status=0
-compare_tree duplicate-home "" "$rounds" korvane jdupes rdfind || status=1
-compare_tree duplicate-small-home small "$rounds" korvane jdupes rdfind || status=1
-compare_tree duplicate-library-home library 1 korvane jdupes || status=1
+compare_tree mixed duplicate-home "" "$rounds" korvane jdupes rdfind || status=1
+compare_tree small-file duplicate-small-home small "$rounds" korvane jdupes rdfind || status=1
+compare_tree library duplicate-library-home library 1 korvane jdupes || status=1
 exit $status

@@ -23,8 +23,10 @@
 #include <vector>
 
 // Files of the user's personal folders whose contents are identical. Files of equal length are
-// compared by their two 4096-byte ends, then those that agree by their whole content, read side by
-// side (DuplicateSetFinder); each set of identical files carries the SHA-256 of its content. In
+// compared by their first 4096 bytes, then those that agree by their last 4096 and their whole
+// content, read side by side (DuplicateSetFinder); each set of identical files carries the SHA-256
+// of its content. Only the files that share their length with another are held beyond the walk's
+// compact table (PersonalFileTable), and whole paths are made only for the copies offered. In
 // every set the oldest copy is kept and never offered; the others are offered as caution
 // candidates, none selected by default.
 //
