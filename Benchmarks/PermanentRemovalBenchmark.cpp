@@ -63,9 +63,11 @@ void BM_RemoveTree(benchmark::State& state)
     std::filesystem::remove_all(scratchFolder());
 }
 
+// Where the trees lie decides the pace: on a virtual disk that removes a few thousand entries a
+// second, 5,000 entries keep both cases within seconds (compare-removal.sh measures on tmpfs).
 BENCHMARK(BM_RemoveTree)
-    ->Args({BenchmarkSize::either(20'000, 200), 0})
-    ->Args({BenchmarkSize::either(20'000, 200), 1})
+    ->Args({BenchmarkSize::either(5'000, 200), 0})
+    ->Args({BenchmarkSize::either(5'000, 200), 1})
     ->ArgNames({"entries", "watched"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

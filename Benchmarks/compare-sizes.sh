@@ -2,8 +2,8 @@
 # Allocated size of a large generated tree (hard links, sparse files, symbolic links, a deep
 # node_modules part), warm cache: Korvane's measurement beside `du -s -B1` and gdu. Korvane counts
 # what removing the tree frees, every entry's blocks with the folders' own, so its figure must equal
-# du's. Each side's time is the best of 3 runs after one that warms the cache (about 30 s in all;
-# gdu takes the longest). Usage: compare-sizes.sh <bench build>
+# du's. Each side's time is the best of 3 runs, the cache warmed by the two measurements whose
+# bytes are compared first (about 30 s in all; gdu takes the longest). Usage: compare-sizes.sh <bench build>
 set -euo pipefail
 build=${1:?usage: compare-sizes.sh <bench build folder>}
 tool="$build/bin/AllocatedSizeBenchmark"
@@ -11,11 +11,10 @@ tree="$("$build/bin/BenchmarkCacheFolder")/size-tree"
 runs=3
 
 entries=$("$tool" --generate "$tree")
-echo "tree: $tree ($entries entries); each side the best of $runs runs after one that warms the cache;" \
+echo "tree: $tree ($entries entries); each side the best of $runs runs over a warm cache;" \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-best_ns() { # the best wall time of $runs runs of "$@", after one run that warms the cache
-  "$@" >/dev/null
+best_ns() { # the best wall time of $runs runs of "$@"
   local best=0 start end
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
