@@ -140,7 +140,7 @@ private:
 // What the "App Files" rows show: the application as one row (its desktop entry's name, its owner,
 // its size) when its package manager removes it; each file of an application installed by hand
 // with its own size (once the inspection measured it) and, for a file its removal plan keeps,
-// why it stays; its desktop entry last.
+// why it stays; its desktop entry, then those of its other launchers, last.
 struct BundlePart {
     FileURL url;
     QString caption;
@@ -169,10 +169,16 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         parts.push_back({file, stays ? AppRemovalText::staysNote(language) : owner,
                          item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
     }
+    const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));
     const AppOwnedItem* entry = measured(app.bundleURL);
-    parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy")),
+    parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : launcher,
                      entry != nullptr ? std::optional(entry->allocatedBytes)
                                       : (app.owner.files.empty() ? std::optional(app.allocatedBytes) : std::nullopt)});
+    // The other launchers of the same image go with it.
+    for (const AppLauncher& other : app.otherLaunchers) {
+        const AppOwnedItem* item = measured(other.url);
+        parts.push_back({other.url, launcher, item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
+    }
     return parts;
 }
 

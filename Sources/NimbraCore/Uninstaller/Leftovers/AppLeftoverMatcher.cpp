@@ -113,6 +113,9 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::startHits(const InstalledAppRecord&
     hits.ownKeys.append(app.pathKey);
     for (const FileURL& file : app.owner.files)
         hits.ownKeys.append(SafetyBlocklistRules::canonicalPathKey(file));
+    // Its other launchers go with it (those of one image installed by hand lie among the leftovers' places).
+    for (const AppLauncher& launcher : app.otherLaunchers)
+        hits.ownKeys.append(SafetyBlocklistRules::canonicalPathKey(launcher.url));
     return hits;
 }
 

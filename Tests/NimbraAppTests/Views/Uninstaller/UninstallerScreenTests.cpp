@@ -187,19 +187,23 @@ TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)
     finishTurn();
 }
 
-// An application installed by hand lists each of its files under its own name with its own size;
-// one another launcher runs says it stays, and what the uninstall frees leaves it out.
+// An application installed by hand lists each of its files under its own name with its own size,
+// its launchers last; one another launcher runs (made since the listing) says it stays, and what
+// the uninstall frees leaves it out.
 TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowAndSize)
 {
     const QString home = QDir::homePath();
-    InstalledAppRecord sketch = app(QStringLiteral("Sketch"), 5 * MB + 4096, home + QStringLiteral("/.local/share/applications"));
+    InstalledAppRecord sketch = app(QStringLiteral("Sketch"), 5 * MB + 8192, home + QStringLiteral("/.local/share/applications"));
     const FileURL image = FileURL::fromPath(home + QStringLiteral("/Downloads/Sketch-2.1.AppImage"));
+    const FileURL safeMode = FileURL::fromPath(home + QStringLiteral("/.local/share/applications/sketch-safe.desktop"));
     sketch.owner = {AppInstallOwner::Kind::userInstall, {}, false, {image}, std::nullopt};
+    sketch.otherLaunchers = {{QStringLiteral("sketch-safe"), QStringLiteral("Sketch (Safe Mode)"), safeMode, {}, std::nullopt, {}}};
     UninstallerTest::Engines engines;
     engines.apps = {sketch};
     engines.inspection.ownFiles = {{image.lastComponent(), image, 5 * MB, false, true},
-                                   {sketch.bundleURL.lastComponent(), sketch.bundleURL, 4096, false, false}};
-    engines.inspection.removalPlan = AppRemovalPlan{{image}, 4096};
+                                   {sketch.bundleURL.lastComponent(), sketch.bundleURL, 4096, false, false},
+                                   {safeMode.lastComponent(), safeMode, 4096, false, false}};
+    engines.inspection.removalPlan = AppRemovalPlan{{image}, 8192};
     const struct {
         AppLanguage language;
         QStringList rows;
@@ -208,12 +212,13 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     } cases[] = {
         {AppLanguage::english,
          {image.lastComponent() + QStringLiteral(" | Stays: another launcher runs it | 5 MB"),
-          sketch.bundleURL.lastComponent() + QStringLiteral(" | Launcher | 4 KB")},
-         QStringLiteral("Frees 4 KB"), QStringLiteral("5 MB app")},
+          sketch.bundleURL.lastComponent() + QStringLiteral(" | Launcher | 4 KB"), QStringLiteral("sketch-safe.desktop | Launcher | 4 KB")},
+         QStringLiteral("Frees 8 KB"), QStringLiteral("5 MB app")},
         {AppLanguage::vietnamese,
          {image.lastComponent() + QStringLiteral(" | Được giữ lại: một trình khởi chạy khác vẫn chạy nó | 5 MB"),
-          sketch.bundleURL.lastComponent() + QStringLiteral(" | Trình khởi chạy | 4 KB")},
-         QStringLiteral("Giải phóng 4 KB"), QStringLiteral("ứng dụng 5 MB")},
+          sketch.bundleURL.lastComponent() + QStringLiteral(" | Trình khởi chạy | 4 KB"),
+          QStringLiteral("sketch-safe.desktop | Trình khởi chạy | 4 KB")},
+         QStringLiteral("Giải phóng 8 KB"), QStringLiteral("ứng dụng 5 MB")},
     };
     for (const auto& c : cases) {
         ScreenFixture fixture(engines, c.language);

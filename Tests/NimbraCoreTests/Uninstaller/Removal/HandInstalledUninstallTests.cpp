@@ -224,6 +224,10 @@ TEST_F(HandInstalledUninstall, TwoLaunchersOfOneImageAreOneApplicationThatTakesB
         found << item.url.path();
     EXPECT_TRUE(found.contains(firstData.deletingLastComponent().path())) << found.join(' ').toStdString();
     EXPECT_TRUE(found.contains(secondData.deletingLastComponent().path())) << found.join(' ').toStdString();
+    QStringList linkedFound;
+    for (const AppLeftoverItem& item : AppLeftoverMatcher(system.locations(), system.root, nullptr).inspectApp(linked->second, {app, linked->second}).items)
+        linkedFound << item.url.path();
+    EXPECT_TRUE(linkedFound.isEmpty()) << "its own launchers are no leftovers of it: " << linkedFound.join(' ').toStdString();
 
     const AppBundleInspection inspection = SystemComponentScanner::inspectBundle(app, {}, system.locations(), system.root);
     ASSERT_TRUE(inspection.removalPlan.has_value());
