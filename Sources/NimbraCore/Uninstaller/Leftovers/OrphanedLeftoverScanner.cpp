@@ -262,7 +262,9 @@ void OrphanedLeftoverScanner::addUninstalledAppNames(Pass& pass) const
     if (!c_.uninstalledApps || pass.stopped())
         return;
     for (const UninstalledAppLog::Entry& entry : c_.uninstalledApps()) {
-        const QString group = QStringLiteral("uninstalled/") + entry.names.front();
+        // Called by its desktop ID, as the card shows it, unless a removed package goes by that name.
+        const QString& id = entry.names.front();
+        const QString group = pass.removals.contains(id) ? QStringLiteral("uninstalled/") + id : id;
         for (const QString& name : entry.names) {
             if (!pass.removedNames.contains(name) && !isNamePresent(pass, name))
                 pass.uninstalledNames.insert(name, group);
@@ -337,10 +339,12 @@ bool OrphanedLeftoverScanner::isNamePresent(const Pass& pass, const QString& nam
     if (name.contains(u'/') || (c_.receipts && c_.receipts->isInstalledPackage(name))
         || (pass.owners && pass.owners->isUsed(name)))
         return true;
+    // A command of that name on the search path; a link left pointing at a program that is gone
+    // (the user's ~/bin/tool of an uninstalled image) runs nothing.
     const std::vector<FileURL> folders = c_.locations.programFolders(c_.systemRoot);
     return std::any_of(folders.begin(), folders.end(), [&](const FileURL& folder) {
         struct stat st {};
-        return ::lstat(folder.appending(name).c_str(), &st) == 0;
+        return ::stat(folder.appending(name).c_str(), &st) == 0;
     });
 }
 

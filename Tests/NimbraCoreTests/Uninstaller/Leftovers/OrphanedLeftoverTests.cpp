@@ -239,17 +239,18 @@ TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterAnAppKorvaneUninstalledAreF
         system.fixture.file(path, 100);
     system.addPackage({.name = "mpv", .state = "config-files"});
     system.fixture.file("root/usr/bin/gadget", 10); // something present goes by that name again
+    system.fixture.symlink("home/bin/prattle", "../Downloads/Prattle-3.1.AppImage"); // the user's link, left dangling
 
     const OrphanedLeftoverScan scan = scanner().scan(installed, {});
     const auto groups = groupContents(scan, system.fixture.url());
 
     EXPECT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups.at("uninstalled/prattle"),
+    EXPECT_EQ(groups.at("prattle"),
               (GroupContents{"Prattle", {"home/.config/Prattle", "home/.config/prattlerc", "home/.local/share/prattle", "home/.prattle"}}));
     EXPECT_EQ(groups.at("mpv").second, QStringList{"home/.config/mpv"}) << "a removed package's record comes first";
     for (const OrphanedAppGroup& group : scan.groups) {
         for (const AppLeftoverItem& item : group.items) {
-            if (group.id != QLatin1String("uninstalled/prattle"))
+            if (group.id != QLatin1String("prattle"))
                 continue;
             EXPECT_EQ(item.matchKind, LeftoverMatchKind::uninstalledApp);
             EXPECT_EQ(item.removedOn, QDate(2026, 12, 3));
