@@ -297,8 +297,9 @@ TEST_F(HandInstalledUninstall, TheRemovalCarriesOutThePlanTheConfirmationShowed)
         EXPECT_EQ(present(shared), c.imageStays);
         const std::int64_t imageSize = c.imageStays && !c.secondAtInspection ? plan.removedBytes - entry->allocatedBytes : 0;
         EXPECT_EQ(outcomes[0].reclaimedBytes, plan.removedBytes - imageSize) << "the confirmation's figure, less an image kept since";
-        if (c.imageStays)
+        if (c.imageStays) {
             EXPECT_EQ(outcomes[0].message.value_or(QString()), "Moved to Trash; its program stays, as another launcher runs it.");
+        }
         QFile::remove(second.path());
         QFile::remove(shared.path());
     }
