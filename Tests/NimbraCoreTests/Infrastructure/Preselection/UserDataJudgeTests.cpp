@@ -165,7 +165,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         {"messenger", {{"logs/jabber/bob/2024-03-02", channel}, {"logs/jabber/bob/2024-03-03.txt", query}},
          conversationsNote},
         {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, std::nullopt},
-        {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 14)}}, std::nullopt},
+        {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 12)}}, std::nullopt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;

@@ -165,12 +165,23 @@ TEST(ProcessRunner, GroupThatIgnoresTermIsKilledAfterGrace)
 {
     FixtureHome home;
     const FileURL pidFile = home.url("pid");
-    const auto started = std::chrono::steady_clock::now();
-    const ProcessRunnerError error =
-        runError(shell("trap '' TERM; echo $$ > " + pidFile.native() + "; sleep 30 & sleep 30; sleep 30", 0.2s));
-    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "SIGKILL comes only after the grace";
-    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+    const std::string script = "trap '' TERM; echo $$ > " + pidFile.native() + "; sleep 30 & sleep 30; sleep 30";
+    // The pid is written only once the trap is set. A shell that a loaded machine started too late
+    // to set it before the time-out died of the SIGTERM, which shows nothing of the grace: it runs
+    // again with a longer time-out.
+    for (std::chrono::duration<double> timeout = 0.2s; timeout <= 60s; timeout *= 2) {
+        ::unlink(pidFile.c_str());
+        const auto started = std::chrono::steady_clock::now();
+        const ProcessRunnerError error = runError(shell(script, timeout));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
+        if (readPid(pidFile) <= 0)
+            continue;
+        EXPECT_GE(took, timeout + ProcessSession::killGrace) << "SIGKILL comes only after the grace";
+        EXPECT_TRUE(groupEnds(readPid(pidFile)));
+        return;
+    }
+    FAIL() << "the shell never set its trap within a minute";
 }
 
 TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
