@@ -309,6 +309,8 @@ public:
     // never an item that needs administrator approval nor a package. None when the batch takes the
     // leftovers its search selects by default.
     [[nodiscard]] std::optional<std::vector<AppLeftoverItem>> batchOwnLeftoverChoice(const InstalledAppRecord& app) const;
+    static void foldEarlierBatchRemovals(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan,
+                                         QSet<QString>& packagesGone, std::vector<CleanupItemOutcome>& outcomes);
     [[nodiscard]] std::vector<AppLeftoverItem> selectedAdminLeftovers() const;
     [[nodiscard]] int unlockedLeftoversCount() const;
     [[nodiscard]] bool allUnlockedLeftoversSelected() const;
@@ -422,6 +424,8 @@ public:
     // The scan steps the next scan runs.
     [[nodiscard]] std::vector<ScanStep> activeScanSteps() const;
 
+    // A batch application whose package an earlier application of the batch took with it.
+    static constexpr const char* removedEarlierInBatchMessage = "Removed with an app uninstalled before it.";
     static constexpr const char* scanRootsKey = "nimbra.scanRoots";
     static constexpr const char* lowDiskThresholdKey = "nimbra.lowDiskThresholdGB";
     static constexpr const char* showAllDeveloperModulesKey = "nimbra.showAllDeveloperModules";

@@ -3,10 +3,63 @@
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
+
+namespace {
+
+bool foundGone(const CleanupItemOutcome& outcome)
+{
+    return outcome.status == OutcomeStatus::skipped
+        && (outcome.message == QLatin1String(PrivilegedUninstallRunner::alreadyGoneMessage)
+            || outcome.message == QLatin1String(AppUninstallExecutor::alreadyRemovedMessage));
+}
+
+bool isPlannedPackage(const CleanupItemOutcome& outcome, const PlannedPackage& package)
+{
+    return outcome.candidateID && *outcome.candidateID == package.id;
+}
+
+} // namespace
+
+// Two ticked applications can share what apt removes with them (one depends on the other's
+// package): the first run takes it, and the next finds it gone. The package is listed once, where
+// it went, and an application whose own package went that way was removed with it: neither is a
+// problem of the run.
+void CleanerStore::foldEarlierBatchRemovals(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan,
+                                            QSet<QString>& packagesGone, std::vector<CleanupItemOutcome>& outcomes)
+{
+    const bool debian = app.owner.kind == AppInstallOwner::Kind::debianPackage;
+    const auto isOwn = [&](const CleanupItemOutcome& outcome) { return debian && outcome.url == app.bundleURL; };
+    if (plan) {
+        std::erase_if(outcomes, [&](const CleanupItemOutcome& outcome) {
+            return foundGone(outcome) && std::any_of(plan->packages.begin(), plan->packages.end(), [&](const PlannedPackage& package) {
+                       return isPlannedPackage(outcome, package) && packagesGone.contains(package.name);
+                   });
+        });
+    }
+    for (CleanupItemOutcome& outcome : outcomes) {
+        if (isOwn(outcome) && foundGone(outcome) && packagesGone.contains(app.owner.name)) {
+            outcome.status = OutcomeStatus::succeeded;
+            outcome.message = QString::fromLatin1(removedEarlierInBatchMessage);
+        }
+    }
+    for (const CleanupItemOutcome& outcome : outcomes) {
+        if (outcome.status != OutcomeStatus::succeeded)
+            continue;
+        if (isOwn(outcome))
+            packagesGone.insert(app.owner.name);
+        if (!plan)
+            continue;
+        for (const PlannedPackage& package : plan->packages) {
+            if (isPlannedPackage(outcome, package))
+                packagesGone.insert(package.name);
+        }
+    }
+}
 
 void CleanerStore::setBatchAppSelected(const InstalledAppRecord& app, bool selected)
 {
@@ -166,7 +219,8 @@ void CleanerStore::uninstallNextBatchApp()
             [services = services_, app, leftovers, permanently = permanentDelete_, running, plan] {
                 return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {}, {}, plan);
             },
-            [this, app](UninstallerServiceCalls::Outcomes outcomes) {
+            [this, app, plan](UninstallerServiceCalls::Outcomes outcomes) {
+                foldEarlierBatchRemovals(app, plan, stepRun_->packagesGone, outcomes);
                 recordCleanupStep(outcomes, 1);
                 markUninstalledIfSucceeded(app, outcomes);
                 uninstallNextBatchApp();

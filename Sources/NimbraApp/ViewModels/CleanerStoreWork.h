@@ -6,6 +6,8 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
+#include <QSet>
+
 #include <memory>
 
 template <class Result>
@@ -25,6 +27,7 @@ struct CleanerStore::StepRun {
     TaskHandle handle;
     std::vector<InstalledAppRecord> apps;     // batch
     QHash<QString, AppRemovalPlan> plans;     // batch: the plans its confirmation showed, by pathKey
+    QSet<QString> packagesGone;               // batch: the packages its applications removed so far
     std::vector<AppLeftoverItem> orphans;     // orphaned leftovers
     size_t next = 0;
     CleanerStore::CleanupRunStart start;

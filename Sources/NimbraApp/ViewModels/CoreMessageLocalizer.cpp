@@ -383,6 +383,7 @@ constexpr Translation outcomeTable[] = {
     {"Deleted; its program stays, as another launcher runs it.",
      "Đã xóa; chương trình của nó được giữ lại vì một trình khởi chạy khác vẫn chạy nó."},
     {"Already gone.", "Đã không còn."},
+    {"Removed with an app uninstalled before it.", "Đã gỡ cùng một ứng dụng được gỡ trước nó."},
     {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
     {"Shared with another app.", "Được dùng chung với ứng dụng khác."},
     {"Docker Desktop data needs its own cleanup flow.", "Dữ liệu Docker Desktop cần quy trình dọn riêng."},

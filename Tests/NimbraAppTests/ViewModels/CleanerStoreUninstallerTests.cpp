@@ -1,5 +1,7 @@
 #include "UninstallerStoreSupport.h"
 
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -633,6 +635,47 @@ TEST(UninstallerStoreBatch, AsksAptWhatGoesWithATickedPackageAndCarriesOutItsAns
     EXPECT_FALSE((*plans)["Tool"]);
     EXPECT_TRUE(appNames(store->uninstaller().installedApps).isEmpty()) << "the editor's launcher went with its package";
     EXPECT_TRUE(store->uninstaller().batchRemovalPlans.isEmpty()) << "what apt said held only until the run";
+}
+
+// The common package's run takes the editor's package and the viewer; the editor's own run then
+// finds all of it gone. Only a package gone before the batch began stays a skip.
+TEST(UninstallerStoreBatch, WhatAnEarlierAppOfTheBatchTookIsListedOnceAndItsAppCountsAsRemoved)
+{
+    auto common = makeApp("Common", 9);
+    common.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-common"), true, {}, std::nullopt};
+    auto editor = makeApp("Editor", 8);
+    editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-editor"), true, {}, std::nullopt};
+    const auto planned = [](const char* name) {
+        return PlannedPackage{QUuid::createUuid(), QString::fromLatin1(name), 4096, std::nullopt,
+                              FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(QLatin1String(name)))};
+    };
+    const auto packageOutcome = [](const PlannedPackage& package, OutcomeStatus status, const char* message) {
+        return CleanupItemOutcome::make(package.id, package.name, package.place, package.bytes, status, QString::fromLatin1(message));
+    };
+    AppRemovalPlan commonPlan;
+    commonPlan.packages = {planned("kv-editor"), planned("kv-viewer")};
+    AppRemovalPlan editorPlan;
+    editorPlan.packages = {planned("kv-viewer"), planned("kv-gone")};
+    const char* gone = PrivilegedUninstallRunner::alreadyGoneMessage;
+
+    QSet<QString> packagesGone;
+    std::vector<CleanupItemOutcome> first{appOutcome(common, OutcomeStatus::succeeded),
+                                          packageOutcome(commonPlan.packages[0], OutcomeStatus::succeeded, CleanupItemOutcome::removedByAdministrator),
+                                          packageOutcome(commonPlan.packages[1], OutcomeStatus::succeeded, CleanupItemOutcome::removedByAdministrator)};
+    CleanerStore::foldEarlierBatchRemovals(common, commonPlan, packagesGone, first);
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(packagesGone, (QSet<QString>{"kv-common", "kv-editor", "kv-viewer"}));
+
+    auto editorGone = appOutcome(editor, OutcomeStatus::skipped);
+    editorGone.message = QString::fromLatin1(gone);
+    std::vector<CleanupItemOutcome> second{editorGone, packageOutcome(editorPlan.packages[0], OutcomeStatus::skipped, gone),
+                                           packageOutcome(editorPlan.packages[1], OutcomeStatus::skipped, gone)};
+    CleanerStore::foldEarlierBatchRemovals(editor, editorPlan, packagesGone, second);
+    ASSERT_EQ(second.size(), 2u) << "the viewer is listed where it went";
+    EXPECT_EQ(second[0].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(second[0].message, QString::fromLatin1(CleanerStore::removedEarlierInBatchMessage));
+    EXPECT_EQ(second[1].displayName, "kv-gone");
+    EXPECT_EQ(second[1].status, OutcomeStatus::skipped) << "gone before the batch: nothing of this run";
 }
 
 namespace {

@@ -106,9 +106,12 @@ QString CleanupFinishedStep::countsLine(const CleanupExecutionReport& report, Ap
                              failed + QStringLiteral(" lỗi"));
 }
 
+// Only what went to the Trash still takes space: an item the administrator removed is gone for good.
 bool CleanupFinishedStep::showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash)
 {
-    return movedToTrash && countOf(report, OutcomeStatus::succeeded) > 0;
+    return movedToTrash && std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupItemOutcome& outcome) {
+               return outcome.status == OutcomeStatus::succeeded && !outcome.wasDeletedByAdministrator();
+           });
 }
 
 void CleanupFinishedStep::build()

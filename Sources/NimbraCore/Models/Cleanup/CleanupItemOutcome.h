@@ -27,6 +27,10 @@ struct CleanupItemOutcome {
     // translated.
     std::optional<QString> details = std::nullopt;
 
+    // The message of an item the administrator's helper deleted: it went for good, never to the
+    // Trash.
+    static constexpr const char* removedByAdministrator = "Removed (Admin)";
+
     // A new outcome with a fresh id; the bytes are kept when the item succeeded or was stopped part
     // way (then they are what went), dropped otherwise: a failure that freed part of the item sets
     // them itself.
@@ -49,5 +53,10 @@ struct CleanupItemOutcome {
                 sum += std::max<std::int64_t>(outcome.reclaimedBytes, 0);
         }
         return sum;
+    }
+
+    [[nodiscard]] bool wasDeletedByAdministrator() const
+    {
+        return status == OutcomeStatus::succeeded && message == QLatin1String(removedByAdministrator);
     }
 };

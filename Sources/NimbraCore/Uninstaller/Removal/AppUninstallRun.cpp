@@ -398,7 +398,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
             problem = describeFailure(*error);
     }
     CleanupItemOutcome bundle = problem ? bundleOutcome(OutcomeStatus::failed, *problem)
-                                        : bundleOutcome(OutcomeStatus::succeeded, QStringLiteral("Removed (Admin)"));
+                                        : bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator));
     if (problem)
         bundle.reclaimedBytes = partWayBytes(freed);
     outcomes.insert(outcomes.begin(), std::move(bundle));

@@ -395,10 +395,10 @@ std::vector<CleanupItemOutcome> parseOutcomes(const QString& output, const std::
         if (found == answers.last.constEnd())
             outcomes.push_back(failedOutcome(removal, freed, missingMessage));
         else if (found->status == QLatin1String(PrivilegedUninstallManifest::ok) && found->detail == QLatin1String(PrivilegedUninstallManifest::alreadyGone))
-            outcomes.push_back(outcomeFor(removal, OutcomeStatus::skipped, 0, QStringLiteral("Already gone.")));
+            outcomes.push_back(outcomeFor(removal, OutcomeStatus::skipped, 0, QString::fromLatin1(alreadyGoneMessage)));
         else if (found->status == QLatin1String(PrivilegedUninstallManifest::ok))
             outcomes.push_back(outcomeFor(removal, OutcomeStatus::succeeded, removal.bytes > 0 ? removal.bytes : freed,
-                                          QStringLiteral("Removed (Admin)")));
+                                          QString::fromLatin1(CleanupItemOutcome::removedByAdministrator)));
         else if (found->status == QLatin1String(PrivilegedUninstallManifest::skipped))
             outcomes.push_back(outcomeFor(removal, OutcomeStatus::skipped, 0, found->detail));
         else

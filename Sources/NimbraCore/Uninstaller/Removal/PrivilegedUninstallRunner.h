@@ -69,6 +69,8 @@ inline constexpr const char* cannotAskForPackageMessage =
     "Administrator approval could not be asked for. Start your desktop's authentication agent and try again, "
     "or remove the package with the system's package tool.";
 inline constexpr const char* incompleteMessage = "Administrator removal did not complete.";
+// An item that was no longer there when the helper came to it.
+inline constexpr const char* alreadyGoneMessage = "Already gone.";
 inline constexpr const char* trashNotPossibleMessage =
     "Cannot be moved to the Trash: it needs administrator rights, which delete permanently.";
 

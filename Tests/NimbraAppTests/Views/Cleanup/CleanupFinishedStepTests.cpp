@@ -97,6 +97,10 @@ TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
     EXPECT_TRUE(FinishedStep::showsTrashNote(report({ok}), true));
     EXPECT_FALSE(FinishedStep::showsTrashNote(report({skipped}), true));
     EXPECT_FALSE(FinishedStep::showsTrashNote(report({ok}), false));
+    auto byAdministrator = outcome(QStringLiteral("c"), OutcomeStatus::succeeded, 10);
+    byAdministrator.message = QString::fromLatin1(CleanupItemOutcome::removedByAdministrator);
+    EXPECT_FALSE(FinishedStep::showsTrashNote(report({byAdministrator}), true)) << "nothing went to the Trash";
+    EXPECT_TRUE(FinishedStep::showsTrashNote(report({byAdministrator, ok}), true));
 }
 
 TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)

@@ -320,6 +320,25 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
         EXPECT_TRUE(batchTexts.contains(c.batchRow)) << batchTexts.toStdString();
         EXPECT_TRUE(batchTexts.contains(c.batchSentence)) << batchTexts.toStdString();
     }
+
+    // Two ticked applications whose plans overlap (the editor depends on the common package): what
+    // the run removes once counts once, and a ticked application's own package is not "more".
+    InstalledAppRecord editor = makeApp("Editor", 3'000'000);
+    editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-editor"), true, {}, std::nullopt};
+    AppRemovalPlan editorPlan;
+    editorPlan.removedBytes = 3'000'000;
+    editorPlan.packages = {plan.packages[1]};
+    SheetFixture f;
+    auto& store = f.makeStore();
+    auto state = store.uninstaller();
+    state.installedApps = {common, editor};
+    state.batchRemovalPlans.insert(common.pathKey, plan);
+    state.batchRemovalPlans.insert(editor.pathKey, editorPlan);
+    store.setUninstaller(state);
+    CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({common, editor}), store, *f.l10n);
+    EXPECT_TRUE(joined(batch.shownTexts()).contains(
+        QStringLiteral("With them the package manager removes 1 more package (1 MB), named under each app.")))
+        << joined(batch.shownTexts()).toStdString();
 }
 
 // An application installed by hand outside the home folder says before the click that the
