@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -17,11 +16,12 @@
 #include <utility>
 
 // A writer waiting to open a FIFO, as a program feeding one waits for its reader. Whoever opens
-// the FIFO for reading wakes it; it tells whether that happened before release() opened it.
+// the FIFO for reading wakes it; it tells whether that happened before release() ended its wait.
 class WaitingFifoWriter {
 public:
     explicit WaitingFifoWriter(std::string path) : path_(std::move(path))
     {
+        installWakeHandler();
         thread_ = std::thread([this] { run(); });
         waitUntilBlocked();
     }
@@ -33,33 +33,46 @@ public:
     WaitingFifoWriter(const WaitingFifoWriter&) = delete;
     WaitingFifoWriter& operator=(const WaitingFifoWriter&) = delete;
 
-    // Opens the FIFO for reading (waking the writer) and waits for it; whether someone else had
-    // woken it before, or had opened and gone so that its write found no reader.
+    // Ends the writer's wait with a signal and tells whether someone had opened the FIFO for reading
+    // meanwhile. The kernel then lets the writer's open succeed rather than fail as interrupted,
+    // even for a reader that opened and closed it again before the writer ran; so no reader, however
+    // quick, goes unseen.
     [[nodiscard]] bool release()
     {
-        released_ = true;
-        const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Sent again until the writer is done: a signal that came before it sat in its open only
+        // ran the handler.
+        while (!done_.load()) {
+            ::pthread_kill(thread_.native_handle(), wakeSignal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         thread_.join();
-        if (reader >= 0)
-            ::close(reader);
-        return wokenEarlier_;
+        return opened_;
     }
 
 private:
+    static constexpr int wakeSignal = SIGUSR1;
+
+    // A handler that does nothing, installed without SA_RESTART, so that the signal ends a waiting
+    // open (EINTR) instead of resuming it.
+    static void installWakeHandler()
+    {
+        static const bool installed = [] {
+            struct sigaction action {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            return ::sigaction(wakeSignal, &action, nullptr) == 0;
+        }();
+        static_cast<void>(installed);
+    }
+
     void run()
     {
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr); // a write without reader then fails with EPIPE
         tid_ = pid_t(::syscall(SYS_gettid));
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        bool early = !released_;
-        if (fd >= 0) {
-            early = early || (::write(fd, "w", 1) < 0 && errno == EPIPE);
+        opened_ = fd >= 0;
+        if (fd >= 0)
             ::close(fd);
-        }
-        wokenEarlier_ = early;
+        done_ = true;
     }
 
     // Until the thread sits in its open (its syscall file names it), so that an open by anyone
@@ -83,6 +96,6 @@ private:
     std::string path_;
     std::thread thread_;
     std::atomic<pid_t> tid_{0};
-    std::atomic<bool> released_{false};
-    bool wokenEarlier_ = false;
+    std::atomic<bool> done_{false};
+    bool opened_ = false;
 };
