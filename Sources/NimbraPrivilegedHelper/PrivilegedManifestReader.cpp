@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
@@ -74,10 +75,10 @@ ReadResult read(const FileURL& manifest, std::uint32_t userID, const std::string
     struct stat st {};
     if (::fstat(walk.folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !isPrivate(st, userID, 0700))
         return notPrivate();
-    const OwnedDescriptor file(::openat(walk.folder.get(), PrivilegedRunFolder::manifestName,
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // The user owns the folder: only a regular file is opened, never a FIFO or a device named so.
+    const OwnedDescriptor file = RegularFile::openAt(walk.folder.get(), PrivilegedRunFolder::manifestName);
     if (!file)
-        return errno == ELOOP ? notPrivate() : unreadable(errno);
+        return errno == ELOOP || errno == EINVAL ? notPrivate() : unreadable(errno);
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !isPrivate(st, userID, 0600))
         return notPrivate();
     ReadResult text = readManifestFile(file.get());

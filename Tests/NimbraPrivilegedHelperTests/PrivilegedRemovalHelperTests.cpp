@@ -2,6 +2,7 @@
 #include "TestSupport/ImmutableFile.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/RemadeEntry.h"
+#include "TestSupport/WaitingFifoWriter.h"
 
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 using ::testing::ElementsAre;
@@ -137,6 +139,8 @@ TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrit
         const char* reason;
     };
     const auto chmod = [](const FileURL& url, mode_t mode) { ASSERT_EQ(::chmod(url.c_str(), mode), 0); };
+    // The FIFO is linked in from outside, so that it outlives the run folder for its writer.
+    std::optional<WaitingFifoWriter> fifoWriter;
     const Case cases[] = {
         {"changed after it was written",
          [](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
@@ -158,6 +162,15 @@ TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrit
              ASSERT_EQ(::symlink(t.fixture.native("outside/manifest.tsv").c_str(), f.manifest().c_str()), 0);
          },
          "not private"},
+        {"manifest swapped for a FIFO",
+         [&](PrivilegedHelperTest& t, const PrivilegedRunFolder& f) {
+             const FileURL fifo = t.fixture.fifo("outside/pipe");
+             ASSERT_EQ(::chmod(fifo.c_str(), 0600), 0);
+             fifoWriter.emplace(fifo.native());
+             ASSERT_EQ(::unlink(f.manifest().c_str()), 0);
+             ASSERT_EQ(::link(fifo.c_str(), f.manifest().c_str()), 0);
+         },
+         "not private"},
     };
     for (const Case& c : cases) {
         fixture.folder("root/opt/keep");
@@ -167,6 +180,8 @@ TEST_F(PrivilegedHelperTest, RefusesTheWholeRunWhenTheManifestIsNotExactlyAsWrit
         EXPECT_THAT(result.out, IsEmpty()) << c.name;
         EXPECT_TRUE(exists("root/opt/keep")) << c.name;
     }
+    ASSERT_TRUE(fifoWriter);
+    EXPECT_FALSE(fifoWriter->release()) << "the helper opened the FIFO";
     EXPECT_THAT(tools.commandLines(), IsEmpty());
 }
 

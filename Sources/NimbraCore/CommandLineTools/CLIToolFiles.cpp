@@ -1,6 +1,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ namespace CLIToolFiles {
 
 std::optional<QByteArray> readManifest(const FileURL& url)
 {
-    const OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor fd = RegularFile::open(url, RegularFile::Links::followed);
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumManifestBytes)
         return std::nullopt;

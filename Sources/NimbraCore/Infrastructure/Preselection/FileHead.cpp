@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Scanners/Support/ConversationLines.h"
 
@@ -141,19 +142,12 @@ bool FileHead::isConversation(std::string_view head, bool compressed)
 
 std::optional<std::string> FileHead::read(const std::string& path)
 {
-    // Only a regular file is opened: a device or a pipe may do something on being opened.
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
-    if (!S_ISREG(st.st_mode))
-        return std::string();
-    const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Only a regular file is opened: a device or a pipe may do something on being opened. A link
+    // (ELOOP), anything else (EINVAL) and a file that is gone have no head.
+    const OwnedDescriptor fd = RegularFile::openAt(AT_FDCWD, path.c_str());
     if (!fd)
-        return errno == ENOENT || errno == ELOOP ? std::optional<std::string>(std::string()) : std::nullopt;
-    if (::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    if (!S_ISREG(st.st_mode))
-        return std::string();
+        return errno == ENOENT || errno == ELOOP || errno == EINVAL ? std::optional<std::string>(std::string())
+                                                                     : std::nullopt;
     std::string head(headBytes, '\0');
     const ssize_t length = ::pread(fd.get(), head.data(), head.size(), 0);
     if (length < 0)

@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Files/InodeGeneration.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -36,8 +37,10 @@ std::optional<std::uint32_t> ofDescriptor(int descriptor, bool isFolder)
 std::optional<std::uint32_t> ofEntry(int folder, const char* name, bool isFolder, std::uint64_t device,
                                      std::uint64_t inode)
 {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0);
-    const OwnedDescriptor entry(::openat(folder, name, flags));
+    // A file is opened only while it is a regular file: a FIFO or device node swapped in meanwhile
+    // is never opened.
+    const OwnedDescriptor entry = isFolder ? OwnedDescriptor(::openat(folder, name, noFollowFolderFlags | O_NOCTTY | O_NONBLOCK))
+                                           : RegularFile::openAt(folder, name);
     struct stat st {};
     if (!entry || ::fstat(entry.get(), &st) != 0 || std::uint64_t(st.st_dev) != device
         || std::uint64_t(st.st_ino) != inode || S_ISDIR(st.st_mode) != isFolder)

@@ -14,7 +14,8 @@ namespace InodeGeneration {
 
 // The entry `name` of the open folder `folder`, which must still be the file or folder examined
 // as (device, inode): it is opened (never following a link, never as a controlling terminal, without
-// waiting) only when it was one of those, and its generation is given only while it is that entry.
+// waiting; a file only while it is a regular file) only when it was one of those, and its
+// generation is given only while it is that entry.
 [[nodiscard]] std::optional<std::uint32_t> ofEntry(int folder, const char* name, bool isFolder, std::uint64_t device,
                                                    std::uint64_t inode);
 

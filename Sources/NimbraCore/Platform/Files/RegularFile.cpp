@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -60,6 +62,19 @@ OwnedDescriptor openAt(int folderFd, const char* name, Links links)
 OwnedDescriptor open(const FileURL& file, Links links)
 {
     return openAt(AT_FDCWD, file.c_str(), links);
+}
+
+bool openInto(QFile& device, const FileURL& file, Links links)
+{
+    OwnedDescriptor fd = open(file, links);
+    if (!fd)
+        return false;
+    if (!device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        errno = EBADF;
+        return false;
+    }
+    static_cast<void>(fd.release()); // the device closes it now
+    return true;
 }
 
 } // namespace RegularFile

@@ -3,6 +3,8 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
+class QFile;
+
 // Opens regular files for reading and nothing else. The entry is looked at first through an O_PATH
 // descriptor, which opens nothing, and only a regular file is then opened for reading, through that
 // very descriptor (/proc/self/fd): a FIFO, a device node, a socket or a folder is never opened, so
@@ -22,5 +24,8 @@ enum class Links {
 [[nodiscard]] OwnedDescriptor openAt(int folderFd, const char* name, Links links = Links::refused);
 // The same for a path; the folders on the way may be links.
 [[nodiscard]] OwnedDescriptor open(const FileURL& file, Links links = Links::refused);
+// The same, handed to `device` to read from (it closes the descriptor): false, with errno set, for
+// anything but a regular file, which `device` then never sees.
+[[nodiscard]] bool openInto(QFile& device, const FileURL& file, Links links = Links::refused);
 
 } // namespace RegularFile

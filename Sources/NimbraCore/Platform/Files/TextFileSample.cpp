@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <QByteArray>
 
@@ -211,7 +212,7 @@ bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
 
 TextFileSample::Verdict TextFileSample::judge(int folderFd, const char* name, struct stat* examined, SampleCheck* check)
 {
-    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Verdict::notText;

@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 
+#include "NimbraCore/Platform/Files/RegularFile.h"
+
 #include <lz4frame.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -34,9 +37,9 @@ PackageListReader::PackageListReader(const FileURL& file, qint64 sizeLimit, qsiz
 
 void PackageListReader::open(const FileURL& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    OwnedDescriptor fd = RegularFile::open(file);
     const int openError = errno;
-    fd_.reset(fd);
+    fd_ = std::move(fd);
     start_ = end_ = inputStart_ = inputEnd_ = 0;
     fileBytes_ = textBytes_ = 0;
     frameDone_ = fileDone_ = skippingRest_ = gaveLastRun_ = false;

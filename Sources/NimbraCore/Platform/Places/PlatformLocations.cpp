@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 
@@ -101,8 +102,8 @@ std::optional<FileURL> namedFolder(const QString& value, const FileURL& home)
 QHash<QString, QString> userDirsEntries(const FileURL& configHome)
 {
     QHash<QString, QString> entries;
-    QFile file(configHome.appendingNative("user-dirs.dirs").path());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openInto(file, configHome.appendingNative("user-dirs.dirs"), RegularFile::Links::followed))
         return entries;
     const QString text = QString::fromUtf8(file.read(userDirsSizeLimit));
     for (const QString& rawLine : text.split(QLatin1Char('\n'))) {

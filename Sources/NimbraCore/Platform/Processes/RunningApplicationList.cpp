@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <plist/plist.h>
@@ -108,11 +109,11 @@ BundleInfo readBundleInfo(const FileURL& bundle)
     info.name = folderName;
     OwnedDescriptor contents(::open(bundle.appending(QStringLiteral("Contents")).c_str(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto bytes = !contents ? std::nullopt : readSmallFile(contents.get(), "Info.plist", maximumInfoPlistSize);
-    if (!bytes || bytes->empty())
+    // The bundle may lie anywhere the user can write: only a regular file is opened.
+    const auto bytes = !contents ? std::nullopt : BoundedFileReader::readAt(contents.get(), "Info.plist", maximumInfoPlistSize);
+    if (!bytes || bytes->isEmpty())
         return info;
-    RunningApplicationList::InfoPlistStrings strings =
-        RunningApplicationList::parseInfoPlist(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
+    RunningApplicationList::InfoPlistStrings strings = RunningApplicationList::parseInfoPlist(*bytes);
     info.identifier = std::move(strings.identifier);
     if (strings.name)
         info.name = *strings.name;

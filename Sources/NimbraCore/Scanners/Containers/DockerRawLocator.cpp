@@ -1,8 +1,8 @@
 #include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,12 +10,15 @@
 
 namespace {
 
+// The application's settings take a few kilobytes; a larger file is not its settings.
+constexpr qint64 settingsSizeLimit = 1 << 20;
+
 std::optional<FileURL> dataFolderIn(const FileURL& settingsFile)
 {
-    QFile file(settingsFile.path());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = BoundedFileReader::read(settingsFile, settingsSizeLimit, nullptr, RegularFile::Links::followed);
+    if (!bytes)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue folder = document.object().value(QStringLiteral("DataFolder"));

@@ -10,8 +10,8 @@
 
 // Where the container desktop application keeps its disk image "Docker.raw", including a data
 // folder the user moved in its settings. Its macOS places are kept beside the Linux ones, so one
-// home folder copied between the two is read the same. Reads a few small settings files and tests
-// a few paths; never fails, any thread.
+// home folder copied between the two is read the same. Reads a few small settings files (regular
+// files of at most a mebibyte only) and tests a few paths; never fails, any thread.
 class DockerRawLocator {
 public:
     // The image's home-relative path in its default place on macOS.

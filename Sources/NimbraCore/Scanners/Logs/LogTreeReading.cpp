@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Scanners/Support/ConversationLines.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
@@ -170,7 +171,7 @@ private:
 
 LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines)
 {
-    const OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor fd = RegularFile::open(url);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
+#include "NimbraCore/Platform/Files/RegularFile.h"
+
 #include <openssl/evp.h>
 
 #include <fcntl.h>
@@ -78,13 +80,9 @@ OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
 {
     if (expectedSize < 0)
         return {};
-    struct stat before {};
-    if (::lstat(url.c_str(), &before) != 0 || !isPlainFileOfSize(before, expectedSize))
-        return {};
-    OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    OwnedDescriptor fd = RegularFile::open(url);
     struct stat opened {};
-    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
-        || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize))
         return {};
     return fd;
 }
@@ -97,7 +95,7 @@ OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, st
 OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expectedSize, std::uint64_t device,
                                std::uint64_t inode)
 {
-    OwnedDescriptor fd(::openat(folder, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    OwnedDescriptor fd = RegularFile::openAt(folder, path);
     struct stat opened {};
     if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
         || std::uint64_t(opened.st_dev) != device || std::uint64_t(opened.st_ino) != inode)

@@ -15,8 +15,8 @@
 struct evp_md_ctx_st;
 
 // SHA-256 of personal files for the duplicate search. Every operation opens the file afresh
-// through openVerifiedFile, so a file that is not a regular file of the expected length, or that
-// was swapped between the checks, is never read; any problem gives no value. Blocking; callable
+// through openVerifiedFile, so a file that is not a regular file of the expected length is never
+// opened or read; any problem gives no value. Blocking; callable
 // from any thread, concurrently.
 namespace DuplicateFileHasher {
 
@@ -59,12 +59,12 @@ inline constexpr std::size_t fullHashBufferBytes = 65536;
                                              const CancelCheck& isCancelled = {});
 // Exactly size bytes at offset, or false (also at the end of the file).
 [[nodiscard]] bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset);
-// A read-only descriptor of the regular file at url (a final link is not followed), only when lstat
-// and fstat agree on the file (same device and inode), its type and its length; none otherwise.
+// A read-only descriptor of the regular file at url (a final link is not followed) of the expected
+// length; none otherwise. Only a regular file is ever opened (RegularFile): a FIFO or a device node
+// swapped in for a listed file is never opened.
 [[nodiscard]] OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize);
-// The same check for a file the walk has listed, in one system call fewer: the descriptor opened
-// without following a final link (and without waiting on a pipe) is kept only when it is the listed
-// file itself (same device and inode) and still a regular file of the expected length.
+// The same for a file the walk has listed: kept only when it is the listed file itself (same device
+// and inode) and still a regular file of the expected length.
 [[nodiscard]] OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, std::uint64_t device,
                                              std::uint64_t inode);
 // The same for a path relative to the folder descriptor folder (AT_FDCWD: the working folder).

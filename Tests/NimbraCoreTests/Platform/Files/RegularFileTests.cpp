@@ -1,19 +1,33 @@
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
+#include "NimbraCore/CommandLineTools/CLIToolFiles.h"
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/InodeGeneration.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
+#include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
+#include "NimbraCore/Scanners/Developer/PackageManagers/NvmVersionSpecs.h"
+#include "NimbraCore/Scanners/Logs/LogTreeReading.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +99,67 @@ TEST(RegularFile, AFifoALauncherNamesWakesNoWriter)
     }
     EXPECT_FALSE(imageWriter.release()) << "the image check opened the FIFO";
     EXPECT_FALSE(entryWriter.release()) << "the desktop entry's reader opened the FIFO";
+}
+
+// Every reader of a file the user can write, handed a FIFO in the file's place, answers as for a
+// file that is not there and never opens it: the writer waiting on it stays waiting. (A reader
+// that opened it would wake that writer, and one that would wait for a writer finds it and ends.)
+TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
+{
+    FixtureHome fixture;
+    const FileURL home = fixture.url();
+    const auto entry = [&](const char* relative) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(fixture.native(relative).c_str(), &st), 0) << relative;
+        return st;
+    };
+    const auto inFolder = [&](const char* folder, const std::function<bool(int)>& read) {
+        const OwnedDescriptor fd(::open(fixture.native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return fd && read(fd.get());
+    };
+    fixture.fileWithContents("proc/70/stat", "70 (Tool) S 1 1 1\n");
+    fixture.symlink("proc/70/exe", fixture.native("Apps/Tool.app/Contents/MacOS/Tool"));
+    const auto userFolders = [&](const char* configHome) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.url(configHome).path());
+        return PlatformLocations(home, environment).userFolder(PlatformLocations::UserFolder::desktop);
+    };
+
+    const struct {
+        const char* fifo;
+        std::function<bool()> answersNone;
+    } readers[] = {
+        {"logs/today.log", [&] {
+             return inFolder("logs", [](int fd) { return TextFileSample::judge(fd, "today.log") == TextFileSample::Verdict::notText; });
+         }},
+        {"logs/app.log", [&] { return LogTreeReading::read(fixture.url("logs/app.log"), false, 100, 4).contents == LogTreeReading::Contents::notText; }},
+        {".nvm/alias/default", [&] { return !NvmVersionSpecs::resolveDefaultAlias(NvmVersionSpecs::nvmRoot(home), 5); }},
+        {"lists/status", [&] { return PackageListReader(fixture.url("lists/status")).error() == EINVAL; }},
+        {"Pictures/copy.jpg", [&] {
+             const struct stat st = entry("Pictures/copy.jpg");
+             return !DuplicateFileHasher::partialHash(fixture.url("Pictures/copy.jpg"), 0)
+                 && !DuplicateFileHasher::fullHash(fixture.url("Pictures/copy.jpg"), 0)
+                 && !DuplicateFileHasher::openListedFile(fixture.url("Pictures/copy.jpg"), 0, st.st_dev, st.st_ino);
+         }},
+        {"node_modules/tool/package.json", [&] { return !CLIToolFiles::readManifest(fixture.url("node_modules/tool/package.json")); }},
+        {"Documents/notes", [&] { return FileHead::read(fixture.native("Documents/notes")) == std::string(); }},
+        {"config/user-dirs.dirs", [&] { return userFolders("config") == userFolders("no-config"); }},
+        {".docker/desktop/settings-store.json", [&] { return DockerRawLocator::customDataFolders(home).empty(); }},
+        {"Trash/files/pipe", [&] {
+             const struct stat st = entry("Trash/files/pipe");
+             return inFolder("Trash/files", [&](int fd) { return !InodeGeneration::ofEntry(fd, "pipe", false, st.st_dev, st.st_ino); });
+         }},
+        {"Apps/Tool.app/Contents/Info.plist", [&] {
+             const auto apps = RunningApplicationList::read(fixture.url("proc"), ::getuid());
+             return apps.size() == 1 && apps.front().bundleURL && !apps.front().bundleID;
+         }},
+    };
+    for (const auto& reader : readers) {
+        const FileURL fifo = fixture.fifo(QString::fromLatin1(reader.fifo));
+        WaitingFifoWriter writer(fifo.native());
+        EXPECT_TRUE(reader.answersNone()) << reader.fifo;
+        EXPECT_FALSE(writer.release()) << reader.fifo << ": its reader opened the FIFO";
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
@@ -99,10 +100,10 @@ std::optional<QString> newest(const QStringList& names)
 }
 
 // The file's text, trimmed; none when it is not a readable regular file of UTF-8 or is empty.
-// Opened without blocking so that a FIFO planted in the alias folder cannot stall a scan.
+// Only a regular file is opened, so a FIFO planted in the alias folder never stalls a scan.
 std::optional<QString> readTrimmed(const FileURL& url)
 {
-    const OwnedDescriptor fd(::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const OwnedDescriptor fd = RegularFile::open(url, RegularFile::Links::followed);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxAliasBytes)
         return std::nullopt;
