@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Platform/UpdateSignature.h"
 #include "NimbraApp/ViewModels/PreferenceValues.h"
+#include "NimbraCore/Platform/Files/SettingsFile.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -73,7 +74,7 @@ std::unique_ptr<FeedUpdateChecker> FeedUpdateChecker::live(const QUrl& feedURL, 
         feedURL,
         UpdateSignature::publicKey(publicKeyBase64),
         currentVersion,
-        std::make_shared<QSettings>(QDir(config).filePath(QStringLiteral("Korvane/updates.ini")), QSettings::IniFormat),
+        SettingsFile::open(QDir(config).filePath(QStringLiteral("Korvane/updates.ini"))),
         FileURL::fromPath(QDir(cache).filePath(QStringLiteral("Korvane/updates"))),
         {},
     });

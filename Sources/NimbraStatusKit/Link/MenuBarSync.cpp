@@ -1,5 +1,7 @@
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
+#include "NimbraCore/Platform/Files/SettingsFile.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
@@ -62,7 +64,7 @@ std::shared_ptr<QSettings> MenuBarSync::sharedDefaults(const QString& mainBundle
         : configHome;
     const QString id = isPlainFileName(mainBundleID) ? mainBundleID : defaultMainBundleID;
     const QString file = QDir(home).filePath(QStringLiteral("Korvane/") + id + QStringLiteral(".ini"));
-    return std::make_shared<QSettings>(file, QSettings::IniFormat);
+    return SettingsFile::open(file);
 }
 
 bool MenuBarSync::post(const QString& notificationName, QSettings* flushFirst, QDBusConnection bus)

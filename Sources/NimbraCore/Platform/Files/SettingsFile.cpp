@@ -1,0 +1,30 @@
+#include "NimbraCore/Platform/Files/SettingsFile.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <sys/stat.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(settingsFileLog, "korvane.settings")
+
+// Below /dev/null, which is never a folder: every read, lock and write of such a file fails at
+// once, and QSettings keeps the values set in memory.
+const QString nowhere = QStringLiteral("/dev/null/settings.ini");
+
+} // namespace
+
+namespace SettingsFile {
+
+std::shared_ptr<QSettings> open(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        qCWarning(settingsFileLog, "%s is no regular file: settings are kept for this session only", qPrintable(path));
+        return std::make_shared<QSettings>(nowhere, QSettings::IniFormat);
+    }
+    return std::make_shared<QSettings>(path, QSettings::IniFormat);
+}
+
+} // namespace SettingsFile
