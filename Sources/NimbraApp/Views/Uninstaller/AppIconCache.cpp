@@ -4,6 +4,7 @@
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/ThemeIconCandidates.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <QCoreApplication>
@@ -128,17 +129,6 @@ private:
     }
 };
 
-// Opens the regular file at `file` (a link to one is followed) into `device`; false for anything
-// else, which is never opened: a FIFO or device node named like an icon never makes the window wait.
-bool openRegularFile(const QString& file, QFile& device)
-{
-    OwnedDescriptor fd = RegularFile::open(FileURL::fromPath(file), RegularFile::Links::followed);
-    if (!fd || !device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return false;
-    static_cast<void>(fd.release()); // the device closes it now
-    return true;
-}
-
 // The picture as the reader's format reads it; vector icons are rasterised at the cache's size
 // rather than their nominal one.
 QImage readWith(QImageReader& reader, const QString& file)
@@ -155,8 +145,10 @@ QImage readWith(QImageReader& reader, const QString& file)
 // another format's) is told by its contents.
 QImage readImage(const QString& file)
 {
+    // Only a regular file (a link to one is followed) is opened: a FIFO or device node named like an
+    // icon never makes the window wait.
     QFile device;
-    if (!openRegularFile(file, device))
+    if (!RegularFile::openInto(device, FileURL::fromPath(file), RegularFile::Links::followed))
         return {};
     QImageReader bySuffix(&device, QFileInfo(file).suffix().toLower().toLatin1());
     bySuffix.setAutoDetectImageFormat(false);
@@ -194,6 +186,15 @@ QImage fromDataFolders(const QString& name)
     return {};
 }
 
+// The theme's icon of that name, asked of Qt only when nothing its lookup may open where the user can
+// write is other than a regular file: Qt opens what it finds with a plain open, which a FIFO holds.
+QIcon themeIcon(const QString& name)
+{
+    if (!ThemeIconCandidates::onlyRegularFiles(name, QIcon::themeSearchPaths(), QIcon::fallbackSearchPaths()))
+        return {};
+    return QIcon::fromTheme(name);
+}
+
 QImage fromIconKey(const QString& key)
 {
     if (key.isEmpty())
@@ -203,7 +204,7 @@ QImage fromIconKey(const QString& key)
     // A name never carries a folder; one that does is not looked up.
     if (key.contains(QLatin1Char('/')))
         return {};
-    const QIcon themed = QIcon::fromTheme(key);
+    const QIcon themed = themeIcon(key);
     if (!themed.isNull()) {
         const QImage image = themed.pixmap(AppIconCache::side, AppIconCache::side).toImage();
         if (!AppIconCache::paintsNothing(image))
@@ -232,7 +233,7 @@ QImage AppIconCache::loadFromDesktopEntry(const InstalledAppRecord& app)
 QPixmap AppIconCache::genericIcon()
 {
     static const QPixmap generic = [] {
-        const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        const QIcon themed = themeIcon(QStringLiteral("application-x-executable"));
         if (!themed.isNull())
             return themed.pixmap(side, side);
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);

@@ -16,8 +16,10 @@
 // the icon themes (the desktop's theme, then hicolor in every XDG data folder, then the pixmaps
 // folder); an entry without a usable icon, or whose icon paints next to nothing (an SVG whose text
 // the renderer cannot size comes out blank but for a few stray pixels), gets the generic
-// application icon. GUI thread only: the
-// cache has no lock.
+// application icon. No file that is not a regular file is ever opened for an icon: the desktop's
+// theme is asked for a name only while every file its lookup may open where the user can write is
+// one (ThemeIconCandidates), and hicolor and the pixmaps folders are read through RegularFile.
+// GUI thread only: the cache has no lock.
 class AppIconCache {
 public:
     // Makes the image for one application; null for "none found" (the generic icon is used).

@@ -25,11 +25,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QTest>
 #include <QToolTip>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +426,49 @@ TEST(AppIconCache, AnIconThatIsAFifoIsNeverOpened)
         EXPECT_TRUE(AppIconCache::loadFromDesktopEntry(app(QString::fromLatin1(name), 0, home.path())).isNull()) << name;
         EXPECT_FALSE(writer.release()) << name << ": the icon's reader opened the FIFO";
     }
+    qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
+// The desktop's theme is not asked for an icon while something that is no regular file stands where
+// its lookup would open one in a theme folder the user can write (the icon itself, or the theme's
+// index): a writer waiting on that FIFO stays waiting, and the icon comes from hicolor in the data
+// folders instead. A theme of regular files is asked as before.
+TEST(AppIconCache, TheThemeIsNotAskedForAnIconWhoseLookupWouldOpenAFifo)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    for (const char* fifo : {"", "share/icons/Plain/64x64/apps/tool.png", "share/icons/Plain/index.theme"}) {
+        FixtureHome home;
+        home.fileWithContents(QStringLiteral("share/icons/Plain/index.theme"),
+                              "[Icon Theme]\nName=Plain\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
+        home.folder(QStringLiteral("share/icons/Plain/64x64/apps"));
+        home.folder(QStringLiteral("share/icons/hicolor/48x48/apps"));
+        for (const auto& [relative, color] : {std::pair{"share/icons/Plain/64x64/apps/tool.png", Qt::red},
+                                              std::pair{"share/icons/hicolor/48x48/apps/tool.png", Qt::blue}}) {
+            QImage image(64, 64, QImage::Format_ARGB32);
+            image.fill(color);
+            ASSERT_TRUE(image.save(home.path() + QLatin1Char('/') + QLatin1String(relative), "PNG"));
+        }
+        home.fileWithContents(QStringLiteral("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nIcon=tool\n");
+        std::optional<WaitingFifoWriter> writer;
+        if (*fifo) {
+            ::unlink(home.native(QLatin1String(fifo)).c_str());
+            writer.emplace(home.fifo(QLatin1String(fifo)).native());
+        }
+        qputenv("XDG_DATA_DIRS", home.url(QStringLiteral("share")).path().toLocal8Bit());
+        QIcon::setThemeSearchPaths({home.url(QStringLiteral("share/icons")).path()});
+        QIcon::setThemeName(QStringLiteral("Plain"));
+
+        const QImage found = AppIconCache::loadFromDesktopEntry(app(QStringLiteral("Tool"), 0, home.path()));
+        ASSERT_FALSE(found.isNull()) << fifo;
+        EXPECT_EQ(found.pixelColor(10, 10), *fifo ? QColor(Qt::blue) : QColor(Qt::red)) << fifo;
+        if (writer) {
+            EXPECT_FALSE(writer->release()) << fifo << ": the theme lookup opened the FIFO";
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
     qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
