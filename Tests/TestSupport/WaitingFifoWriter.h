@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 
 // A writer waiting to open a FIFO, as a program feeding one waits for its reader. Whoever opens
 // the FIFO for reading wakes it; it tells whether that happened before release() ended its wait.
+// Each reader finds it there, opening as often as it will, and reads the end of the FIFO: code
+// that should not open the FIFO but does, even with a blocking open, fails its test and cannot
+// hang it.
 class WaitingFifoWriter {
 public:
     explicit WaitingFifoWriter(std::string path) : path_(std::move(path))
@@ -65,13 +69,22 @@ private:
         static_cast<void>(installed);
     }
 
+    // Opens and closes the FIFO for as long as readers come, until the signal ends a wait (or the
+    // FIFO is gone).
     void run()
     {
         tid_ = pid_t(::syscall(SYS_gettid));
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        opened_ = fd >= 0;
-        if (fd >= 0)
+        for (;;) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            opened_ = true;
+            struct stat st {};
+            const bool stillFifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
             ::close(fd);
+            if (!stillFifo)
+                break;
+        }
         done_ = true;
     }
 
