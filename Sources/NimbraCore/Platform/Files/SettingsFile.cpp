@@ -13,16 +13,24 @@ Q_LOGGING_CATEGORY(settingsFileLog, "korvane.settings")
 // once, and QSettings keeps the values set in memory.
 const QString nowhere = QStringLiteral("/dev/null/settings.ini");
 
+// Something stands at `path` that is no regular file (a link is followed).
+bool isOther(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 namespace SettingsFile {
 
 std::shared_ptr<QSettings> open(const QString& path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        qCWarning(settingsFileLog, "%s is no regular file: settings are kept for this session only", qPrintable(path));
-        return std::make_shared<QSettings>(nowhere, QSettings::IniFormat);
+    for (const QString& place : {path, path + QStringLiteral(".lock")}) {
+        if (isOther(place)) {
+            qCWarning(settingsFileLog, "%s is no regular file: settings are kept for this session only", qPrintable(place));
+            return std::make_shared<QSettings>(nowhere, QSettings::IniFormat);
+        }
     }
     return std::make_shared<QSettings>(path, QSettings::IniFormat);
 }

@@ -9,24 +9,34 @@
 
 namespace {
 
-// A FIFO in the settings file's place is never opened, when the settings are made nor when they are
-// written: they are kept in memory, and the FIFO is left as it was. A regular file keeps them.
-TEST(SettingsFile, KeepsSettingsInARegularFileAndOnlyInMemoryInPlaceOfAnythingElse)
+// A FIFO in the settings file's place, or in its lock's, is never opened, when the settings are
+// made nor when they are written: they are kept in memory, and the FIFO is left as it was. A
+// regular file keeps them.
+TEST(SettingsFile, KeepsSettingsInARegularFileAndOnlyInMemoryBesideAnythingElse)
 {
-    FixtureHome fixture;
-    const FileURL fifo = fixture.fifo(QStringLiteral("config/Korvane/com.korvane.app.ini"));
-    {
-        WaitingFifoWriter writer(fifo.native());
-        const auto settings = SettingsFile::open(fifo.path());
-        settings->setValue(QStringLiteral("scan/depth"), 3);
-        settings->sync();
-        EXPECT_EQ(settings->value(QStringLiteral("scan/depth")).toInt(), 3);
-        EXPECT_FALSE(writer.release()) << "the settings opened the FIFO";
+    for (const char* fifoSuffix : {"", ".lock"}) {
+        FixtureHome fixture;
+        const FileURL file = fixture.url(QStringLiteral("config/Korvane/com.korvane.app.ini"));
+        fixture.fileWithContents(QStringLiteral("config/Korvane/com.korvane.app.ini"), "[scan]\ndepth=2\n");
+        const FileURL fifo = FileURL::fromNative(file.native() + fifoSuffix);
+        ::unlink(fifo.c_str());
+        const QString relative = QStringLiteral("config/Korvane/com.korvane.app.ini") + QLatin1String(fifoSuffix);
+        fixture.fifo(relative);
+        fixture.setModifiedDaysAgo(relative, 1); // as a lock left long ago looks
+        {
+            WaitingFifoWriter writer(fifo.native());
+            const auto settings = SettingsFile::open(file.path());
+            settings->setValue(QStringLiteral("scan/depth"), 3);
+            settings->sync();
+            EXPECT_EQ(settings->value(QStringLiteral("scan/depth")).toInt(), 3) << fifoSuffix;
+            EXPECT_FALSE(writer.release()) << fifoSuffix << ": the settings opened the FIFO";
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifoSuffix;
     }
-    struct stat st {};
-    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
+    FixtureHome fixture;
     const QString file = fixture.url(QStringLiteral("config/Korvane/updates.ini")).path();
     SettingsFile::open(file)->setValue(QStringLiteral("checks"), true);
     EXPECT_TRUE(SettingsFile::open(file)->value(QStringLiteral("checks")).toBool());
