@@ -15,9 +15,9 @@
 
 namespace {
 
-// Themes keep their icons two levels below the theme folder ("48x48/apps"); one level more covers
-// the odd layout without walking a whole tree.
-constexpr int deepestThemeLevel = 3;
+// Themes keep their icons two levels below the theme folder ("48x48/apps", "apps/48"), so only the
+// two levels above the icons are listed: a folder of icons, which may hold thousands, never is.
+constexpr int deepestThemeLevel = 2;
 // The folders of every theme the user installed, with room to spare; more is no icon theme.
 constexpr int folderBudget = 20000;
 

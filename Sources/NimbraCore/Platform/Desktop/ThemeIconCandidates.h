@@ -21,10 +21,11 @@ namespace ThemeIconCandidates {
 // Whether a lookup of `iconName` comes only upon regular files (links followed) or nothing in the
 // folders the user can change among `themeRoots` (the theme search paths; a ":/" resource path is
 // not on disk) and `fallbackFolders`: below a theme root, each theme folder's index.theme and
-// icon-theme.cache and the icon's files in the theme folder and in every folder up to three levels
-// below it (where themes keep their sizes and contexts: "48x48/apps", "apps/48", "48x48@2/apps");
-// in a fallback folder, the icon's files in it. False for a name holding a "/", and when the
-// roots hold more folders than are checked.
+// icon-theme.cache and the icon's files in the theme folder and in every folder up to two levels
+// below it (where themes keep their sizes and contexts: "48x48/apps", "apps/48", "48x48@2/apps";
+// a theme whose index names a folder deeper down is not followed there); in a fallback folder, the
+// icon's files in it. False for a name holding a "/", and when the roots hold more folders than are
+// checked.
 [[nodiscard]] bool onlyRegularFiles(const QString& iconName, const QStringList& themeRoots,
                                     const QStringList& fallbackFolders);
 

@@ -25,7 +25,7 @@ TEST(ThemeIconCandidates, FindsWhatALookupMayOpenThatIsNoRegularFile)
         {"pixmaps/tool.xpm", "tool", false},
         {"icons/hicolor/48x48/apps/toolbox.png", "tool", true},
         {"icons/hicolor/48x48/apps/tool.xpm", "tool", true}, // a theme lookup reads no XPM
-        {"icons/hicolor/48x48/apps/deeper/still/tool.png", "tool", true}, // below any theme's icons
+        {"icons/hicolor/48x48/apps/deeper/tool.png", "tool", true}, // below any theme's icons
         {"pixmaps/more/tool.png", "tool", true},
     };
     for (const bool throughLink : {false, true}) {
