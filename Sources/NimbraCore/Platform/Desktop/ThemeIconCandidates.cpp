@@ -38,35 +38,37 @@ bool allRegularOrAbsent(int folder, const std::vector<std::string>& names)
 }
 
 // The folder's subfolders (links to folders too, as a lookup follows them).
-std::vector<std::string> subfolders(int folder)
+std::vector<std::string> iconSubfolders(int folder)
 {
     std::vector<std::string> names;
     std::array<char, 16384> buffer{};
-    static_cast<void>(forEachDirectoryEntry(folder, buffer.data(), buffer.size(), [&](std::string_view name, unsigned char type) {
+    const auto visit = [&](std::string_view name, unsigned char type) {
         struct stat st {};
-        if (type == DT_DIR || ((type == DT_LNK || type == DT_UNKNOWN) && ::fstatat(folder, name.data(), &st, 0) == 0 && S_ISDIR(st.st_mode)))
+        const bool mayBeFolder = type == DT_LNK || type == DT_UNKNOWN;
+        if (type == DT_DIR || (mayBeFolder && ::fstatat(folder, name.data(), &st, 0) == 0 && S_ISDIR(st.st_mode)))
             names.emplace_back(name);
-    }));
+    };
+    static_cast<void>(forEachDirectoryEntry(folder, buffer.data(), buffer.size(), visit));
     return names;
 }
 
 // Opens a folder only: a FIFO or device node is refused before it is opened.
-OwnedDescriptor openFolder(int parent, const char* name)
+OwnedDescriptor openIconFolder(int parent, const char* name)
 {
     return OwnedDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
 }
 
-class Check {
+class LookupCheck {
 public:
-    explicit Check(std::vector<std::string> iconFiles) : iconFiles_(std::move(iconFiles)) {}
+    explicit LookupCheck(std::vector<std::string> iconFiles) : iconFiles_(std::move(iconFiles)) {}
 
     bool themeRoot(const std::string& root)
     {
-        const OwnedDescriptor fd = openFolder(AT_FDCWD, root.c_str());
+        const OwnedDescriptor fd = openIconFolder(AT_FDCWD, root.c_str());
         if (!fd)
             return true; // nothing there for a lookup either
-        for (const std::string& theme : subfolders(fd.get())) {
-            const OwnedDescriptor themeFd = openFolder(fd.get(), theme.c_str());
+        for (const std::string& theme : iconSubfolders(fd.get())) {
+            const OwnedDescriptor themeFd = openIconFolder(fd.get(), theme.c_str());
             if (themeFd && !themeFolder(themeFd.get()))
                 return false;
         }
@@ -75,7 +77,7 @@ public:
 
     bool fallbackFolder(const std::string& folder, const std::vector<std::string>& files) const
     {
-        const OwnedDescriptor fd = openFolder(AT_FDCWD, folder.c_str());
+        const OwnedDescriptor fd = openIconFolder(AT_FDCWD, folder.c_str());
         return !fd || allRegularOrAbsent(fd.get(), files);
     }
 
@@ -92,10 +94,10 @@ private:
             return false;
         if (levelsBelow == 0)
             return true;
-        for (const std::string& name : subfolders(fd)) {
+        for (const std::string& name : iconSubfolders(fd)) {
             if (--foldersLeft_ < 0)
                 return false;
-            const OwnedDescriptor inner = openFolder(fd, name.c_str());
+            const OwnedDescriptor inner = openIconFolder(fd, name.c_str());
             if (inner && !iconFolder(inner.get(), levelsBelow - 1))
                 return false;
         }
@@ -148,15 +150,16 @@ bool onlyRegularFiles(const QString& iconName, const QStringList& themeRoots, co
     if (iconName.contains(QLatin1Char('/')))
         return false;
     const std::string name = QFile::encodeName(iconName).toStdString();
-    Check check(candidateFiles(name, {".png", ".svg"}));
+    LookupCheck check(candidateFiles(name, {".png", ".svg"}));
     for (const QString& root : themeRoots) {
-        if (isOnDisk(root) && isUserChangeable(FileURL::fromPath(root)) && !check.themeRoot(FileURL::fromPath(root).native()))
+        const FileURL url = FileURL::fromPath(root);
+        if (isOnDisk(root) && isUserChangeable(url) && !check.themeRoot(url.native()))
             return false;
     }
     const std::vector<std::string> fallbackFiles = candidateFiles(name, {".png", ".svg", ".xpm"});
     for (const QString& folder : fallbackFolders) {
-        if (isOnDisk(folder) && isUserChangeable(FileURL::fromPath(folder))
-            && !check.fallbackFolder(FileURL::fromPath(folder).native(), fallbackFiles))
+        const FileURL url = FileURL::fromPath(folder);
+        if (isOnDisk(folder) && isUserChangeable(url) && !check.fallbackFolder(url.native(), fallbackFiles))
             return false;
     }
     return true;

@@ -39,8 +39,9 @@ std::optional<std::uint32_t> ofEntry(int folder, const char* name, bool isFolder
 {
     // A file is opened only while it is a regular file: a FIFO or device node swapped in meanwhile
     // is never opened.
-    const OwnedDescriptor entry = isFolder ? OwnedDescriptor(::openat(folder, name, noFollowFolderFlags | O_NOCTTY | O_NONBLOCK))
-                                           : RegularFile::openAt(folder, name);
+    const OwnedDescriptor entry = isFolder
+        ? OwnedDescriptor(::openat(folder, name, noFollowFolderFlags | O_NOCTTY | O_NONBLOCK))
+        : RegularFile::openAt(folder, name);
     struct stat st {};
     if (!entry || ::fstat(entry.get(), &st) != 0 || std::uint64_t(st.st_dev) != device
         || std::uint64_t(st.st_ino) != inode || S_ISDIR(st.st_mode) != isFolder)

@@ -110,7 +110,8 @@ BundleInfo readBundleInfo(const FileURL& bundle)
     OwnedDescriptor contents(::open(bundle.appending(QStringLiteral("Contents")).c_str(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // The bundle may lie anywhere the user can write: only a regular file is opened.
-    const auto bytes = !contents ? std::nullopt : BoundedFileReader::readAt(contents.get(), "Info.plist", maximumInfoPlistSize);
+    const auto bytes =
+        !contents ? std::nullopt : BoundedFileReader::readAt(contents.get(), "Info.plist", maximumInfoPlistSize);
     if (!bytes || bytes->isEmpty())
         return info;
     RunningApplicationList::InfoPlistStrings strings = RunningApplicationList::parseInfoPlist(*bytes);

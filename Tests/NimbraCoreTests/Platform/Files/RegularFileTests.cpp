@@ -130,9 +130,14 @@ TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
         std::function<bool()> answersNone;
     } readers[] = {
         {"logs/today.log", [&] {
-             return inFolder("logs", [](int fd) { return TextFileSample::judge(fd, "today.log") == TextFileSample::Verdict::notText; });
+             return inFolder("logs", [](int fd) {
+                 return TextFileSample::judge(fd, "today.log") == TextFileSample::Verdict::notText;
+             });
          }},
-        {"logs/app.log", [&] { return LogTreeReading::read(fixture.url("logs/app.log"), false, 100, 4).contents == LogTreeReading::Contents::notText; }},
+        {"logs/app.log", [&] {
+             return LogTreeReading::read(fixture.url("logs/app.log"), false, 100, 4).contents
+                 == LogTreeReading::Contents::notText;
+         }},
         {".nvm/alias/default", [&] { return !NvmVersionSpecs::resolveDefaultAlias(NvmVersionSpecs::nvmRoot(home), 5); }},
         {"lists/status", [&] { return PackageListReader(fixture.url("lists/status")).error() == EINVAL; }},
         {"Pictures/copy.jpg", [&] {
@@ -141,13 +146,15 @@ TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
                  && !DuplicateFileHasher::fullHash(fixture.url("Pictures/copy.jpg"), 0)
                  && !DuplicateFileHasher::openListedFile(fixture.url("Pictures/copy.jpg"), 0, st.st_dev, st.st_ino);
          }},
-        {"node_modules/tool/package.json", [&] { return !CLIToolFiles::readManifest(fixture.url("node_modules/tool/package.json")); }},
+        {"node_modules/tool/package.json",
+         [&] { return !CLIToolFiles::readManifest(fixture.url("node_modules/tool/package.json")); }},
         {"Documents/notes", [&] { return FileHead::read(fixture.native("Documents/notes")) == std::string(); }},
         {"config/user-dirs.dirs", [&] { return userFolders("config") == userFolders("no-config"); }},
         {".docker/desktop/settings-store.json", [&] { return DockerRawLocator::customDataFolders(home).empty(); }},
         {"Trash/files/pipe", [&] {
              const struct stat st = entry("Trash/files/pipe");
-             return inFolder("Trash/files", [&](int fd) { return !InodeGeneration::ofEntry(fd, "pipe", false, st.st_dev, st.st_ino); });
+             return inFolder("Trash/files",
+                             [&](int fd) { return !InodeGeneration::ofEntry(fd, "pipe", false, st.st_dev, st.st_ino); });
          }},
         {"Apps/Tool.app/Contents/Info.plist", [&] {
              const auto apps = RunningApplicationList::read(fixture.url("proc"), ::getuid());
