@@ -23,10 +23,7 @@
 #include "DesktopSystemFixture.h"
 #include "InventoryAnswers.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
-#include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
@@ -76,13 +73,7 @@ System systemAt(const std::string& root)
 // A scanner as a new process makes it: every reader and cache new.
 InstalledAppScanner freshScanner(const System& system)
 {
-    auto finder = std::make_shared<ExclusivePackageFinder>(
-        ExclusivePackageFinder::Collaborators{system.locations, system.root, ProcessRunner::live()},
-        &AptAutoRemoveSettings::readConfiguration);
-    const auto origins = std::make_shared<AppOriginInspector>(system.locations, system.root);
-    return InstalledAppScanner(
-        system.locations, system.root, [origins](const InstalledAppRecord& app) { return origins->origin(app); },
-        system.locale, std::move(finder), [origins] { origins->prepare(); });
+    return InstalledAppScanner::live(system.locations, system.root, system.locale);
 }
 
 // One listing as a new process makes it, rows and figures.

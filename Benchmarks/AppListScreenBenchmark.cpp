@@ -1,34 +1,46 @@
-// The Applications screen of this machine, from the click that opens it to its rows on screen and
-// then to their sizes: the screen made and shown as the main window's router shows it, over the
-// live store and services (this machine's packages and launchers, the user's home), until the first
-// row of the list is painted (the time reported), and on until a row is painted with the measured
-// sizes (sizesMs). Every visit starts with a new store. What a user meets is the first visit of a
-// fresh program: firstVisit runs each visit in a fresh process of its own (this program with
-// --visit; 7 processes, their median the headline), laterVisit the visits after a first one in one
-// process (5), with the libraries loaded and the process's caches (fonts, icons, plugins) filled.
-// The end prints both medians beside the goal. Run it under xvfb-run (or in a desktop session) to
-// measure drawing on an X server; without a display it draws offscreen. The CPU figures count every
-// thread of the visiting process from the click to the rows (cpuMs) and to the sizes (cpuSizesMs),
-// not apt-config; firstVisit's own CPU column is this process's, which only waits. Goal: the rows of
-// the first visit within 500 ms of the click on a desktop of 2,000 packages and 80 applications, in
-// a Release build.
-//   AppListScreenBenchmark           both cases and the summary
-//   AppListScreenBenchmark --visit   one visit in this process; prints the rows' and sizes' wall and
-//                                    CPU nanoseconds and the row count
+// The Applications screen on a desktop of real size, from the click that opens it to its rows on
+// screen and then to their sizes: the screen made and shown as the main window's router shows it,
+// over a new store whose listing reads the generated desktop of AppInventoryBenchmark
+// (DesktopSystemFixture.h: 2,300 packages, 90 applications, apt's lists; its home folder is the
+// store's home), until the first row of the list is painted (the time reported), and on until a row
+// is painted with the measured sizes (sizesMs). The rest of the store's services are those of this
+// machine (the running programs, the command-line packages the screen loads beside the list). Every
+// visit starts with a new store. What a user meets is the first visit of a fresh program: firstVisit
+// runs each visit in a fresh process of its own (this program with --visit; 7 processes, their
+// median the headline), laterVisit the visits after a first one in one process (5), with the
+// libraries loaded and the process's caches (fonts, icons, plugins) filled. The end prints both
+// medians beside the goal, with the number of rows. Run it under xvfb-run (or in a desktop session)
+// to measure drawing on an X server; without a display it draws offscreen. The CPU figures count
+// every thread of the visiting process from the click to the rows (cpuMs) and to the sizes
+// (cpuSizesMs), not apt-config; firstVisit's own CPU column is this process's, which only waits.
+// Goal: the rows of the first visit within 500 ms of the click on a desktop of 2,000 packages and
+// 80 applications, in a Release build.
+//   AppListScreenBenchmark                both cases and the summary, over the generated desktop
+//   AppListScreenBenchmark --live         the same over this machine: its packages and launchers,
+//                                         the user's home and environment
+//   AppListScreenBenchmark --visit ROOT   one visit in this process over the system at ROOT ("/" is
+//                                         this machine); prints the rows' and sizes' wall and CPU
+//                                         nanoseconds and the row count
+#include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
+#include "DesktopSystemFixture.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 #include "NimbraApp/Shell/AppResources.h"
+#include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -108,12 +120,27 @@ struct Visit {
     std::int64_t rows = 0;
 };
 
+// The live store, or over another root a store whose listing reads the system there, with its home
+// in ROOT/home and no environment of this process (as AppInventoryBenchmark lists it).
+std::unique_ptr<CleanerStore> storeOver(const std::string& root, std::shared_ptr<QSettings> settings)
+{
+    HostActions host = DesktopHostBridge::actions(DesktopHostBridge::Environment::live());
+    if (root == "/")
+        return CleanerStore::live(std::move(host), std::move(settings));
+    const FileURL system = FileURL::fromNative(root);
+    CleanerServices::LiveOptions options = CleanerServices::liveOptions();
+    options.home = system.appendingNative("home");
+    options.installedAppScanner = std::make_shared<InstalledAppScanner>(
+        InstalledAppScanner::live(PlatformLocations(options.home, QProcessEnvironment()), system, QStringLiteral("C")));
+    return std::make_unique<CleanerStore>(CleanerServices::live(std::move(options)), std::move(host), std::move(settings));
+}
+
 // One click on the Applications row, over a new store, to the rows and on to their sizes.
-Visit visitScreen()
+Visit visitScreen(const std::string& root)
 {
     QTemporaryDir settingsFolder;
     const auto settings = std::make_shared<QSettings>(settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    const auto store = CleanerStore::live(DesktopHostBridge::actions(DesktopHostBridge::Environment::live()), settings);
+    const auto store = storeOver(root, settings);
     QEventLoop loop;
     FirstRowPaint watcher(loop);
     qApp->installEventFilter(&watcher);
@@ -154,12 +181,19 @@ Visit visitScreen()
     return visit;
 }
 
+// The system the visits list: the generated desktop, or "/" with --live. Set before the cases run.
+std::string& visitedRoot()
+{
+    static std::string root;
+    return root;
+}
+
 // A visit in a fresh process of this program; none when that process failed.
 std::optional<Visit> visitInFreshProcess()
 {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QStringLiteral("--visit")});
+    process.setArguments({QStringLiteral("--visit"), QString::fromStdString(visitedRoot())});
     process.start();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::cerr << "the visit's process failed:\n" << process.readAllStandardError().toStdString();
@@ -211,12 +245,12 @@ void laterVisit(benchmark::State& state)
 {
     // This process's first visit is not one of them.
     static const bool visitedOnce = [] {
-        visitScreen();
+        visitScreen(visitedRoot());
         return true;
     }();
     benchmark::DoNotOptimize(visitedOnce);
     for (auto _ : state) {
-        const Visit visit = visitScreen();
+        const Visit visit = visitScreen(visitedRoot());
         report(state, visit);
         laterVisits().push_back(visit);
     }
@@ -235,7 +269,7 @@ double medianMs(std::vector<Visit> visits, std::int64_t Visit::*figure)
 }
 
 // The headline beside the later visits and the goal.
-void printSummary()
+void printSummary(bool live)
 {
     const std::vector<Visit>& first = firstVisits();
     const std::vector<Visit>& later = laterVisits();
@@ -246,16 +280,26 @@ void printSummary()
     });
     const double headline = medianMs(first, &Visit::rowsNs);
     std::printf("first visit of a fresh process: rows in %.0f ms (median of %zu processes, from %.0f to %.0f; CPU %.0f ms),"
-                " sizes in %.0f ms (CPU %.0f ms); %lld rows\n",
+                " sizes in %.0f ms (CPU %.0f ms); %lld rows (%s)\n",
                 headline, first.size(), double(fastest->rowsNs) / 1e6, double(slowest->rowsNs) / 1e6,
                 medianMs(first, &Visit::cpuNs), medianMs(first, &Visit::sizesNs), medianMs(first, &Visit::cpuSizesNs),
-                static_cast<long long>(first.front().rows));
+                static_cast<long long>(first.front().rows), live ? "this machine" : "the generated desktop");
     if (!later.empty())
         std::printf("later visits in one process: rows in %.0f ms (median of %zu; CPU %.0f ms), sizes in %.0f ms (CPU %.0f ms)\n",
                     medianMs(later, &Visit::rowsNs), later.size(), medianMs(later, &Visit::cpuNs),
                     medianMs(later, &Visit::sizesNs), medianMs(later, &Visit::cpuSizesNs));
-    std::printf("goal: the first visit's rows within 500 ms: %s (load average %s)\n", headline < 500 ? "met" : "NOT MET",
-                loadAverage().c_str());
+    // This machine's few launchers say nothing of the goal, which is set for a desktop of real size.
+    std::printf("goal: the first visit's rows within 500 ms: %s (load average %s)\n",
+                live ? "NOT MEASURED (this machine's desktop)" : headline < 500 ? "met" : "NOT MET", loadAverage().c_str());
+}
+
+// Takes --live out of the arguments, for Google Benchmark not to refuse it; true when it was there.
+bool takeLiveFlag(int& argc, char** argv)
+{
+    const auto end = std::remove_if(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--live") == 0; });
+    const bool found = end != argv + argc;
+    argc = int(end - argv);
+    return found;
 }
 
 } // namespace
@@ -265,22 +309,28 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool oneVisit = argc == 2 && std::strcmp(argv[1], "--visit") == 0;
+    const bool oneVisit = argc == 3 && std::strcmp(argv[1], "--visit") == 0;
+    const bool live = !oneVisit && takeLiveFlag(argc, argv);
     AppResources::load();
     QApplication application(argc, argv);
     AppFont::registerInterfaceFont();
     if (oneVisit) {
-        const Visit visit = visitScreen();
+        const Visit visit = visitScreen(argv[2]);
         std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(visit.rowsNs), static_cast<long long>(visit.cpuNs),
                     static_cast<long long>(visit.sizesNs), static_cast<long long>(visit.cpuSizesNs),
                     static_cast<long long>(visit.rows));
         return 0;
     }
+    // Made here, before any visit: the fresh processes only read it.
+    visitedRoot() = live ? std::string("/") : BenchmarkCache::folder() + "/desktop-system";
+    if (!live)
+        DesktopSystemFixture::ensure(visitedRoot());
+    std::cerr << "desktop: " << (live ? std::string("this machine") : visitedRoot()) << "\n";
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary();
+    printSummary(live);
     return 0;
 }

@@ -84,11 +84,15 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
 
 // The inventory, the receipt inspector and the leftover matcher of the uninstaller, built once; the
 // receipt inspector's cache is the one the idle release clears.
-void addUninstallerServices(CleanerServices& services, const FileURL& home, const std::shared_ptr<CurrentOwnerTable>& owners)
+void addUninstallerServices(CleanerServices& services, const CleanerServices::LiveOptions& options,
+                            const std::shared_ptr<CurrentOwnerTable>& owners)
 {
+    const FileURL& home = options.home;
     const FileURL root = FileURL::fromNative("/");
     const PlatformLocations locations = PlatformLocations::live(home);
-    const auto scanner = std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
+    const auto scanner = options.installedAppScanner
+        ? options.installedAppScanner
+        : std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
     // The receipts take dpkg's records from the inventory's table while it holds them.
     const auto receipts = std::make_shared<PkgReceiptInspector>(root, [owners] { return owners->held(); });
     const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
@@ -203,7 +207,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);
-    addUninstallerServices(services, options.home, owners);
+    addUninstallerServices(services, options, owners);
     return services;
 }
 

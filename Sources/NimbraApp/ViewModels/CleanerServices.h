@@ -20,12 +20,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
 
 // Records of the uninstaller, command-line package and hardware-health engines.
 struct InstalledAppRecord;
+class InstalledAppScanner;
 struct AppLeftoverItem;
 struct AppBundleInspection;
 struct OrphanedAppGroup;
@@ -136,6 +138,9 @@ struct CleanerServices {
         QString dockerTrimImage;
         // Replaces the detection service when set.
         std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>&)> detectDeveloperEnvironment;
+        // Lists the installed applications in place of the live inventory of this machine when set
+        // (a benchmark's generated desktop); the searches and removals stay on this machine.
+        std::shared_ptr<InstalledAppScanner> installedAppScanner;
     };
 
     // The engines, the retention box and the record, built once; starts nothing and runs no tool.

@@ -137,9 +137,10 @@ ExclusivePackageFinder::ExclusivePackageFinder(Collaborators collaborators, Conf
 {
 }
 
-std::shared_ptr<ExclusivePackageFinder> ExclusivePackageFinder::live(const PlatformLocations& locations)
+std::shared_ptr<ExclusivePackageFinder> ExclusivePackageFinder::live(const PlatformLocations& locations,
+                                                                     const FileURL& systemRoot)
 {
-    return std::make_shared<ExclusivePackageFinder>(Collaborators{locations, FileURL::fromNative("/"), ProcessRunner::live()},
+    return std::make_shared<ExclusivePackageFinder>(Collaborators{locations, systemRoot, ProcessRunner::live()},
                                                     &AptAutoRemoveSettings::readConfiguration);
 }
 

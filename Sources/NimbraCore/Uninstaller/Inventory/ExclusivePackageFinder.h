@@ -40,9 +40,11 @@ public:
 
     // Without a configuration reader, apt-config tells apt's settings.
     explicit ExclusivePackageFinder(Collaborators collaborators, ConfigurationReader readConfiguration = {});
-    // The user's locations, "/", the process runner, and apt's settings read from its files
-    // (AptAutoRemoveSettings::readConfiguration) where they tell what apt-config would.
-    [[nodiscard]] static std::shared_ptr<ExclusivePackageFinder> live(const PlatformLocations& locations);
+    // The user's locations, the system below the root ("/" on this machine), the process runner, and
+    // apt's settings read from its files (AptAutoRemoveSettings::readConfiguration) where they tell
+    // what apt-config would.
+    [[nodiscard]] static std::shared_ptr<ExclusivePackageFinder> live(const PlatformLocations& locations,
+                                                                      const FileURL& systemRoot);
 
     // Sets exclusivePackages of every record that is not protected, from the owner table of the
     // same inventory (its reading of dpkg's status), each Debian package with the other records it

@@ -113,12 +113,16 @@ InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL sy
 
 InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
 {
-    const PlatformLocations locations = PlatformLocations::live(home);
-    const FileURL root = FileURL::fromNative("/");
-    const auto origins = std::make_shared<AppOriginInspector>(locations, root);
+    return live(PlatformLocations::live(home), FileURL::fromNative("/"), liveLocale());
+}
+
+InstalledAppScanner InstalledAppScanner::live(const PlatformLocations& locations, const FileURL& systemRoot,
+                                              const QString& locale)
+{
+    const auto origins = std::make_shared<AppOriginInspector>(locations, systemRoot);
     return InstalledAppScanner(
-        locations, root, [origins](const InstalledAppRecord& app) { return origins->origin(app); }, liveLocale(),
-        ExclusivePackageFinder::live(locations), [origins] { origins->prepare(); });
+        locations, systemRoot, [origins](const InstalledAppRecord& app) { return origins->origin(app); }, locale,
+        ExclusivePackageFinder::live(locations, systemRoot), [origins] { origins->prepare(); });
 }
 
 std::vector<InstalledAppRecord> InstalledAppScanner::scanInstalledApps() const

@@ -65,6 +65,10 @@ public:
     // over them, the locale of the environment and the live finder of packages only one
     // application needs.
     [[nodiscard]] static InstalledAppScanner live(const FileURL& home);
+    // The same wiring over the system below another root, with the given locations and locale (a
+    // generated desktop of a benchmark).
+    [[nodiscard]] static InstalledAppScanner live(const PlatformLocations& locations, const FileURL& systemRoot,
+                                                  const QString& locale);
 
     [[nodiscard]] std::vector<InstalledAppRecord> scanInstalledApps() const;
     // The whole listing: the rows, then their measuring.
