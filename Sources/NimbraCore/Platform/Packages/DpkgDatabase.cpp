@@ -26,13 +26,54 @@ constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
 constexpr size_t statusBytesPerThread = size_t(512) << 10;
 constexpr size_t statusThreads = 4;
 
-using Fields = std::vector<std::pair<QString, QString>>; // name, value with continuation lines
+// The fields packageOf reads, in the order of fieldNames. The others, a third of a desktop's status
+// lines (Maintainer, Section, Homepage, Breaks, Replaces ...), are passed over without being decoded.
+enum class Field {
+    package, status, architecture, multiArch, version, priority, source, essential, isProtected, important,
+    depends, preDepends, recommends, suggests, provides, description, installedSize, conffiles,
+};
+constexpr std::string_view fieldNames[] = {
+    "Package", "Status", "Architecture", "Multi-Arch", "Version", "Priority", "Source", "Essential", "Protected",
+    "Important", "Depends", "Pre-Depends", "Recommends", "Suggests", "Provides", "Description", "Installed-Size",
+    "Conffiles",
+};
+static_assert(std::size(fieldNames) == size_t(Field::conffiles) + 1);
 
-std::optional<QString> field(const Fields& fields, QLatin1String name)
+using Fields = std::vector<std::pair<Field, QString>>; // the field, its value with continuation lines
+
+// The field read of that name, in any letter case as QString compares them; none for another.
+// Names of another length never match (case folding keeps the length).
+std::optional<Field> readField(QStringView name)
 {
-    for (const auto& [key, value] : fields) {
-        // Names of another length never match (case folding keeps the length): most are passed over here.
-        if (key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < std::size(fieldNames); ++i) {
+        const QLatin1StringView known(fieldNames[i].data(), qsizetype(fieldNames[i].size()));
+        if (known.size() == name.size() && name.compare(known, Qt::CaseInsensitive) == 0)
+            return Field(i);
+    }
+    return std::nullopt;
+}
+
+// The same for a name as the status file holds it: one in ASCII, as dpkg writes every name, is
+// told without decoding it.
+std::optional<Field> readField(QByteArrayView name)
+{
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (!std::all_of(name.begin(), name.end(), ascii))
+        return readField(QStringView(QString::fromUtf8(name)));
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < std::size(fieldNames); ++i) {
+        const std::string_view known = fieldNames[i];
+        if (known.size() == size_t(name.size())
+            && std::equal(known.begin(), known.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return Field(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> field(const Fields& fields, Field wanted)
+{
+    for (const auto& [which, value] : fields) {
+        if (which == wanted)
             return value;
     }
     return std::nullopt;
@@ -69,8 +110,8 @@ QString sourceNameOf(const QString& value)
 std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
 {
     DpkgPackage package;
-    package.name = field(fields, QLatin1String("Package")).value_or(QString()).trimmed();
-    const QStringList status = field(fields, QLatin1String("Status")).value_or(QString()).simplified().split(QLatin1Char(' '));
+    package.name = field(fields, Field::package).value_or(QString()).trimmed();
+    const QStringList status = field(fields, Field::status).value_or(QString()).simplified().split(QLatin1Char(' '));
     // The name becomes a file name in info/ and an argument of the package tools: a name that is not
     // of dpkg's form ("/", a leading "-" or ".", a blank) names no package dpkg installed.
     if (!DpkgPackage::isPackageName(package.name)) {
@@ -82,30 +123,30 @@ std::optional<DpkgPackage> packageOf(const Fields& fields, QString& problem)
         return std::nullopt;
     }
     package.state = status[2];
-    package.architecture = field(fields, QLatin1String("Architecture")).value_or(QString()).trimmed();
+    package.architecture = field(fields, Field::architecture).value_or(QString()).trimmed();
     // The architecture becomes part of a file name in info/ (listName): nothing but a name of
     // dpkg's own form may get there.
     if (!package.architecture.isEmpty() && !DpkgPackage::isArchitectureName(package.architecture)) {
         problem = package.name + QStringLiteral(" has no valid architecture");
         return std::nullopt;
     }
-    package.multiArch = field(fields, QLatin1String("Multi-Arch")).value_or(QString()).trimmed();
-    package.version = field(fields, QLatin1String("Version")).value_or(QString()).trimmed();
-    package.priority = field(fields, QLatin1String("Priority")).value_or(QString()).trimmed().toLower();
-    package.source = sourceNameOf(field(fields, QLatin1String("Source")).value_or(QString()));
-    package.essential = field(fields, QLatin1String("Essential")).value_or(QString()).trimmed() == QLatin1String("yes");
-    package.isProtected = field(fields, QLatin1String("Protected")).value_or(QString()).trimmed() == QLatin1String("yes")
-        || field(fields, QLatin1String("Important")).value_or(QString()).trimmed() == QLatin1String("yes");
-    package.depends = field(fields, QLatin1String("Depends")).value_or(QString()).simplified();
-    package.preDepends = field(fields, QLatin1String("Pre-Depends")).value_or(QString()).simplified();
-    package.recommends = field(fields, QLatin1String("Recommends")).value_or(QString()).simplified();
-    package.suggests = field(fields, QLatin1String("Suggests")).value_or(QString()).simplified();
-    package.provides = field(fields, QLatin1String("Provides")).value_or(QString()).simplified();
-    package.synopsis = field(fields, QLatin1String("Description")).value_or(QString()).section(QLatin1Char('\n'), 0, 0).simplified();
+    package.multiArch = field(fields, Field::multiArch).value_or(QString()).trimmed();
+    package.version = field(fields, Field::version).value_or(QString()).trimmed();
+    package.priority = field(fields, Field::priority).value_or(QString()).trimmed().toLower();
+    package.source = sourceNameOf(field(fields, Field::source).value_or(QString()));
+    package.essential = field(fields, Field::essential).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.isProtected = field(fields, Field::isProtected).value_or(QString()).trimmed() == QLatin1String("yes")
+        || field(fields, Field::important).value_or(QString()).trimmed() == QLatin1String("yes");
+    package.depends = field(fields, Field::depends).value_or(QString()).simplified();
+    package.preDepends = field(fields, Field::preDepends).value_or(QString()).simplified();
+    package.recommends = field(fields, Field::recommends).value_or(QString()).simplified();
+    package.suggests = field(fields, Field::suggests).value_or(QString()).simplified();
+    package.provides = field(fields, Field::provides).value_or(QString()).simplified();
+    package.synopsis = field(fields, Field::description).value_or(QString()).section(QLatin1Char('\n'), 0, 0).simplified();
     bool sized = false;
-    const qint64 kib = field(fields, QLatin1String("Installed-Size")).value_or(QString()).trimmed().toLongLong(&sized);
+    const qint64 kib = field(fields, Field::installedSize).value_or(QString()).trimmed().toLongLong(&sized);
     package.installedKiB = sized && kib > 0 ? kib : 0;
-    package.conffiles = conffilePaths(field(fields, QLatin1String("Conffiles")).value_or(QString()));
+    package.conffiles = conffilePaths(field(fields, Field::conffiles).value_or(QString()));
     return package;
 }
 
@@ -218,34 +259,38 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatusStanzas(QByteArrayView text, Q
     packages.reserve(size_t(text.size() / 1024) + 1); // a desktop's stanzas take about a kilobyte each
     Fields fields;
     // Only the first line of a Description is read (DpkgPackage::synopsis): the lines that continue
-    // it, most of the file, are passed over.
-    bool inDescription = false;
-    const auto addField = [&](QString key, QStringView value) {
-        inDescription = key.size() == 11 && key.compare(QLatin1String("Description"), Qt::CaseInsensitive) == 0;
-        fields.emplace_back(std::move(key), value.trimmed().toString());
+    // it, most of the file, are passed over, as are those of a field not read.
+    bool continued = false; // the last field is kept, and its continuation lines join it
+    // The field to keep, if any; decides what its continuation lines join.
+    const auto kept = [&](std::optional<Field> which) {
+        continued = which && *which != Field::description;
+        return which;
     };
     // A line cannot end inside a character: each is decoded alone, as the whole text would be.
     PackageListReader::forEachLine(text, [&](QByteArrayView bytes) {
         const auto first = static_cast<unsigned char>(bytes.isEmpty() ? 0 : bytes.front());
         if (first > ' ' && first < 0x80) {
             // Most lines: a field's, its name in ASCII.
-            if (const qsizetype colon = bytes.indexOf(':'); colon > 0)
-                addField(QString::fromUtf8(bytes.first(colon)), QString::fromUtf8(bytes.sliced(colon + 1)));
+            if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
+                if (const auto which = kept(readField(bytes.first(colon))))
+                    fields.emplace_back(*which, QString::fromUtf8(bytes.sliced(colon + 1)).trimmed());
+            }
             return;
         }
         const QString decoded = QString::fromUtf8(bytes);
         const QStringView line(decoded);
         if (line.trimmed().isEmpty()) {
             finishStanza(fields, packages, warnings);
-            inDescription = false;
+            continued = false;
         } else if (line.front() == u' ' || line.front() == u'\t') {
-            if (!fields.empty() && !inDescription) {
+            if (continued) {
                 QString& value = fields.back().second;
                 value += u'\n';
                 value += line.trimmed();
             }
         } else if (const qsizetype colon = line.indexOf(u':'); colon > 0) {
-            addField(line.left(colon).toString(), line.sliced(colon + 1));
+            if (const auto which = kept(readField(line.left(colon))))
+                fields.emplace_back(*which, line.sliced(colon + 1).trimmed().toString());
         }
     });
     finishStanza(fields, packages, warnings);

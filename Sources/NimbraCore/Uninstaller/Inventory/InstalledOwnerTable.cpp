@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,13 +30,21 @@ constexpr const char* metainfoFolders[] = {"/usr/share/metainfo/", "/usr/share/a
 constexpr const char* optFolder = "/opt/";
 constexpr const char* iconFolders[] = {"/usr/share/icons/", "/usr/share/pixmaps/"};
 
+// The last component of a path ("x.png" of "/usr/share/icons/x.png"), found from the end with
+// glibc's word-wise search: a desktop's icon themes alone list seventy thousand long paths.
+std::string_view lastComponent(std::string_view path)
+{
+    const void* slash = ::memrchr(path.data(), '/', path.size());
+    return slash ? path.substr(size_t(static_cast<const char*>(slash) - path.data()) + 1) : path;
+}
+
 // The name of an icon file a package installs ("firefox-esr" of
 // /usr/share/icons/hicolor/48x48/apps/firefox-esr.png); empty for any other path.
 std::string_view packagedIconName(std::string_view path)
 {
     if (std::none_of(std::begin(iconFolders), std::end(iconFolders), [&](const char* folder) { return path.starts_with(folder); }))
         return {};
-    const std::string_view file = path.substr(path.rfind('/') + 1);
+    const std::string_view file = lastComponent(path);
     for (const std::string_view ending : {".png", ".svg", ".svgz", ".xpm"}) {
         if (file.size() > ending.size() && file.ends_with(ending))
             return file.substr(0, file.size() - ending.size());
@@ -100,7 +109,12 @@ public:
         for (size_t start = 1;;) {
             const Node& at = nodes_[index];
             found.roles |= at.anyDepth;
-            found.entryFolders.insert(found.entryFolders.end(), at.entryFolders.begin(), at.entryFolders.end());
+            if (!at.entryFolders.empty())
+                found.entryFolders.insert(found.entryFolders.end(), at.entryFolders.begin(), at.entryFolders.end());
+            // Nothing deeper is watched: the rest of the path (seven folders deep in an icon
+            // theme) tells no more.
+            if (at.children.empty() && at.direct == 0)
+                break;
             const size_t slash = path.find('/', start);
             if (slash == std::string_view::npos) {
                 if (start < path.size())
@@ -215,10 +229,12 @@ public:
         c_.watched.find(path, found_);
         if (found_.roles == 0 && found_.entryFolders.empty())
             return;
-        const std::string_view name = path.substr(path.rfind('/') + 1);
+        const std::string_view name = lastComponent(path);
         if (found_.roles & WatchedFolders::icons) {
+            // An icon theme names each icon in every size: most names are in already, and
+            // insert, unlike emplace, makes no node for them.
             if (const std::string_view icon = packagedIconName(path); !icon.empty())
-                out_.icons.emplace(icon);
+                out_.icons.insert(std::string(icon));
         }
         if (found_.roles & WatchedFolders::etc)
             out_.etcListers[std::string(path)].append(listName);
@@ -468,6 +484,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         statusRead_ = false;
     }
     if (status) {
+        packages_.reserve(qsizetype(status->size()));
+        listNamesByName_.reserve(qsizetype(status->size()));
         for (const DpkgPackage& package : *status) {
             if (package.isInstalled())
                 addPackage(package);
@@ -540,10 +558,16 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
             keptLists->insert(found.kept);
     }
     listsRead_ = true;
+    // Grown once rather than rehashed over and over: a package answers to a few names.
+    const qsizetype expectedOwners = std::max(listed.size(), packages_.size());
+    owners_.reserve(size_t(expectedOwners));
+    byKey_.reserve(expectedOwners);
+    byName_.reserve(expectedOwners * 2);
     for (auto it = listed.begin(); it != listed.end(); ++it) {
-        const DpkgPackage package = packages_.value(it.key());
-        const QString name = package.name.isEmpty() ? it.key().section(QLatin1Char(':'), 0, 0) : package.name;
-        Owner owner{Kind::debianPackage, name, package.name.isEmpty() ? name : package.sourceName(), {}, !it->entries.empty(), {}, false};
+        const auto recorded = packages_.constFind(it.key());
+        const bool known = recorded != packages_.constEnd() && !recorded->name.isEmpty();
+        const QString name = known ? recorded->name : it.key().section(QLatin1Char(':'), 0, 0);
+        Owner owner{Kind::debianPackage, name, known ? recorded->sourceName() : name, {}, !it->entries.empty(), {}, false};
         if (!it->names.isEmpty())
             commandsByKey_.insert(owner.key(), it->names);
         owner.names = it->names;
@@ -571,9 +595,14 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         }
         add(std::move(owner));
     }
-    // A package without a list file still answers to its name.
-    for (const DpkgPackage& package : std::as_const(packages_))
-        add({Kind::debianPackage, package.name, package.sourceName(), {package.name.toLower()}, false, {}, false});
+    // A package without a list file still answers to its name; one with a list answers already,
+    // and is passed over without an owner made to merge.
+    for (const DpkgPackage& package : std::as_const(packages_)) {
+        const QString name = package.name.toLower();
+        const auto existing = byKey_.constFind(Owner::keyOf(Kind::debianPackage, package.name));
+        if (existing == byKey_.constEnd() || !owners_[size_t(*existing)].names.contains(name))
+            add({Kind::debianPackage, package.name, package.sourceName(), {name}, false, {}, false});
+    }
     if (status)
         status_ = std::move(*status);
 }

@@ -18,6 +18,9 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
                               "Conffiles:\n"
                               " /etc/editor/editor.conf 0123 \n"
                               " /etc/editor/old.conf 4567 obsolete\n"
+                              "Breaks: editor-legacy,\n"
+                              " /etc/not/a/conffile 89ab\n"
+                              "pre-depends: dpkg\n"
                               "Description: an editor\n"
                               " with a long description: Package: not-a-package\n"
                               " .\n"
@@ -45,7 +48,9 @@ TEST(DpkgDatabase, StatusStanzasWithContinuationsConffilesAndArchitectures)
     EXPECT_EQ(packages[0].version, "1:2.0-1");
     EXPECT_EQ(packages[0].priority, "important");
     EXPECT_TRUE(packages[0].isInstalled());
+    // The lines that continue a field not read (Breaks) join no other; names are in any letter case.
     EXPECT_EQ(packages[0].conffiles, std::vector<std::string>{"/etc/editor/editor.conf"});
+    EXPECT_EQ(packages[0].preDepends, "dpkg");
     // Only a Description's first line is read; a later field's lines still continue it.
     EXPECT_EQ(packages[0].synopsis, "an editor");
     EXPECT_EQ(packages[0].depends, "libc6, libfoo");
