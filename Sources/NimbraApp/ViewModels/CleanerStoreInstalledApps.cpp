@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
 #include "NimbraApp/ViewModels/InstalledAppSearch.h"
+#include "NimbraApp/ViewModels/LaterTurn.h"
 #include "NimbraApp/ViewModels/SearchQuery.h"
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
@@ -178,16 +179,24 @@ void CleanerStore::applyInstalledApps(std::vector<InstalledAppRecord> apps, AppS
 }
 
 // The rows are out; their figures are measured on a worker and merged into them, by pathKey, while
-// this listing is still the latest.
+// this listing is still the latest. The measuring starts once the rows are drawn: its threads
+// would take the processor from the drawing, which a loaded machine then delays by as long again.
 void CleanerStore::measureInstalledApps(std::int64_t generation, const TaskHandle& task,
                                         std::function<InstalledAppFigures()> measure)
 {
-    onWorker<std::optional<InstalledAppFigures>>(
-        [measure = std::move(measure)] { return UninstallerServiceCalls::measureInstalledApps(measure); },
-        [this, generation, task](std::optional<InstalledAppFigures> figures) {
-            if (!task.isCancelled() && generation == appsGeneration_ && uninstaller_.appSizes == AppSizesState::counting)
-                installedAppsMeasured(figures);
-        });
+    const auto isLatest = [this, generation, task] {
+        return !task.isCancelled() && generation == appsGeneration_ && uninstaller_.appSizes == AppSizesState::counting;
+    };
+    LaterTurn::post(this, [this, isLatest, measure = std::move(measure)]() mutable {
+        if (!isLatest())
+            return;
+        onWorker<std::optional<InstalledAppFigures>>(
+            [measure = std::move(measure)] { return UninstallerServiceCalls::measureInstalledApps(measure); },
+            [this, isLatest](std::optional<InstalledAppFigures> figures) {
+                if (isLatest())
+                    installedAppsMeasured(figures);
+            });
+    });
 }
 
 void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures>& figures)
