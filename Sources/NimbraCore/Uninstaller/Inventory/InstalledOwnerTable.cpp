@@ -82,6 +82,7 @@ public:
     struct Found {
         unsigned roles = 0;
         std::vector<size_t> entryFolders; // the application folders it lies in, in their order
+        std::string sameBelow; // every path below this folder ("/usr/share/doc/") is the same; or empty
     };
 
     WatchedFolders(const std::vector<std::string>& entryFolders, const std::vector<std::string>& loginFolders, std::string_view etcFolder)
@@ -100,11 +101,16 @@ public:
             node(entryFolders[i]).entryFolders.push_back(i);
     }
 
-    // What the path ("/usr/bin/x") is to the pass.
+    // What the path ("/usr/bin/x") is to the pass. A list names the paths of one folder one after
+    // another: a path in the folder the last one was told by (below which nothing more is watched)
+    // is what that one was, and is not looked at again.
     void find(std::string_view path, Found& found) const
     {
+        if (!found.sameBelow.empty() && path.starts_with(found.sameBelow))
+            return;
         found.roles = 0;
         found.entryFolders.clear();
+        found.sameBelow.clear();
         size_t index = 0;
         for (size_t start = 1;;) {
             const Node& at = nodes_[index];
@@ -113,8 +119,10 @@ public:
                 found.entryFolders.insert(found.entryFolders.end(), at.entryFolders.begin(), at.entryFolders.end());
             // Nothing deeper is watched: the rest of the path (seven folders deep in an icon
             // theme) tells no more.
-            if (at.children.empty() && at.direct == 0)
+            if (at.children.empty() && at.direct == 0) {
+                found.sameBelow = path.substr(0, start);
                 break;
+            }
             const size_t slash = path.find('/', start);
             if (slash == std::string_view::npos) {
                 if (start < path.size())
@@ -124,16 +132,23 @@ public:
             const std::string_view component = path.substr(start, slash - start);
             const auto child = std::find_if(at.children.begin(), at.children.end(),
                                             [&](const auto& entry) { return entry.first == component; });
-            if (child == at.children.end())
-                break;
+            if (child == at.children.end()) {
+                found.sameBelow = path.substr(0, slash + 1);
+                return finish(found);
+            }
             index = child->second;
             start = slash + 1;
         }
+        finish(found);
+    }
+
+private:
+    static void finish(Found& found)
+    {
         if (found.entryFolders.size() > 1)
             std::sort(found.entryFolders.begin(), found.entryFolders.end());
     }
 
-private:
     struct Node {
         std::vector<std::pair<std::string, size_t>> children;
         unsigned anyDepth = 0;

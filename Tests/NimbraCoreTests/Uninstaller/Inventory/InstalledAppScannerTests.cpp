@@ -405,6 +405,38 @@ TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk
     EXPECT_EQ(vim->programs, QStringList{"vim.basic"});
 }
 
+// The pass tells a path in a folder it just told another by from that one: a list that runs from
+// folders it does not watch into ones it does, or below a watched folder into one it does not,
+// gives what it names line by line.
+TEST_F(InstalledAppScannerTest, ThePassTellsEachPathOfAListByItsOwnFolder)
+{
+    system.addPackage({.name = "suite",
+                       .files = {{"/etc/suite/suite.conf", 10},
+                                 {"/etc/suite/sub/extra.conf", 10},
+                                 {"/etc/xdg/autostart/suite.desktop", 10},
+                                 {"/usr/bin/suite", 10},
+                                 {"/usr/bin/suite-helper", 10},
+                                 {"/usr/bin/sub/not-a-command", 10},
+                                 {"/usr/bin/tool2", 10},
+                                 {"/usr/share/doc/suite/copyright", 10},
+                                 {"/usr/share/icons/hicolor/48x48/apps/suite.png", 10},
+                                 {"/usr/share/icons/hicolor/64x64/apps/suite-tray.png", 10},
+                                 {"/usr/share/pixmaps/suite-small.xpm", 10}},
+                       .folders = {"/etc", "/etc/suite", "/etc/suite/sub", "/etc/xdg", "/etc/xdg/autostart"}});
+
+    QStringList warnings;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    EXPECT_EQ(table.etcListers(), DpkgDatabase(system.root).listersBelow("/etc/", warnings));
+    EXPECT_TRUE(table.etcListers().contains("/etc/suite/sub/extra.conf"));
+    EXPECT_EQ(table.packagedLoginItems("suite"), QStringList{"suite.desktop"});
+    for (const char* command : {"suite", "suite-helper", "tool2"})
+        EXPECT_TRUE(table.isAnswered(QString::fromLatin1(command))) << command;
+    EXPECT_FALSE(table.isAnswered("not-a-command"));
+    for (const char* icon : {"suite", "suite-tray", "suite-small"})
+        EXPECT_TRUE(table.isPackagedIcon(QString::fromLatin1(icon))) << icon;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 // A desktop's lists are read on a few threads: what several lists name keeps the order of dpkg's
 // info folder (the first list naming a desktop entry owns it; the listers of a path of /etc come
 // in that order).
