@@ -8,12 +8,15 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 using Source = PlatformLocations::ApplicationSource;
@@ -22,6 +25,10 @@ namespace {
 
 constexpr int deepestLauncherDepth = 3;
 constexpr qint64 launcherFileSizeLimit = 64 * 1024;
+// A desktop has a hundred launchers and more, each read and parsed in a fraction of a
+// millisecond: they are shared out to a few threads, each a few dozen, fewer cost more than they save.
+constexpr size_t launchersPerThread = 32;
+constexpr size_t launcherThreads = 4;
 
 bool isFlatpakExportFolder(Source source)
 {
@@ -139,11 +146,21 @@ std::optional<LauncherLocation> DesktopLaunchers::linkedLauncher(const PlatformL
 std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warnings, DesktopEntry::Keys keys) const
 {
     std::vector<Launcher> launchers;
-    for (LauncherLocation& location : locate(warnings)) {
-        Launcher launcher{std::move(location), std::nullopt, 0, false};
-        if (const auto bytes = BoundedFileReader::read(launcher.location.file, launcherFileSizeLimit, &launcher.readError))
-            launcher.entry = DesktopEntry::parse(*bytes, keys);
-        launchers.push_back(std::move(launcher));
+    for (LauncherLocation& location : locate(warnings))
+        launchers.push_back({std::move(location), std::nullopt, 0, false});
+    std::atomic<size_t> next{0};
+    const auto readEach = [&] {
+        for (size_t i = next++; i < launchers.size(); i = next++) {
+            Launcher& launcher = launchers[i];
+            if (const auto bytes = BoundedFileReader::read(launcher.location.file, launcherFileSizeLimit, &launcher.readError))
+                launcher.entry = DesktopEntry::parse(*bytes, keys);
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t thread = 1; thread < std::clamp<size_t>(launchers.size() / launchersPerThread, 1, launcherThreads); ++thread)
+            threads.emplace_back(readEach);
+        readEach();
     }
     markInEffect(launchers);
     return launchers;

@@ -100,3 +100,40 @@ TEST_F(DesktopLaunchersTest, AnUnreadableOrOversizedLauncherIsKeptWithItsErrorAn
     EXPECT_FALSE(launchers[1].entry);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
+
+// A desktop's launchers are read on a few threads: each keeps its own entry and read error, in the
+// order of its folders, and a later launcher of an id is still the shadowed one.
+TEST_F(DesktopLaunchersTest, ManyLaunchersKeepTheirOwnEntriesAndOrder)
+{
+    const QString user = QStringLiteral("home/.local/share/applications/");
+    const QString system = QStringLiteral("root/usr/share/applications/");
+    fixture.fileWithContents(user + "app007.desktop", launcherText("mine"));
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("app%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 50 == 13)
+            fixture.fileWithContents(system + name + ".desktop", std::string(70 * 1024, 'x'));
+        else
+            fixture.fileWithContents(system + name + ".desktop", launcherText(name.toStdString()));
+    }
+
+    QStringList warnings;
+    const auto launchers = read(QStringLiteral("/usr/share"), warnings);
+    ASSERT_EQ(launchers.size(), 201u);
+    EXPECT_EQ(launchers[0].location.id, "app007");
+    EXPECT_EQ(launchers[0].entry->value("Name").value_or(QString()), "mine");
+    for (size_t i = 1; i < launchers.size(); ++i) {
+        const DesktopLaunchers::Launcher& launcher = launchers[i];
+        const QString name = QStringLiteral("app%1").arg(i - 1, 3, 10, QLatin1Char('0'));
+        ASSERT_EQ(launcher.location.id, name);
+        EXPECT_EQ(launcher.inEffect, name != "app007") << name.toStdString();
+        if ((i - 1) % 50 == 13) {
+            EXPECT_FALSE(launcher.entry) << name.toStdString();
+            EXPECT_NE(launcher.readError, 0) << name.toStdString();
+        } else {
+            ASSERT_TRUE(launcher.entry) << name.toStdString();
+            EXPECT_EQ(launcher.entry->value("Name").value_or(QString()), name);
+            EXPECT_EQ(launcher.readError, 0);
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty());
+}
