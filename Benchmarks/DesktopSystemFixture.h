@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <lz4frame.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,10 +48,16 @@ class DesktopSystemFixture {
 public:
     static constexpr const char* markerName = ".desktop-system-v2";
 
-    // The root, made when it is not complete yet.
+    // The root, made when it is not complete yet. Benchmarks that list it may start at once (the
+    // test build runs each as a test, several in parallel): one makes it while the others wait on
+    // a lock beside it, and then find it complete.
     static void ensure(const std::string& root)
     {
         const std::string marker = root + "/" + markerName;
+        if (std::ifstream(marker))
+            return;
+        std::filesystem::create_directories(std::filesystem::path(root).parent_path());
+        const MakerLock lock(root + ".lock");
         if (std::ifstream(marker))
             return;
         std::filesystem::remove_all(root);
@@ -60,6 +67,25 @@ public:
     }
 
 private:
+    // An exclusive lock on a file, held while it lives.
+    class MakerLock {
+    public:
+        explicit MakerLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+        {
+            if (fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0)
+                return;
+            if (fd_ >= 0)
+                ::close(fd_);
+            throw std::runtime_error("cannot lock " + path);
+        }
+        ~MakerLock() { ::close(fd_); }
+        MakerLock(const MakerLock&) = delete;
+        MakerLock& operator=(const MakerLock&) = delete;
+
+    private:
+        int fd_;
+    };
+
     struct Package {
         Package(std::string name) : name(std::move(name)) {} // NOLINT: made from a name alone
 
