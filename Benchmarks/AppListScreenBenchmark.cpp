@@ -1,23 +1,25 @@
 // The Applications screen on a desktop of real size, from the click that opens it to its rows on
 // screen and then to their sizes: the screen made and shown as the main window's router shows it,
 // over a new store whose listing reads the generated desktop of AppInventoryBenchmark
-// (DesktopSystemFixture.h: 2,300 packages, 90 applications, apt's lists; its home folder is the
-// store's home), until the first row of the list is painted (the time reported), and on until a row
-// is painted with the measured sizes (sizesMs). The rest of the store's services are those of this
-// machine (the running programs, the command-line packages the screen loads beside the list). Every
-// visit starts with a new store. What a user meets is the first visit of a fresh program: firstVisit
-// runs each visit in a fresh process of its own (this program with --visit; 7 processes, their
-// median the headline), laterVisit the visits after a first one in one process (5), with the
-// libraries loaded and the process's caches (fonts, icons, plugins) filled. The end prints both
-// medians beside the goal, with the number of rows. Run it under xvfb-run (or in a desktop session)
-// to measure drawing on an X server; without a display it draws offscreen. The CPU figures count
-// every thread of the visiting process from the click to the rows (cpuMs) and to the sizes
-// (cpuSizesMs), not apt-config; firstVisit's own CPU column is this process's, which only waits.
-// Goal: the rows of the first visit within 500 ms of the click on a desktop of 2,000 packages and
-// 80 applications, in a Release build.
+// (DesktopSystemFixture.h: 2,190 installed packages, 90 applications, apt's lists of 61,600
+// records; on the smallest workload a hundredth, 7 applications) as that benchmark lists it, with
+// the desktop's home folder as the store's home, in the C locale and without this process's
+// environment. The store's other services are this machine's (the running programs it reads beside
+// the list). The time reported runs until the first row of the list is painted, sizesMs on until a
+// row is painted with the measured sizes. Every visit starts with a new store. What a user meets is
+// the first visit of a fresh program: firstVisit runs each visit in a fresh process of its own
+// (this program with --visit; 7 processes, their median the headline), laterVisit the visits after
+// a first one in one process (5), with the libraries loaded and the process's caches (fonts, icons,
+// plugins) filled. The end prints both medians beside the goal, with the number of rows. Run it
+// under xvfb-run (or in a desktop session) to measure drawing on an X server; without a display it
+// draws offscreen. The CPU figures count every thread of the visiting process from the click to
+// the rows (cpuMs) and to the sizes (cpuSizesMs), not apt-config; firstVisit's own CPU column is
+// this process's, which only waits. Goal: the rows of the first visit within 500 ms of the click on
+// a desktop of 2,000 packages and 80 applications, in a Release build, also on a loaded machine.
 //   AppListScreenBenchmark                both cases and the summary, over the generated desktop
 //   AppListScreenBenchmark --live         the same over this machine: its packages and launchers,
-//                                         the user's home and environment
+//                                         the user's home, locale and environment (a build machine
+//                                         has a few launchers: no measure of the goal)
 //   AppListScreenBenchmark --visit ROOT   one visit in this process over the system at ROOT ("/" is
 //                                         this machine); prints the rows' and sizes' wall and CPU
 //                                         nanoseconds and the row count
