@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,11 +145,13 @@ double perFileFloorSeconds(const FileURL& home)
     return cpuSeconds() - start;
 }
 
-// Views of the result's own paths, so that printing adds little to the memory a run measures.
+// Views of the result's own paths, so that printing adds little to the memory a run measures; the
+// lines go out in one write, as the other programs' output does.
 void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL& home)
 {
     const std::size_t prefix = home.native().size() + std::strlen("/Documents/");
-    std::map<std::string_view, std::vector<std::string_view>> byKept;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> byKept;
+    byKept.reserve(result.candidates.size());
     for (const CleanupCandidate& candidate : result.candidates) {
         const std::string& kept = result.anchors.find(candidate.id)->url.native();
         auto& group = byKept[std::string_view(kept).substr(prefix)];
@@ -158,16 +161,22 @@ void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL&
     }
     std::vector<std::string> lines;
     lines.reserve(byKept.size());
+    std::size_t bytes = 0;
     for (auto& [kept, members] : byKept) {
         std::sort(members.begin(), members.end());
         std::string line;
         for (const std::string_view member : members)
             (line += line.empty() ? "" : "\t") += member;
+        bytes += line.size() + 1;
         lines.push_back(std::move(line));
     }
     std::sort(lines.begin(), lines.end());
+    std::string out;
+    out.reserve(bytes);
     for (const std::string& line : lines)
-        std::cout << line << "\n";
+        (out += line) += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
 }
 
 // The bytes the two-stage method must read: the partial hash of every file that shares its length

@@ -26,7 +26,7 @@
 #include <numeric>
 #include <span>
 #include <string>
-#include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -61,46 +61,65 @@ struct LengthGroups {
 };
 
 // A group's files without the further names of a file met twice: the walk lists a file with
-// several names once, but one given another name while the walk ran may still come twice.
-void dropOtherNames(Group& group)
+// several names once, but one given another name while the walk ran may still come twice (its
+// first name perhaps listed while it had only that one). The first name in walk order stays.
+// keys: the caller's, reused from group to group.
+void dropOtherNames(Group& group, std::vector<std::tuple<std::uint64_t, std::uint64_t, std::size_t>>& keys)
 {
     if (std::none_of(group.begin(), group.end(), [](const Entry* e) { return e->hasOtherNames; }))
         return;
-    std::unordered_set<FileKey> seen;
-    std::erase_if(group, [&](const Entry* e) { return !seen.insert({e->device, e->inode}).second; });
+    keys.clear();
+    for (std::size_t i = 0; i < group.size(); ++i)
+        keys.emplace_back(group[i]->device, group[i]->inode, i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (std::get<0>(keys[k]) == std::get<0>(keys[k - 1]) && std::get<1>(keys[k]) == std::get<1>(keys[k - 1]))
+            group[std::get<2>(keys[k])] = nullptr;
+    }
+    std::erase(group, nullptr);
 }
 
-// The files sorted by length find the shared lengths with 4 bytes a file, and nothing more is held
-// of the many files whose length is their own.
+// A file the comparison may take, by its length and its place in the walk's table.
+struct SizedFile {
+    std::int64_t length = 0;
+    std::uint32_t index = 0;
+
+    friend bool operator<(const SizedFile& a, const SizedFile& b)
+    {
+        return a.length != b.length ? a.length < b.length : a.index < b.index;
+    }
+};
+
+// The files sorted by length find the shared lengths, and nothing more is held of the many files
+// whose length is their own. Each length is sorted beside its file's place, so that the sort reads
+// no record of the table.
 LengthGroups lengthGroups(const PersonalFileWalker::Listing& walked)
 {
     const PersonalFileTable& table = *walked.files;
-    std::vector<std::uint32_t> byLength;
-    byLength.reserve(table.size());
+    std::vector<SizedFile> bySize;
+    bySize.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (walked.keeps(i))
-            byLength.push_back(std::uint32_t(i));
+            bySize.push_back({table[i].logicalBytes, std::uint32_t(i)});
     }
-    const auto lengthAt = [&](std::size_t k) { return table[byLength[k]].logicalBytes; };
-    std::sort(byLength.begin(), byLength.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::pair(table[a].logicalBytes, a) < std::pair(table[b].logicalBytes, b);
-    });
-    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) in byLength, two or more
-    for (std::size_t begin = 0, end = 0; begin < byLength.size(); begin = end) {
-        for (end = begin + 1; end < byLength.size() && lengthAt(end) == lengthAt(begin);)
+    std::sort(bySize.begin(), bySize.end());
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) in bySize, two or more
+    for (std::size_t begin = 0, end = 0; begin < bySize.size(); begin = end) {
+        for (end = begin + 1; end < bySize.size() && bySize[end].length == bySize[begin].length;)
             ++end;
         if (end - begin >= 2)
             runs.emplace_back(begin, end);
     }
     std::sort(runs.begin(), runs.end(),
-              [&](const auto& a, const auto& b) { return byLength[a.first] < byLength[b.first]; });
+              [&](const auto& a, const auto& b) { return bySize[a.first].index < bySize[b.first].index; });
     LengthGroups groups;
     Group group;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::size_t>> keys;
     for (const auto& [begin, end] : runs) {
         group.clear();
         for (std::size_t k = begin; k < end; ++k)
-            group.push_back(&table[byLength[k]]);
-        dropOtherNames(group);
+            group.push_back(&table[bySize[k].index]);
+        dropOtherNames(group, keys);
         if (group.size() < 2)
             continue;
         groups.files.insert(groups.files.end(), group.begin(), group.end());

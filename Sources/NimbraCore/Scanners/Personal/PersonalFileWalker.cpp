@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
+#include "NimbraCore/Models/Files/FileKeySet.h"
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <unordered_set>
 
 namespace {
 
@@ -74,7 +74,7 @@ private:
     std::optional<std::vector<PersonalSlotRef>> visitFolder(const PersonalSlotRef& slot)
     {
         const Subfolder& folder = slot->folder;
-        if (!visitedFolders_.insert(folder.identity).second) {
+        if (!visitedFolders_.insert(folder.identity)) {
             prefetch_.pass(slot);
             return std::vector<PersonalSlotRef>{};
         }
@@ -95,7 +95,7 @@ private:
             // Only a file with other names can be met again: the others need no record, which
             // would cost more than the listing keeps of a file.
             if (files[i].allocatedBytes < 1 || !receiver_.admits(files[i])
-                || (files[i].hasOtherNames && !seenFiles_.insert({files[i].device, files[i].inode}).second))
+                || (files[i].hasOtherNames && !seenFiles_.insert({files[i].device, files[i].inode})))
                 continue;
             if (kept != i)
                 files[kept] = std::move(files[i]);
@@ -112,8 +112,8 @@ private:
     PersonalFileWalker::Receiver& receiver_;
     const QString downloadsKey_;
     PersonalFolderPrefetch prefetch_;
-    std::unordered_set<FileKey> visitedFolders_;
-    std::unordered_set<FileKey> seenFiles_; // of the files with several names
+    FileKeySet visitedFolders_;
+    FileKeySet seenFiles_; // of the files with several names
     int visitedCount_ = 0;
 };
 

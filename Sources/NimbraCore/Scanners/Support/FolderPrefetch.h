@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,10 @@ public:
         enum class State { offered, listing, listed };
         Folder folder;
         State state = State::offered;
+        // Where the walk comes to the folder: the places of its parents, then its own among its
+        // siblings counted from the last one (walked first). A smaller place in text order is
+        // walked sooner, a folder before everything below it.
+        std::vector<std::uint32_t> place;
         Taken result;
         bool counted = false; // listed by a helper and not yet taken or passed
         bool passed = false;  // the walk went on without it
@@ -81,7 +86,7 @@ public:
     template <class Cancelled, class Visit>
     bool walkDepthFirst(const std::vector<Folder>& seeds, const Cancelled& cancelled, Visit&& visit)
     {
-        std::vector<SlotRef> pending = offer(seeds);
+        std::vector<SlotRef> pending = offer(seeds, {});
         while (!pending.empty()) {
             const SlotRef slot = std::move(pending.back());
             pending.pop_back();
@@ -95,18 +100,27 @@ public:
         return true;
     }
 
-    // The slots of folders the walk will visit, offered to the helpers, the last one first.
-    [[nodiscard]] std::vector<SlotRef> offer(const std::vector<Folder>& folders)
+    // The slots of folders the walk will visit, the last one first, all of them below the folder
+    // at `parent` (none for the seeds), offered to the helpers.
+    [[nodiscard]] std::vector<SlotRef> offer(const std::vector<Folder>& folders, const std::vector<std::uint32_t>& parent)
     {
         std::vector<SlotRef> slots;
         slots.reserve(folders.size());
-        for (const Folder& folder : folders)
-            slots.push_back(std::make_shared<Slot>(Slot{folder, Slot::State::offered, {}}));
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            std::vector<std::uint32_t> place;
+            place.reserve(parent.size() + 1);
+            place.assign(parent.begin(), parent.end());
+            place.push_back(std::uint32_t(folders.size() - 1 - i));
+            slots.push_back(std::make_shared<Slot>(Slot{folders[i], Slot::State::offered, std::move(place), {}}));
+        }
         if (slots.empty())
             return slots;
         {
             std::lock_guard lock(mutex_);
-            offered_.insert(offered_.end(), slots.begin(), slots.end());
+            for (const SlotRef& slot : slots) {
+                offered_.push_back(slot);
+                std::push_heap(offered_.begin(), offered_.end(), walkedLater);
+            }
         }
         // Only helpers wait for offers (the walk waits for listings, on listed_), and each takes
         // one folder at a time: no more are woken than there are folders for them.
@@ -125,7 +139,7 @@ public:
             slot->state = Slot::State::listing;
             lock.unlock();
             Listing listing = lister_.list(slot->folder, stop_);
-            std::vector<SlotRef> subfolders = offer(listing.subfolders);
+            std::vector<SlotRef> subfolders = offer(listing.subfolders, slot->place);
             return {std::move(listing), std::move(subfolders)};
         }
         awaited_ = slot.get();
@@ -182,6 +196,12 @@ private:
             return std::numeric_limits<std::size_t>::max();
     }
 
+    // Helpers list the offered folder that the walk comes to first: taken in the order they were
+    // offered, they would list the folders below one listed early, which the walk comes to long
+    // after, reach the bound of listings ahead there and leave the walk to list alone every folder
+    // it comes to before.
+    static bool walkedLater(const SlotRef& a, const SlotRef& b) { return a->place > b->place; }
+
     // Helper threads: list offered folders until the walk ends.
     void help()
     {
@@ -203,6 +223,7 @@ private:
             --idleHelpers_;
             if (finished_)
                 return nullptr;
+            std::pop_heap(offered_.begin(), offered_.end(), walkedLater);
             SlotRef slot = std::move(offered_.back());
             offered_.pop_back();
             if (slot->state == Slot::State::offered && !slot->passed
@@ -215,7 +236,7 @@ private:
 
     void publish(const SlotRef& slot, Listing listing)
     {
-        std::vector<SlotRef> subfolders = offer(listing.subfolders);
+        std::vector<SlotRef> subfolders = offer(listing.subfolders, slot->place);
         bool awaited = false;
         {
             std::lock_guard lock(mutex_);
@@ -261,7 +282,7 @@ private:
     std::mutex mutex_;
     std::condition_variable offeredChanged_; // helpers wait on it for offers or the end
     std::condition_variable listed_;         // the walk waits on it for a helper's listing or stop
-    std::vector<SlotRef> offered_;        // taken from the end
+    std::vector<SlotRef> offered_;        // a heap: the folder walked soonest first
     std::unordered_set<FileKey> claimed_; // identities listed or being listed by helpers
     const Slot* awaited_ = nullptr;       // the slot the walk waits for, if it waits
     std::size_t idleHelpers_ = 0;         // helpers waiting for offers
