@@ -22,6 +22,7 @@
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
+#include "NimbraCore/Platform/Files/PrivateDescriptorThreads.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
@@ -36,6 +37,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,7 +48,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 
 extern char** environ;
 
@@ -122,8 +123,8 @@ double cpuSeconds()
 
 // The CPU time of what any search of the tree does before it reads a byte: the walk, then opening
 // every file that shares its length with another, checked to be the listed file as the search
-// checks it, and closing it again, on the same pool. It is what this machine charges per file,
-// whatever the comparison costs.
+// checks it, and closing it again, on as many threads with tables of their own as the search
+// uses. It is what this machine charges per file, whatever the comparison costs.
 double perFileFloorSeconds(const FileURL& home)
 {
     const double start = cpuSeconds();
@@ -138,10 +139,18 @@ double perFileFloorSeconds(const FileURL& home)
             compared.push_back(&table[i]);
     }
     const DuplicateSetFinder::ListedFiles listed(table);
-    SizingWorkerPool::shared().forEachIndex<std::monostate>(compared.size(), [&](size_t i, std::monostate&) {
-        const OwnedDescriptor fd = listed.open(*compared[i]);
-        benchmark::DoNotOptimize(fd.get());
-    });
+    std::vector<int> kept;
+    if (listed.folderDescriptor() >= 0)
+        kept.push_back(listed.folderDescriptor());
+    std::atomic<std::size_t> next{0};
+    {
+        const PrivateDescriptorThreads opening(SizingWorkerPool::shared().threadCount(), kept, [&] {
+            for (std::size_t i = next++; i < compared.size(); i = next++) {
+                const OwnedDescriptor fd = listed.open(*compared[i]);
+                benchmark::DoNotOptimize(fd.get());
+            }
+        });
+    }
     return cpuSeconds() - start;
 }
 

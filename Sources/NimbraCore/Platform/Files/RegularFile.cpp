@@ -22,18 +22,20 @@ bool isSameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file `seen` (an O_PATH descriptor of it) opened for reading: through /proc/self/fd, which
-// opens that very file, else, without /proc, by its name again while it is still that file.
-OwnedDescriptor reopened(int seen, const struct stat& before, int folderFd, const char* name, int noFollow)
+// The file `seen` (an O_PATH descriptor of it) opened for reading: through /proc/thread-self/fd,
+// which opens that very file (/proc/self/fd would look the number up in the program's table, which
+// a thread with a table of its own does not use), else, without /proc, by its name again while it
+// is still that file.
+OwnedDescriptor reopened(int seen, const struct stat& before, int folderFd, const char* name, int noFollow,
+                         struct stat& after)
 {
     char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", seen);
+    std::snprintf(path, sizeof path, "/proc/thread-self/fd/%d", seen);
     OwnedDescriptor fd(::open(path, regularFileReadFlags));
     if (!fd && errno == ENOENT)
         fd = OwnedDescriptor(::openat(folderFd, name, regularFileReadFlags | noFollow));
     if (!fd)
         return {};
-    struct stat after {};
     if (::fstat(fd.get(), &after) != 0)
         return {};
     if (!S_ISREG(after.st_mode) || !isSameFile(before, after))
@@ -47,6 +49,12 @@ namespace RegularFile {
 
 OwnedDescriptor openAt(int folderFd, const char* name, Links links)
 {
+    struct stat opened {};
+    return openAt(folderFd, name, opened, links);
+}
+
+OwnedDescriptor openAt(int folderFd, const char* name, struct stat& opened, Links links)
+{
     const int noFollow = links == Links::refused ? O_NOFOLLOW : 0;
     const OwnedDescriptor seen(::openat(folderFd, name, O_PATH | O_CLOEXEC | noFollow));
     struct stat st {};
@@ -56,12 +64,17 @@ OwnedDescriptor openAt(int folderFd, const char* name, Links links)
         return failedOpen(ELOOP);
     if (!S_ISREG(st.st_mode))
         return failedOpen(EINVAL);
-    return reopened(seen.get(), st, folderFd, name, noFollow);
+    return reopened(seen.get(), st, folderFd, name, noFollow, opened);
 }
 
 OwnedDescriptor open(const FileURL& file, Links links)
 {
     return openAt(AT_FDCWD, file.c_str(), links);
+}
+
+OwnedDescriptor open(const FileURL& file, struct stat& opened, Links links)
+{
+    return openAt(AT_FDCWD, file.c_str(), opened, links);
 }
 
 bool openInto(QFile& device, const FileURL& file, Links links)

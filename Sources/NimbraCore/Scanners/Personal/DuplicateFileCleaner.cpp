@@ -7,6 +7,7 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
+#include "NimbraCore/Platform/Files/PrivateDescriptorThreads.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
@@ -135,36 +136,65 @@ void forEachIndexInParallel(size_t count, const Work& work)
     SizingWorkerPool::shared().forEachIndex<std::monostate>(count, [&work](size_t i, std::monostate&) { work(i); });
 }
 
+// The groups, those with the most bytes first.
+std::vector<size_t> largestFirst(const LengthGroups& groups)
+{
+    std::vector<std::pair<std::int64_t, size_t>> bytes(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g)
+        bytes[g] = {groups[g].front()->logicalBytes * std::int64_t(groups[g].size()), g};
+    std::stable_sort(bytes.begin(), bytes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<size_t> order(groups.size());
+    for (size_t k = 0; k < bytes.size(); ++k)
+        order[k] = bytes[k].second;
+    return order;
+}
+
 // The sets of identical files, length group after length group; none when cancelled. The groups
-// are compared in parallel, those with the most bytes first so that no long one is left for last.
+// are compared in parallel, those with the most bytes first so that no long one is left for last,
+// on threads that open the files in descriptor tables of their own (PrivateDescriptorThreads), as
+// many as the sizing pool has: the comparison opens and closes every file of a shared length, and
+// in the table the program's threads share that costs more than reading most of them. The calling
+// thread reports the progress.
 std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     const PersonalFileTable& table, const LengthGroups& groups, const FileURL& home,
     const DuplicateFileCleaner::CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
 {
-    std::vector<size_t> largestFirst(groups.size());
-    std::iota(largestFirst.begin(), largestFirst.end(), size_t(0));
-    const auto bytesOf = [&](size_t g) { return groups[g].front()->logicalBytes * std::int64_t(groups[g].size()); };
-    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](size_t a, size_t b) { return bytesOf(a) > bytesOf(b); });
-
-    const int total = int(groups.files.size());
-    ScanProgressThrottle throttle;
-    std::atomic<int> processed{0};
-    const auto onHeadRead = [&](const Entry& file) {
-        const int count = ++processed;
-        if (onProgress) {
-            throttle.emit(count, count == 1 || count == total, [&] {
-                onProgress({QStringLiteral("Comparing duplicate candidates"),
-                            ScanPathFormatter::compact(table.url(file), home), count, total, 0, std::nullopt});
-            });
-        }
-    };
+    if (groups.size() == 0)
+        return std::vector<DuplicateSetFinder::IdenticalSet>{};
+    const std::vector<size_t> order = largestFirst(groups);
     const DuplicateSetFinder::ListedFiles listed(table);
     std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
-    SizingWorkerPool::shared().forEachIndex<DuplicateSetFinder::Scratch>(groups.size(), [&](size_t i, auto& scratch) {
-        if (!cancelled(isCancelled))
-            found[largestFirst[i]] =
-                DuplicateSetFinder::identicalSets(listed, groups[largestFirst[i]], isCancelled, onHeadRead, &scratch);
+    std::atomic<size_t> next{0};
+    std::atomic<int> processed{0};
+    std::atomic<const Entry*> lastRead{nullptr};
+    const auto onHeadRead = [&](const Entry& file) {
+        lastRead.store(&file, std::memory_order_relaxed);
+        processed.fetch_add(1, std::memory_order_release);
+    };
+    std::vector<int> kept;
+    if (listed.folderDescriptor() >= 0)
+        kept.push_back(listed.folderDescriptor());
+    const int threads = int(std::min<size_t>(size_t(SizingWorkerPool::shared().threadCount()), groups.size()));
+    PrivateDescriptorThreads comparing(threads, kept, [&] {
+        DuplicateSetFinder::Scratch scratch;
+        for (size_t i = next++; i < groups.size() && !cancelled(isCancelled); i = next++)
+            found[order[i]] = DuplicateSetFinder::identicalSets(listed, groups[order[i]], isCancelled, onHeadRead, &scratch);
     });
+
+    const int total = int(groups.files.size());
+    int reported = 0;
+    const auto report = [&] {
+        const int count = processed.load(std::memory_order_acquire);
+        const Entry* file = lastRead.load(std::memory_order_relaxed);
+        if (!onProgress || count == reported || !file)
+            return;
+        reported = count;
+        onProgress({QStringLiteral("Comparing duplicate candidates"), ScanPathFormatter::compact(table.url(*file), home),
+                    count, total, 0, std::nullopt});
+    };
+    while (!comparing.waitFor(ScanProgressThrottle::standardInterval))
+        report();
+    report();
     if (cancelled(isCancelled))
         return std::nullopt;
     std::vector<DuplicateSetFinder::IdenticalSet> sets;

@@ -36,7 +36,9 @@
 // leaves both files alone.
 //
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
-// are meant for worker threads. Hashing runs on the shared sizing pool, the calling thread included.
+// are meant for worker threads. The comparison runs on threads of its own, as many as the shared
+// sizing pool has, each opening the files in a descriptor table of its own
+// (PrivateDescriptorThreads); the rest runs on the pool, the calling thread included.
 class PersonalWalkShare;
 
 class DuplicateFileCleaner {
@@ -68,8 +70,8 @@ public:
 
     // The summary of kind duplicateFiles, titled "Duplicate Files": candidates largest first, equal
     // sizes by path; the walk's warnings, then one "Skipped" warning per refused copy. Replaces the
-    // anchors; a scan stopped before it ends leaves none. Progress comes from the walk (calling
-    // thread) and from the partial comparison (hashing threads, one call at a time).
+    // anchors; a scan stopped before it ends leaves none. Progress comes from the walk and from the
+    // comparison, all of it on the calling thread.
     [[nodiscard]] CleanupCategorySummary scan(const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
 
     // One outcome per item in order; none for the items not reached before stop was requested.
@@ -82,7 +84,9 @@ public:
     // The comparison of the walked files the listing keeps: the offered copies, their anchors and
     // the "Skipped" warnings. Empty once isCancelled answers true. Whole paths are made only for
     // the copies offered; the others are read through the walk's table, which is let go as soon
-    // as the offers are made.
+    // as the offers are made. isCancelled is also called on the comparing threads, whose
+    // descriptor tables hold none of the program's descriptors but the standard streams; onProgress
+    // only on the calling thread.
     [[nodiscard]] static DedupResult deduplicate(PersonalFileWalker::Listing walked, const FileURL& home,
                                                  const CancelCheck& isCancelled, const ScanProgressHandler& onProgress = {});
     // True when a is kept in preference to b: the earlier modification time (none counts as the

@@ -80,9 +80,9 @@ OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
 {
     if (expectedSize < 0)
         return {};
-    OwnedDescriptor fd = RegularFile::open(url);
     struct stat opened {};
-    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize))
+    OwnedDescriptor fd = RegularFile::open(url, opened);
+    if (!fd || !isPlainFileOfSize(opened, expectedSize))
         return {};
     return fd;
 }
@@ -95,10 +95,10 @@ OwnedDescriptor openListedFile(const FileURL& url, std::int64_t expectedSize, st
 OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expectedSize, std::uint64_t device,
                                std::uint64_t inode)
 {
-    OwnedDescriptor fd = RegularFile::openAt(folder, path);
     struct stat opened {};
-    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isPlainFileOfSize(opened, expectedSize)
-        || std::uint64_t(opened.st_dev) != device || std::uint64_t(opened.st_ino) != inode)
+    OwnedDescriptor fd = RegularFile::openAt(folder, path, opened);
+    if (!fd || !isPlainFileOfSize(opened, expectedSize) || std::uint64_t(opened.st_dev) != device
+        || std::uint64_t(opened.st_ino) != inode)
         return {};
     return fd;
 }

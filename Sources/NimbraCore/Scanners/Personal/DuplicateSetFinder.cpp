@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <string>
 
@@ -244,8 +246,10 @@ private:
     // leaves.
     bool compareFrom(Bucket bucket, Sha256 hash, std::int64_t offset, std::int64_t end, const unsigned char* tail)
     {
-        // Up to 1 MiB of chunks at a time, in the thread's scratch, reused from group to group.
-        const auto chunk = std::size_t(std::clamp<std::int64_t>((1 << 20) / std::int64_t(bucket.size()), 16 << 10, 256 << 10));
+        // About 256 KiB of chunks at a time, in the thread's scratch, reused from group to group:
+        // read, compared and hashed while they are still in the processor's cache, and held by
+        // each comparing thread.
+        const auto chunk = std::size_t(std::clamp<std::int64_t>((256 << 10) / std::int64_t(bucket.size()), 16 << 10, 64 << 10));
         unsigned char* chunks = scratch_.chunks.reserve(bucket.size() * chunk);
         while (offset < end) {
             if (cancelled())
@@ -348,13 +352,28 @@ OwnedDescriptor ListedFiles::open(const File& file) const
     return DuplicateFileHasher::openListedFile(baseFd_.get(), path.c_str(), file.logicalBytes, file.device, file.inode);
 }
 
+Scratch::Bytes::~Bytes()
+{
+    if (bytes_)
+        ::munmap(bytes_, capacity_);
+}
+
 unsigned char* Scratch::Bytes::reserve(std::size_t size)
 {
-    if (size > capacity_) {
-        bytes_.reset(new unsigned char[size]);
-        capacity_ = size;
-    }
-    return bytes_.get();
+    if (size <= capacity_)
+        return bytes_;
+    if (bytes_)
+        ::munmap(bytes_, capacity_);
+    bytes_ = nullptr;
+    capacity_ = 0;
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t mapped = (size + page - 1) / page * page;
+    void* bytes = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        throw std::bad_alloc();
+    bytes_ = static_cast<unsigned char*>(bytes);
+    capacity_ = mapped;
+    return bytes_;
 }
 
 std::vector<IdenticalSet> identicalSets(const ListedFiles& listed, std::span<const File* const> files,

@@ -41,6 +41,9 @@ public:
     [[nodiscard]] const PersonalFileTable& table() const noexcept { return table_; }
     // A descriptor of the file, or none when it is no longer the listed regular file of its length.
     [[nodiscard]] OwnedDescriptor open(const File& file) const;
+    // The descriptor of the folder the paths are looked up from, which a thread that opens the
+    // files in a table of its own must keep (PrivateDescriptorThreads); -1 when there is none.
+    [[nodiscard]] int folderDescriptor() const noexcept { return baseFd_.get(); }
 
 private:
     const PersonalFileTable& table_;
@@ -49,15 +52,22 @@ private:
 };
 
 // The buffers one comparing thread reads into, reused from group to group so that reading a file
-// allocates nothing: a group's heads, and what is compared after them.
+// allocates nothing: a group's heads, and what is compared after them. They are mapped on their
+// own and go back to the system with the thread's scratch: from the heap, they would stay with the
+// thread's arena, where the program's other threads do not reuse them.
 struct Scratch {
     class Bytes {
     public:
-        // Room for size bytes; what it held before is not kept.
+        Bytes() = default;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes();
+
+        // Room for size bytes; what it held before is not kept. Throws std::bad_alloc.
         [[nodiscard]] unsigned char* reserve(std::size_t size);
 
     private:
-        std::unique_ptr<unsigned char[]> bytes_;
+        unsigned char* bytes_ = nullptr;
         std::size_t capacity_ = 0;
     };
     Bytes heads;

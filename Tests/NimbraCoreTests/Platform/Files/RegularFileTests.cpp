@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/InodeGeneration.h"
+#include "NimbraCore/Platform/Files/PrivateDescriptorThreads.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +169,46 @@ TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
         EXPECT_TRUE(reader.answersNone()) << reader.fifo;
         EXPECT_FALSE(writer.release()) << reader.fifo << ": its reader opened the FIFO";
     }
+}
+
+// A thread that opens files in a descriptor table of its own (the duplicate search's) gets the
+// file it names, not the one the program's own table holds under the number of the thread's
+// descriptor of it. Here the program holds another regular file at that very number.
+TEST(RegularFile, AThreadWithATableOfItsOwnOpensTheFileItNames)
+{
+    FixtureHome fixture;
+    const FileURL wanted = fixture.fileWithContents("wanted", "wanted");
+    const FileURL other = fixture.fileWithContents("other", "other");
+    const OwnedDescriptor otherFd(::open(other.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(otherFd);
+    // High enough to be free in the program's table; the thread fills every number below it in its
+    // own table, so that its next descriptor takes this number.
+    const OwnedDescriptor clash(::fcntl(otherFd.get(), F_DUPFD_CLOEXEC, 200));
+    ASSERT_TRUE(clash);
+    bool ownTable = false;
+    bool opened = false;
+    std::string read;
+    {
+        PrivateDescriptorThreads thread(1, {}, [&] {
+            ownTable = ::fcntl(clash.get(), F_GETFD) == -1;
+            if (!ownTable)
+                return;
+            const OwnedDescriptor null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            for (int fd = 3; fd < clash.get(); ++fd) {
+                if (::fcntl(fd, F_GETFD) == -1)
+                    ::dup3(null.get(), fd, O_CLOEXEC);
+            }
+            const OwnedDescriptor fd = RegularFile::open(wanted);
+            opened = bool(fd);
+            char bytes[16] = {};
+            if (fd && ::pread(fd.get(), bytes, sizeof bytes, 0) > 0)
+                read = bytes;
+        });
+    }
+    if (!ownTable)
+        GTEST_SKIP() << "the system refused the thread a table of its own";
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(read, "wanted");
 }
 
 } // namespace
