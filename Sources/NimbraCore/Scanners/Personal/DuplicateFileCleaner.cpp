@@ -91,17 +91,38 @@ struct SizedFile {
     }
 };
 
-// The files sorted by length find the shared lengths, and nothing more is held of the many files
-// whose length is their own. Each length is sorted beside its file's place, so that the sort reads
-// no record of the table.
+// The lengths that more than one of the files the listing keeps have, in increasing order.
+std::vector<std::int64_t> sharedLengths(const PersonalFileWalker::Listing& walked)
+{
+    const PersonalFileTable& table = *walked.files;
+    std::vector<std::int64_t> lengths;
+    lengths.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (walked.keeps(i))
+            lengths.push_back(table[i].logicalBytes);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    std::vector<std::int64_t> shared;
+    for (std::size_t k = 1; k < lengths.size(); ++k) {
+        if (lengths[k] == lengths[k - 1] && (shared.empty() || shared.back() != lengths[k]))
+            shared.push_back(lengths[k]);
+    }
+    return shared;
+}
+
+// The files sorted by length find the shared lengths; then only the files of those lengths are
+// sorted again, each length beside its file's place so that the sort reads no record of the
+// table. Nothing more than a length is held of the many files whose length is their own.
 LengthGroups lengthGroups(const PersonalFileWalker::Listing& walked)
 {
     const PersonalFileTable& table = *walked.files;
     std::vector<SizedFile> bySize;
-    bySize.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (walked.keeps(i))
-            bySize.push_back({table[i].logicalBytes, std::uint32_t(i)});
+    {
+        const std::vector<std::int64_t> shared = sharedLengths(walked);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (std::binary_search(shared.begin(), shared.end(), table[i].logicalBytes) && walked.keeps(i))
+                bySize.push_back({table[i].logicalBytes, std::uint32_t(i)});
+        }
     }
     std::sort(bySize.begin(), bySize.end());
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [begin, end) in bySize, two or more
