@@ -4,8 +4,9 @@
 # rounds of Korvane and jdupes each, with rdfind in the first round, and the library of a million
 # files (4 GB on disk, most lengths a file's own) in one round beside jdupes alone (rdfind takes
 # 40 s there). Rounds are taken in turn, each round starting with another program; a run that read
-# from the disk (another process dropped the cache) is run once more. All programs must report the
-# same sets. For each tree the script prints the medians of wall time, CPU time and peak memory
+# from the disk (another process dropped the cache) is run once more, and each tree is searched
+# once, unmeasured, before its rounds. All programs must report the same sets. For each tree the
+# script prints the medians of wall time, CPU time and peak memory
 # (maximum resident set size, as `/usr/bin/time -v` reports it) and their ratios beside the goals:
 # at least 2.5 times jdupes' speed, at most twice its memory; for the two smaller trees also the
 # bytes each reads per file against the least the two-stage method needs, and Korvane's CPU time
@@ -113,6 +114,11 @@ compare_tree() {
   echo "-- tree: $documents ($files files, $(du -sh "$documents" | cut -f1) on disk); load average $(load)"
   local p i
   for p in "${programs[@]}"; do : >"$work/$p.runs"; done
+  # A run of the first program, not measured, fills the cache for every program. The check for runs
+  # that read from the disk does not see all of a cold cache: the library's files are mostly holes,
+  # whose pages are made in memory without reading the disk, at a cost that fell on whichever
+  # program came first.
+  measure_once "${programs[0]}" >/dev/null
   # Round i starts with program i (modulo their number), so that none always runs first; rdfind,
   # compared for its sets, runs in the first round only.
   for ((i = 0; i < count; i++)); do
