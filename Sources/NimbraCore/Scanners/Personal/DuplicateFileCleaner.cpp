@@ -27,6 +27,7 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -318,14 +319,16 @@ void offerSet(const PersonalFileTable& table, const DuplicateSetFinder::Identica
     }
 }
 
-// Largest first, equal sizes by path in text order; the paths' keys are made only where sizes tie.
+// Largest first, equal sizes by path in text order; the paths' keys are made only where sizes tie,
+// and only for paths that are not ASCII: an ASCII path is its own key and is compared in place.
 std::vector<size_t> largestThenByPath(const std::vector<CleanupCandidate>& candidates)
 {
     std::vector<size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return candidates[a].allocatedBytes > candidates[b].allocatedBytes; });
-    std::vector<std::pair<std::string, size_t>> keyed;
+    std::vector<std::pair<std::string_view, size_t>> keyed;
+    std::vector<std::string> composed; // the keys of the run's other paths, which keyed views
     for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
         const std::int64_t bytes = candidates[order[begin]].allocatedBytes;
         for (end = begin + 1; end < order.size() && candidates[order[end]].allocatedBytes == bytes;)
@@ -333,8 +336,17 @@ std::vector<size_t> largestThenByPath(const std::vector<CleanupCandidate>& candi
         if (end - begin < 2)
             continue;
         keyed.clear();
-        for (size_t k = begin; k < end; ++k)
-            keyed.emplace_back(FolderNames::textOrderKey(candidates[order[k]].url), order[k]);
+        composed.clear();
+        composed.reserve(end - begin);
+        for (size_t k = begin; k < end; ++k) {
+            const std::string& path = candidates[order[k]].url.native();
+            if (FolderNames::isAscii(path)) {
+                keyed.emplace_back(path, order[k]);
+            } else {
+                composed.push_back(FolderNames::textOrderKey(path));
+                keyed.emplace_back(composed.back(), order[k]);
+            }
+        }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t k = begin; k < end; ++k)
             order[k] = keyed[k - begin].second;
@@ -484,12 +496,14 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFile
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
-    const PersonalFileTable members = keepOnly(*sets, *walked.files);
+    // Let go once the offers are made, before the anchors are filed and the candidates ordered.
+    std::optional<PersonalFileTable> members = keepOnly(*sets, *walked.files);
     walked.files.reset();
-    std::optional<Offers> offers = offersOf(members, *sets, home, isCancelled);
+    std::optional<Offers> offers = offersOf(*members, *sets, home, isCancelled);
     if (!offers)
         return {};
     sets.reset();
+    members.reset();
     DedupResult result;
     result.warnings = std::move(offers->warnings);
     result.anchors.reserve(qsizetype(offers->candidates.size()));

@@ -111,6 +111,19 @@ TEST_F(DuplicateFileCleanerTest, TheOldestCopyStaysAndTheOthersAreOffered)
     EXPECT_EQ(named(summary, "small-b")->subtitle, "Duplicate of ~/Videos/small-a");
 }
 
+// Copies of one size come in the text order of their paths' composed forms: a name written with a
+// combining accent ("e" and U+0301) sorts as the single letter "é" (U+00E9), after "f", and an
+// ASCII path keeps its place among them.
+TEST_F(DuplicateFileCleanerTest, CopiesOfOneSizeComeInTheOrderOfTheirComposedPaths)
+{
+    const QString decomposed = QStringLiteral("e") + QChar(0x0301) + QStringLiteral(".bin");
+    copy("Desktop/kept.bin", markedContent(6000), base);
+    copy("Documents/f.bin", markedContent(6000), base + year);
+    copy("Documents/" + decomposed, markedContent(6000), base + year);
+    copy("Documents/d.bin", markedContent(6000), base + year);
+    EXPECT_EQ(names(cleaner().scan()), (QStringList{"d.bin", "f.bin", decomposed}));
+}
+
 TEST_F(DuplicateFileCleanerTest, FilesThatShareTheirEndsButNotTheirMiddleAreNoDuplicates)
 {
     copy("Documents/a.bin", markedContent(50000, 25000, '1'), base);
