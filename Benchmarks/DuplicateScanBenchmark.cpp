@@ -145,8 +145,9 @@ double perFileFloorSeconds(const FileURL& home)
     std::atomic<std::size_t> next{0};
     {
         const PrivateDescriptorThreads opening(SizingWorkerPool::shared().threadCount(), kept, [&] {
+            const RegularFile::Opener opener;
             for (std::size_t i = next++; i < compared.size(); i = next++) {
-                const OwnedDescriptor fd = listed.open(*compared[i]);
+                const OwnedDescriptor fd = listed.open(*compared[i], opener);
                 benchmark::DoNotOptimize(fd.get());
             }
         });

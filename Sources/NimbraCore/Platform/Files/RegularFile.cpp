@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int regularFileReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr const char* threadDescriptors = "/proc/thread-self/fd";
 
 OwnedDescriptor failedOpen(int code)
 {
@@ -22,16 +23,19 @@ bool isSameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file `seen` (an O_PATH descriptor of it) opened for reading: through /proc/thread-self/fd,
-// which opens that very file (/proc/self/fd would look the number up in the program's table, which
-// a thread with a table of its own does not use), else, without /proc, by its name again while it
-// is still that file.
+// The file `seen` (an O_PATH descriptor of it) opened for reading: through /proc/thread-self/fd
+// (or `descriptors`, the calling thread's descriptor of that folder), which opens that very file
+// (/proc/self/fd would look the number up in the program's table, which a thread with a table of
+// its own does not use), else, without /proc, by its name again while it is still that file.
 OwnedDescriptor reopened(int seen, const struct stat& before, int folderFd, const char* name, int noFollow,
-                         struct stat& after)
+                         int descriptors, struct stat& after)
 {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/thread-self/fd/%d", seen);
-    OwnedDescriptor fd(::open(path, regularFileReadFlags));
+    char path[48];
+    if (descriptors >= 0)
+        std::snprintf(path, sizeof path, "%d", seen);
+    else
+        std::snprintf(path, sizeof path, "%s/%d", threadDescriptors, seen);
+    OwnedDescriptor fd(::openat(descriptors >= 0 ? descriptors : AT_FDCWD, path, regularFileReadFlags));
     if (!fd && errno == ENOENT)
         fd = OwnedDescriptor(::openat(folderFd, name, regularFileReadFlags | noFollow));
     if (!fd)
@@ -41,6 +45,21 @@ OwnedDescriptor reopened(int seen, const struct stat& before, int folderFd, cons
     if (!S_ISREG(after.st_mode) || !isSameFile(before, after))
         return failedOpen(EINVAL);
     return fd;
+}
+
+OwnedDescriptor openRegular(int folderFd, const char* name, struct stat& opened, RegularFile::Links links,
+                            int descriptors)
+{
+    const int noFollow = links == RegularFile::Links::refused ? O_NOFOLLOW : 0;
+    const OwnedDescriptor seen(::openat(folderFd, name, O_PATH | O_CLOEXEC | noFollow));
+    struct stat st {};
+    if (!seen || ::fstat(seen.get(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return failedOpen(ELOOP);
+    if (!S_ISREG(st.st_mode))
+        return failedOpen(EINVAL);
+    return reopened(seen.get(), st, folderFd, name, noFollow, descriptors, opened);
 }
 
 } // namespace
@@ -55,16 +74,7 @@ OwnedDescriptor openAt(int folderFd, const char* name, Links links)
 
 OwnedDescriptor openAt(int folderFd, const char* name, struct stat& opened, Links links)
 {
-    const int noFollow = links == Links::refused ? O_NOFOLLOW : 0;
-    const OwnedDescriptor seen(::openat(folderFd, name, O_PATH | O_CLOEXEC | noFollow));
-    struct stat st {};
-    if (!seen || ::fstat(seen.get(), &st) != 0)
-        return {};
-    if (S_ISLNK(st.st_mode))
-        return failedOpen(ELOOP);
-    if (!S_ISREG(st.st_mode))
-        return failedOpen(EINVAL);
-    return reopened(seen.get(), st, folderFd, name, noFollow, opened);
+    return openRegular(folderFd, name, opened, links, -1);
 }
 
 OwnedDescriptor open(const FileURL& file, Links links)
@@ -88,6 +98,13 @@ bool openInto(QFile& device, const FileURL& file, Links links)
     }
     static_cast<void>(fd.release()); // the device closes it now
     return true;
+}
+
+Opener::Opener() : descriptors_(::open(threadDescriptors, O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+OwnedDescriptor Opener::openAt(int folderFd, const char* name, struct stat& opened, Links links) const
+{
+    return openRegular(folderFd, name, opened, links, descriptors_.get());
 }
 
 } // namespace RegularFile

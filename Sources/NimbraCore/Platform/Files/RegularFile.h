@@ -35,4 +35,18 @@ enum class Links {
 // anything but a regular file, which `device` then never sees.
 [[nodiscard]] bool openInto(QFile& device, const FileURL& file, Links links = Links::refused);
 
+// openAt for one thread that opens very many files: the folder of the thread's own descriptors is
+// opened once, and each file reopened in it without looking that folder up in /proc again, which
+// costs more than the rest of the open. Used only on the thread that made it.
+class Opener {
+public:
+    Opener();
+
+    [[nodiscard]] OwnedDescriptor openAt(int folderFd, const char* name, struct stat& opened,
+                                         Links links = Links::refused) const;
+
+private:
+    OwnedDescriptor descriptors_; // none without /proc: each open then looks the folder up
+};
+
 } // namespace RegularFile

@@ -29,6 +29,15 @@ bool isPlainFileOfSize(const struct stat& st, std::int64_t expectedSize)
     return S_ISREG(st.st_mode) && std::int64_t(st.st_size) == expectedSize;
 }
 
+// Whether fd, opened as `opened` describes it, is the listed file itself (same device and inode),
+// still a regular file of its length.
+bool isListedFile(const OwnedDescriptor& fd, const struct stat& opened, std::int64_t expectedSize, std::uint64_t device,
+                  std::uint64_t inode)
+{
+    return fd && isPlainFileOfSize(opened, expectedSize) && std::uint64_t(opened.st_dev) == device
+        && std::uint64_t(opened.st_ino) == inode;
+}
+
 } // namespace
 
 namespace DuplicateFileHasher {
@@ -97,10 +106,15 @@ OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expect
 {
     struct stat opened {};
     OwnedDescriptor fd = RegularFile::openAt(folder, path, opened);
-    if (!fd || !isPlainFileOfSize(opened, expectedSize) || std::uint64_t(opened.st_dev) != device
-        || std::uint64_t(opened.st_ino) != inode)
-        return {};
-    return fd;
+    return isListedFile(fd, opened, expectedSize, device, inode) ? std::move(fd) : OwnedDescriptor();
+}
+
+OwnedDescriptor openListedFile(const RegularFile::Opener& opener, int folder, const char* path,
+                               std::int64_t expectedSize, std::uint64_t device, std::uint64_t inode)
+{
+    struct stat opened {};
+    OwnedDescriptor fd = opener.openAt(folder, path, opened);
+    return isListedFile(fd, opened, expectedSize, device, inode) ? std::move(fd) : OwnedDescriptor();
 }
 
 std::optional<Digest> partialHash(const FileURL& url, std::int64_t expectedSize)

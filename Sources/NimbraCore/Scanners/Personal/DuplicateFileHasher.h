@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <QString>
 
@@ -70,6 +71,9 @@ inline constexpr std::size_t fullHashBufferBytes = 65536;
 // The same for a path relative to the folder descriptor folder (AT_FDCWD: the working folder).
 [[nodiscard]] OwnedDescriptor openListedFile(int folder, const char* path, std::int64_t expectedSize,
                                              std::uint64_t device, std::uint64_t inode);
+// The same through the calling thread's opener, for a thread that opens very many files.
+[[nodiscard]] OwnedDescriptor openListedFile(const RegularFile::Opener& opener, int folder, const char* path,
+                                             std::int64_t expectedSize, std::uint64_t device, std::uint64_t inode);
 // 64 lower-case hexadecimal digits, high half of each byte first.
 [[nodiscard]] QString hexString(const Digest& digest);
 

@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    OwnedDescriptor openListed(const File& file) const { return files_.open(file); }
+    OwnedDescriptor openListed(const File& file) const { return files_.open(file, scratch_.opener); }
 
     bool cancelled() const { return isCancelled_ && isCancelled_(); }
 
@@ -341,15 +341,17 @@ ListedFiles::ListedFiles(const PersonalFileTable& table) : table_(table), base_(
         baseFd_ = OwnedDescriptor(::open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-OwnedDescriptor ListedFiles::open(const File& file) const
+OwnedDescriptor ListedFiles::open(const File& file, const RegularFile::Opener& opener) const
 {
     static thread_local std::string path;
     if (!baseFd_) {
         table_.writePath(file, path);
-        return DuplicateFileHasher::openListedFile(AT_FDCWD, path.c_str(), file.logicalBytes, file.device, file.inode);
+        return DuplicateFileHasher::openListedFile(opener, AT_FDCWD, path.c_str(), file.logicalBytes, file.device,
+                                                   file.inode);
     }
     table_.writePathBelow(file, base_, path);
-    return DuplicateFileHasher::openListedFile(baseFd_.get(), path.c_str(), file.logicalBytes, file.device, file.inode);
+    return DuplicateFileHasher::openListedFile(opener, baseFd_.get(), path.c_str(), file.logicalBytes, file.device,
+                                               file.inode);
 }
 
 Scratch::Bytes::~Bytes()

@@ -39,8 +39,9 @@ public:
     explicit ListedFiles(const PersonalFileTable& table);
 
     [[nodiscard]] const PersonalFileTable& table() const noexcept { return table_; }
-    // A descriptor of the file, or none when it is no longer the listed regular file of its length.
-    [[nodiscard]] OwnedDescriptor open(const File& file) const;
+    // A descriptor of the file, or none when it is no longer the listed regular file of its length;
+    // opener: the calling thread's.
+    [[nodiscard]] OwnedDescriptor open(const File& file, const RegularFile::Opener& opener) const;
     // The descriptor of the folder the paths are looked up from, which a thread that opens the
     // files in a table of its own must keep (PrivateDescriptorThreads); -1 when there is none.
     [[nodiscard]] int folderDescriptor() const noexcept { return baseFd_.get(); }
@@ -51,10 +52,11 @@ private:
     OwnedDescriptor baseFd_; // none when it could not be opened: whole paths then
 };
 
-// The buffers one comparing thread reads into, reused from group to group so that reading a file
-// allocates nothing: a group's heads, and what is compared after them. They are mapped on their
-// own and go back to the system with the thread's scratch: from the heap, they would stay with the
-// thread's arena, where the program's other threads do not reuse them.
+// What one comparing thread keeps from group to group: its opener of files, and the buffers it
+// reads into, reused so that reading a file allocates nothing (a group's heads, and what is compared
+// after them). The buffers are mapped on their own and go back to the system with the thread's
+// scratch: from the heap, they would stay with the thread's arena, where the program's other
+// threads do not reuse them. Made and used on that thread only.
 struct Scratch {
     class Bytes {
     public:
@@ -70,6 +72,7 @@ struct Scratch {
         unsigned char* bytes_ = nullptr;
         std::size_t capacity_ = 0;
     };
+    RegularFile::Opener opener;
     Bytes heads;
     Bytes chunks;
 };

@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,7 +174,8 @@ TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
 
 // A thread that opens files in a descriptor table of its own (the duplicate search's) gets the
 // file it names, not the one the program's own table holds under the number of the thread's
-// descriptor of it. Here the program holds another regular file at that very number.
+// descriptor of it, by itself as through an opener of its own. Here the program holds another
+// regular file at that very number.
 TEST(RegularFile, AThreadWithATableOfItsOwnOpensTheFileItNames)
 {
     FixtureHome fixture;
@@ -186,29 +188,31 @@ TEST(RegularFile, AThreadWithATableOfItsOwnOpensTheFileItNames)
     const OwnedDescriptor clash(::fcntl(otherFd.get(), F_DUPFD_CLOEXEC, 200));
     ASSERT_TRUE(clash);
     bool ownTable = false;
-    bool opened = false;
-    std::string read;
+    std::vector<std::string> read; // by itself, through its opener
     {
         PrivateDescriptorThreads thread(1, {}, [&] {
             ownTable = ::fcntl(clash.get(), F_GETFD) == -1;
             if (!ownTable)
                 return;
+            const RegularFile::Opener opener;
             const OwnedDescriptor null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
             for (int fd = 3; fd < clash.get(); ++fd) {
                 if (::fcntl(fd, F_GETFD) == -1)
                     ::dup3(null.get(), fd, O_CLOEXEC);
             }
-            const OwnedDescriptor fd = RegularFile::open(wanted);
-            opened = bool(fd);
-            char bytes[16] = {};
-            if (fd && ::pread(fd.get(), bytes, sizeof bytes, 0) > 0)
-                read = bytes;
+            struct stat st {};
+            for (const auto& open : std::vector<std::function<OwnedDescriptor()>>{
+                     [&] { return RegularFile::open(wanted); },
+                     [&] { return opener.openAt(AT_FDCWD, wanted.c_str(), st); }}) {
+                const OwnedDescriptor fd = open();
+                char bytes[16] = {};
+                read.emplace_back(fd && ::pread(fd.get(), bytes, sizeof bytes - 1, 0) > 0 ? bytes : "(none)");
+            }
         });
     }
     if (!ownTable)
         GTEST_SKIP() << "the system refused the thread a table of its own";
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(read, "wanted");
+    EXPECT_EQ(read, (std::vector<std::string>{"wanted", "wanted"}));
 }
 
 } // namespace
