@@ -1,0 +1,41 @@
+#pragma once
+
+#include "NimbraCore/Models/Files/FileURL.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class PlatformLocations;
+
+// What the user's own settings and the package manager's records say of places an offered item
+// may hold, gathered once per scan and handed to the judge (UserDataJudge) by value: the judge
+// itself reads only what the items hold. An empty value says nothing of any place, and the judge
+// then decides by what it reads alone. Immutable once gathered; safe to share between threads.
+struct PreselectionEvidence {
+    // A place whose writer the package manager's records vouch for: a program installed from a
+    // package writes it, and what it keeps there is known.
+    struct Writer {
+        enum class Kind {
+            rebuiltIndex, // rebuilt from the user's own files when removed (a desktop search index)
+            usersRecord,  // the user's own record (a clipboard manager's history)
+        };
+        std::string place; // the absolute path of a file or folder, without links
+        Kind kind = Kind::rebuiltIndex;
+        QString program;   // the program as the note names it, with its package
+    };
+
+    // Files the user's settings name as a history of what was typed (a shell's HISTFILE in its
+    // startup files, a REPL's or a database client's history variable in those files or in the
+    // environment Korvane was started with): absolute paths as named and without links, sorted.
+    std::vector<std::string> historyFiles;
+    std::vector<Writer> writers;
+
+    // Gathers the evidence of this machine for the user of `locations`, with the environment the
+    // program was started with; packages are read below systemRoot.
+    [[nodiscard]] static PreselectionEvidence gather(const PlatformLocations& locations,
+                                                     const QProcessEnvironment& environment,
+                                                     const FileURL& systemRoot = FileURL::fromNative("/"));
+};
