@@ -219,6 +219,47 @@ std::optional<std::vector<DpkgPackage>> DpkgDatabase::readStatus(QStringList& wa
     return parseStatus(*text, warnings);
 }
 
+std::optional<QSet<QString>> DpkgDatabase::installedAmong(const QSet<QString>& names, int* error) const
+{
+    const auto text = BoundedFileReader::read(PlatformLocations::dpkgDatabase(systemRoot_).appendingNative("status"),
+                                              statusSizeLimit, error);
+    if (!text)
+        return std::nullopt;
+    return installedAmong(QByteArrayView(*text), names);
+}
+
+QSet<QString> DpkgDatabase::installedAmong(QByteArrayView statusText, const QSet<QString>& names)
+{
+    QSet<QString> installed;
+    constexpr QByteArrayView packageField("Package:");
+    constexpr QByteArrayView statusField("\nStatus:");
+    for (qsizetype at = 0; at < statusText.size();) {
+        if (statusText[at] == '\n') {
+            ++at;
+            continue;
+        }
+        qsizetype stanzaEnd = statusText.indexOf("\n\n", at);
+        stanzaEnd = stanzaEnd < 0 ? statusText.size() : stanzaEnd + 1;
+        const QByteArrayView stanza = statusText.sliced(at, stanzaEnd - at);
+        at = stanzaEnd + 1;
+        // dpkg writes Package first and Status next; a stanza of another form is not one of ours.
+        if (!stanza.startsWith(packageField))
+            continue;
+        const qsizetype nameEnd = stanza.indexOf('\n');
+        const QString name = QString::fromLatin1(stanza.sliced(packageField.size(), (nameEnd < 0 ? stanza.size() : nameEnd) - packageField.size()).trimmed());
+        if (!names.contains(name))
+            continue;
+        const qsizetype status = stanza.indexOf(statusField);
+        if (status < 0)
+            continue;
+        const qsizetype statusEnd = stanza.indexOf('\n', status + 1);
+        const QByteArrayView value = stanza.sliced(status + statusField.size(), (statusEnd < 0 ? stanza.size() : statusEnd) - status - statusField.size()).trimmed();
+        if (value.endsWith(" installed") || value == "installed")
+            installed.insert(name);
+    }
+    return installed;
+}
+
 std::vector<DpkgPackage> DpkgDatabase::parseStatus(const QByteArray& text, QStringList& warnings)
 {
     // A desktop's status runs to megabytes: it is parsed in pieces on a few threads, each piece

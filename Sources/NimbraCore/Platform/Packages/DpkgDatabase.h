@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +71,11 @@ public:
     // cannot be read (the reason in error).
     [[nodiscard]] std::optional<std::vector<DpkgPackage>> readStatus(QStringList& warnings, int* error = nullptr) const;
     [[nodiscard]] static std::vector<DpkgPackage> parseStatus(const QByteArray& text, QStringList& warnings);
+    // Which of the named packages are installed (Status ends "installed", for any architecture),
+    // told without parsing the other stanzas: for a caller that asks after a few names only. None
+    // when the status file cannot be read (the reason in error).
+    [[nodiscard]] std::optional<QSet<QString>> installedAmong(const QSet<QString>& names, int* error = nullptr) const;
+    [[nodiscard]] static QSet<QString> installedAmong(QByteArrayView statusText, const QSet<QString>& names);
 
     // The paths the package installed, as its list file records them; none when the list cannot be
     // read (the reason in error).

@@ -1,0 +1,33 @@
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
+
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// One gathering for a fixture home and a fixture system: the histories the settings name, and the
+// writers whose packages the status lists as installed, with their places and programs.
+TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash.hist\n");
+    root.fileWithContents("var/lib/dpkg/status", "Package: tracker-miner-fs\nStatus: install ok installed\n\n"
+                                                 "Package: gpaste-2\nStatus: install ok installed\n\n"
+                                                 "Package: copyq\nStatus: deinstall ok config-files\n");
+    const PlatformLocations locations(home.url(), QProcessEnvironment());
+
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    const std::string history = home.native(".cache/bash.hist");
+    EXPECT_NE(std::find(evidence.historyFiles.begin(), evidence.historyFiles.end(), history), evidence.historyFiles.end());
+
+    ASSERT_EQ(evidence.writers.size(), 3U);
+    EXPECT_EQ(evidence.writers[0].place, home.native(".cache/tracker3"));
+    EXPECT_EQ(evidence.writers[0].kind, PreselectionEvidence::Writer::Kind::rebuiltIndex);
+    EXPECT_EQ(evidence.writers[2].place, home.native(".local/share/gpaste"));
+    EXPECT_EQ(evidence.writers[2].kind, PreselectionEvidence::Writer::Kind::usersRecord);
+    EXPECT_EQ(evidence.writers[2].program, "the clipboard manager GPaste (gpaste-2)");
+}
