@@ -22,14 +22,16 @@ struct PreselectionEvidence {
             rebuiltIndex, // rebuilt from the user's own files when removed (a desktop search index)
             usersRecord,  // the user's own record (a clipboard manager's history)
         };
-        std::string place; // the absolute path of a file or folder, without links
+        std::string place; // the absolute path of a file or folder, on the base folders without links
         Kind kind = Kind::rebuiltIndex;
         QString program;   // the program as the note names it, with its package
     };
 
     // Files the user's settings name as a history of what was typed (a shell's HISTFILE in its
     // startup files, a REPL's or a database client's history variable in those files or in the
-    // environment Korvane was started with): absolute paths as named and without links, sorted.
+    // environment Korvane was started with, and where those programs keep it when nothing moves
+    // it; HistorySettings): absolute paths, each as named and, where a link on the way leads
+    // elsewhere, as resolved too; sorted, without repeats. Whether a file exists is not asked.
     std::vector<std::string> historyFiles;
     std::vector<Writer> writers;
 

@@ -101,7 +101,7 @@ std::vector<Words> lexCommands(QStringView text, Dialect dialect)
             commands.back().push_back(QString(c));
             continue;
         }
-        word += text.mid(i, end - i);
+        word += text.sliced(i, end - i);
         inWord = true;
         i = end - 1;
     }

@@ -24,8 +24,9 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
     FixtureHome home;
     FixtureHome system;
     const std::string h = home.path().toStdString();
-    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash/hist\n. ~/.config/shell/more.sh\n. /opt/elsewhere.sh\n"
-                                     "ghost() { HISTFILE=~/.cache/ghost; }\n");
+    system.fileWithContents("opt/elsewhere.sh", "HISTFILE=~/.cache/elsewhere\n");
+    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash/hist\n. ~/.config/shell/more.sh\n. " + system.native("opt/elsewhere.sh")
+                                         + "\nghost() { HISTFILE=~/.cache/ghost; }\n");
     home.fileWithContents(".config/shell/more.sh", "export SQLITE_HISTORY=\"$XDG_CACHE_HOME/sqlite_hist\"\n");
     home.fileWithContents(".zshenv", "export ZDOTDIR=\"$HOME/.config/zsh\"\n");
     home.fileWithContents(".config/zsh/.zshrc", "HISTFILE=${XDG_STATE_HOME:-$HOME/.local/state}/zsh/hist\n");
@@ -52,6 +53,7 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
         EXPECT_TRUE(listsHistory(files, h + named)) << named;
     EXPECT_TRUE(listsHistory(files, "/var/shared/less"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/ghost"));
+    EXPECT_FALSE(listsHistory(files, h + "/.cache/elsewhere"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/not_a_history"));
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
