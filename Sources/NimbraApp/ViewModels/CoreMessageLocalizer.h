@@ -22,6 +22,9 @@ namespace CoreMessageLocalizer {
 // caches in the interface language (a name that is the tool's own, such as a folder's, stays as it
 // is).
 [[nodiscard]] QString itemName(const QString& name, AppLanguage language);
+// A program a note names as the writer of a place ("the clipboard manager Clipman (xfce4-clipman)",
+// PackagedDataWriters): what it is said in the interface language, its name and package kept.
+[[nodiscard]] QString writerProgram(const QString& program, AppLanguage language);
 // A candidate's subtitle. In both languages a retention subtitle ("Keeps ... · /path") shows a path
 // under the home folder from "~".
 [[nodiscard]] QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home);

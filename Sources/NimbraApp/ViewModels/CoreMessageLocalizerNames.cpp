@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace {
 
 struct ItemNameRow {
@@ -43,6 +45,13 @@ constexpr ItemNameRow packageCacheNames[] = {
     {"Homebrew cleanup", "Dọn Homebrew"},
 };
 
+// What a writer of the user's places is; its own name and package follow and stay.
+constexpr ItemNameRow writerKinds[] = {
+    {"the desktop search ", "trình tìm kiếm trên máy "},
+    {"the clipboard manager ", "trình quản lý bộ nhớ tạm "},
+    {"the activity log ", "nhật ký hoạt động "},
+};
+
 const QHash<QString, QString>& vietnameseItemNames()
 {
     static const QHash<QString, QString> names = [] {
@@ -72,6 +81,17 @@ QString itemName(const QString& name, AppLanguage language)
             return *found + name.mid(open);
     }
     return name;
+}
+
+QString writerProgram(const QString& program, AppLanguage language)
+{
+    if (language != AppLanguage::vietnamese)
+        return program;
+    for (const ItemNameRow& row : writerKinds) {
+        if (program.startsWith(QLatin1String(row.english)))
+            return QString::fromUtf8(row.vietnamese) + program.mid(qsizetype(std::strlen(row.english)));
+    }
+    return program;
 }
 
 } // namespace CoreMessageLocalizer
