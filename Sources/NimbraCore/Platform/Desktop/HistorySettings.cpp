@@ -23,7 +23,7 @@ using HistorySettingsText::Role;
 // Startup files are a few kilobytes; a larger one is no one's settings.
 constexpr qint64 settingsFileLimit = qint64(256) << 10;
 // Enough for any dotfiles setup; a loop of files reading each other in ends here.
-constexpr int settingsFilesLimit = 96;
+constexpr int settingsFilesLimit = 160;
 constexpr int sourceDepthLimit = 4;
 constexpr int folderEntriesLimit = 256;
 constexpr int environmentDFilesLimit = 32;
