@@ -38,18 +38,23 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
                           "atexit.register(readline.write_history_file, h)\n");
     home.fileWithContents(".psqlrc", "\\set HISTFILE ~/.cache/psql_hist\n");
     home.fileWithContents(".local/share/rlwrap/sbcl_history", "(+ 1 2)\n");
+    home.folder("ipy/profile_work");
+    home.fileWithContents(".gdbinit", "set history filename ~/.cache/gdb_hist\n");
     system.fileWithContents("etc/bash.bashrc", "export LESSHISTFILE=/var/shared/less\n");
 
     QProcessEnvironment environment;
     environment.insert("NODE_REPL_HISTORY", QString::fromStdString(h + "/.cache/node_hist"));
     environment.insert("RLWRAP_HOME", QString::fromStdString(h + "/.local/share/rlwrap"));
+    environment.insert("IPYTHONDIR", QString::fromStdString(h + "/ipy"));
+    environment.insert("JULIA_DEPOT_PATH", QString::fromStdString(h + "/.local/share/julia:"));
     environment.insert("HISTSIZE", QString::fromStdString(h + "/.cache/not_a_history"));
     const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), environment, system.url());
 
     for (const char* named : {"/.cache/bash/hist", "/.cache/sqlite_hist", "/.local/state/zsh/hist", "/.cache/tcsh_hist",
                               "/.local/share/fish/work_history", "/.local/share/fish/fish_history", "/.cache/python/pyhist",
                               "/.cache/psql_hist", "/.cache/node_hist", "/.local/share/rlwrap/sbcl_history",
-                              "/.bash_history"})
+                              "/ipy/profile_work/history.sqlite", "/.local/share/julia/logs/repl_history.jl",
+                              "/.cache/gdb_hist", "/.bash_history"})
         EXPECT_TRUE(listsHistory(files, h + named)) << named;
     EXPECT_TRUE(listsHistory(files, "/var/shared/less"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/ghost"));
