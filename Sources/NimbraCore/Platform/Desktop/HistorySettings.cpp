@@ -16,9 +16,9 @@
 
 namespace {
 
-using ShellStartupText::Dialect;
-using ShellStartupText::Variables;
-using HistorySettingsText::Role;
+using HistoryShellDialect = ShellStartupText::Dialect;
+using HistoryShellVariables = ShellStartupText::Variables;
+using HistoryRole = HistorySettingsText::Role;
 
 // Startup files are a few kilobytes; a larger one is no one's settings.
 constexpr qint64 settingsFileLimit = qint64(256) << 10;
@@ -28,14 +28,14 @@ constexpr int sourceDepthLimit = 4;
 constexpr int folderEntriesLimit = 256;
 constexpr int environmentDFilesLimit = 32;
 
-constexpr std::pair<const char*, const char*> xdgDefaults[] = {
+constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_CACHE_HOME", "/.cache"},
     {"XDG_CONFIG_HOME", "/.config"},
     {"XDG_DATA_HOME", "/.local/share"},
     {"XDG_STATE_HOME", "/.local/state"},
 };
 
-const HistorySettingsText::HistoryVariable* historyVariable(const QString& name)
+const HistorySettingsText::HistoryVariable* historyVariableNamed(const QString& name)
 {
     for (const auto& variable : HistorySettingsText::historyVariables) {
         if (name == QLatin1String(variable.name))
@@ -45,7 +45,7 @@ const HistorySettingsText::HistoryVariable* historyVariable(const QString& name)
 }
 
 // The names of a folder's entries, at most folderEntriesLimit of them; none when it cannot be read.
-QStringList folderEntries(const QString& folder)
+QStringList historyFolderEntries(const QString& folder)
 {
     QStringList names;
     const OwnedDescriptor descriptor(::open(QFile::encodeName(folder).constData(),
@@ -77,7 +77,7 @@ public:
         for (const QString& key : environment.keys())
             base_.insert(key, environment.value(key));
         base_.insert(QStringLiteral("HOME"), home_);
-        for (const auto& [name, suffix] : xdgDefaults) {
+        for (const auto& [name, suffix] : historyXdgDefaults) {
             if (base_.value(QLatin1String(name)).isEmpty())
                 base_.insert(QLatin1String(name), home_ + QLatin1String(suffix));
         }
@@ -87,7 +87,7 @@ public:
     {
         readEnvironmentD();
         for (auto it = base_.cbegin(); it != base_.cend(); ++it)
-            note(it.key(), it.value(), Dialect::bourne);
+            note(it.key(), it.value(), HistoryShellDialect::bourne);
         readBourneShells();
         readZsh();
         readCsh();
@@ -96,12 +96,12 @@ public:
         for (const auto& [variable, value] : named_)
             follow(variable->role, value, paths);
         for (const auto& place : HistorySettingsText::defaultPlaces) {
-            if (place.role == Role::fishSession)
+            if (place.role == HistoryRole::fishSession)
                 follow(place.role, QLatin1String(place.word), paths);
-            else if (const auto value = ShellStartupText::expandWord(QString::fromLatin1(place.word), Dialect::bourne, base_))
+            else if (const auto value = ShellStartupText::expandWord(QString::fromLatin1(place.word), HistoryShellDialect::bourne, base_))
                 follow(place.role, *value, paths);
         }
-        for (const QString& name : folderEntries(fishFolder())) {
+        for (const QString& name : historyFolderEntries(fishFolder())) {
             if (name.endsWith(QLatin1String("_history")))
                 paths.append(fishFolder() + u'/' + name);
         }
@@ -109,7 +109,7 @@ public:
     }
 
 private:
-    QString variable(const Variables& variables, const char* name) const { return variables.value(QLatin1String(name)); }
+    QString variable(const HistoryShellVariables& variables, const char* name) const { return variables.value(QLatin1String(name)); }
     QString fishFolder() const { return variable(base_, "XDG_DATA_HOME") + QLatin1String("/fish"); }
     QString system(const char* relative) const { return systemRoot_.appendingNative(relative).path(); }
     QString inHome(const char* relative) const { return home_ + u'/' + QLatin1String(relative); }
@@ -124,17 +124,17 @@ private:
         return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
     }
 
-    void note(const QString& name, const QString& value, Dialect dialect)
+    void note(const QString& name, const QString& value, HistoryShellDialect dialect)
     {
-        const HistorySettingsText::HistoryVariable* known = historyVariable(name);
+        const HistorySettingsText::HistoryVariable* known = historyVariableNamed(name);
         // tcsh's histfile is its own; the same name in another shell is some script's variable.
-        if (known == nullptr || (name == QLatin1String("histfile") && dialect != Dialect::csh))
+        if (known == nullptr || (name == QLatin1String("histfile") && dialect != HistoryShellDialect::csh))
             return;
         if (std::find(named_.begin(), named_.end(), std::pair{known, value}) == named_.end())
             named_.emplace_back(known, value);
     }
 
-    void readShellFile(const QString& path, Dialect dialect, Variables& variables, int depth = 0)
+    void readShellFile(const QString& path, HistoryShellDialect dialect, HistoryShellVariables& variables, int depth = 0)
     {
         const std::optional<QString> contents = text(path);
         if (!contents)
@@ -153,89 +153,89 @@ private:
     {
         const QString folder = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/environment.d");
         int read = 0;
-        for (const QString& name : folderEntries(folder)) {
+        for (const QString& name : historyFolderEntries(folder)) {
             if (name.endsWith(QLatin1String(".conf")) && read++ < environmentDFilesLimit)
-                readShellFile(folder + u'/' + name, Dialect::bourne, base_, sourceDepthLimit);
+                readShellFile(folder + u'/' + name, HistoryShellDialect::bourne, base_, sourceDepthLimit);
         }
     }
 
     void readBourneShells()
     {
-        Variables bash = base_;
+        HistoryShellVariables bash = base_;
         for (const QString& path : {system("etc/profile"), system("etc/bash.bashrc"), inHome(".bash_profile"),
                                     inHome(".bash_login"), inHome(".profile"), inHome(".bashrc")})
-            readShellFile(path, Dialect::bourne, bash);
-        Variables ksh = base_;
-        readShellFile(inHome(".profile"), Dialect::bourne, ksh);
+            readShellFile(path, HistoryShellDialect::bourne, bash);
+        HistoryShellVariables ksh = base_;
+        readShellFile(inHome(".profile"), HistoryShellDialect::bourne, ksh);
         if (const QString env = variable(ksh, "ENV"); !env.isEmpty())
-            readShellFile(env, Dialect::bourne, ksh);
-        readShellFile(inHome(".kshrc"), Dialect::bourne, ksh);
-        readShellFile(inHome(".mkshrc"), Dialect::bourne, ksh);
+            readShellFile(env, HistoryShellDialect::bourne, ksh);
+        readShellFile(inHome(".kshrc"), HistoryShellDialect::bourne, ksh);
+        readShellFile(inHome(".mkshrc"), HistoryShellDialect::bourne, ksh);
     }
 
     void readZsh()
     {
-        Variables zsh = base_;
+        HistoryShellVariables zsh = base_;
         const auto zdotdir = [&] {
             const QString folder = variable(zsh, "ZDOTDIR");
             return folder.isEmpty() ? home_ : folder;
         };
         for (const char* name : {"zshenv", "zprofile", "zshrc", "zlogin"}) {
-            readShellFile(system("etc/zsh/") + QLatin1String(name), Dialect::bourne, zsh);
-            readShellFile(zdotdir() + QLatin1String("/.") + QLatin1String(name), Dialect::bourne, zsh);
+            readShellFile(system("etc/zsh/") + QLatin1String(name), HistoryShellDialect::bourne, zsh);
+            readShellFile(zdotdir() + QLatin1String("/.") + QLatin1String(name), HistoryShellDialect::bourne, zsh);
         }
     }
 
     void readCsh()
     {
-        Variables csh = base_;
+        HistoryShellVariables csh = base_;
         for (const QString& path : {system("etc/csh.cshrc"), system("etc/csh.login"), inHome(".tcshrc"),
                                     inHome(".cshrc"), inHome(".login")})
-            readShellFile(path, Dialect::csh, csh);
+            readShellFile(path, HistoryShellDialect::csh, csh);
     }
 
     void readFish()
     {
-        Variables fish = base_;
+        HistoryShellVariables fish = base_;
         const QString config = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/fish");
-        readShellFile(system("etc/fish/config.fish"), Dialect::fish, fish);
-        for (const QString& name : folderEntries(config + QLatin1String("/conf.d"))) {
+        readShellFile(system("etc/fish/config.fish"), HistoryShellDialect::fish, fish);
+        for (const QString& name : historyFolderEntries(config + QLatin1String("/conf.d"))) {
             if (name.endsWith(QLatin1String(".fish")))
-                readShellFile(config + QLatin1String("/conf.d/") + name, Dialect::fish, fish);
+                readShellFile(config + QLatin1String("/conf.d/") + name, HistoryShellDialect::fish, fish);
         }
-        readShellFile(config + QLatin1String("/config.fish"), Dialect::fish, fish);
+        readShellFile(config + QLatin1String("/config.fish"), HistoryShellDialect::fish, fish);
         if (const std::optional<QString> universal = text(config + QLatin1String("/fish_variables"))) {
             for (const ShellStartupText::Assignment& assignment : HistorySettingsText::fishUniversalVariables(*universal))
-                note(assignment.name, assignment.value, Dialect::fish);
+                note(assignment.name, assignment.value, HistoryShellDialect::fish);
         }
     }
 
     // What a variable's value, or a program's own place, leads to.
-    void follow(Role role, const QString& value, QStringList& paths)
+    void follow(HistoryRole role, const QString& value, QStringList& paths)
     {
         if (value.isEmpty())
             return;
         switch (role) {
-        case Role::historyFile:
+        case HistoryRole::historyFile:
             paths.append(value);
             break;
-        case Role::historyFolder:
-            for (const QString& name : folderEntries(value)) {
+        case HistoryRole::historyFolder:
+            for (const QString& name : historyFolderEntries(value)) {
                 if (name.endsWith(QLatin1String("_history")))
                     paths.append(value + u'/' + name);
             }
             break;
-        case Role::ipythonFolder:
-            for (const QString& name : folderEntries(value)) {
+        case HistoryRole::ipythonFolder:
+            for (const QString& name : historyFolderEntries(value)) {
                 if (name.startsWith(QLatin1String("profile_")))
                     paths.append(value + u'/' + name + QLatin1String("/history.sqlite"));
             }
             break;
-        case Role::juliaDepots:
+        case HistoryRole::juliaDepots:
             for (const QString& depot : value.split(u':', Qt::SkipEmptyParts))
                 paths.append(depot + QLatin1String("/logs/repl_history.jl"));
             break;
-        case Role::fishSession:
+        case HistoryRole::fishSession:
             paths.append(fishFolder() + u'/' + value + QLatin1String("_history"));
             break;
         default:
@@ -247,13 +247,13 @@ private:
 
     QString home_;
     FileURL systemRoot_;
-    Variables base_;
+    HistoryShellVariables base_;
     std::vector<std::pair<const HistorySettingsText::HistoryVariable*, QString>> named_;
     int filesRead_ = 0;
 };
 
 // The path with its links resolved, as far as it exists: the missing end of it kept as named.
-std::optional<std::string> resolvedPath(const std::string& path)
+std::optional<std::string> resolvedHistoryPath(const std::string& path)
 {
     char buffer[PATH_MAX];
     if (::realpath(path.c_str(), buffer) != nullptr)
@@ -267,7 +267,7 @@ std::optional<std::string> resolvedPath(const std::string& path)
     return (parent == "/" ? std::string() : parent) + path.substr(slash);
 }
 
-bool isDevicePath(const QString& path)
+bool isDeviceHistoryPath(const QString& path)
 {
     return path == QLatin1String("/") || path.startsWith(QLatin1String("/dev/")) || path.startsWith(QLatin1String("/proc/"))
         || path == QLatin1String("/dev") || path == QLatin1String("/proc");
@@ -284,11 +284,11 @@ std::vector<std::string> historyFiles(const FileURL& home, const QProcessEnviron
         if (!named.startsWith(u'/'))
             continue; // relative to wherever the program was started: no place of its own
         const QString path = QDir::cleanPath(named);
-        if (isDevicePath(path))
+        if (isDeviceHistoryPath(path))
             continue;
         files.push_back(FileURL::fromPath(path).native());
-        if (const std::optional<std::string> resolved = resolvedPath(files.back()); resolved && *resolved != files.back()
-            && !isDevicePath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
+        if (const std::optional<std::string> resolved = resolvedHistoryPath(files.back()); resolved && *resolved != files.back()
+            && !isDeviceHistoryPath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
             files.push_back(*resolved);
     }
     std::sort(files.begin(), files.end());

@@ -17,30 +17,31 @@ struct WriterRow {
     std::array<const char*, 3> packages; // any of them installed vouches; unused ones are null
 };
 
-using enum PackagedDataWriter::Kind;
+constexpr auto writerRebuilt = PackagedDataWriter::Kind::rebuiltIndex;
+constexpr auto writerKeepsRecord = PackagedDataWriter::Kind::usersRecord;
 
 constexpr WriterRow writerRows[] = {
     // The desktop search's database of what the indexed folders hold. The miner keeps no
     // knowledge of its own in it: when the folder is gone it crawls the folders again and
     // writes the same index (files/ and its journals), as on a first login.
-    {WriterBase::cache, "tracker3", rebuiltIndex, "the desktop search Tracker 3", {"tracker-miner-fs", "localsearch", nullptr}},
+    {WriterBase::cache, "tracker3", writerRebuilt, "the desktop search Tracker 3", {"tracker-miner-fs", "localsearch", nullptr}},
     // Its older version: one store (meta.db and its journal), filled by the same miner in the same
     // way and made again by it.
-    {WriterBase::cache, "tracker", rebuiltIndex, "the desktop search Tracker", {"tracker-miner-fs", "tracker", nullptr}},
+    {WriterBase::cache, "tracker", writerRebuilt, "the desktop search Tracker", {"tracker-miner-fs", "tracker", nullptr}},
     // The clipboard managers' histories: what the user copied, texts and images, kept only there.
-    {WriterBase::cache, "xfce4/clipman", usersRecord, "the clipboard manager Clipman", {"xfce4-clipman-plugin", "xfce4-clipman", nullptr}},
-    {WriterBase::config, "copyq", usersRecord, "the clipboard manager CopyQ", {"copyq", nullptr, nullptr}},
-    {WriterBase::data, "copyq", usersRecord, "the clipboard manager CopyQ", {"copyq", nullptr, nullptr}},
-    {WriterBase::data, "parcellite", usersRecord, "the clipboard manager Parcellite", {"parcellite", nullptr, nullptr}},
-    {WriterBase::data, "clipit", usersRecord, "the clipboard manager ClipIt", {"clipit", nullptr, nullptr}},
-    {WriterBase::data, "gpaste", usersRecord, "the clipboard manager GPaste", {"gpaste-2", "gpaste", nullptr}},
-    {WriterBase::data, "klipper", usersRecord, "the clipboard manager Klipper", {"plasma-workspace", nullptr, nullptr}},
+    {WriterBase::cache, "xfce4/clipman", writerKeepsRecord, "the clipboard manager Clipman", {"xfce4-clipman-plugin", "xfce4-clipman", nullptr}},
+    {WriterBase::config, "copyq", writerKeepsRecord, "the clipboard manager CopyQ", {"copyq", nullptr, nullptr}},
+    {WriterBase::data, "copyq", writerKeepsRecord, "the clipboard manager CopyQ", {"copyq", nullptr, nullptr}},
+    {WriterBase::data, "parcellite", writerKeepsRecord, "the clipboard manager Parcellite", {"parcellite", nullptr, nullptr}},
+    {WriterBase::data, "clipit", writerKeepsRecord, "the clipboard manager ClipIt", {"clipit", nullptr, nullptr}},
+    {WriterBase::data, "gpaste", writerKeepsRecord, "the clipboard manager GPaste", {"gpaste-2", "gpaste", nullptr}},
+    {WriterBase::data, "klipper", writerKeepsRecord, "the clipboard manager Klipper", {"plasma-workspace", nullptr, nullptr}},
     // Diodon keeps what was copied in the activity log's database.
-    {WriterBase::data, "zeitgeist", usersRecord, "the clipboard manager Diodon", {"diodon", nullptr, nullptr}},
-    {WriterBase::data, "zeitgeist", usersRecord, "the activity log Zeitgeist", {"zeitgeist-core", nullptr, nullptr}},
+    {WriterBase::data, "zeitgeist", writerKeepsRecord, "the clipboard manager Diodon", {"diodon", nullptr, nullptr}},
+    {WriterBase::data, "zeitgeist", writerKeepsRecord, "the activity log Zeitgeist", {"zeitgeist-core", nullptr, nullptr}},
 };
 
-const FileURL& baseFolder(const PlatformLocations& locations, WriterBase base)
+const FileURL& writerBaseFolder(const PlatformLocations& locations, WriterBase base)
 {
     switch (base) {
     case WriterBase::cache:
@@ -64,7 +65,7 @@ std::vector<PackagedDataWriter> installedAmong(const PlatformLocations& location
         for (const char* package : row.packages) {
             if (package == nullptr || !installedPackages.contains(QLatin1String(package)))
                 continue;
-            writers.push_back({baseFolder(locations, row.base).appendingNative(row.relative).native(), row.kind,
+            writers.push_back({writerBaseFolder(locations, row.base).appendingNative(row.relative).native(), row.kind,
                                QStringLiteral("%1 (%2)").arg(QLatin1String(row.program), QLatin1String(package))});
             break;
         }
