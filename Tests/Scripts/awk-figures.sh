@@ -130,9 +130,9 @@ for name in mawk gawk; do
 done
 
 # Every awk program of the scripts is one of figures.sh's functions: a line outside it that runs awk
-# (a comment aside) is one this test does not run.
+# (a comment or the package list aside) is one this test does not run.
 while IFS= read -r hit; do
   fail "awk outside scripts/figures.sh (add the program there, with its case here): $hit"
-done < <(cd "$root" && grep -nE '(^|[^-_./[:alnum:]])(awk|[gm]awk)([[:space:]]|$)' scripts/* Benchmarks/*.sh Benchmarks/*/*.sh 2>/dev/null |
+done < <(cd "$root" && grep -nE --exclude='*.txt' '(^|[^-_./[:alnum:]])(awk|[gm]awk)([[:space:]]|$)' scripts/* Benchmarks/*.sh Benchmarks/*/*.sh 2>/dev/null |
   grep -v '^scripts/figures.sh:' | grep -vE '^[^:]+:[0-9]+:[[:space:]]*#' || true)
 exit $status
