@@ -9,6 +9,7 @@
 # over a screen made once per repetition: about 40 s.
 # Usage: compare-category-table.sh <bench build folder>
 set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: compare-category-table.sh <bench build folder>}
 tool="$build/bin/CategoryListBenchmark"
 runs=${KORVANE_TABLE_RUNS:-3}
@@ -21,7 +22,7 @@ results=$("$tool" --benchmark_filter='^(screen|selectionRecount|indexPreparation
   --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null)
 
 # name → "wall cpu" of the median, in milliseconds
-median_of() { awk -v want="$1_median" '$1 == want && $3 == "ms" { printf "%.1f %.1f", $2, $4 }' <<<"$results"; }
+median_of() { console_median "$1" <<<"$results"; }
 
 status=0
 line() { # line <benchmark> <what> <goal ms or empty>
@@ -34,7 +35,7 @@ line() { # line <benchmark> <what> <goal ms or empty>
   fi
   if [[ -n ${3:-} ]]; then
     local verdict
-    verdict=$(awk -v w="$wall" -v g="$3" 'BEGIN { print (w < g) ? "" : "  ABOVE GOAL" }')
+    verdict=$(above_goal_mark "$wall" "$3")
     echo "$2: ${wall} ms (CPU ${cpu} ms; goal under $3 ms)$verdict"
   else
     echo "$2: ${wall} ms (CPU ${cpu} ms)"

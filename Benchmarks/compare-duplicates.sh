@@ -17,6 +17,7 @@
 # Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
+source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: compare-duplicates.sh <bench build folder>}
 tool="$build/bin/DuplicateScanBenchmark"
 rounds=${KORVANE_DUPLICATE_ROUNDS:-3}
@@ -24,22 +25,9 @@ goal_ratio=2.5
 goal_memory=2
 goal_cpu=1.5
 
-# One set a line: paths below Documents, sorted and tab-separated; lines sorted. Each tool's output
-# is first turned into "<set id><tab><path>" lines.
-join_sets() {
-  sort -t$'\t' -k1,1n -k2 |
-    awk -F'\t' '$1 != last { if (line != "") print line; line = $2; last = $1; next } { line = line "\t" $2 }
-      END { if (line != "") print line }' | sort
-}
-normalize_jdupes() { # sets of full paths separated by blank lines
-  awk -v prefix="$documents/" 'BEGIN { id = 1 } /^$/ { id++; next } { print id "\t" substr($0, length(prefix) + 1) }' "$1" |
-    join_sets
-}
-normalize_rdfind() { # results file: one line per file, sets by id (negative for the later copies)
-  awk -v prefix="$documents/" '/^DUPTYPE/ { id = $2 < 0 ? -$2 : $2; name = $0
-      for (i = 0; i < 7; i++) sub(/^[^ ]+ /, "", name)
-      print id "\t" substr(name, length(prefix) + 1) }' "$1" | join_sets
-}
+# One set a line: paths below Documents, sorted and tab-separated; lines sorted.
+normalize_jdupes() { jdupes_sets "$1" "$documents"; }
+normalize_rdfind() { rdfind_sets "$1" "$documents"; }
 
 # One run of a program on the current tree, its standard output in $work/<program>.out; prints
 # "wall user system peak-KB chars-read disk-read-bytes". The reads are those of the shell that ran
@@ -52,30 +40,26 @@ measure_once() {
     rdfind) command=(rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents") ;;
   esac
   bash -c '/usr/bin/time -f "%e %U %S %M" -o "$0.time" "$@" >"$0.out" 2>/dev/null
-    io=$(awk "/^rchar:/ { c = \$2 } /^read_bytes:/ { d = \$2 } END { print c, d }" /proc/$$/io)
-    echo "$(cat "$0.time") $io"' "$work/$1" "${command[@]}"
+    cat /proc/$$/io >"$0.io"' "$work/$1" "${command[@]}"
+  echo "$(<"$work/$1.time") $(read_counts "$work/$1.io")"
 }
 
 # A run that read from the disk (more than 1 MB) is taken again, once it has warmed the cache.
 measure() {
   local line tries=0
   line=$(measure_once "$1")
-  while [ "$(echo "$line" | awk '{ print ($6 > 1000000) }')" = 1 ] && [ $tries -lt 1 ]; do
+  while [ "$(read_from_disk "$line")" = 1 ] && [ $tries -lt 1 ]; do
     tries=$((tries + 1)); reruns=$((reruns + 1))
     line=$(measure_once "$1")
   done
   echo "$line"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-column_of() { awk -v c="$1" '{ print $c }' "$2"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-mb() { awk -v kb="$1" 'BEGIN { printf "%.0f MB", kb / 1000 }'; }
-per_file() { awk -v b="$1" -v n="$files" 'BEGIN { printf "%.0f bytes/file", b / n }'; }
-verdict() { awk -v v="$1" -v goal="$2" -v dir="$3" 'BEGIN { ok = dir == "min" ? v >= goal : v <= goal; print ok ? "met" : "NOT MET" }'; }
+mb() { scaled "$1" 1000 0 " MB"; }
+per_file() { scaled "$1" "$files" 0 " bytes/file"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 # SHA-256 bytes per second of one core, from openssl's own measurement over 64 KiB blocks.
-sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | awk '/^sha256/ { sub(/k$/, "", $2); print $2 * 1000 }')
+sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | sha256_rate)
 
 cache=$("$build/bin/BenchmarkCacheFolder")
 # The program's own memory: the same search of an empty folder.
@@ -136,7 +120,7 @@ compare_tree() {
   declare -A wall cpu peak
   for p in "${programs[@]}"; do
     wall[$p]=$(column_of 1 "$work/$p.runs" | median)
-    cpu[$p]=$(awk '{ print $2 + $3 }' "$work/$p.runs" | median)
+    cpu[$p]=$(sum_of_columns 2 3 "$work/$p.runs" | median)
     peak[$p]=$(column_of 4 "$work/$p.runs" | median)
   done
   local line="" memory_line="" cpu_line=""
@@ -173,7 +157,7 @@ read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CP
   echo "  any method's floor (every duplicated file once) $floor ($(per_file "$floor"))"
   echo "  jdupes $jdupes_read ($(per_file "$jdupes_read")), rdfind $rdfind_read ($(per_file "$rdfind_read"))"
   echo "  bytes read korvane / least = $(ratio "$korvane_read" "$least"), jdupes / korvane = $(ratio "$jdupes_read" "$korvane_read"), rdfind / korvane = $(ratio "$rdfind_read" "$korvane_read")"
-  hash_s=$(awk -v b="$least" -v rate="$sha_rate" 'BEGIN { printf "%.2f", b / rate }')
+  hash_s=$(scaled "$least" "$sha_rate" 2)
   cpu_ratio=$(ratio "$1" "$hash_s")
   echo "$label: korvane CPU / SHA-256 of the least bytes (${hash_s} s) = $cpu_ratio (goal at most $goal_cpu: $(verdict "$cpu_ratio" "$goal_cpu" max))"
   # What this machine charges per file before any byte is read, whatever the method: the walk, and
@@ -181,7 +165,7 @@ read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CP
   local fc=() floor_cpu
   for ((i = 0; i < rounds; i++)); do fc+=("$("$tool" --floor "$home")"); done
   floor_cpu=$(printf '%s\n' "${fc[@]}" | median)
-  echo "  of which the walk and opening each compared file once, reading nothing: $(awk -v v="$floor_cpu" 'BEGIN { printf "%.2f", v }') s" \
+  echo "  of which the walk and opening each compared file once, reading nothing: $(scaled "$floor_cpu" 1 2) s" \
     "= $(ratio "$floor_cpu" "$hash_s") of that SHA-256 cost"
 }
 

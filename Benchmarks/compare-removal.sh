@@ -24,6 +24,7 @@
 # second: about 2 minutes). KORVANE_REMOVAL_ENTRIES and KORVANE_REMOVAL_RUNS change them.
 # Usage: compare-removal.sh <bench build folder>
 set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
 build=$(cd "${1:?usage: compare-removal.sh <bench build folder>}" && pwd)
 tool="$build/bin/PermanentRemovalBenchmark"
 work="$("$build/bin/BenchmarkCacheFolder")/removal-compare"
@@ -116,7 +117,7 @@ settle() {
   fi
   local waited dirty
   for ((waited = 0; waited < 40; waited++)); do
-    dirty=$(awk '/^(Dirty|Writeback):/ { kib += $2 } END { print kib }' /proc/meminfo)
+    dirty=$(unwritten_kib /proc/meminfo)
     ((dirty < 16384)) && break
     sleep 0.5
   done
@@ -135,8 +136,8 @@ timed_rm() {
     { time rm -rf "$rm_target" 2>"$work/error.txt"; } 2>&1
   ) || { echo "FAILED: rm -rf $rm_target"; cat "$work/error.txt"; exit 1; }
   read -r wall user system <<<"$times"
-  r_wall=$(awk -v s="$wall" 'BEGIN { printf "%.0f", s * 1000 }')
-  r_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", (u + s) * 1000 }')
+  r_wall=$(seconds_to_ms "$wall")
+  r_cpu=$(seconds_to_ms "$user" "$system")
 }
 # timed_korvane: sets k_wall and k_cpu in ms of Korvane's removal of its copy, as the tool measures
 # it in its process: the process's start (tens of ms of loading libraries, no part of a removal in
@@ -149,7 +150,6 @@ timed_korvane() {
   read -r wall cpu <<<"$times"
   k_wall=$((wall / 1000000)) k_cpu=$((cpu / 1000000))
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 korvane_target="$work/home/Projects/korvane/node_modules"
 rm_target="$work/home/Projects/rm/node_modules"
@@ -194,27 +194,21 @@ for ((run = 0; run < runs; run++)); do
   remove_pair korvane
   make_copies
   remove_pair rm
-  ratio=$(awk -v a="$run_k" -v b="$run_r" 'BEGIN { printf "%.3f", a / b }')
+  ratio=$(ratio "$run_k" "$run_r" 3)
   k_walls+=("$run_k") r_walls+=("$run_r") k_cpus+=("$run_kc") r_cpus+=("$run_rc") ratios+=("$ratio")
-  cpu_ratios+=("$(awk -v a="$run_kc" -v b="$run_rc" 'BEGIN { printf "%.3f", a / b }')")
+  cpu_ratios+=("$(ratio "$run_kc" "$run_rc" 3)")
   printf 'run %d: korvane %d ms (CPU %d ms), rm -rf %d ms (CPU %d ms), ratio %.2f; load %s\n' \
     $((run + 1)) "$run_k" "$run_kc" "$run_r" "$run_rc" "$ratio" "$(cut -d' ' -f1 /proc/loadavg)"
 done
 
-k_med=$(printf '%s\n' "${k_walls[@]}" | median)
-r_med=$(printf '%s\n' "${r_walls[@]}" | median)
-kc_med=$(printf '%s\n' "${k_cpus[@]}" | median)
-rc_med=$(printf '%s\n' "${r_cpus[@]}" | median)
-spread() { sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low, high }'; }
-ratio_med=$(printf '%s\n' "${ratios[@]}" | median)
-cpu_med=$(printf '%s\n' "${cpu_ratios[@]}" | median)
-read -r low high < <(printf '%s\n' "${ratios[@]}" | spread)
-read -r cpu_low cpu_high < <(printf '%s\n' "${cpu_ratios[@]}" | spread)
+k_med=$(printf '%s\n' "${k_walls[@]}" | median_averaged)
+r_med=$(printf '%s\n' "${r_walls[@]}" | median_averaged)
+kc_med=$(printf '%s\n' "${k_cpus[@]}" | median_averaged)
+rc_med=$(printf '%s\n' "${r_cpus[@]}" | median_averaged)
+ratio_med=$(printf '%s\n' "${ratios[@]}" | median_averaged)
+cpu_med=$(printf '%s\n' "${cpu_ratios[@]}" | median_averaged)
+read -r low high < <(printf '%s\n' "${ratios[@]}" | lowest_and_highest)
+read -r cpu_low cpu_high < <(printf '%s\n' "${cpu_ratios[@]}" | lowest_and_highest)
 echo "tree: $made entries; medians of $runs runs (each the sum of two removals): korvane $k_med ms (CPU $kc_med ms), rm -rf $r_med ms (CPU $rc_med ms)"
-awk -v r="$ratio_med" -v g="$goal" -v lo="$low" -v hi="$high" -v u="$unsteady" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
-  printf "korvane / rm -rf = %.2f (median of the runs'"'"' ratios, from %.2f to %.2f; goal at most %.2f)%s\n",
-    r, lo, hi, g, (r <= g) ? "" : "  ABOVE GOAL"
-  if (hi > lo * u)
-    printf "  UNSTEADY: the highest ratio is %.1f times the lowest (load %s): the median is rough\n", hi / lo, load }'
-awk -v r="$cpu_med" -v lo="$cpu_low" -v hi="$cpu_high" 'BEGIN {
-  printf "CPU time (user + system): korvane / rm -rf = %.2f (median, from %.2f to %.2f)\n", r, lo, hi }'
+removal_ratio_lines "$ratio_med" "$goal" "$low" "$high" "$unsteady" "$(cut -d' ' -f1 /proc/loadavg)"
+removal_cpu_line "$cpu_med" "$cpu_low" "$cpu_high"

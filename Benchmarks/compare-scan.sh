@@ -8,6 +8,7 @@
 # ratio beside the goal (at most 1.3) and the scan's peak resident memory beside its goal (under
 # 300 MB for a million entries). Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: compare-scan.sh <bench build folder>}
 tool="$build/bin/WholeScanBenchmark"
 entries=${KORVANE_SCAN_ENTRIES:-1000000}
@@ -20,11 +21,8 @@ tree="$cache/scan-home-$entries"
 work="$cache/scan-home-$entries-compare"
 mkdir -p "$work"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
-mb() { awk -v kib="$1" 'BEGIN { printf "%.0f", kib / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print v <= goal ? "met" : "NOT MET" }'; }
+ms() { scaled "$1" 1e6 0 " ms"; }
+mb() { scaled "$1" 1024 0; }
 
 generated=$("$tool" --generate "$tree")
 echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 # du's. Each side's time is the best of 3 runs, the cache warmed by the two measurements whose
 # bytes are compared first (about 30 s in all; gdu takes the longest). Usage: compare-sizes.sh <bench build>
 set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: compare-sizes.sh <bench build folder>}
 tool="$build/bin/AllocatedSizeBenchmark"
 tree="$("$build/bin/BenchmarkCacheFolder")/size-tree"
@@ -24,8 +25,7 @@ best_ns() { # the best wall time of $runs runs of "$@"
   done
   echo "$best"
 }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { scaled "$1" 1e6 1 " ms"; }
 
 korvane_bytes=$("$tool" --bytes "$tree")
 du_bytes=$(du -s -B1 "$tree" | cut -f1)

@@ -8,6 +8,7 @@
 # under 0.3 % of one core, and memory flat (no growth from start to end).
 # Usage: measure-helper.sh <bench build folder> [seconds]
 set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: measure-helper.sh <bench build folder> [seconds]}
 seconds=${2:-60}
 helper="$build/bin/KorvaneMenuBar"
@@ -47,9 +48,9 @@ mkdir "$work/config"
 XDG_CONFIG_HOME=$work/config "$helper" >/dev/null 2>&1 &
 pid=$!
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
-mb() { awk -v kib="$1" 'BEGIN { printf "%.1f", kib / 1024 }'; }
+ticks() { own_cpu_ticks "/proc/$pid/stat"; }
+rss_kb() { resident_kib "/proc/$pid/status"; }
+mb() { scaled "$1" 1024 1; }
 hz=$(getconf CLK_TCK)
 
 sleep 6 # start-up and the first samples are not the resting state
@@ -76,10 +77,8 @@ if [[ $with_host == 1 ]]; then
 else
   echo "with no tray: its items are shown nowhere"
 fi
-awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "helper CPU over %d s: %.3f %% of one core (goal: under 0.3 %%)\n", s, 100 * t / hz / s }'
-awk -v a="$start_rss" -v b="$end_rss" -v m="$max_rss" \
-  'BEGIN { printf "helper resident memory: %.1f MB at start, %.1f MB at end, %.1f MB at most (goal: flat, end - start = %+.1f MB)\n", a / 1024, b / 1024, m / 1024, (b - a) / 1024 }'
+helper_cpu_line "$((end_ticks - start_ticks))" "$hz" "$seconds"
+helper_memory_line "$start_rss" "$end_rss" "$max_rss"
 echo "resident memory at the start and each minute (MB): $curve"
 if [[ $with_host == 1 ]]; then
   kill "$host_pid"

@@ -1,6 +1,7 @@
 # Shared by the scripts: where things live and how a build folder is configured.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+source "$root/scripts/figures.sh"
 
 # The compiler cache rewrites paths below the checkout as relative ones and leaves the build folder's
 # own path out of the hash, so a fresh clone in another folder reuses the objects built here.
@@ -12,7 +13,7 @@ export CXX=${CXX:-clang++}
 
 # cpu_seconds <pid>: the CPU time (user + system, seconds) of the processes that shell has waited
 # for so far.
-cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($16 + $17) / hz }' "/proc/$1/stat"; }
+cpu_seconds() { children_cpu_seconds "/proc/$1/stat" "$(getconf CLK_TCK)"; }
 
 configure() { # configure <build dir> <cmake args...>
   local dir=$1; shift

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Platform/WindowEventSource.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
+#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QPointer>
@@ -58,6 +59,7 @@ MainWindowEnvironment AppDelegate::windowEnvironment(AccessibilitySettingsSource
         .analytics = analytics_.get(),
         .accessibility = accessibility,
         .volumeIdentity = {}, // the home's own volume, probed by the window
+        .settingsNotices = &SettingsFileNotices::shared(),
     };
 }
 

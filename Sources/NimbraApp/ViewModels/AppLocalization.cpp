@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/AppLocalization.h"
 
+#include "NimbraCore/Platform/Files/SettingsFile.h"
+
 AppLocalization::AppLocalization(std::shared_ptr<QSettings> defaults, AppLanguage fallback,
                                  LanguageChangeHook onLanguageChange, QObject* parent)
     : QObject(parent),
@@ -25,13 +27,13 @@ void AppLocalization::setLanguage(AppLanguage language)
     setPlainLanguage(language);
     language.save(*defaults_);
     // The hook tells the helper program, which reads the file: it must hold the choice by then.
-    defaults_->sync();
+    SettingsFile::sync(*defaults_);
     if (onLanguageChange_)
         onLanguageChange_(language);
 }
 
 void AppLocalization::reloadSavedLanguage()
 {
-    defaults_->sync();
+    SettingsFile::sync(*defaults_);
     setPlainLanguage(AppLanguage::load(*defaults_, fallback_));
 }

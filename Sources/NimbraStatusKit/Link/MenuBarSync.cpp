@@ -73,7 +73,7 @@ bool MenuBarSync::post(const QString& notificationName, QSettings* flushFirst, Q
     if (!member)
         return false;
     if (flushFirst)
-        flushFirst->sync();
+        SettingsFile::sync(*flushFirst);
     if (!bus.isConnected())
         return false;
     return bus.send(QDBusMessage::createSignal(busPath, busInterface, *member));

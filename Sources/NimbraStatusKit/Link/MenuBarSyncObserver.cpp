@@ -1,5 +1,6 @@
 #include "NimbraStatusKit/Link/MenuBarSyncObserver.h"
 
+#include "NimbraCore/Platform/Files/SettingsFile.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QDBusMessage>
@@ -40,7 +41,7 @@ void MenuBarSyncObserver::deliver()
         this,
         [this] {
             if (reloadFirst_)
-                reloadFirst_->sync();
+                SettingsFile::sync(*reloadFirst_);
             if (handler_)
                 handler_();
         },

@@ -1,5 +1,6 @@
 #include "NimbraStatusKit/Tray/StatusBarController.h"
 
+#include "NimbraCore/Platform/Files/SettingsFile.h"
 #include "NimbraStatusKit/Tray/MenuBarItemRenderer.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/StatusPopover.h"
@@ -18,7 +19,7 @@ StatusBarController::Link StatusBarController::Link::live(std::shared_ptr<QSetti
         [sharedDefaults](const QString& notification) { MenuBarSync::post(notification, sharedDefaults.get()); },
         [sharedDefaults] {
             if (sharedDefaults)
-                sharedDefaults->sync();
+                SettingsFile::sync(*sharedDefaults);
         },
     };
 }

@@ -2,14 +2,22 @@
 
 #include "NimbraApp/Platform/UpdateSignature.h"
 #include "NimbraAppTests/Platform/SignedArchiveSample.h"
+#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FifoWatchdog.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/WaitingFifoWriter.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QMap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +153,34 @@ TEST(FeedUpdateCheckerTests, AutomaticChecksAreKeptInItsOwnSettingsAndScheduled)
     EXPECT_TRUE(reopened->isAutomaticCheckScheduled());
     reopened->setAutomaticallyChecksForUpdates(false);
     EXPECT_FALSE(reopened->isAutomaticCheckScheduled());
+}
+
+// The updates file, or its lock, replaced by a FIFO after start: turning automatic checks on is not
+// saved there and the FIFO is never opened; the choice holds for the session and the file is noted.
+TEST(FeedUpdateCheckerTests, AChoiceIsKeptInMemoryWhenItsFileBecameAFifo)
+{
+    for (const char* fifoSuffix : {"", ".lock"}) {
+        FixtureHome home;
+        const FileURL file = home.fileWithContents(QStringLiteral("updates.ini"), "");
+        SettingsFileNotices notices;
+        FakeServer server;
+        const auto settings = SettingsFile::open(file.path(), &notices);
+        FeedUpdateChecker checker(FeedUpdateChecker::Options{feedURL, UpdateSignature::publicKey(publicKeyBase64), "1.4.2",
+                                                             settings, home.url("downloads"), server.fetch()});
+        const FileURL fifo = FileURL::fromNative(file.native() + fifoSuffix);
+        ::unlink(fifo.c_str());
+        home.fifo(QStringLiteral("updates.ini") + QLatin1String(fifoSuffix));
+        {
+            WaitingFifoWriter writer(fifo.native());
+            const FifoWatchdog watchdog(fifo.native());
+            checker.setAutomaticallyChecksForUpdates(true);
+            QCoreApplication::sendPostedEvents(settings.get(), QEvent::UpdateRequest);
+            EXPECT_FALSE(writer.release()) << fifoSuffix << ": the choice opened the FIFO";
+            EXPECT_FALSE(watchdog.fired()) << fifoSuffix << ": the choice waited on the FIFO";
+        }
+        EXPECT_TRUE(checker.automaticallyChecksForUpdates()) << fifoSuffix;
+        EXPECT_EQ(notices.keptInMemory(), QStringList{file.path()}) << fifoSuffix;
+    }
 }
 
 TEST(FeedUpdateCheckerTests, LiveFetchRefusesPlainHttp)

@@ -1,13 +1,21 @@
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
+#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraStatusKit/Tray/StatusBarController.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/FifoWatchdog.h"
 #include "TestSupport/PrivateBus.h"
+#include "TestSupport/WaitingFifoWriter.h"
 
 #include <QDBusConnection>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +116,39 @@ TEST_F(MenuBarSyncBusTests, ReceiverReloadsWhatTheSenderWroteBeforePosting)
     ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen, "true");
     EXPECT_TRUE(QFile::exists(senderDefaults->fileName()));
+}
+
+// The helper re-reads the shared file before a handler runs and when its menu asks it to; the file
+// replaced by a FIFO since it started is never opened then, and the settings it had stay.
+TEST_F(MenuBarSyncBusTests, AReloadLooksAtTheSharedFileBeforeReadingIt)
+{
+    QTemporaryDir configHome;
+    const auto senderDefaults = MenuBarSync::sharedDefaults("com.korvane.app", configHome.path());
+    senderDefaults->setValue("nimbra.menuBar.enabled", true);
+    senderDefaults->sync();
+    const auto helperDefaults = MenuBarSync::sharedDefaults("com.korvane.app", configHome.path());
+    ASSERT_EQ(helperDefaults->value("nimbra.menuBar.enabled").toString(), "true");
+    const QByteArray file = QFile::encodeName(helperDefaults->fileName());
+    ASSERT_EQ(::unlink(file.constData()), 0);
+    ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+
+    std::optional<QString> seen;
+    auto token = MenuBarSync::observe(
+        MenuBarSync::settingsChangedNotification,
+        [&] { seen = helperDefaults->value("nimbra.menuBar.enabled").toString(); }, helperDefaults, receiver);
+    {
+        WaitingFifoWriter writer(file.toStdString());
+        const FifoWatchdog watchdog(file.toStdString());
+        ASSERT_TRUE(MenuBarSync::post(MenuBarSync::settingsChangedNotification, nullptr, sender));
+        EXPECT_TRUE(waitUntil([&] { return seen.has_value(); }));
+        StatusBarController::Link::live(helperDefaults).reload();
+        EXPECT_FALSE(writer.release()) << "the helper opened the FIFO";
+        EXPECT_FALSE(watchdog.fired()) << "the helper waited on the FIFO";
+    }
+    EXPECT_EQ(seen, "true");
+    const auto* checked = qobject_cast<const CheckedSettings*>(helperDefaults.get());
+    ASSERT_NE(checked, nullptr);
+    EXPECT_TRUE(checked->isKeptInMemory());
 }
 
 TEST_F(MenuBarSyncBusTests, BusNameGivesSingleInstanceAndRunningState)

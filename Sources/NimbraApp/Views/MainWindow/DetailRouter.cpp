@@ -97,7 +97,7 @@ void DetailRouter::focusCandidate(QWidget* screen, std::optional<QUuid> candidat
 
 QWidget* DetailRouter::makeBannerStack(const MainWindowEnvironment& environment, const std::function<void()>& onReview)
 {
-    return new BannerStack(&environment.store, onReview);
+    return new BannerStack(&environment.store, onReview, nullptr, environment.settingsNotices);
 }
 
 QDialog* DetailRouter::makeCleanupSheet(const CleanupSheetMode& mode, const MainWindowEnvironment& environment,

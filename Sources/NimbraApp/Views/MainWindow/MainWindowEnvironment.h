@@ -10,6 +10,7 @@ class AppLocalization;
 class AppUpdater;
 class CleanerStore;
 class MainWindowVisibility;
+class SettingsFileNotices;
 class SystemMonitor;
 
 // The shared objects the main window and its screens read. The application delegate owns all of
@@ -32,4 +33,7 @@ struct MainWindowEnvironment {
     // The name and type of the volume that holds the home folder; read when the window appears and
     // when the program becomes active.
     std::function<VolumeIdentity()> volumeIdentity;
+    // The settings files that could not be saved this session, for the window to say so; null
+    // says nothing.
+    SettingsFileNotices* settingsNotices = nullptr;
 };

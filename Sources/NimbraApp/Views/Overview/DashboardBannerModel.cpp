@@ -9,9 +9,9 @@ bool DashboardBannerModel::partialScan(bool hasScanned, bool isScanning, int com
     return hasScanned && !isScanning && completedSteps < totalSteps;
 }
 
-DashboardBannerModel::Visibility DashboardBannerModel::visibility(bool isLowOnDisk, bool partialScan)
+DashboardBannerModel::Visibility DashboardBannerModel::visibility(bool isLowOnDisk, bool partialScan, bool settingsNotSaved)
 {
-    return {isLowOnDisk, partialScan};
+    return {isLowOnDisk, partialScan, settingsNotSaved};
 }
 
 QString DashboardBannerModel::limitText(double thresholdGB)
@@ -69,4 +69,14 @@ DashboardBannerModel::Note DashboardBannerModel::partialScanNote(bool isScanning
     return {language.text(QStringLiteral("Scan stopped. Showing partial results."),
                           QStringLiteral("Đã dừng quét. Đang hiển thị kết quả tạm thời.")),
             language.text(QStringLiteral("Scan Again"), QStringLiteral("Quét lại")), !isScanning && !isCleaning};
+}
+
+QString DashboardBannerModel::settingsNotSavedNote(const QStringList& files, AppLanguage language)
+{
+    const QString list = files.join(QStringLiteral(", "));
+    return language.text(QStringLiteral("Settings could not be saved to %1: it is not a regular file. Changes last until Korvane quits.")
+                             .arg(list),
+                         QStringLiteral("Không thể lưu cài đặt vào %1: đây không phải là tệp thông thường. Các thay đổi chỉ được giữ đến khi "
+                                        "Korvane thoát.")
+                             .arg(list));
 }

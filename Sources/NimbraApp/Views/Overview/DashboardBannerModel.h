@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
@@ -19,7 +20,8 @@ public:
     struct Visibility {
         bool lowDisk = false;
         bool partialScan = false;
-        [[nodiscard]] bool any() const { return lowDisk || partialScan; }
+        bool settingsNotSaved = false;
+        [[nodiscard]] bool any() const { return lowDisk || partialScan || settingsNotSaved; }
     };
 
     enum class LowDiskAction { scanNow, selectSafeCleanup, review };
@@ -58,7 +60,7 @@ public:
 
     // A scan ended before all its modules finished.
     [[nodiscard]] static bool partialScan(bool hasScanned, bool isScanning, int completedSteps, int totalSteps);
-    [[nodiscard]] static Visibility visibility(bool isLowOnDisk, bool partialScan);
+    [[nodiscard]] static Visibility visibility(bool isLowOnDisk, bool partialScan, bool settingsNotSaved = false);
 
     // The threshold truncated toward zero, then " GB": 20.0 gives "20 GB", 7.9 gives "7 GB".
     [[nodiscard]] static QString limitText(double thresholdGB);
@@ -68,4 +70,6 @@ public:
     [[nodiscard]] static QString dismissLabel(AppLanguage language);
 
     [[nodiscard]] static Note partialScanNote(bool isScanning, bool isCleaning, AppLanguage language);
+    // The settings files that could not be saved this session (their settings live in memory).
+    [[nodiscard]] static QString settingsNotSavedNote(const QStringList& files, AppLanguage language);
 };

@@ -1,7 +1,13 @@
 #include "NimbraCore/Platform/Files/SettingsFile.h"
 
+#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
+#include "TestSupport/FifoWatchdog.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,48 @@ TEST(SettingsFile, KeepsSettingsInARegularFileAndOnlyInMemoryBesideAnythingElse)
     const QString file = fixture.url(QStringLiteral("config/Korvane/updates.ini")).path();
     SettingsFile::open(file)->setValue(QStringLiteral("checks"), true);
     EXPECT_TRUE(SettingsFile::open(file)->value(QStringLiteral("checks")).toBool());
+}
+
+// The file, or its lock, replaced by a FIFO while the program runs: the save QSettings schedules
+// after a change, an explicit save or re-read, and the last save as the settings go each look first
+// and open nothing; the settings keep the change in memory and the file is reported, once. Until
+// then the file is read and saved as usual.
+TEST(SettingsFile, AFifoSwappedInAfterStartIsNeverOpenedAndTheSettingsStayInMemory)
+{
+    for (const char* fifoSuffix : {"", ".lock"}) {
+        FixtureHome fixture;
+        const QString relative = QStringLiteral("config/Korvane/com.korvane.app.ini");
+        const FileURL file = fixture.fileWithContents(relative, "[scan]\ndepth=2\n");
+        SettingsFileNotices notices;
+        auto settings = SettingsFile::open(file.path(), &notices);
+        EXPECT_EQ(settings->value(QStringLiteral("scan/depth")).toInt(), 2) << fifoSuffix;
+        settings->setValue(QStringLiteral("scan/depth"), 3);
+        QCoreApplication::sendPostedEvents(settings.get(), QEvent::UpdateRequest);
+        QFile saved(file.path());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("depth=3")) << fifoSuffix << ": a regular file is saved to";
+
+        const FileURL fifo = FileURL::fromNative(file.native() + fifoSuffix);
+        ::unlink(fifo.c_str());
+        fixture.fifo(relative + QLatin1String(fifoSuffix));
+        fixture.setModifiedDaysAgo(relative + QLatin1String(fifoSuffix), 1); // as a lock left long ago looks
+        {
+            WaitingFifoWriter writer(fifo.native());
+            const FifoWatchdog watchdog(fifo.native());
+            settings->setValue(QStringLiteral("scan/depth"), 4);
+            QCoreApplication::sendPostedEvents(settings.get(), QEvent::UpdateRequest);
+            EXPECT_FALSE(SettingsFile::sync(*settings)) << fifoSuffix;
+            EXPECT_EQ(settings->value(QStringLiteral("scan/depth")).toInt(), 4) << fifoSuffix;
+            settings->setValue(QStringLiteral("scan/depth"), 5);
+            settings.reset();
+            EXPECT_FALSE(writer.release()) << fifoSuffix << ": the settings opened the FIFO";
+            EXPECT_FALSE(watchdog.fired()) << fifoSuffix << ": the settings waited on the FIFO";
+        }
+        EXPECT_EQ(notices.keptInMemory(), QStringList{file.path()}) << fifoSuffix;
+        struct stat st {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifoSuffix;
+    }
 }
 
 } // namespace
