@@ -111,6 +111,12 @@ int PrivilegedRemovalHelper::run(const std::vector<std::string>& arguments, std:
         err << "The manifest is not valid.\n";
         return refusedStatus;
     }
+    // A name that is no package name is never handed to a package tool, and the plan it belongs to
+    // was not written by the user side as it writes plans: nothing of it is done.
+    if (const auto name = manifest->invalidPackageName()) {
+        err << PrivilegedUninstallManifest::invalidPackageNameMessage(*name) << '\n';
+        return refusedStatus;
+    }
     PrivilegedHelperBatch(environment_, given.uid, *userName, out).run(*manifest);
     return 0;
 }

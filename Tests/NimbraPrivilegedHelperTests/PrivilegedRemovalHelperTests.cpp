@@ -400,6 +400,39 @@ TEST_F(PrivilegedHelperTest, RefusesTheRunForAMalformedIdentity)
     EXPECT_TRUE(exists("root/opt/app/data"));
 }
 
+// A package name that is no name of its manager is never handed to a package tool: the whole run is
+// refused before anything goes, and the refusal names it.
+TEST_F(PrivilegedHelperTest, RefusesTheRunForAnInvalidPackageNameAndNamesIt)
+{
+    fixture.file("root/opt/app/data", 8);
+    fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
+    const std::string launcher = systemPath("usr/share/applications/foo.desktop");
+    const std::string snapLauncher = systemPath("var/lib/snapd/desktop/applications/foo_foo.desktop");
+    const struct {
+        const char* name;
+        std::string lines;
+        const char* invalid;
+    } cases[] = {
+        {"the application's package", "1\tREMOVE_PACKAGE\tdeb\t-oDebug::pkgDPkgPM=1\t" + launcher + '\n', "-oDebug::pkgDPkgPM=1"},
+        {"a snap", "1\tREMOVE_PACKAGE\tsnap\tFoo\t" + snapLauncher + '\n', "Foo"},
+        {"a package only it needs", "1\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + "\n2\tREMOVE_DEPENDENCY\tdeb\tlib foo\n", "lib foo"},
+        {"a package approved to go with it", "1\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + "\n2\tREMOVE_WITH\tdeb\tFoo-Core\tnone\n",
+         "Foo-Core"},
+        {"a purge", "0\tPURGE\tfoo_1.0\n", "foo_1.0"},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+
+        const Run result = run(removeLine(0, "opt/app") + c.lines);
+
+        EXPECT_EQ(result.status, PrivilegedRemovalHelper::refusedStatus) << c.name;
+        EXPECT_EQ(result.err, "Nothing was removed: not a valid package name: \"" + std::string(c.invalid) + "\".\n") << c.name;
+        EXPECT_THAT(result.out, IsEmpty()) << c.name;
+        EXPECT_THAT(tools.commandLines(), IsEmpty()) << c.name;
+        EXPECT_TRUE(exists("root/opt/app/data")) << c.name;
+    }
+}
+
 TEST_F(PrivilegedHelperTest, ActsOnlyOnDirectChildrenOfThePlacesThatFitThem)
 {
     fixture.file("root/etc/shadow", 8);

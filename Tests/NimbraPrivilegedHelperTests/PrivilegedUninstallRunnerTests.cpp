@@ -157,6 +157,7 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
     struct Case {
         const char* name;
         std::function<void(PrivilegedUninstallPlan&)> change;
+        const char* invalidName = nullptr; // the package name the refusal names
     };
     const Case cases[] = {
         {"tab in a target", [&](auto& p) { p.removeTargets.push_back(leftover(system("opt/a\tb"), 1)); }},
@@ -169,17 +170,20 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
                         p.purgeTargets.front().identity = ItemIdentity{FileKey{1, 0}, S_IFREG, {}}; }},
         {"relative target", [&](auto& p) { p.removeTargets.push_back(leftover(FileURL::fromNative("opt/app"), 1)); }},
         {"line feed in a unit", [&](auto& p) { p.bootoutSystem = {system("etc/systemd/system/a\n.service")}; }},
-        {"not a package name", [&](auto& p) { p.bundlePackage->name = "-app"; }},
-        {"not a snap name", [&](auto& p) { p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "App"}; }},
+        {"not a package name", [&](auto& p) { p.bundlePackage->name = "-app"; }, "-app"},
+        {"not a snap name", [&](auto& p) { p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "App"}; },
+         "App"},
         {"a package only it needs that is no package name",
-         [&](auto& p) { p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"-lib", 1, system("lib")}, AppInstallOwner::Kind::debianPackage)}; }},
+         [&](auto& p) { p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"-lib", 1, system("lib")}, AppInstallOwner::Kind::debianPackage)}; },
+         "-lib"},
         {"a Debian package to go with a snap",
          [&](auto& p) {
              p.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "app"};
              p.exclusivePackages = {AppLeftoverItem::exclusivePackage({"libfoo1.2", 1, system("lib")}, AppInstallOwner::Kind::snap)};
-         }},
+         },
+         "libfoo1.2"},
         {"an approved package that is no package name",
-         [&](auto& p) { p.packagesAlongside = {{QUuid::createUuid(), "App Core", 1, std::nullopt, system("lib")}}; }},
+         [&](auto& p) { p.packagesAlongside = {{QUuid::createUuid(), "App Core", 1, std::nullopt, system("lib")}}; }, "App Core"},
         {"an approved package's launcher with a line feed",
          [&](auto& p) { p.packagesAlongside = {{QUuid::createUuid(), "app-core", 1, system("usr/share/applications/a\n.desktop"), system("lib")}}; }},
         {"an approved package beside a snap",
@@ -195,9 +199,13 @@ TEST_F(PrivilegedRunnerTest, RefusesAPlanWithAPathOrNameItCannotWriteSafely)
         ASSERT_EQ(outcomes.size(), plan.removeTargets.size() + plan.purgeTargets.size() + plan.exclusivePackages.size()
                                        + plan.packagesAlongside.size() + 1)
             << c.name;
+        // A name that is no package name is the reason, named; anything else cannot be written safely.
+        const QString reason = c.invalidName
+            ? QString::fromStdString(PrivilegedUninstallManifest::invalidPackageNameMessage(c.invalidName))
+            : QString::fromLatin1(Runner::refusedManifestMessage);
         for (const auto& outcome : outcomes) {
             EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << c.name;
-            EXPECT_EQ(outcome.message, Runner::refusedManifestMessage) << c.name;
+            EXPECT_EQ(outcome.message, reason) << c.name;
         }
     }
     EXPECT_EQ(pkexecRuns, 0);

@@ -223,7 +223,7 @@ void CleanerStore::redetectDeveloperEnvironment()
 
 void CleanerStore::rebuildTreemap()
 {
-    setTreemapRoot(TreemapBuilder::buildRoot(categories_));
+    setTreemapRoot(TreemapBuilder::buildRoot(categories_, fileOverlaps()));
 }
 
 const CleanupCategorySummary* CleanerStore::summary(CleanupCategoryKind kind) const

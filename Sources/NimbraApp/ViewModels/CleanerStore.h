@@ -342,8 +342,13 @@ public:
     // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
     // packages among the removed leftovers went with it, and those of Debian packages whose
     // launcher is gone (the isGone service), as the packages apt removed along with it take theirs.
+    // A selection among them goes to the application that takes its place (appTakingThePlaceOf).
     void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
                                     const std::vector<AppLeftoverItem>& leftovers = {});
+    // The application the selection goes to once the selected one (removedKey) left the list with
+    // those of `gone`; none when no other row stays.
+    [[nodiscard]] std::optional<InstalledAppRecord> appTakingThePlaceOf(const QString& removedKey,
+                                                                        const QSet<QString>& gone) const;
 
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);

@@ -77,13 +77,15 @@ void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, con
                 gone.insert(listed.pathKey);
         }
     }
+    const bool wasSelected = uninstaller_.selectedApp && gone.contains(uninstaller_.selectedApp->pathKey);
+    const std::optional<InstalledAppRecord> follower = wasSelected ? appTakingThePlaceOf(uninstaller_.selectedApp->pathKey, gone)
+                                                                   : std::nullopt;
     auto state = uninstaller_;
     std::erase_if(state.installedApps, [&](const InstalledAppRecord& listed) { return gone.contains(listed.pathKey); });
     state.batchSelectedAppKeys.subtract(gone);
-    const bool wasSelected = state.selectedApp && gone.contains(state.selectedApp->pathKey);
     setUninstaller(std::move(state));
     if (wasSelected)
-        resetSelectedApp(std::nullopt);
+        resetSelectedApp(follower);
 }
 
 RemovalProgressHandler CleanerStore::removalProgressHandler(const TaskHandle& task)

@@ -463,6 +463,7 @@ constexpr Translation outcomePrefixTable[] = {
     {"Nothing was removed: the package manager would now also remove packages that were not approved: ",
      "Không gỡ gì cả: giờ trình quản lý gói sẽ gỡ thêm các gói chưa được chấp thuận: "},
     {"Nothing was removed: removing the app no longer takes: ", "Không gỡ gì cả: gỡ ứng dụng không còn kéo theo: "},
+    {"Nothing was removed: not a valid package name: ", "Không gỡ gì cả: tên gói không hợp lệ: "},
     {"Cannot read the manifest: ", "Không đọc được danh sách xóa: "},
     {"A mounted file or folder was left alone: ", "Đã để nguyên tệp hoặc thư mục đang được mount: "},
     {"The administrator helper is missing: ", "Thiếu chương trình trợ giúp quản trị: "},

@@ -151,8 +151,10 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
                                                     permanently, trash_, false, {}, item.identity, tally);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QStringLiteral("Already removed."));
-        return leftoverOutcome(item, OutcomeStatus::succeeded,
-                               permanently ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"));
+        CleanupItemOutcome removed = leftoverOutcome(item, OutcomeStatus::succeeded,
+                                                     permanently ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"));
+        removed.movedToTrash = !permanently;
+        return removed;
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {

@@ -316,7 +316,8 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 1010);
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Other"});
     EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
-    EXPECT_FALSE(store->uninstaller().selectedApp);
+    ASSERT_TRUE(store->uninstaller().selectedApp);
+    EXPECT_EQ(store->uninstaller().selectedApp->displayName, "Other") << "the selection goes to the row that took its place";
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 

@@ -379,6 +379,7 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Owned by the package foo, bar: only its package manager removes it.",
          "Thuộc gói foo, bar: chỉ trình quản lý gói của nó mới xóa được."},
         {"Removing it would also remove: foo, libfoo.", "Xóa mục này sẽ xóa luôn: foo, libfoo."},
+        {"Nothing was removed: not a valid package name: \"App Core\".", "Không gỡ gì cả: tên gói không hợp lệ: \"App Core\"."},
         {"A mounted file or folder was left alone: /opt/app/share/v", "Đã để nguyên tệp hoặc thư mục đang được mount: /opt/app/share/v"},
         {"The application's launcher is missing.", "Không tìm thấy trình khởi chạy của ứng dụng."},
         {"The administrator helper is missing: /usr/bin/korvane-privileged-helper",

@@ -168,6 +168,8 @@ TEST_F(CLIToolUninstallerTest, RemovesThePackageThenTheChosenLeftovers)
 
     EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
     EXPECT_EQ(outcomes[1].message, "Deleted");
+    EXPECT_FALSE(outcomes[0].wentToTrash()) << "the package manager removed the tool for good";
+    EXPECT_FALSE(outcomes[1].wentToTrash());
     EXPECT_EQ(outcomes[1].reclaimedBytes, 8192);
     EXPECT_EQ(outcomes[1].candidateID, leftovers[0].id);
     EXPECT_FALSE(exists(at(".config/mytool")));
@@ -228,6 +230,8 @@ TEST_F(CLIToolUninstallerTest, MovesLeftoversToTheTrashAndStopsBetweenThem)
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded);
     EXPECT_EQ(outcomes[1].message, "Moved to Trash");
+    EXPECT_FALSE(outcomes[0].wentToTrash());
+    EXPECT_TRUE(outcomes[1].wentToTrash());
     EXPECT_EQ(trashed, std::vector<FileURL>{at(".config/mytool")});
     for (size_t i = 2; i < 4; ++i) {
         EXPECT_EQ(outcomes[i].status, OutcomeStatus::skipped);

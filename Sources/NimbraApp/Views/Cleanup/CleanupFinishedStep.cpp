@@ -106,12 +106,12 @@ QString CleanupFinishedStep::countsLine(const CleanupExecutionReport& report, Ap
                              failed + QStringLiteral(" lỗi"));
 }
 
-// Only what went to the Trash still takes space: an item the administrator removed is gone for good.
+// Only what went to the Trash still takes space: a package, an item the administrator removed and
+// anything deleted permanently are gone for good.
 bool CleanupFinishedStep::showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash)
 {
-    return movedToTrash && std::any_of(report.outcomes.begin(), report.outcomes.end(), [](const CleanupItemOutcome& outcome) {
-               return outcome.status == OutcomeStatus::succeeded && !outcome.wasDeletedByAdministrator();
-           });
+    return movedToTrash && std::any_of(report.outcomes.begin(), report.outcomes.end(),
+                                       [](const CleanupItemOutcome& outcome) { return outcome.wentToTrash(); });
 }
 
 void CleanupFinishedStep::build()

@@ -177,8 +177,8 @@ void StorageOverviewView::setWide(bool wide)
 
 void StorageOverviewView::refresh()
 {
-    // The bars show each category's own figure, as its screen does; the ring and its legend count
-    // each file once, so that they add up to the figure in the ring's hole.
+    // The ring, its legend and the bars count each file once, so that they add up to the figure in
+    // the ring's hole: a file two categories offer counts in the first, and the legend says so.
     const std::vector<CategoryChartEntry> ownFigures = StorageOverviewModel::entries(store_->categories());
     StorageOverviewModel::DistinctShares shares = StorageOverviewModel::distinctEntries(store_->categories(), store_->fileOverlaps());
     entries_ = std::move(shares.entries);
@@ -186,8 +186,9 @@ void StorageOverviewView::refresh()
     const AppLanguage language = OverviewStyle::language(this);
     title_->setText(StorageOverviewModel::title(language));
     countBadge_->setText(StorageOverviewModel::categoryBadge(ownFigures.size(), language));
-    donut_->setEntries(StorageOverviewModel::ringEntries(entries_), StorageOverviewModel::total(entries_));
-    chart_->setEntries(ownFigures, StorageOverviewModel::scaleMaxBytes(ownFigures));
+    const std::vector<CategoryChartEntry> drawn = StorageOverviewModel::ringEntries(entries_);
+    donut_->setEntries(drawn, StorageOverviewModel::total(entries_));
+    chart_->setEntries(drawn, StorageOverviewModel::scaleMaxBytes(drawn));
     refreshLegend();
     refreshPills();
     refreshButtons();

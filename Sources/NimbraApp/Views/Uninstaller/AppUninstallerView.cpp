@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Uninstaller/CLIToolDetailView.h"
 #include "NimbraApp/Views/Uninstaller/CLIToolListPanelView.h"
 #include "NimbraApp/Views/Uninstaller/InstalledAppsPanel.h"
+#include "NimbraApp/Views/Uninstaller/LazyRowList.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerTabBarView.h"
 
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,13 +123,46 @@ GlassPanel* AppUninstallerView::listCard(UninstallerTab tab) const
 
 void AppUninstallerView::storeChanged()
 {
+    // Where the keyboard is before the panes follow: hiding a row or a button that has it moves it
+    // on along the window's focus chain.
+    const bool keyboardOnChangedPart = keyboardOnListOrDetail();
     refreshTabBar();
     refreshPanes();
+    noticeRemovedApps(keyboardOnChangedPart);
     const bool needsLoad = store_->cliToolsNeedLoad();
     if (needsLoad != lastCLIToolsNeedLoad_) {
         lastCLIToolsNeedLoad_ = needsLoad;
         loadCLIToolsIfNeeded();
     }
+}
+
+// The keyboard is on what a removal changes: a row of the list, the detail, something hidden
+// (such as the detail's button while a sheet was up), or nowhere.
+bool AppUninstallerView::keyboardOnListOrDetail() const
+{
+    QWidget* focus = window()->focusWidget();
+    return !focus || !focus->isVisible() || installed_->list()->isAncestorOf(focus) || detail_->isAncestorOf(focus);
+}
+
+void AppUninstallerView::noticeRemovedApps(bool keyboardOnChangedPart)
+{
+    QSet<QString> listed;
+    for (const InstalledAppRecord& app : store_->uninstaller().installedApps)
+        listed.insert(app.pathKey);
+    const bool someLeft = std::any_of(listedAppKeys_.cbegin(), listedAppKeys_.cend(),
+                                      [&](const QString& key) { return !listed.contains(key); });
+    listedAppKeys_ = std::move(listed);
+    // Once the store has also moved the selection and the panes have followed; the keyboard
+    // anywhere else stays where the user put it.
+    if (someLeft && keyboardOnChangedPart)
+        QTimer::singleShot(0, this, [this] { placeKeyboardAfterRemoval(); });
+}
+
+void AppUninstallerView::placeKeyboardAfterRemoval()
+{
+    if (!isVisible() || pages_->currentWidget() != installedPage_ || installed_->content() != InstalledAppsPanel::Content::list)
+        return;
+    installed_->focusSelectedRow();
 }
 
 void AppUninstallerView::refreshTabBar()

@@ -5,6 +5,8 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -77,12 +79,18 @@ private:
     void startActivation();
     void loadCLIToolsIfNeeded();
     void applyColumnWidths();
+    // Applications that left the list took their rows, which now show others, and perhaps the
+    // detail's buttons: the keyboard goes to the row shown selected (placeKeyboardAfterRemoval).
+    [[nodiscard]] bool keyboardOnListOrDetail() const;
+    void noticeRemovedApps(bool keyboardOnChangedPart);
+    void placeKeyboardAfterRemoval();
 
     CleanerStore* store_;
     Actions actions_;
     bool appearsActive_ = false;
     bool activeOverride_ = false;
     bool lastCLIToolsNeedLoad_ = false;
+    QSet<QString> listedAppKeys_;
     QTimer* poll_ = nullptr;
 
     UninstallerTabBarView* tabBar_ = nullptr;

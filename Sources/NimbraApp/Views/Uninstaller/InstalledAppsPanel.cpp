@@ -24,11 +24,14 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -223,6 +226,22 @@ void InstalledAppsPanel::refreshContent()
                                        QStringLiteral("Hãy xóa từ khóa tìm kiếm hoặc đổi bộ lọc.")));
     }
     list_->setCount(int(rows_.size()));
+}
+
+void InstalledAppsPanel::focusSelectedRow()
+{
+    const auto& selected = store_->uninstaller().selectedApp;
+    const auto shown = selected ? std::find_if(rows_.begin(), rows_.end(),
+                                               [&](const InstalledAppRecord& app) { return app.pathKey == selected->pathKey; })
+                                : rows_.end();
+    if (shown == rows_.end()) {
+        search_->editor()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int index = int(shown - rows_.begin());
+    list_->ensureVisible(index);
+    if (auto* row = static_cast<AppRowView*>(list_->rowWidget(index)))
+        row->selectButton()->setFocus(Qt::OtherFocusReason);
 }
 
 QString InstalledAppsPanel::emptyTitle(const QString& searchText, AppLanguage language)

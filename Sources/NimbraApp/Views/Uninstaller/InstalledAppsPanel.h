@@ -37,6 +37,9 @@ public:
                        QWidget* parent = nullptr);
 
     void refresh();
+    // Gives the keyboard to the row of the selected application, scrolled into view, or to the
+    // search field when no row is selected.
+    void focusSelectedRow();
 
     // "No results for "…"" with the search text as typed, or "No matching apps" without one.
     [[nodiscard]] static QString emptyTitle(const QString& searchText, AppLanguage language);

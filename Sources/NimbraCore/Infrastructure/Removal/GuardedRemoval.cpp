@@ -127,7 +127,9 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
                                              candidate.identity, watch);
         if (result == RemovalResult::alreadyGone)
             return outcome(OutcomeStatus::skipped, QStringLiteral("Already removed."));
-        return outcome(OutcomeStatus::succeeded, std::nullopt);
+        CleanupItemOutcome removed = outcome(OutcomeStatus::succeeded, std::nullopt);
+        removed.movedToTrash = !permanently;
+        return removed;
     } catch (const SafetyViolationError& refusal) {
         return outcome(OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const FdTreeRemover::Failure& failure) {

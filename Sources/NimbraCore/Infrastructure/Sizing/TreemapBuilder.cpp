@@ -1,5 +1,10 @@
 #include "NimbraCore/Infrastructure/Sizing/TreemapBuilder.h"
 
+#include "NimbraCore/Models/Files/FileFootprint.h"
+
+#include <QSet>
+#include <QUuid>
+
 #include <algorithm>
 
 namespace {
@@ -18,23 +23,47 @@ std::int64_t sumOf(const std::vector<TreemapRectNode>& nodes)
     return sum;
 }
 
-TreemapRectNode leafFor(const CleanupCandidate& candidate)
+TreemapRectNode leafFor(const CleanupCandidate& candidate, std::int64_t bytes)
 {
     TreemapRectNode leaf;
     leaf.id = candidate.id.toString(QUuid::WithoutBraces).toUpper();
     leaf.title = candidate.displayName;
-    leaf.bytes = candidate.allocatedBytes;
+    leaf.bytes = bytes;
     leaf.category = candidate.category;
     leaf.candidateID = candidate.id;
     return leaf;
 }
 
-std::optional<TreemapRectNode> categoryNode(const CleanupCategorySummary& summary)
+// What each finding adds to the map: the whole of one that shares no file with another, and of an
+// overlapping one what the findings drawn before it have not counted yet.
+class TreemapDistinctCounter {
+public:
+    explicit TreemapDistinctCounter(const FileOverlaps& overlaps)
+    {
+        for (const CleanupCandidate& candidate : overlaps.overlapping())
+            overlapping_.insert(candidate.id);
+    }
+
+    std::int64_t add(const CleanupCandidate& candidate)
+    {
+        if (candidate.allocatedBytes < 1 || !overlapping_.contains(candidate.id))
+            return candidate.allocatedBytes;
+        const std::int64_t before = counted_.total();
+        counted_.add(candidate.allocatedBytes, candidate.footprint, candidate.identity);
+        return counted_.total() - before;
+    }
+
+private:
+    QSet<QUuid> overlapping_;
+    DistinctByteSum counted_;
+};
+
+std::optional<TreemapRectNode> categoryNode(const CleanupCategorySummary& summary, TreemapDistinctCounter& counter)
 {
     std::vector<TreemapRectNode> leaves;
     for (const auto& candidate : summary.candidates) {
-        if (candidate.allocatedBytes >= 1)
-            leaves.push_back(leafFor(candidate));
+        if (const std::int64_t bytes = counter.add(candidate); bytes >= 1)
+            leaves.push_back(leafFor(candidate, bytes));
     }
     sortNodesLargestFirst(leaves);
     const std::int64_t bytes = sumOf(leaves);
@@ -47,9 +76,16 @@ std::optional<TreemapRectNode> categoryNode(const CleanupCategorySummary& summar
 
 std::optional<TreemapRectNode> TreemapBuilder::buildRoot(const std::vector<CleanupCategorySummary>& summaries)
 {
+    return buildRoot(summaries, FileOverlaps::of(summaries));
+}
+
+std::optional<TreemapRectNode> TreemapBuilder::buildRoot(const std::vector<CleanupCategorySummary>& summaries,
+                                                         const FileOverlaps& overlaps)
+{
+    TreemapDistinctCounter counter(overlaps);
     std::vector<TreemapRectNode> categories;
     for (const auto& summary : summaries) {
-        if (auto node = categoryNode(summary))
+        if (auto node = categoryNode(summary, counter))
             categories.push_back(std::move(*node));
     }
     sortNodesLargestFirst(categories);

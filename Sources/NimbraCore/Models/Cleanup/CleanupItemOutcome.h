@@ -26,6 +26,10 @@ struct CleanupItemOutcome {
     // What a tool printed when it failed, shown on request beside the one-line message; never
     // translated.
     std::optional<QString> details = std::nullopt;
+    // Set by the removal that moved the item to the Trash, where it still takes space until the
+    // Trash is emptied; an item deleted for good, by a package manager or by the administrator's
+    // helper never has it.
+    bool movedToTrash = false;
 
     // The message of an item the administrator's helper deleted: it went for good, never to the
     // Trash.
@@ -55,8 +59,5 @@ struct CleanupItemOutcome {
         return sum;
     }
 
-    [[nodiscard]] bool wasDeletedByAdministrator() const
-    {
-        return status == OutcomeStatus::succeeded && message == QLatin1String(removedByAdministrator);
-    }
+    [[nodiscard]] bool wentToTrash() const { return status == OutcomeStatus::succeeded && movedToTrash; }
 };

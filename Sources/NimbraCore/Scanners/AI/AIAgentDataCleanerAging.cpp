@@ -285,5 +285,7 @@ CleanupItemOutcome AIAgentDataCleaner::pruneAgedEntries(const CleanupCandidate& 
     const QString message = QStringLiteral("Removed ") + QString::number(removed) +
         (removed == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions")) + QStringLiteral(" older than ") +
         QString::number(days) + QStringLiteral(" days.");
-    return outcome(removed > 0 ? OutcomeStatus::succeeded : OutcomeStatus::skipped, reclaimed, message);
+    CleanupItemOutcome pruned = outcome(removed > 0 ? OutcomeStatus::succeeded : OutcomeStatus::skipped, reclaimed, message);
+    pruned.movedToTrash = removed > 0 && !permanentlyDelete;
+    return pruned;
 }

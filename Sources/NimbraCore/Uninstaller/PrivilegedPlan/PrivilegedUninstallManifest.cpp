@@ -268,6 +268,28 @@ bool PrivilegedUninstallManifest::isDebianPackageName(std::string_view name)
     return true;
 }
 
+std::optional<std::string> PrivilegedUninstallManifest::invalidPackageName() const
+{
+    const auto isNameOf = [](std::string_view manager, std::string_view name) {
+        return manager == "deb" ? isDebianPackageName(name) : isSnapName(name);
+    };
+    for (const Line& line : lines) {
+        const bool packageLine = line.action == Action::removePackage || line.action == Action::removeDependency;
+        if (packageLine && (line.fields[0] == "deb" || line.fields[0] == "snap") && !isNameOf(line.fields[0], line.fields[1]))
+            return line.fields[1];
+        if (line.action == Action::removeWith && line.fields[0] == "deb" && !isDebianPackageName(line.fields[1]))
+            return line.fields[1];
+        if (line.action == Action::purge && !isDebianPackageName(line.fields[0]))
+            return line.fields[0];
+    }
+    return std::nullopt;
+}
+
+std::string PrivilegedUninstallManifest::invalidPackageNameMessage(std::string_view name)
+{
+    return std::string(invalidPackageNamePrefix) + '"' + std::string(name) + "\".";
+}
+
 bool PrivilegedUninstallManifest::isSnapName(std::string_view name)
 {
     if (name.size() < 2 || name.size() > 40 || name.front() == '-' || name.back() == '-'

@@ -102,6 +102,15 @@ struct PrivilegedUninstallManifest {
     // twice.
     [[nodiscard]] static std::optional<PrivilegedUninstallManifest> parse(std::string_view text);
 
+    // The first package name that is no name of its manager, in a REMOVE_PACKAGE or
+    // REMOVE_DEPENDENCY line of "deb" or "snap", a REMOVE_WITH line of "deb" or a PURGE line; none
+    // when every name is one. Such a plan goes nowhere: the helper refuses the whole of it, and so
+    // does the user side before asking for approval, each with invalidPackageNameMessage.
+    [[nodiscard]] std::optional<std::string> invalidPackageName() const;
+    static constexpr const char* invalidPackageNamePrefix = "Nothing was removed: not a valid package name: ";
+    // invalidPackageNamePrefix, the name in double quotes, and a full stop.
+    [[nodiscard]] static std::string invalidPackageNameMessage(std::string_view name);
+
     // Result lines.
     static constexpr const char* ok = "OK";
     static constexpr const char* skipped = "SKIP";

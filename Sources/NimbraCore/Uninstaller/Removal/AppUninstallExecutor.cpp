@@ -237,7 +237,9 @@ CleanupItemOutcome AppUninstallExecutor::removeLeftover(const AppLeftoverItem& i
                                                     watch);
         if (result == GuardedRemoval::RemovalResult::alreadyGone)
             return leftoverOutcome(item, OutcomeStatus::skipped, QString::fromLatin1(alreadyGoneMessage));
-        return leftoverOutcome(item, OutcomeStatus::succeeded, std::nullopt);
+        CleanupItemOutcome removed = leftoverOutcome(item, OutcomeStatus::succeeded, std::nullopt);
+        removed.movedToTrash = !permanently;
+        return removed;
     } catch (const SafetyViolationError& refusal) {
         return leftoverOutcome(item, OutcomeStatus::skipped, refusal.errorDescription());
     } catch (const std::exception& error) {

@@ -65,7 +65,13 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
         keepSharedParts();
     const Attempt attempt = app_.owner.kind == Kind::flatpak ? removeFlatpak() : removeUserInstall();
     switch (attempt.kind) {
-    case Attempt::Kind::removed: return afterRemoval(bundleOutcome(OutcomeStatus::succeeded, attempt.message));
+    case Attempt::Kind::removed: {
+        CleanupItemOutcome bundle = bundleOutcome(OutcomeStatus::succeeded, attempt.message);
+        // A flatpak goes through its package manager; the files of an application installed by hand
+        // go the way the user chose.
+        bundle.movedToTrash = app_.owner.kind != Kind::flatpak && !permanently_;
+        return afterRemoval(std::move(bundle));
+    }
     case Attempt::Kind::gone:
         return afterRemoval(bundleOutcome(OutcomeStatus::skipped, messageText(AppUninstallExecutor::alreadyRemovedMessage)));
     case Attempt::Kind::escalate: return escalatedRoute(attempt);
@@ -401,6 +407,8 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
                                         : bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator));
     if (problem)
         bundle.reclaimedBytes = partWayBytes(freed);
+    // The parts outside the home went for good; those inside it (a launcher) the way the user chose.
+    bundle.movedToTrash = !problem && anyRemoved && !permanently_;
     outcomes.insert(outcomes.begin(), std::move(bundle));
     outcomes.insert(outcomes.end(), skipped_.begin(), skipped_.end());
     appendLeftovers(outcomes, !problem);

@@ -66,6 +66,32 @@ std::optional<Line> bundleLine(const PrivilegedUninstallPlan& plan)
     return Line{0, Action::removePackage, {debian ? "deb" : "snap", name, entry.native()}};
 }
 
+// The first name of a package the plan removes with its application's package (its own, those only
+// it needs, those approved to go with it) that is no name of that package's manager.
+std::optional<std::string> plannedInvalidPackageName(const PrivilegedUninstallPlan& plan,
+                                                     const std::vector<PrivilegedRemoval>& removals)
+{
+    if (!plan.bundlePackage)
+        return std::nullopt;
+    const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
+    const auto invalid = [debian](const std::string& name) {
+        return debian ? !PrivilegedUninstallManifest::isDebianPackageName(name) : !PrivilegedUninstallManifest::isSnapName(name);
+    };
+    if (const std::string name = plan.bundlePackage->name.toStdString(); invalid(name))
+        return name;
+    const std::size_t firstAlongside = removals.size() - plan.packagesAlongside.size();
+    const std::size_t firstDependency = firstAlongside - plan.exclusivePackages.size();
+    for (std::size_t i = firstDependency; i < firstAlongside; ++i) {
+        if (const std::string name = removals[i].name.toStdString(); invalid(name))
+            return name;
+    }
+    for (const PlannedPackage& package : plan.packagesAlongside) {
+        if (const std::string name = package.name.toStdString(); debian && invalid(name))
+            return name;
+    }
+    return std::nullopt;
+}
+
 bool appendStops(PrivilegedUninstallManifest& manifest, const std::vector<FileURL>& units, Action action)
 {
     for (const FileURL& unit : units) {
@@ -345,6 +371,9 @@ std::vector<CleanupItemOutcome> run(const PrivilegedUninstallPlan& plan, const E
     const std::vector<PrivilegedRemoval> list = removals(plan);
     if (list.empty() && plan.forgetPkgIDs.isEmpty())
         return {};
+    if (const auto name = plannedInvalidPackageName(plan, list))
+        return uniformOutcomes(list, OutcomeStatus::skipped,
+                               QString::fromStdString(PrivilegedUninstallManifest::invalidPackageNameMessage(*name)));
     const auto manifest = buildManifest(plan, list);
     if (!manifest)
         return uniformOutcomes(list, OutcomeStatus::skipped, QString::fromLatin1(refusedManifestMessage));

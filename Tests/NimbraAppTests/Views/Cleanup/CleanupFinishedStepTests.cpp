@@ -88,7 +88,8 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
 
 TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
 {
-    const auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 10);
+    auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 10);
+    ok.movedToTrash = true;
     const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped);
     EXPECT_TRUE(FinishedStep::shouldExpandSucceededByDefault(report({})));
     EXPECT_TRUE(FinishedStep::shouldExpandSucceededByDefault(report(std::vector<CleanupItemOutcome>(3000, ok))));
@@ -101,6 +102,19 @@ TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
     byAdministrator.message = QString::fromLatin1(CleanupItemOutcome::removedByAdministrator);
     EXPECT_FALSE(FinishedStep::showsTrashNote(report({byAdministrator}), true)) << "nothing went to the Trash";
     EXPECT_TRUE(FinishedStep::showsTrashNote(report({byAdministrator, ok}), true));
+
+    // Uninstall runs: what a package manager, the administrator or a permanent deletion removed,
+    // and an application an earlier one of a batch took with it, went nowhere near the Trash.
+    auto uninstalled = outcome(QStringLiteral("flatpak"), OutcomeStatus::succeeded, 10, QStringLiteral("Uninstalled"));
+    auto withApt = outcome(QStringLiteral("tool"), OutcomeStatus::succeeded, 10, QStringLiteral("Removed with apt"));
+    auto earlier = outcome(QStringLiteral("second"), OutcomeStatus::succeeded, 10,
+                           QStringLiteral("Removed with an app uninstalled before it."));
+    auto deleted = outcome(QStringLiteral("leftover"), OutcomeStatus::succeeded, 10);
+    EXPECT_FALSE(FinishedStep::showsTrashNote(report({byAdministrator, earlier, uninstalled, withApt, deleted}), true));
+    auto trashedThenFailed = ok;
+    trashedThenFailed.status = OutcomeStatus::failed;
+    EXPECT_FALSE(FinishedStep::showsTrashNote(report({trashedThenFailed, deleted}), true));
+    EXPECT_TRUE(FinishedStep::showsTrashNote(report({earlier, ok}), true));
 }
 
 TEST(CleanupFinishedStep, ProblemsFirstThenRemovedThenLog)
@@ -136,7 +150,9 @@ TEST(CleanupFinishedStep, ViewShowsTheReportAndDoneCloses)
     SheetFixture f(AppLanguage::vietnamese);
     int done = 0;
     const auto skipped = outcome(QStringLiteral("b"), OutcomeStatus::skipped, 0, QStringLiteral("Already removed."));
-    FinishedStep step(report({outcome("a", OutcomeStatus::succeeded, 10), skipped}), true, *f.l10n, [&done] { ++done; });
+    auto trashed = outcome("a", OutcomeStatus::succeeded, 10);
+    trashed.movedToTrash = true;
+    FinishedStep step(report({trashed, skipped}), true, *f.l10n, [&done] { ++done; });
     step.resize(496, 476);
 
     EXPECT_EQ(step.headlineLabel()->text(), QStringLiteral("Hoàn tất có lưu ý"));

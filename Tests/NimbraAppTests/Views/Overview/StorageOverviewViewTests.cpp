@@ -66,9 +66,9 @@ TEST_F(StorageOverview, EveryPartDrawsTheSameEntriesLargestFirst)
 }
 
 // A movie that is a duplicate too is offered by two categories: the ring's hole shows what
-// cleaning everything frees, its legend adds up to it (the duplicates' row keeps what Large Files
-// does not count, and says where the rest is), and the bars keep each category's own figure.
-TEST_F(StorageOverview, TheRingAndItsLegendCountEachFileOnce)
+// cleaning everything frees, its legend and the bars add up to it (the duplicates' row keeps what
+// Large Files does not count, and the legend says where the rest is).
+TEST_F(StorageOverview, TheRingItsLegendAndTheBarsCountEachFileOnce)
 {
     CleanupCandidate movie = makeCandidate(K::largeFiles, 2 * GB, SafetyLevel::caution, false, "movie.mkv");
     movie.identity = ItemIdentity{{9, 1}, S_IFREG, {}};
@@ -94,7 +94,24 @@ TEST_F(StorageOverview, TheRingAndItsLegendCountEachFileOnce)
     QStringList bars;
     for (const SafeCautionBarRow* bar : view->chart()->rows())
         bars << bar->row().valueText;
-    EXPECT_EQ(bars, (QStringList{QStringLiteral("3 GB"), QStringLiteral("3 GB"), QStringLiteral("2 GB")})) << "each category's own figure";
+    EXPECT_EQ(bars, (QStringList{QStringLiteral("3 GB"), QStringLiteral("2 GB"), QStringLiteral("1 GB")}));
+    // The bars' safe and caution parts add up to the pills below the ring.
+    double safe = 0;
+    double caution = 0;
+    for (const SafeCautionBarRow* bar : view->chart()->rows()) {
+        safe += bar->row().safeFraction;
+        caution += bar->row().cautionFraction;
+    }
+    const double axis = double(view->chart()->scale().axisMaxBytes);
+    EXPECT_NEAR(safe * axis, double(fixture.store().safeReclaimableBytes()), 1);
+    EXPECT_NEAR((safe + caution) * axis, double(fixture.store().totalReclaimableBytes()), 1);
+
+    // Duplicates whose every file Large Files offers too draw no bar, as they take no part of the ring.
+    fixture.finishScan({makeSummary(K::largeFiles, {movie}), makeSummary(K::duplicateFiles, {copy})});
+    DesignTest::settle();
+    ASSERT_EQ(view->chart()->rows().size(), 1u);
+    EXPECT_EQ(view->chart()->rows()[0]->row().valueText, QStringLiteral("2 GB"));
+    EXPECT_EQ(view->donut()->total(), 2 * GB);
 }
 
 TEST_F(StorageOverview, LegendDonutAndBarsShareTheHoveredCategory)

@@ -33,6 +33,8 @@ struct Engines {
     RunningAppsSnapshot running;
     // The orphan scan runs until it is stopped (at most 20 s) and then finds nothing.
     bool orphanScanWaitsForStop = false;
+    // An uninstall moves the application to the Trash; without, the test asks for none.
+    bool uninstallRemoves = false;
 };
 
 // The uninstaller screen over a store whose uninstaller and package services answer from
@@ -63,6 +65,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return OrphanedLeftoverSearch{};
         };
+        if (e->uninstallRemoves) {
+            services.uninstall = [](const InstalledAppRecord& app, const CleanerServices::Leftovers&, bool,
+                                    const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
+                return std::vector<CleanupItemOutcome>{CleanupItemOutcome::make(std::nullopt, app.displayName, app.bundleURL,
+                                                                                app.allocatedBytes, OutcomeStatus::succeeded,
+                                                                                QStringLiteral("Moved to Trash"))};
+            };
+        }
         services.loadCLITools = [e, loads = toolLoads](std::stop_token) {
             ++*loads;
             return e->tools;

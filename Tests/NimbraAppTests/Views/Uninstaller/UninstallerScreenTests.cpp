@@ -156,6 +156,63 @@ TEST(InstalledAppsPanel, RowsSelectTickAndHandTheBatchToTheWindow)
     EXPECT_EQ(*fixture.appLoads, 2) << "refresh forces a new load";
 }
 
+// After a removal the selection goes to the row that took the removed one's place (the one above
+// for the last row, passing over a protected one), and the keyboard with it, from the detail's
+// button or a row alike: Return then acts on the row shown selected, never on one out of sight.
+TEST(InstalledAppsPanel, AfterARemovalTheSelectionAndTheKeyboardGoToTheRowThatTookItsPlace)
+{
+    Engines engines = sampleEngines();
+    engines.uninstallRemoves = true;
+    ScreenFixture fixture(std::move(engines));
+    AppUninstallerView* screen = fixture.show();
+    InstalledAppsPanel* panel = screen->installedPanel();
+    const auto rowAt = [&](int index) { return static_cast<AppRowView*>(panel->list()->rowWidget(index)); };
+    const auto selectedName = [&] {
+        const auto& selected = fixture.store->uninstaller().selectedApp;
+        return selected ? selected->displayName : QString();
+    };
+    const auto removeSelected = [&] {
+        ASSERT_TRUE(fixture.store->isReadyToUninstall());
+        fixture.store->uninstallSelectedApp();
+        ASSERT_TRUE(waitFor([&] { return !fixture.store->isCleaning(); }));
+        fixture.settle();
+    };
+
+    rowAt(1)->selectButton()->click(); // Team Chat, below it the media player
+    fixture.settle();
+    screen->detailPane()->uninstallButton()->setFocus(Qt::TabFocusReason);
+    removeSelected();
+    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    ASSERT_NE(rowAt(1), nullptr);
+    EXPECT_EQ(rowAt(1)->values().app.displayName, QStringLiteral("Media Player"));
+    EXPECT_TRUE(rowAt(1)->values().isSelected);
+    EXPECT_EQ(screen->window()->focusWidget(), rowAt(1)->selectButton());
+    QTest::keyClick(screen->window()->focusWidget(), Qt::Key_Return);
+    fixture.settle();
+    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    EXPECT_TRUE(fixture.sheets.empty());
+
+    // The last row: the one above it is protected, so the selection goes to the player again.
+    rowAt(3)->selectButton()->click(); // Notes
+    fixture.settle();
+    rowAt(3)->selectButton()->setFocus(Qt::TabFocusReason);
+    removeSelected();
+    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    EXPECT_EQ(screen->window()->focusWidget(), rowAt(1)->selectButton());
+    QTest::keyClick(screen->window()->focusWidget(), Qt::Key_Return);
+    fixture.settle();
+    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    EXPECT_TRUE(fixture.sheets.empty());
+
+    // Focus elsewhere, such as in the search field, stays where the user put it.
+    rowAt(0)->selectButton()->click(); // Code Editor
+    fixture.settle();
+    panel->searchField()->editor()->setFocus(Qt::MouseFocusReason);
+    removeSelected();
+    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    EXPECT_EQ(screen->window()->focusWidget(), panel->searchField()->editor());
+}
+
 TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)
 {
     ScreenFixture fixture(sampleEngines());

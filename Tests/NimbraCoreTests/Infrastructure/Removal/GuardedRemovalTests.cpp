@@ -79,6 +79,7 @@ TEST_F(GuardedRemovalTest, OutcomesOfEveryEnding)
     EXPECT_EQ(removed.status, OutcomeStatus::succeeded);
     EXPECT_EQ(removed.reclaimedBytes, 4096);
     EXPECT_FALSE(removed.message);
+    EXPECT_FALSE(removed.wentToTrash()) << "deleted for good";
     EXPECT_FALSE(FixtureHome::exists(present));
 
     const auto gone = removeItem(present, cache, true);
@@ -310,7 +311,9 @@ TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
         ASSERT_TRUE(grown.open(QIODevice::Append));
         grown.write(QByteArray(8000, 'x'));
     }
-    EXPECT_EQ(removeAs(log, logs, false).status, OutcomeStatus::succeeded);
+    const CleanupItemOutcome moved = removeAs(log, logs, false);
+    EXPECT_EQ(moved.status, OutcomeStatus::succeeded);
+    EXPECT_TRUE(moved.wentToTrash());
     EXPECT_EQ(trashed, std::vector<FileURL>{log.url});
 
     const CleanupCandidate unrecorded = candidate(fixture.file("home/.cache/plain/a", 10).deletingLastComponent());

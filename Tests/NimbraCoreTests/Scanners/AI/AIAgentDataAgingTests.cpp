@@ -177,6 +177,7 @@ TEST_F(AgedPruningTest, TheStricterOfScanAndSettingDecides)
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded);
     EXPECT_EQ(outcome.message, "Removed 1 session older than 30 days.");
     EXPECT_EQ(outcome.reclaimedBytes, 4096);
+    EXPECT_TRUE(outcome.wentToTrash());
     EXPECT_EQ(trashed, std::vector<FileURL>({forty}));
 
     retention = 7; // scanned with 30, now 7: still only what the scan showed
@@ -248,6 +249,7 @@ TEST_F(AgedPruningTest, AnAgedCodexDayIsRemovedPermanentlyAsOneTarget)
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded);
     EXPECT_EQ(outcome.message, "Removed 1 session older than 7 days.");
     EXPECT_EQ(outcome.reclaimedBytes, day) << "the day's folder with its two sessions";
+    EXPECT_FALSE(outcome.wentToTrash()) << "deleted for good";
     EXPECT_FALSE(exists(fixture.url("home/.codex/sessions/2025/01/01")));
     EXPECT_TRUE(exists(recent));
     EXPECT_TRUE(trashed.empty());

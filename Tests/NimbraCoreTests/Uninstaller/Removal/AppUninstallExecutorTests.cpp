@@ -35,6 +35,15 @@ std::vector<Brief> briefs(const std::vector<CleanupItemOutcome>& outcomes)
     return out;
 }
 
+// Which outcomes say their item went to the Trash, in order.
+std::vector<bool> wentToTrash(const std::vector<CleanupItemOutcome>& outcomes)
+{
+    std::vector<bool> out;
+    for (const auto& outcome : outcomes)
+        out.push_back(outcome.wentToTrash());
+    return out;
+}
+
 // What an uninstall's watch was told when a leftover began.
 struct LeftoverStart {
     QString name;
@@ -126,6 +135,7 @@ TEST_F(AppUninstallExecutorTest, RemovesAHandInstalledApplicationWithItsLeftover
     const auto outcomes = executor().uninstall(app, leftovers, true, {}, {}, true);
 
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Deleted", 4096, false}, Brief{ok, {}, 300, true}, Brief{ok, {}, 50, true}));
+    EXPECT_THAT(wentToTrash(outcomes), ElementsAre(false, false, false));
     EXPECT_EQ(outcomes[0].url, app.bundleURL);
     EXPECT_EQ(outcomes[1].candidateID, leftovers[0].id);
     for (const char* gone : {"home/Applications/Tool.AppImage", "home/.local/share/applications/tool.desktop",
@@ -177,6 +187,7 @@ TEST_F(AppUninstallExecutorTest, MovesToTheTrashTheProgramFirstAndItsLauncherLas
     const InstalledAppRecord app = handInstalled();
     const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Moved to Trash", 4096, false}));
+    EXPECT_THAT(wentToTrash(outcomes), ElementsAre(true));
     EXPECT_THAT(trashed, ElementsAre(app.owner.files.front(), app.bundleURL));
 }
 
@@ -261,6 +272,7 @@ TEST_F(AppUninstallExecutorTest, ASnapGoesThroughSnapAndOnePackageAlreadyGoneSti
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans.front().bundlePackage, (PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::snap, "notes"}));
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{skip, "Already removed.", 0, false}, Brief{ok, {}, 40, true}));
+    EXPECT_THAT(wentToTrash(outcomes), ElementsAre(false, true));
 }
 
 // Chosen packages only the application needs go in the approved batch with the application, never
@@ -419,6 +431,7 @@ TEST_F(AppUninstallExecutorTest, AFlatpakIsUninstalledFromItsOwnInstallation)
         EXPECT_EQ(tools.front().executableURL.native(), "/usr/bin/flatpak");
         EXPECT_EQ(tools.front().arguments.at(1), c.option);
         EXPECT_THAT(briefs(outcomes), ElementsAre(c.expected));
+        EXPECT_THAT(wentToTrash(outcomes), ElementsAre(false)) << "its package manager removed it for good";
     }
     EXPECT_THAT(plans, IsEmpty());
 }
@@ -450,6 +463,7 @@ TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeGoesByTheAdm
             ASSERT_EQ(plans.front().removeTargets.size(), 1u) << name;
             EXPECT_EQ(plans.front().removeTargets.front().url, folder) << name;
             EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true})) << name;
+            EXPECT_THAT(wentToTrash(outcomes), ElementsAre(false, !permanently)) << name;
             EXPECT_EQ(trashed.size(), permanently ? 0u : 1u) << name;
         }
     }
