@@ -247,7 +247,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               state.quittingAppKeys.contains(app.pathKey),
                               store_->isCleaning(),
                               store_->launcherFoundBySearch(app),
-                              state.appSizes};
+                              state.appSizes,
+                              store_->isAppUninstallBytesPlanned(app) ? std::optional(store_->appUninstallBytes(app)) : std::nullopt};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {
@@ -277,7 +278,9 @@ void InstalledAppsPanel::refreshDock()
     std::int64_t packageBytes = 0;
     for (const InstalledAppRecord& app : batch)
         packageBytes += app.exclusivePackageBytes();
-    bytes_->setFullText(batchBytesLine(store_->batchSelectedBundleBytes(), packageBytes, sizes, language));
+    // apt removes some packages along with them, which the total counts, each once.
+    const std::int64_t total = store_->batchSelectedBundleBytes() + store_->batchPackagesWithThem(batch).bytes;
+    bytes_->setFullText(batchBytesLine(total, packageBytes, sizes, language));
     bytes_->setToolTip(sizes == AppSizesState::measured && packageBytes > 0
                            ? language.text(QStringLiteral("A batch removes the apps and the leftovers ticked by default; the "
                                                           "packages only they use stay. Open an app to remove them with it."),
