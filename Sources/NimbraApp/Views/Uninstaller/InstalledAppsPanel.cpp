@@ -275,9 +275,15 @@ void InstalledAppsPanel::refreshDock()
     const QString count = QString::number(batch.size());
     count_->setFullText(language.text(count + QStringLiteral(" selected"), QStringLiteral("Đã chọn ") + count));
     const AppSizesState sizes = store_->uninstaller().appSizes;
+    // The packages only they use stay in a batch, but for those apt removes with them anyway.
     std::int64_t packageBytes = 0;
-    for (const InstalledAppRecord& app : batch)
-        packageBytes += app.exclusivePackageBytes();
+    for (const InstalledAppRecord& app : batch) {
+        const auto plan = store_->batchRemovalPlan(app);
+        for (const ExclusivePackage& package : plan ? plan->onlyItsOwn(app.exclusivePackages) : app.exclusivePackages) {
+            if (package.applications.empty())
+                packageBytes += package.bytes;
+        }
+    }
     // apt removes some packages along with them, which the total counts, each once.
     const std::int64_t total = store_->batchSelectedBundleBytes() + store_->batchPackagesWithThem(batch).bytes;
     bytes_->setFullText(batchBytesLine(total, packageBytes, sizes, language));
