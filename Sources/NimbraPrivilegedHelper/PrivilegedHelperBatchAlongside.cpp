@@ -124,9 +124,16 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
 {
     const std::string& package = line.fields[1];
     if (auto refusal = alongsideLauncherRefusal(line, alongside)) {
-        // Removed since it was chosen: its launchers went with it.
-        if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package))
-            return report(Manifest::ok, line.index, Manifest::alreadyGone);
+        // Removed since it was chosen (an application uninstalled before it in a batch took its
+        // package): its launchers went with it, and so did each approved package that is gone.
+        if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package)) {
+            report(Manifest::ok, line.index, Manifest::alreadyGone);
+            for (const Alongside& other : alongside) {
+                if (isGone(other.name))
+                    report(Manifest::ok, other.index, Manifest::alreadyGone);
+            }
+            return;
+        }
         return refuseAlongside(line, alongside, dependencies, *refusal);
     }
     const ToolResult architecture = runTool(PrivilegedHelperCommands::nativeArchitecture());
@@ -148,6 +155,9 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
     if (!wanted.empty()) {
         for (const Dependency& dependency : dependencies)
             wanted.push_back(dependency.name);
+        // A package approved twice (with the application and as one only it needs) is asked for once.
+        std::set<std::string> asked;
+        std::erase_if(wanted, [&](const std::string& name) { return !asked.insert(AptSimulation::aptSpelling(name, native)).second; });
         // A run that failed part of the way may still have removed some: each answer says what is gone.
         failure = toolFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)), "apt-get");
     }

@@ -947,6 +947,15 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
             EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string(c.run)), 1) << c.name;
     }
 
+    // An application uninstalled before it in a batch took its package, its launcher and every
+    // approved package: each line says so, none is skipped, and nothing runs.
+    tools.reset();
+    ::unlink(fixture.native("root/usr/share/applications/writer.desktop").c_str());
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    EXPECT_EQ(run(manifest).out, lines({"OK\t0\talready", "OK\t1\talready", "OK\t2\talready", "OK\t3\talready"}));
+    const auto afterBatch = tools.commandLines();
+    EXPECT_EQ(std::count_if(afterBatch.begin(), afterBatch.end(), [](const std::string& call) { return call.find("apt-get") != std::string::npos; }), 0);
+
     // An approved package goes only with its application.
     tools.reset();
     EXPECT_EQ(run("0\tREMOVE_WITH\tdeb\tsuite-core\tnone\n").out, lines({"SKIP\t0\tRemoved only together with its application."}));

@@ -356,6 +356,18 @@ public:
     // The ticked, unprotected applications, larger first (stable).
     [[nodiscard]] std::vector<InstalledAppRecord> batchSelectedApps() const;
     [[nodiscard]] std::int64_t batchSelectedBundleBytes() const;
+    // The packages apt removes along with these ticked applications, as their plans name them, each
+    // once: neither a package two plans name twice, nor one counted in a ticked application's own
+    // figure (its package, a package that installs its launcher).
+    struct BatchPackages {
+        int count = 0;
+        std::int64_t bytes = 0;
+    };
+    [[nodiscard]] BatchPackages batchPackagesWithThem(const std::vector<InstalledAppRecord>& apps) const;
+    // What the list shows for uninstalling the application: apt's figure once its plan came
+    // (UninstallerState::plannedAppBytes), else the estimate from dpkg's records.
+    [[nodiscard]] std::int64_t appUninstallBytes(const InstalledAppRecord& app) const;
+    [[nodiscard]] bool isAppUninstallBytesPlanned(const InstalledAppRecord& app) const;
     // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval).
     [[nodiscard]] bool isReadyForBatchUninstall() const;
     // One application after another, each of a Debian package with the plan its confirmation

@@ -130,6 +130,14 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
 void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection)
 {
     auto state = uninstaller_;
+    // A package apt removes with the application anyway is listed there, not again among those only
+    // it uses: the detail, the figures and the run then count it once.
+    if (inspection.removalPlan && app.owner.kind == AppInstallOwner::Kind::debianPackage) {
+        const AppRemovalPlan& plan = *inspection.removalPlan;
+        std::erase_if(search.items, [&](const AppLeftoverItem& item) { return item.isExclusivePackage() && plan.takes(item.displayName); });
+        if (plan.packagesProblem.isEmpty())
+            state.plannedAppBytes.insert(app.pathKey, plan.bytesWithExclusivePackages(app));
+    }
     inspection.pkgReceiptIDs = receiptList(inspection, search.items);
     state.bundleInspection = std::move(inspection);
     state.selectedLeftoverIDs.clear();

@@ -103,6 +103,47 @@ std::int64_t CleanerStore::batchSelectedBundleBytes() const
     return bytes;
 }
 
+CleanerStore::BatchPackages CleanerStore::batchPackagesWithThem(const std::vector<InstalledAppRecord>& apps) const
+{
+    // A ticked application's package, and a package that installs its launcher, are in that
+    // application's figure.
+    QSet<QString> counted;
+    for (const InstalledAppRecord& app : apps) {
+        if (app.owner.kind == AppInstallOwner::Kind::debianPackage)
+            counted.insert(app.owner.name);
+        if (const auto plan = batchRemovalPlan(app)) {
+            for (const PlannedPackage& package : plan->packages) {
+                if (package.launcher)
+                    counted.insert(package.name);
+            }
+        }
+    }
+    BatchPackages packages;
+    for (const InstalledAppRecord& app : apps) {
+        const auto plan = batchRemovalPlan(app);
+        if (!plan)
+            continue;
+        for (const PlannedPackage& package : plan->packages) {
+            if (counted.contains(package.name))
+                continue;
+            counted.insert(package.name);
+            ++packages.count;
+            packages.bytes += package.bytes;
+        }
+    }
+    return packages;
+}
+
+std::int64_t CleanerStore::appUninstallBytes(const InstalledAppRecord& app) const
+{
+    return uninstaller_.plannedAppBytes.value(app.pathKey, app.bytesWithExclusivePackages());
+}
+
+bool CleanerStore::isAppUninstallBytesPlanned(const InstalledAppRecord& app) const
+{
+    return uninstaller_.plannedAppBytes.contains(app.pathKey);
+}
+
 bool CleanerStore::isReadyForBatchUninstall() const
 {
     if (isScanning_ || isCleaning_ || uninstaller_.isLoadingApps || uninstaller_.isLoadingLeftovers
@@ -145,6 +186,10 @@ void CleanerStore::planBatchRemovals()
                     return;
                 planningBatchKeys_.remove(key);
                 auto state = uninstaller_;
+                const auto listed = std::find_if(state.installedApps.begin(), state.installedApps.end(),
+                                                 [&](const InstalledAppRecord& app) { return app.pathKey == key; });
+                if (listed != state.installedApps.end() && plan.packagesProblem.isEmpty())
+                    state.plannedAppBytes.insert(key, plan.bytesWithExclusivePackages(*listed));
                 state.batchRemovalPlans.insert(key, std::move(plan));
                 setUninstaller(std::move(state));
             });
@@ -155,9 +200,10 @@ void CleanerStore::forgetBatchRemovalPlans()
 {
     ++batchPlanGeneration_;
     planningBatchKeys_.clear();
-    if (!uninstaller_.batchRemovalPlans.isEmpty()) {
+    if (!uninstaller_.batchRemovalPlans.isEmpty() || !uninstaller_.plannedAppBytes.isEmpty()) {
         auto state = uninstaller_;
         state.batchRemovalPlans.clear();
+        state.plannedAppBytes.clear();
         setUninstaller(std::move(state));
     }
     planBatchRemovals();

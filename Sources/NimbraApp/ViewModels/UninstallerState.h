@@ -54,6 +54,10 @@ struct UninstallerState {
     // since the last listing or run (AppRemovalPlan), by pathKey. The batch's confirmation names
     // those packages and the batch carries out these plans.
     QHash<QString, AppRemovalPlan> batchRemovalPlans;
+    // What uninstalling each application with the packages only it uses frees as apt counts it
+    // (AppRemovalPlan::bytesWithExclusivePackages), by pathKey, for those whose plan came since the
+    // last listing or run: the list shows it in place of its estimate from dpkg's records.
+    QHash<QString, std::int64_t> plannedAppBytes;
 
     // The orphaned tab.
     std::vector<OrphanedAppGroup> orphanedGroups;

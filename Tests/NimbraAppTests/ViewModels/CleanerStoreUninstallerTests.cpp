@@ -679,6 +679,93 @@ TEST(UninstallerStoreBatch, WhatAnEarlierAppOfTheBatchTookIsListedOnceAndItsAppC
     EXPECT_EQ(second[1].status, OutcomeStatus::skipped) << "gone before the batch: nothing of this run";
 }
 
+// A mail program's translations need it and were installed for it: apt's autoremove would take
+// them, and apt removes them with it anyway. They stand only among the packages apt removes with
+// it, so that the figures and the run count them once; the row then shows apt's figure.
+TEST(UninstallerStoreSelection, APackageAptRemovesWithTheAppStandsInOneListAndTheRowTakesAptsFigure)
+{
+    constexpr std::int64_t KiB = 1024;
+    StoreUninstallerFixture fixture;
+    auto mailer = makeApp("Mailer", 2400 * KiB);
+    mailer.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("mailer"), true, {}, std::nullopt};
+    const FileURL i18nList = FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/mailer-i18n.list"));
+    const ExclusivePackage i18n{QStringLiteral("mailer-i18n"), 4442 * KiB, i18nList};
+    const ExclusivePackage library{QStringLiteral("libmailer1"), 897 * KiB, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/libmailer1.list"))};
+    mailer.exclusivePackages = {library, i18n};
+    *fixture.apps = {mailer};
+    const AppLeftoverItem i18nItem = AppLeftoverItem::exclusivePackage(i18n, AppInstallOwner::Kind::debianPackage);
+    const AppLeftoverItem libraryItem = AppLeftoverItem::exclusivePackage(library, AppInstallOwner::Kind::debianPackage);
+    const auto cache = makeLeftover("mailer-cache", 10);
+    (*fixture.leftovers)[mailer.pathKey] = {{libraryItem, i18nItem, cache}, {}};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2322 * KiB;
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("mailer-i18n"), 4442 * KiB, std::nullopt, i18nList}};
+    fixture.base.services.inspectAppBundle = [plan](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
+        AppBundleInspection inspection;
+        inspection.removalPlan = plan;
+        return inspection;
+    };
+    auto given = std::make_shared<CleanerServices::Leftovers>();
+    fixture.base.services.uninstall = [given](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
+                                              const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
+        *given = items;
+        return CleanerServices::Outcomes{appOutcome(app, OutcomeStatus::succeeded)};
+    };
+    auto store = fixture.withSelected(mailer);
+
+    std::vector<QString> listed;
+    for (const AppLeftoverItem& item : store->uninstaller().leftovers)
+        listed.push_back(item.displayName);
+    EXPECT_EQ(listed, (std::vector<QString>{"libmailer1", "mailer-cache"}));
+    store->setAllLeftoversSelected(true);
+    EXPECT_EQ(store->uninstallReclaimableBytes(), (2322 + 4442 + 897) * KiB + 10);
+    ASSERT_EQ(store->uninstaller().installedApps.size(), 1u);
+    const InstalledAppRecord& row = store->uninstaller().installedApps.front();
+    EXPECT_TRUE(store->isAppUninstallBytesPlanned(row));
+    EXPECT_EQ(store->appUninstallBytes(row), (2322 + 4442 + 897) * KiB);
+
+    store->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    ASSERT_EQ(given->size(), 2u);
+    EXPECT_EQ((*given)[0].displayName, "libmailer1");
+    EXPECT_EQ((*given)[1].displayName, "mailer-cache");
+}
+
+// Two ticked applications whose plans share a package: it counts once in what the batch removes
+// with them, and a package that installs an application's launcher counts in that application.
+TEST(UninstallerStoreBatch, ThePackagesAptRemovesWithTheBatchCountOnce)
+{
+    StoreUninstallerFixture fixture;
+    auto writer = makeApp("Writer", 9000);
+    writer.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("suite"), true, {}, std::nullopt};
+    auto viewer = makeApp("Viewer", 8000);
+    viewer.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("viewer"), true, {}, std::nullopt};
+    *fixture.apps = {writer, viewer};
+    const auto planned = [](const char* name, std::int64_t bytes, std::optional<FileURL> launcher = std::nullopt) {
+        return PlannedPackage{QUuid::createUuid(), QString::fromLatin1(name), bytes, std::move(launcher),
+                              FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/%1.list").arg(QLatin1String(name)))};
+    };
+    AppRemovalPlan writerPlan;
+    writerPlan.packages = {planned("suite-writer", 700, writer.bundleURL), planned("suite-plugin", 4096)};
+    AppRemovalPlan viewerPlan;
+    viewerPlan.packages = {planned("suite-plugin", 4096), planned("viewer-data", 100), planned("suite-writer", 700)};
+    fixture.base.services.planPackageRemoval = [writerPlan, viewerPlan](const InstalledAppRecord& app, std::stop_token) {
+        return app.displayName == QLatin1String("Writer") ? writerPlan : viewerPlan;
+    };
+    auto store = fixture.make();
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    store->setBatchAppSelected(writer, true);
+    store->setBatchAppSelected(viewer, true);
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyForBatchUninstall(); }));
+
+    const CleanerStore::BatchPackages packages = store->batchPackagesWithThem(store->batchSelectedApps());
+    EXPECT_EQ(packages.count, 2);
+    EXPECT_EQ(packages.bytes, 4096 + 100);
+    EXPECT_EQ(store->batchSelectedBundleBytes() + packages.bytes, 9000 + 8000 + 4096 + 100);
+    // Each row says what its own uninstall frees, as apt counts it.
+    EXPECT_EQ(store->appUninstallBytes(store->batchSelectedApps().front()), 700 + 4096);
+}
+
 namespace {
 
 struct OrphanFixture : StoreUninstallerFixture {

@@ -454,31 +454,16 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
 }
 
 // The packages apt removes along with the batch's packages, as their plans name them: a count and
-// what they take, each listed under its application's row. A package two plans name, or that is a
-// ticked application's own, counts once: the run removes it once.
+// what they take, each listed under its application's row. A package two plans name, or that is
+// counted in a ticked application's own figure, counts once: the run removes it once
+// (CleanerStore::batchPackagesWithThem).
 QString CleanupUninstallConfirmSummary::batchPackagesWithThemSentence(const CleanerStore& store,
                                                                       const std::vector<InstalledAppRecord>& managed,
                                                                       AppLanguage language)
 {
-    QSet<QString> counted;
-    for (const InstalledAppRecord& app : managed) {
-        if (app.owner.kind == AppInstallOwner::Kind::debianPackage)
-            counted.insert(app.owner.name);
-    }
-    const qsizetype ticked = counted.size();
-    std::int64_t bytes = 0;
-    for (const InstalledAppRecord& app : managed) {
-        const auto plan = store.batchRemovalPlan(app);
-        if (!plan)
-            continue;
-        for (const PlannedPackage& package : plan->packages) {
-            if (!counted.contains(package.name)) {
-                counted.insert(package.name);
-                bytes += package.bytes;
-            }
-        }
-    }
-    const qsizetype count = counted.size() - ticked;
+    const CleanerStore::BatchPackages packages = store.batchPackagesWithThem(managed);
+    const qsizetype count = packages.count;
+    const std::int64_t bytes = packages.bytes;
     if (count == 0)
         return {};
     const QString n = QString::number(count);

@@ -161,13 +161,23 @@ void AppComponentsSectionView::refreshBanner()
     std::int64_t otherBytes = 0;
     for (const AppLeftoverItem& item : others)
         otherBytes += item.allocatedBytes;
-    const auto packages = std::count_if(app_.exclusivePackages.begin(), app_.exclusivePackages.end(),
-                                        [](const ExclusivePackage& package) { return package.applications.empty(); });
+    // Once apt told what goes with the application, the figure is its: the application with the
+    // packages apt removes with it, and those only it uses that apt does not take anyway.
+    const auto& plan = store_->uninstallPlan();
+    const bool planned = plan && app_.owner.kind == AppInstallOwner::Kind::debianPackage && plan->packagesProblem.isEmpty();
+    const std::vector<ExclusivePackage> exclusive = planned ? plan->onlyItsOwn(app_.exclusivePackages) : app_.exclusivePackages;
+    int packages = 0;
+    std::int64_t packageBytes = 0;
+    for (const ExclusivePackage& package : exclusive) {
+        if (!package.applications.empty())
+            continue;
+        ++packages;
+        packageBytes += package.bytes;
+    }
+    const std::int64_t appBytes = planned ? plan->removedBytes + plan->packageBytes() : app_.allocatedBytes;
     footprintTitle_->setFullText(language.text(QStringLiteral("Total App Footprint"), QStringLiteral("Tổng dung lượng ứng dụng")));
-    footprintSubtitle_->setFullText(footprintSubtitle({app_.allocatedBytes, int(packages), app_.exclusivePackageBytes(),
-                                                       int(others.size()), otherBytes}, language));
-    footprintTotal_->setFullText(
-        UninstallerLook::appSizeText(app_.bytesWithExclusivePackages(), store_->uninstaller().appSizes, language));
+    footprintSubtitle_->setFullText(footprintSubtitle({appBytes, packages, packageBytes, int(others.size()), otherBytes}, language));
+    footprintTotal_->setFullText(UninstallerLook::appSizeText(appBytes + packageBytes, store_->uninstaller().appSizes, language));
     footprintAdmin_->setVisible(!store_->selectedAdminLeftovers().empty());
     const bool increased = UninstallerLook::increasedContrast(this);
     auto* banner = findChild<RoundedBox*>(QStringLiteral("footprint"));

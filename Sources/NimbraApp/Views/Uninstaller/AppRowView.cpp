@@ -140,9 +140,10 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     const qsizetype lastPiece = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
     meta_->setKeptEnding(lastPiece > 0 ? meta.mid(lastPiece) : QString());
     meta_->setToolTip(meta);
-    size_->setFullText(UninstallerLook::appSizeText(app.bytesWithExclusivePackages(), values_.sizes, language));
-    size_->setToolTip(values_.sizes == AppSizesState::measured ? sizeParts(app, language)
-                                                               : UninstallerLook::sizesPendingNote(values_.sizes, language));
+    size_->setFullText(UninstallerLook::appSizeText(values_.plannedBytes.value_or(app.bytesWithExclusivePackages()), values_.sizes, language));
+    size_->setToolTip(values_.sizes != AppSizesState::measured ? UninstallerLook::sizesPendingNote(values_.sizes, language)
+                      : values_.plannedBytes                 ? plannedNote(language)
+                                                             : sizeParts(app, language));
     select_->setAccessibleName(accessibleLabel(values_, language));
     select_->setCheckable(true);
     select_->setChecked(values_.isSelected);
@@ -183,11 +184,20 @@ QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage languag
                        .arg(names.join(QStringLiteral(", ")), theirs);
 }
 
+QString AppRowView::plannedNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("What uninstalling it with the packages only it uses frees, as the package manager counts it"),
+                         QStringLiteral("Dung lượng giải phóng khi gỡ ứng dụng cùng các gói chỉ nó dùng, theo trình quản lý gói"));
+}
+
 QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
 {
     QString label = values.app.displayName + QStringLiteral(", ")
-        + UninstallerLook::appSizeText(values.app.bytesWithExclusivePackages(), values.sizes, language);
-    if (const QString parts = values.sizes == AppSizesState::measured ? sizeParts(values.app, language) : QString(); !parts.isEmpty())
+        + UninstallerLook::appSizeText(values.plannedBytes.value_or(values.app.bytesWithExclusivePackages()), values.sizes, language);
+    const QString parts = values.sizes != AppSizesState::measured ? QString()
+                        : values.plannedBytes                     ? plannedNote(language)
+                                                                  : sizeParts(values.app, language);
+    if (!parts.isEmpty())
         label += QStringLiteral(" (") + parts + u')';
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));

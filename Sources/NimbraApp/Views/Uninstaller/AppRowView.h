@@ -38,6 +38,9 @@ public:
         std::optional<QString> foundLauncher;
         // Whether the listing's sizes are in; the size says "Counting…" until they are.
         AppSizesState sizes = AppSizesState::measured;
+        // What uninstalling it frees as apt counted it, once its plan came (CleanerStore::appUninstallBytes);
+        // until then the row shows its estimate from dpkg's records.
+        std::optional<std::int64_t> plannedBytes;
     };
     struct Actions {
         std::function<void(bool)> onToggleBatch;
@@ -63,6 +66,8 @@ public:
     // What the row's size is made of when packages only the application uses count in it ("The app
     // 240 KB + 67.6 MB in 52 packages only it uses"); empty otherwise.
     [[nodiscard]] static QString sizeParts(const InstalledAppRecord& app, AppLanguage language);
+    // The size's tooltip once it is apt's figure.
+    [[nodiscard]] static QString plannedNote(AppLanguage language);
     // The select button's spoken label: name, size (with its parts), then ", system app, locked"
     // and ", running".
     [[nodiscard]] static QString accessibleLabel(const Values& values, AppLanguage language);

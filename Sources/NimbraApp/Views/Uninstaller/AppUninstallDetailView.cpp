@@ -151,8 +151,23 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
                                       bool inspected, AppLanguage language)
 {
     const QString owner = AppUninstallDetailView::ownerLine(app, language);
-    if (app.owner.removedByPackageManager())
+    if (app.owner.removedByPackageManager()) {
+        // A suite's metapackage holds none of its files: the packages that do are named instead.
+        QStringList holders;
+        for (const AppOwnedItem& item : inspection.ownFiles) {
+            if (!item.url)
+                holders.append(item.name);
+        }
+        if (inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage && !holders.isEmpty()
+            && !holders.contains(app.owner.name)) {
+            const bool one = holders.size() == 1;
+            const QString caption = language.text(one ? QStringLiteral("Debian package ") : QStringLiteral("Debian packages "),
+                                                  QStringLiteral("Gói Debian "))
+                + holders.join(QStringLiteral(", "));
+            return {{app.bundleURL, caption, app.allocatedBytes}};
+        }
         return {{app.bundleURL, owner, app.allocatedBytes}};
+    }
     const auto measured = [&](const FileURL& url) -> const AppOwnedItem* {
         if (!inspected)
             return nullptr;

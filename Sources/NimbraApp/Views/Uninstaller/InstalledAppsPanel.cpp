@@ -266,7 +266,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               state.quittingAppKeys.contains(app.pathKey),
                               store_->isCleaning(),
                               store_->launcherFoundBySearch(app),
-                              state.appSizes};
+                              state.appSizes,
+                              store_->isAppUninstallBytesPlanned(app) ? std::optional(store_->appUninstallBytes(app)) : std::nullopt};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {
@@ -293,10 +294,18 @@ void InstalledAppsPanel::refreshDock()
     const QString count = QString::number(batch.size());
     count_->setFullText(language.text(count + QStringLiteral(" selected"), QStringLiteral("Đã chọn ") + count));
     const AppSizesState sizes = store_->uninstaller().appSizes;
+    // The packages only they use stay in a batch, but for those apt removes with them anyway.
     std::int64_t packageBytes = 0;
-    for (const InstalledAppRecord& app : batch)
-        packageBytes += app.exclusivePackageBytes();
-    bytes_->setFullText(batchBytesLine(store_->batchSelectedBundleBytes(), packageBytes, sizes, language));
+    for (const InstalledAppRecord& app : batch) {
+        const auto plan = store_->batchRemovalPlan(app);
+        for (const ExclusivePackage& package : plan ? plan->onlyItsOwn(app.exclusivePackages) : app.exclusivePackages) {
+            if (package.applications.empty())
+                packageBytes += package.bytes;
+        }
+    }
+    // apt removes some packages along with them, which the total counts, each once.
+    const std::int64_t total = store_->batchSelectedBundleBytes() + store_->batchPackagesWithThem(batch).bytes;
+    bytes_->setFullText(batchBytesLine(total, packageBytes, sizes, language));
     bytes_->setToolTip(sizes == AppSizesState::measured && packageBytes > 0
                            ? language.text(QStringLiteral("A batch removes the apps and the leftovers ticked by default; the "
                                                           "packages only they use stay. Open an app to remove them with it."),

@@ -506,7 +506,19 @@ void AppRecordBuilder::measure(InstalledAppRecord& record) const
 {
     const AppInstallOwner& owner = record.owner;
     switch (owner.kind) {
-    case Kind::debianPackage: record.allocatedBytes = packageBytes(owner.name); break;
+    case Kind::debianPackage: {
+        // Its package and the packages that install its launchers go together: a suite's
+        // metapackage takes next to nothing, the package of its launchers the program.
+        QStringList counted{owner.name};
+        record.allocatedBytes = packageBytes(owner.name);
+        for (const auto& [launcher, listName] : context_.owners->launcherListings(record)) {
+            if (!counted.contains(listName)) {
+                counted.append(listName);
+                record.allocatedBytes += packageBytes(listName);
+            }
+        }
+        break;
+    }
     case Kind::flatpak:
     case Kind::snap: record.allocatedBytes = measuredTotal(owner.files); break;
     case Kind::userInstall: {

@@ -115,6 +115,18 @@ std::vector<CarriedApplication> nameApplicationsOfPackages(InstalledAppRecord& a
     return carried;
 }
 
+// What uninstalling the application removes of its own: its package and the packages that install
+// its launchers (a suite's metapackage holds none of them), by listName, its own first.
+QStringList packagesRemovedWithApplication(const InstalledAppRecord& app, const InstalledOwnerTable& owners)
+{
+    QStringList names{app.owner.name};
+    for (const auto& [launcher, listName] : owners.launcherListings(app)) {
+        if (!names.contains(listName))
+            names.append(listName);
+    }
+    return names;
+}
+
 } // namespace
 
 // One analysis and every answer it gave, with the stamps of what it was built from.
@@ -122,7 +134,7 @@ struct ExclusivePackageFinder::AptCache {
     FileStamp status;
     std::vector<FileStamp> others; // apt's marks and configuration
     std::shared_ptr<const AptAutoRemoval> analysis;
-    QHash<QString, std::vector<ExclusivePackage>> answers; // by the application's package
+    QHash<QString, std::vector<ExclusivePackage>> answers; // by the packages the application's removal takes
 };
 
 // apt's settings with the stamps of the configuration they were read from.
@@ -192,7 +204,8 @@ void ExclusivePackageFinder::attributeToOtherApplications(
     for (const CarriedApplication& other : carried) {
         // What the application would still leave unneeded if the other one stayed is its own.
         QSet<QString> stillUnneeded;
-        for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}, other.packages))
+        for (const AptAutoRemoval::Package& package :
+             analysis->unneededAfterRemoving(packagesRemovedWithApplication(app, owners), other.packages))
             stillUnneeded.insert(package.aptName);
         for (ExclusivePackage& package : app.exclusivePackages) {
             if (!stillUnneeded.contains(package.name) && !namesApplication(package, other.application.pathKey))
@@ -264,14 +277,16 @@ std::vector<ExclusivePackage> ExclusivePackageFinder::debianPackages(const Insta
     const auto analysis = aptAnalysis(owners);
     if (!analysis)
         return {};
-    const auto found = apt_->answers.constFind(app.owner.name);
+    const QStringList removed = packagesRemovedWithApplication(app, owners);
+    const QString key = removed.join(u' ');
+    const auto found = apt_->answers.constFind(key);
     if (found != apt_->answers.constEnd())
         return *found;
     const DpkgDatabase database(owners.systemRoot());
     std::vector<ExclusivePackage> packages;
-    for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving({app.owner.name}))
+    for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving(removed))
         packages.push_back({package.aptName, package.bytes, database.listFile(package.listName)});
-    apt_->answers.insert(app.owner.name, packages);
+    apt_->answers.insert(key, packages);
     return packages;
 }
 

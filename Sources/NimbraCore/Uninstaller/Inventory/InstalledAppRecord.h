@@ -25,7 +25,9 @@ struct InstalledAppRecord {
     QString bundleName;  // the untranslated Name, cleaned likewise; never empty
     FileURL bundleURL;   // the desktop entry file
     QString version;     // the owner's version; empty when unknown
-    std::int64_t allocatedBytes = 0;      // the owner's installed files on disk
+    // The owner's installed files on disk; for a Debian package with the packages that install its
+    // launchers (AppRecordBuilder::measure)
+    std::int64_t allocatedBytes = 0;
     std::optional<QDateTime> installedAt; // when the owner installed or last updated it
     std::optional<QString> teamID;        // no signing teams here: always none
     QStringList applicationGroups;        // no application groups here: always empty

@@ -9,6 +9,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -152,24 +153,46 @@ bool isInsideHome(const FileURL& url, const PlatformLocations& locations)
                                                  SafetyBlocklistRules::canonicalPathKey(locations.home()));
 }
 
+// Whether a package's files are its documentation at most (a metapackage's changelog and copyright).
+bool holdsOnlyDocumentation(const std::vector<std::string>& paths)
+{
+    return std::all_of(paths.begin(), paths.end(), [](const std::string& path) {
+        return path == "/." || path == "/usr" || path == "/usr/share" || path == "/usr/share/doc"
+            || path.starts_with("/usr/share/doc/");
+    });
+}
+
+// A Debian application's files are those of its package, of the packages found for it, and of the
+// packages that install its launchers.
 std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
-                                     const PlatformLocations& locations, const DpkgDatabase& database,
-                                     const std::stop_token& stop)
+                                     const QStringList& launcherPackages, const PlatformLocations& locations,
+                                     const DpkgDatabase& database, const std::stop_token& stop)
 {
     const auto stopped = [&stop] { return stop.stop_requested(); };
     std::vector<AppOwnedItem> items;
     if (app.owner.kind == Kind::debianPackage) {
-        for (const QString& listName : pkgReceiptIDs) {
+        QStringList packages = pkgReceiptIDs;
+        bool othersInstallLaunchers = false;
+        for (const QString& listName : launcherPackages) {
+            othersInstallLaunchers = othersInstallLaunchers || listName != app.owner.name;
+            if (!packages.contains(listName))
+                packages.append(listName);
+        }
+        for (const QString& listName : packages) {
             if (stopped())
                 return items;
-            // The inventory measured the application's own package for its record.
-            if (listName == app.owner.name) {
+            // The inventory measured the application's own package for its record, alone unless
+            // other packages install its launchers.
+            if (listName == app.owner.name && !othersInstallLaunchers) {
                 items.push_back({listName, std::nullopt, app.allocatedBytes, true});
                 continue;
             }
             DpkgPackage package;
             package.name = listName;
             const auto paths = database.fileList(package).value_or(std::vector<std::string>());
+            // A suite's metapackage holds nothing of the program: the packages of its launchers do.
+            if (listName == app.owner.name && holdsOnlyDocumentation(paths))
+                continue;
             items.push_back({listName, std::nullopt, database.allocatedBytes(paths), true});
         }
         return items;
@@ -239,7 +262,12 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
 {
     const DpkgDatabase database(systemRoot);
     AppBundleInspection inspection;
-    inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, locations, database, stop);
+    QStringList launcherPackages;
+    if (app.owner.kind == Kind::debianPackage) {
+        for (const auto& [launcher, listName] : owners.launcherListings(app))
+            launcherPackages.append(listName);
+    }
+    inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, launcherPackages, locations, database, stop);
     if (stop.stop_requested())
         return inspection;
     if (app.owner.kind == Kind::userInstall)

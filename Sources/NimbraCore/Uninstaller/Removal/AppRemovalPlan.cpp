@@ -20,6 +20,29 @@ std::int64_t AppRemovalPlan::packageBytes() const
     return bytes;
 }
 
+bool AppRemovalPlan::takes(const QString& package) const
+{
+    return std::any_of(packages.begin(), packages.end(), [&](const PlannedPackage& planned) { return planned.name == package; });
+}
+
+std::vector<ExclusivePackage> AppRemovalPlan::onlyItsOwn(const std::vector<ExclusivePackage>& exclusive) const
+{
+    std::vector<ExclusivePackage> own;
+    std::copy_if(exclusive.begin(), exclusive.end(), std::back_inserter(own),
+                 [&](const ExclusivePackage& package) { return !takes(package.name); });
+    return own;
+}
+
+std::int64_t AppRemovalPlan::bytesWithExclusivePackages(const InstalledAppRecord& app) const
+{
+    std::int64_t bytes = removedBytes + packageBytes();
+    for (const ExclusivePackage& package : onlyItsOwn(app.exclusivePackages)) {
+        if (package.applications.empty())
+            bytes += package.bytes;
+    }
+    return bytes;
+}
+
 std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRecord& app, const PlatformLocations& locations,
                                                             const FileURL& systemRoot)
 {

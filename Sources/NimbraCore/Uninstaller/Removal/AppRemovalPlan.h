@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
@@ -40,6 +41,17 @@ struct AppRemovalPlan {
     [[nodiscard]] bool keeps(const FileURL& part) const;
     // What the packages that go with it take on disk.
     [[nodiscard]] std::int64_t packageBytes() const;
+    // Whether the package (as apt names it) goes with the application.
+    [[nodiscard]] bool takes(const QString& package) const;
+    // The application's packages that apt's autoremove would take once it is gone
+    // (InstalledAppRecord::exclusivePackages) less those apt removes with it anyway: a package that
+    // needs the application (its translations, recommended by it and installed for it) is both. Each
+    // package then stands in one list only, and the run asks for it once.
+    [[nodiscard]] std::vector<ExclusivePackage> onlyItsOwn(const std::vector<ExclusivePackage>& exclusive) const;
+    // What removing the application with every package only it uses frees, as apt counts it: its
+    // own package, those apt removes with it, and those of onlyItsOwn that no other application of
+    // the list goes with (InstalledAppRecord::bytesWithExclusivePackages, told by apt).
+    [[nodiscard]] std::int64_t bytesWithExclusivePackages(const InstalledAppRecord& app) const;
 
     // The application's own files that a launcher of another application runs, or runs a file
     // inside of (LauncherTargets, leaving out the application's own launchers); empty for an

@@ -337,8 +337,12 @@ std::vector<CleanupItemOutcome> AppUninstallRun::packageRoute()
                                                                                   : PrivilegedPackageRemoval::Manager::debian,
                                                   app_.owner.name};
     plan.exclusivePackages = packages_;
-    if (app_.owner.kind == Kind::debianPackage && plan_)
+    if (app_.owner.kind == Kind::debianPackage && plan_) {
         plan.packagesAlongside = plan_->packages;
+        // A chosen package apt removes with the application anyway is asked for, and answered, once:
+        // as one of those.
+        std::erase_if(plan.exclusivePackages, [&](const AppLeftoverItem& item) { return plan_->takes(item.displayName); });
+    }
     std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
     const auto own = std::find_if(outcomes.begin(), outcomes.end(), [&](const CleanupItemOutcome& outcome) {
         return !outcome.candidateID && outcome.url == app_.bundleURL;

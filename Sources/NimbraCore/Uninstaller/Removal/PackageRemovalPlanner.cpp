@@ -113,6 +113,11 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
     if (app.owner.kind != AppInstallOwner::Kind::debianPackage || app.owner.name.isEmpty())
         return plan;
     const AptNames names(owners);
+    const DpkgDatabase database(owners.systemRoot());
+    // apt's figure for a removal is what dpkg records of each package it takes: the application's
+    // own package counts the same way, so that the plan's total is apt's.
+    if (const auto own = owners.package(app.owner.name))
+        plan.removedBytes = bytesOf(*own, database);
     const Request request = requestFor(app, owners, names);
     const auto simulation = simulate(request, runner, std::move(stop), plan.packagesProblem);
     if (!simulation)
@@ -125,7 +130,6 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
         return plan;
     }
     const QString own = names.spelled(app.owner.name);
-    const DpkgDatabase database(owners.systemRoot());
     for (const std::string& removed : simulation->removed) {
         const QString name = names.spelled(QString::fromStdString(removed));
         if (name == own)

@@ -18,8 +18,10 @@ class InstalledOwnerTable;
 // to read its lists); any thread.
 namespace PackageRemovalPlanner {
 
-// The plan of an application of a Debian package: removedBytes its own figure, packages what goes
-// with it, or packagesProblem why apt could not tell; for any other application an empty plan.
+// The plan of an application of a Debian package: removedBytes what dpkg records of its own package
+// (as apt counts it; the application's figure when dpkg has no record of it), packages what goes
+// with it, or packagesProblem why apt could not tell; for any other application an empty plan with
+// the application's figure.
 [[nodiscard]] AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
                                   const ProcessRunFunction& runner, std::stop_token stop = {});
 

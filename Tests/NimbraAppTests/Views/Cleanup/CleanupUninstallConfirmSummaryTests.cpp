@@ -283,13 +283,14 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
          "The package manager could not tell what it removes with it (E: Unable to locate package kv-common). The package "
          "goes only if nothing else would go with it.",
          "With it: kv-editor, kv-viewer (4 MB)",
-         "With them the package manager removes 2 more packages (4 MB), named under each app."},
+         // The package of its launcher counts in the application's own figure (its row's).
+         "With them the package manager removes 1 more package (3 MB), named under each app."},
         {AppLanguage::vietnamese,
          {"Trình quản lý gói gỡ cùng (2 · 4 MB)", "• kv-editor (3 MB)", "• kv-viewer (1 MB) · trình khởi chạy kv-viewer.desktop"},
          "Trình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (E: Unable to locate package kv-common). Gói chỉ bị gỡ "
          "nếu không có gì khác bị gỡ theo.",
          "Gỡ cùng: kv-editor, kv-viewer (4 MB)",
-         "Cùng với chúng, trình quản lý gói gỡ thêm 2 gói (4 MB), liệt kê dưới mỗi ứng dụng."},
+         "Cùng với chúng, trình quản lý gói gỡ thêm 1 gói (3 MB), liệt kê dưới mỗi ứng dụng."},
     };
     for (const Case& c : cases) {
         SheetFixture f(c.language);
@@ -322,12 +323,16 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
     }
 
     // Two ticked applications whose plans overlap (the editor depends on the common package): what
-    // the run removes once counts once, and a ticked application's own package is not "more".
+    // the run removes once counts once, and neither a ticked application's own package nor one
+    // that installs its launcher is "more".
     InstalledAppRecord editor = makeApp("Editor", 3'000'000);
     editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("kv-editor"), true, {}, std::nullopt};
     AppRemovalPlan editorPlan;
     editorPlan.removedBytes = 3'000'000;
-    editorPlan.packages = {plan.packages[1]};
+    PlannedPackage viewer = plan.packages[1];
+    viewer.launcher.reset();
+    editorPlan.packages = {viewer, {QUuid::createUuid(), QStringLiteral("kv-shared"), 1'000'000, std::nullopt,
+                                    FileURL::fromPath("/var/lib/dpkg/info/kv-shared.list")}};
     SheetFixture f;
     auto& store = f.makeStore();
     auto state = store.uninstaller();

@@ -320,6 +320,40 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
                              "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
 }
 
+// A suite's row owned by its metapackage: its files are named as the packages that hold them, and
+// once apt told what its uninstall takes, the detail and its row in the list show apt's figure.
+TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigure)
+{
+    InstalledAppRecord suite = app(QStringLiteral("Suite Writer"), 3 * MB);
+    suite.owner.name = QStringLiteral("suite");
+    suite.exclusivePackages = {{QStringLiteral("suite-core"), 4 * MB, FileURL::fromPath("/var/lib/dpkg/info/suite-core.list")}};
+    UninstallerTest::Engines engines;
+    engines.apps = {suite};
+    engines.inspection.ownFiles = {{QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
+                                   {QStringLiteral("suite-calc"), std::nullopt, 2 * MB, true, false}};
+    AppRemovalPlan plan;
+    plan.removedBytes = 1 * MB;
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("suite-writer"), 1 * MB, suite.bundleURL, FileURL::fromPath("/var/lib/dpkg/info/suite-writer.list")},
+                     {QUuid::createUuid(), QStringLiteral("suite-calc"), 2 * MB, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/suite-calc.list")}};
+    engines.inspection.removalPlan = plan;
+    ScreenFixture fixture(engines);
+    AppUninstallerView* screen = fixture.show();
+    AppUninstallDetailView* detail = screen->detailPane();
+    auto* row = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->values().plannedBytes) << "dpkg's estimate until apt is asked";
+    fixture.select(suite);
+    EXPECT_EQ(detail->bundleRowTexts(),
+              QStringList{suite.bundleURL.lastComponent() + QStringLiteral(" | Debian packages suite-writer, suite-calc | 3 MB")});
+    EXPECT_EQ(detail->components()->footprintTotalText(), QStringLiteral("8 MB"));
+    EXPECT_EQ(detail->components()->footprintSubtitleText(), QStringLiteral("4 MB app + 4 MB in 1 package only it uses"));
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 4 MB"));
+    fixture.settle();
+    row = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->values().plannedBytes, std::optional<std::int64_t>(8 * MB));
+}
+
 TEST(AppUninstallDetailView, ShowsWhatAnUninstallFreesAndAsksTheWindowToConfirmIt)
 {
     ScreenFixture fixture(sampleEngines());

@@ -1,11 +1,13 @@
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -130,6 +132,76 @@ TEST_F(ExclusivePackageFinderTest, PackagesOfOtherApplicationsNameThoseApplicati
     EXPECT_EQ(writer.bytesWithExclusivePackages(), writer.allocatedBytes + (512 + 256) * 1024);
     EXPECT_EQ(writer.otherApplicationsPackageBytes(), (4096 + 2048 + 8192) * 1024);
     EXPECT_EQ(writer.otherApplications(), (std::vector<App>{{start.pathKey, start.displayName, true}, {math.pathKey, math.displayName, true}}));
+}
+
+// A mail program recommends its translations, which depend on it and were installed for it: apt's
+// autoremove would take them once the program is gone, and apt removes them with it anyway. They
+// stand among the packages apt removes with it only, and the figure is apt's: what dpkg records of
+// each package the removal takes.
+TEST_F(ExclusivePackageFinderTest, PackageThatNeedsTheApplicationStandsOnlyAmongThoseAptRemovesWithIt)
+{
+    package("mailer", "Installed-Size: 2322\nDepends: libmailer1\nRecommends: mailer-i18n\n", "mailer");
+    package("mailer-i18n", "Installed-Size: 4442\nDepends: mailer (>= 1.0)\n");
+    package("libmailer1", "Installed-Size: 897\n");
+    system.markAutoInstalled({"mailer-i18n", "libmailer1"});
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& mailer = named(found, "mailer");
+    std::vector<QString> exclusive;
+    for (const ExclusivePackage& package : mailer.exclusivePackages)
+        exclusive.push_back(package.name);
+    ASSERT_EQ(exclusive, (std::vector<QString>{"libmailer1", "mailer-i18n"}));
+
+    std::vector<std::vector<std::string>> asked;
+    const ProcessRunFunction apt = [&](const ProcessRunOptions& options, std::stop_token) {
+        asked.push_back(options.arguments);
+        return ProcessOutput{0, "Remv mailer-i18n [1.0-1]\nRemv mailer [1.0-1]\n", {}};
+    };
+    const AppRemovalPlan plan = PackageRemovalPlanner::plan(mailer, *found.owners, apt);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::count(asked.front().begin(), asked.front().end(), "mailer-i18n"), 0);
+    ASSERT_EQ(plan.packages.size(), 1u);
+    EXPECT_EQ(plan.packages.front().name, "mailer-i18n");
+    EXPECT_TRUE(plan.takes(QStringLiteral("mailer-i18n")));
+    // What apt frees: the two packages it removes, as dpkg records them.
+    EXPECT_EQ(plan.removedBytes + plan.packageBytes(), (2322 + 4442) * 1024);
+    const std::vector<ExclusivePackage> own = plan.onlyItsOwn(mailer.exclusivePackages);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.front().name, "libmailer1");
+    EXPECT_EQ(plan.bytesWithExclusivePackages(mailer), (2322 + 4442 + 897) * 1024);
+}
+
+// A suite's launchers, installed by other packages, run the program its metapackage is named
+// after: one row, owned by the metapackage. Uninstalling it takes the metapackage and the packages
+// of its launchers: the row counts their files, and what apt's autoremove then takes is reckoned
+// with all of them gone (the core only they need), so that it never reads next to nothing.
+TEST_F(ExclusivePackageFinderTest, SuiteRowOwnedByItsMetapackageCountsThePackagesOfItsLaunchers)
+{
+    const FileURL writerEntry = system.systemEntry("suite-writer.desktop", UninstallerFixture::entry("Suite Writer", "suite --writer"));
+    system.systemEntry("suite-calc.desktop", UninstallerFixture::entry("Suite Calc", "suite --calc"));
+    system.addPackage({.name = "suite", .files = {{"/usr/share/doc/suite/copyright", 10}},
+                       .fields = "Depends: suite-writer, suite-calc\nInstalled-Size: 24\n"});
+    system.addPackage({.name = "suite-writer", .files = {{"/usr/share/applications/suite-writer.desktop", 0},
+                                                         {"/usr/lib/suite/writer.bin", 1 << 20}},
+                       .source = "suite", .fields = "Depends: suite-core\nInstalled-Size: 1030\n"});
+    system.addPackage({.name = "suite-calc", .files = {{"/usr/share/applications/suite-calc.desktop", 0},
+                                                       {"/usr/lib/suite/calc.bin", 2 << 20}},
+                       .source = "suite", .fields = "Depends: suite-core\nInstalled-Size: 2050\n"});
+    system.addPackage({.name = "suite-core", .files = {{"/usr/lib/suite/core.bin", 4 << 20}}, .source = "suite",
+                       .fields = "Installed-Size: 4100\n"});
+    system.markAutoInstalled({"suite-core"});
+
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& suite = named(found, "suite");
+    EXPECT_EQ(std::count_if(found.records.begin(), found.records.end(),
+                            [](const InstalledAppRecord& app) { return app.owner.name == QLatin1String("suite"); }),
+              1);
+    EXPECT_TRUE(suite.bundleURL == writerEntry || suite.otherLaunchers.size() == 1u);
+    EXPECT_GE(suite.allocatedBytes, 3 << 20);
+    EXPECT_LT(suite.allocatedBytes, 4 << 20);
+    ASSERT_EQ(suite.exclusivePackages.size(), 1u);
+    EXPECT_EQ(suite.exclusivePackages.front().name, "suite-core");
+    EXPECT_TRUE(suite.exclusivePackages.front().applications.empty());
+    EXPECT_EQ(suite.bytesWithExclusivePackages(), suite.allocatedBytes + 4100 * 1024);
 }
 
 // The runtime no other application or runtime of either installation uses goes with its

@@ -77,6 +77,40 @@ TEST(SystemComponentScanner, AnUnreadableFolderIsReportedAndTheOthersStillScanne
     EXPECT_EQ(warnings, QStringList{"Cannot read " + system.root.path() + "/etc/systemd/system: Permission denied"});
 }
 
+// A suite's row owned by its metapackage: its files are those of the package that installs its
+// launcher, and the metapackage, which holds only its documentation, is not named for them.
+TEST(SystemComponentScanner, SuiteRowsFilesAreThoseOfItsLaunchersPackageNotOfAnEmptyMetapackage)
+{
+    // The metapackage's files: its documentation alone, or a program besides.
+    for (const bool ownProgram : {false, true}) {
+        UninstallerFixture system;
+        const FileURL entry = system.systemEntry("suite-writer.desktop", UninstallerFixture::entry("Suite Writer", "suite --writer"));
+        std::map<QString, std::int64_t> files{{"/usr/share/doc/suite/copyright", 10}};
+        if (ownProgram)
+            files.emplace("/usr/lib/suite/start.bin", 20000);
+        system.addPackage({.name = "suite", .files = files, .fields = "Depends: suite-writer\n"});
+        system.addPackage({.name = "suite-writer", .files = {{"/usr/share/applications/suite-writer.desktop", 0},
+                                                             {"/usr/lib/suite/writer.bin", 1 << 20}},
+                           .source = "suite"});
+        QStringList warnings;
+        const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+        InstalledAppRecord writer = UninstallerFixture::app("suite-writer", "Suite Writer", UninstallerFixture::package("suite"), "suite", entry);
+        writer.allocatedBytes = (1 << 20) + 4096;
+        const auto inspection = SystemComponentScanner::inspectBundle(writer, {"suite"}, system.locations(), system.root, {}, owners);
+        std::vector<QString> names;
+        for (const AppOwnedItem& item : inspection.ownFiles)
+            names.push_back(item.name);
+        const std::vector<QString> expected = ownProgram ? std::vector<QString>{"suite", "suite-writer"} : std::vector<QString>{"suite-writer"};
+        EXPECT_EQ(names, expected);
+        ASSERT_FALSE(inspection.ownFiles.empty());
+        EXPECT_GE(inspection.ownFiles.back().allocatedBytes, 1 << 20);
+        if (ownProgram) {
+            EXPECT_GE(inspection.ownFiles.front().allocatedBytes, 20000);
+            EXPECT_LT(inspection.ownFiles.front().allocatedBytes, 1 << 20);
+        }
+    }
+}
+
 TEST(SystemComponentScanner, BundleInspectionListsOwnFilesLoginItemsAndUninstallers)
 {
     UninstallerFixture system;

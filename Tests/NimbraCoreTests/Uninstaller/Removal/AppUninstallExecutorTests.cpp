@@ -323,9 +323,13 @@ TEST_F(AppUninstallExecutorTest, ThePackagesTheConfirmationListedGoWithTheApplic
     confirmed.packages = {{QUuid::createUuid(), "suite-writer", 2000000, entry, system.fixture.url("root/var/lib/dpkg/info/suite-writer.list")},
                           {QUuid::createUuid(), "suite-core", 5000000, std::nullopt, system.fixture.url("root/var/lib/dpkg/info/suite-core.list")}};
 
-    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true, {}, confirmed);
+    // A package only it uses that apt removes with it anyway goes once, as one of those.
+    const AppLeftoverItem core = AppLeftoverItem::exclusivePackage({"suite-core", 5000000, confirmed.packages[1].place},
+                                                                    AppInstallOwner::Kind::debianPackage);
+    const auto outcomes = executor().uninstall(app, {core}, false, {}, {}, true, {}, confirmed);
 
     ASSERT_EQ(plans.size(), 1u);
+    EXPECT_THAT(plans.front().exclusivePackages, IsEmpty());
     EXPECT_EQ(plans.front().packagesAlongside, confirmed.packages);
     EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 61000, false}, Brief{ok, "Removed (Admin)", 2000000, true},
                                               Brief{ok, "Removed (Admin)", 5000000, true}));

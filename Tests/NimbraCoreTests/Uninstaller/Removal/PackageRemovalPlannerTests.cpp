@@ -89,7 +89,7 @@ TEST(PackageRemovalPlanner, AsksAptForTheApplicationsPackageAndItsLaunchersPacka
         EXPECT_EQ(runs.front().environment->at("LC_ALL"), "C");
         EXPECT_EQ(plannedBriefs(plan), c.packages) << c.name;
         EXPECT_EQ(plan.packagesProblem, c.problem) << c.name;
-        EXPECT_EQ(plan.removedBytes, 62000) << c.name;
+        EXPECT_EQ(plan.removedBytes, 61 * 1024) << c.name; // dpkg's record of it, as apt counts it
     }
     answer = cases[0].answer;
     EXPECT_EQ(PackageRemovalPlanner::plan(suite, owners, apt).packageBytes(), (3000 + 50000 + 2000) * 1024 + extra);
