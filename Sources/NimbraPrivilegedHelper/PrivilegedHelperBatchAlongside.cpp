@@ -148,8 +148,11 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
     if (!wanted.empty()) {
         for (const Dependency& dependency : dependencies)
             wanted.push_back(dependency.name);
-        // A run that failed part of the way may still have removed some: each answer says what is gone.
-        failure = toolFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)), "apt-get");
+        // Another package manager may have started while apt was asked; then none starts now. A run
+        // that failed part of the way may still have removed some: each answer says what is gone.
+        failure = packageManagerRefusal();
+        if (!failure)
+            failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
     }
     // With nothing left to remove, no run took the packages only the application needed.
     const bool ran = !wanted.empty();

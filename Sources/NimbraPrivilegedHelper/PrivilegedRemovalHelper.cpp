@@ -5,7 +5,13 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
+
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <pwd.h>
 #include <unistd.h>
 #include <variant>
@@ -69,6 +75,15 @@ std::optional<std::string> passwordName(std::uint32_t uid)
     return std::string(found->pw_name);
 }
 
+// The user side's request to start no package manager any more: a cancel file beside the manifest,
+// looked at without following a link.
+bool cancelFileExists(const FileURL& manifest)
+{
+    struct stat st {};
+    const FileURL cancel = manifest.deletingLastComponent().appendingNative(PrivilegedRunFolder::cancelName);
+    return ::fstatat(AT_FDCWD, cancel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::optional<std::uint32_t> pkexecUID()
 {
     const char* value = std::getenv("PKEXEC_UID");
@@ -79,7 +94,14 @@ std::optional<std::uint32_t> pkexecUID()
 
 PrivilegedRemovalHelper::Environment PrivilegedRemovalHelper::Environment::live()
 {
-    return {FileURL::fromNative("/"), ProcessRunner::live(), pkexecUID(), passwordName, std::uint32_t(::geteuid())};
+    const FileURL root = FileURL::fromNative("/");
+    return {root,
+            ProcessRunner::live(),
+            pkexecUID(),
+            passwordName,
+            std::uint32_t(::geteuid()),
+            [database = PlatformLocations::dpkgDatabase(root)] { return DpkgLock::holder(database); },
+            [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }};
 }
 
 PrivilegedRemovalHelper::PrivilegedRemovalHelper(Environment environment) : environment_(std::move(environment)) {}
@@ -111,6 +133,8 @@ int PrivilegedRemovalHelper::run(const std::vector<std::string>& arguments, std:
         err << "The manifest is not valid.\n";
         return refusedStatus;
     }
-    PrivilegedHelperBatch(environment_, given.uid, *userName, out).run(*manifest);
+    PrivilegedHelperBatch(environment_, given.uid, *userName, out, [manifest = given.manifest] {
+        return cancelFileExists(manifest);
+    }).run(*manifest);
     return 0;
 }
