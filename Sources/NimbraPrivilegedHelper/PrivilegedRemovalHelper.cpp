@@ -1,18 +1,20 @@
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
-#include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
-
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
-#include <pwd.h>
 #include <unistd.h>
 #include <variant>
 
@@ -75,13 +77,16 @@ std::optional<std::string> passwordName(std::uint32_t uid)
     return std::string(found->pw_name);
 }
 
-// The user side's request to start no package manager any more: a cancel file beside the manifest,
-// looked at without following a link.
-bool cancelFileExists(const FileURL& manifest)
+// The user side's request to start no package manager any more: a cancel file in the folder the
+// manifest was read from. The folder is opened once, without following a link, so that a link the
+// user puts in its place later never has the helper look anywhere else.
+std::function<bool()> cancelRequest(const FileURL& manifest)
 {
-    struct stat st {};
-    const FileURL cancel = manifest.deletingLastComponent().appendingNative(PrivilegedRunFolder::cancelName);
-    return ::fstatat(AT_FDCWD, cancel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto folder = std::make_shared<OwnedDescriptor>(::open(manifest.deletingLastComponent().c_str(), noFollowFolderFlags));
+    return [folder] {
+        struct stat st {};
+        return *folder && ::fstatat(folder->get(), PrivilegedRunFolder::cancelName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
 }
 
 std::optional<std::uint32_t> pkexecUID()
@@ -133,8 +138,6 @@ int PrivilegedRemovalHelper::run(const std::vector<std::string>& arguments, std:
         err << "The manifest is not valid.\n";
         return refusedStatus;
     }
-    PrivilegedHelperBatch(environment_, given.uid, *userName, out, [manifest = given.manifest] {
-        return cancelFileExists(manifest);
-    }).run(*manifest);
+    PrivilegedHelperBatch(environment_, given.uid, *userName, out, cancelRequest(given.manifest)).run(*manifest);
     return 0;
 }
