@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -55,8 +56,10 @@ std::string exitMessage(const char* tool, const ProcessOutput& output)
 } // namespace
 
 PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment,
-                                             std::uint32_t userID, std::string userName, std::ostream& out)
+                                             std::uint32_t userID, std::string userName, std::ostream& out,
+                                             std::function<bool()> cancelRequested)
     : environment_(environment), userID_(userID), userName_(std::move(userName)), out_(out),
+      cancelRequested_(std::move(cancelRequested)),
       remover_(environment.systemRoot, environment.trustedOwner,
                [this](const std::string& systemPath) { return ownersOf(systemPath); }),
       launchers_(environment.systemRoot)
@@ -173,6 +176,9 @@ void PrivilegedHelperBatch::stopUnitOf(const std::string& path)
 void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
 {
     const std::string& package = line.fields[1];
+    // What apt is asked is checked against dpkg's state once no other package manager changes it.
+    if (auto refusal = packageManagerRefusal())
+        return refuseAlongside(line, alongside_, dependenciesOf("deb"), *refusal);
     if (!alongside_.empty())
         return removeDebianAlongside(line, alongside_, dependenciesOf("deb"));
     if (auto refusal = launcherRefusal(package, line.fields[2])) {
@@ -197,7 +203,9 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
     // apt names a package of the system's own architecture without it: one removal of this name.
     if (removed.size() != 1 || Commands::withoutArchitecture(removed.front()) != Commands::withoutArchitecture(package))
         return report(skip, line.index, alsoRemovesMessage + joined(removed) + ".");
-    if (auto problem = toolFailure(runTool(Commands::removePackage(package)), "apt-get"))
+    if (auto refusal = packageManagerRefusal())
+        return report(skip, line.index, *refusal);
+    if (auto problem = aptFailure(runTool(Commands::removePackage(package))))
         return report(failedMark, line.index, *problem);
     removedPackages_.insert(package);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
@@ -299,7 +307,7 @@ void PrivilegedHelperBatch::refuseChangedPurgedFiles()
 // files it still has are the configuration files the purge removes.
 void PrivilegedHelperBatch::purgePackages()
 {
-    if (!allWentThrough_)
+    if (!allWentThrough_ || purges_.empty() || packageManagerRefusal())
         return;
     for (const std::string& package : purges_) {
         if (!isBoundPurge(package) || statusOf(package) != "config-files")
@@ -417,6 +425,58 @@ bool PrivilegedHelperBatch::isConfigItemPresent(const std::string& path) const
     const auto inSystem = remover_.systemPath(path);
     struct stat st {};
     return inSystem && inSystem->rfind("/etc/", 0) == 0 && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::packageManagerRefusal()
+{
+    using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds interval = 500ms;
+    const auto cancelled = [this] { return cancelRequested_ && cancelRequested_(); };
+    const auto holder = [this] {
+        return environment_.packageManagerHolder ? environment_.packageManagerHolder() : std::nullopt;
+    };
+    if (cancelled())
+        return std::string(DpkgLock::cancelledMessage);
+    std::optional<DpkgLock::Holder> held = holder();
+    if (!held)
+        return std::nullopt;
+    std::optional<DpkgLock::Holder> told;
+    std::chrono::milliseconds waited{0};
+    std::optional<std::string> refusal;
+    while (held) {
+        if (held != told) {
+            out_ << PrivilegedUninstallManifest::busyLine(*held) << std::flush;
+            told = held;
+        }
+        if (cancelled()) {
+            refusal = DpkgLock::cancelledMessage;
+            break;
+        }
+        if (waited >= environment_.packageManagerWait) {
+            refusal = DpkgLock::busyMessageFor(*held);
+            break;
+        }
+        if (environment_.pause)
+            environment_.pause(interval);
+        else
+            std::this_thread::sleep_for(interval);
+        waited += interval;
+        held = holder();
+    }
+    out_ << PrivilegedUninstallManifest::readyLine() << std::flush;
+    // The user may have cancelled in the moment the lock came free.
+    if (!refusal && cancelled())
+        refusal = DpkgLock::cancelledMessage;
+    return refusal;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::aptFailure(const ToolResult& result)
+{
+    if (const auto* output = std::get_if<ProcessOutput>(&result); output && output->exitCode != 0) {
+        if (const auto holder = DpkgLock::holderInAptText(output->stderrText.toStdString()))
+            return DpkgLock::busyMessageFor(*holder);
+    }
+    return toolFailure(result, "apt-get");
 }
 
 void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)

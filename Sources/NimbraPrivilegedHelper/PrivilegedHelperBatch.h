@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -41,8 +42,9 @@ public:
     static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
     static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";
 
+    // cancelRequested: whether the user cancelled the run (PrivilegedRemovalHelper); unset, never.
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
-                          std::string userName, std::ostream& out);
+                          std::string userName, std::ostream& out, std::function<bool()> cancelRequested = {});
 
     void run(const PrivilegedUninstallManifest& manifest);
 
@@ -131,6 +133,13 @@ private:
     // Whether something is at a path of /etc below the system root; false for any other path.
     [[nodiscard]] bool isConfigItemPresent(const std::string& path) const;
 
+    // Waits while another package manager holds dpkg's lock, telling the user side who holds it;
+    // why no package manager may start now (the user cancelled, or the lock stayed held), or none.
+    [[nodiscard]] std::optional<std::string> packageManagerRefusal();
+    // The message of an apt run that failed: what apt said, or when it could not get dpkg's lock,
+    // who held it.
+    [[nodiscard]] static std::optional<std::string> aptFailure(const ToolResult& result);
+
     void report(const char* status, int index, std::string_view detail);
     [[nodiscard]] ToolResult runTool(const ProcessRunOptions& options) const;
     // The message of a tool that could not start or ended with a status other than 0.
@@ -142,6 +151,7 @@ private:
     std::uint32_t userID_;
     std::string userName_;
     std::ostream& out_;
+    std::function<bool()> cancelRequested_;
     PrivilegedTargetRemover remover_;
     PrivilegedLauncherCheck launchers_;
 

@@ -1,12 +1,20 @@
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "NimbraPrivilegedHelper/PrivilegedManifestReader.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <variant>
 
@@ -69,6 +77,18 @@ std::optional<std::string> passwordName(std::uint32_t uid)
     return std::string(found->pw_name);
 }
 
+// The user side's request to start no package manager any more: a cancel file in the folder the
+// manifest was read from. The folder is opened once, without following a link, so that a link the
+// user puts in its place later never has the helper look anywhere else.
+std::function<bool()> cancelRequest(const FileURL& manifest)
+{
+    const auto folder = std::make_shared<OwnedDescriptor>(::open(manifest.deletingLastComponent().c_str(), noFollowFolderFlags));
+    return [folder] {
+        struct stat st {};
+        return *folder && ::fstatat(folder->get(), PrivilegedRunFolder::cancelName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+}
+
 std::optional<std::uint32_t> pkexecUID()
 {
     const char* value = std::getenv("PKEXEC_UID");
@@ -79,7 +99,14 @@ std::optional<std::uint32_t> pkexecUID()
 
 PrivilegedRemovalHelper::Environment PrivilegedRemovalHelper::Environment::live()
 {
-    return {FileURL::fromNative("/"), ProcessRunner::live(), pkexecUID(), passwordName, std::uint32_t(::geteuid())};
+    const FileURL root = FileURL::fromNative("/");
+    return {root,
+            ProcessRunner::live(),
+            pkexecUID(),
+            passwordName,
+            std::uint32_t(::geteuid()),
+            [database = PlatformLocations::dpkgDatabase(root)] { return DpkgLock::holder(database); },
+            [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }};
 }
 
 PrivilegedRemovalHelper::PrivilegedRemovalHelper(Environment environment) : environment_(std::move(environment)) {}
@@ -117,6 +144,6 @@ int PrivilegedRemovalHelper::run(const std::vector<std::string>& arguments, std:
         err << PrivilegedUninstallManifest::invalidPackageNameMessage(*name) << '\n';
         return refusedStatus;
     }
-    PrivilegedHelperBatch(environment_, given.uid, *userName, out).run(*manifest);
+    PrivilegedHelperBatch(environment_, given.uid, *userName, out, cancelRequest(given.manifest)).run(*manifest);
     return 0;
 }

@@ -3,6 +3,9 @@
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +30,13 @@
 // went through, and only those the batch removed or whose configuration items it names; files a
 // purged package owned are reported after the purge.
 //
+// Before its package manager starts, a package removal (and the purges) waits while another
+// package manager holds dpkg's lock, as apt itself can, telling the user side who holds it
+// (PrivilegedUninstallManifest's BUSY and READY lines); it gives up after packageManagerWait. The
+// user cancels the run by leaving a "cancel" file in the manifest's folder (PrivilegedRunFolder):
+// from then on no package manager starts, and its lines are answered as cancelled. One that runs
+// already goes on to its end: dpkg ended in the middle of its work leaves packages half-configured.
+//
 // Tests give a fixture tree as the system root, their own runner and user database, and run it as
 // the test user. Blocking; one run per call.
 class PrivilegedRemovalHelper {
@@ -40,6 +50,12 @@ public:
         std::function<std::optional<std::string>(std::uint32_t)> userName;
         // Folders removals work in must belong to this user: the helper's own (root).
         std::uint32_t trustedOwner = 0;
+        // Who holds dpkg's lock now (DpkgLock::holder); none when it is free. Unset: never held.
+        std::function<std::optional<DpkgLock::Holder>()> packageManagerHolder{};
+        // Sleeps between two looks at the lock; unset: the thread sleeps.
+        std::function<void(std::chrono::milliseconds)> pause{};
+        // How long a package removal waits for another package manager before it gives up.
+        std::chrono::seconds packageManagerWait{600};
 
         [[nodiscard]] static Environment live();
     };

@@ -799,7 +799,7 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
         {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
         {"package manager busy", "foo", "installed", alone,
          {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
-         "ERR\t0\tUnable to acquire the dpkg frontend lock", true},
+         "ERR\t0\tNothing was removed: another package manager is still busy. Try again once it has finished.", true},
     };
     const std::string launcher = systemPath("usr/share/applications/foo.desktop");
     fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);

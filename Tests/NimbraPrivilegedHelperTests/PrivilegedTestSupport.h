@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -161,8 +162,18 @@ public:
 
     [[nodiscard]] PrivilegedRemovalHelper::Environment environment()
     {
-        return {root(), tools.function(), invokingUID, [](std::uint32_t) { return std::optional<std::string>("tester"); },
-                std::uint32_t(::geteuid())};
+        return {root(),
+                tools.function(),
+                invokingUID,
+                [](std::uint32_t) { return std::optional<std::string>("tester"); },
+                std::uint32_t(::geteuid()),
+                packageManagerHolder,
+                [this](std::chrono::milliseconds interval) {
+                    pauses.push_back(interval);
+                    if (onPause)
+                        onPause();
+                },
+                packageManagerWait};
     }
 
     // Writes the manifest into a run folder of the user's temporary folder as the user side does;
@@ -209,4 +220,10 @@ public:
     FixtureHome fixture;
     FakeRootTools tools;
     std::optional<std::uint32_t> invokingUID;
+    // Who holds dpkg's lock as the helper looks; unset, nobody. The helper never sleeps here: each
+    // pause is kept, and onPause runs in its place.
+    std::function<std::optional<DpkgLock::Holder>()> packageManagerHolder;
+    std::vector<std::chrono::milliseconds> pauses;
+    std::function<void()> onPause;
+    std::chrono::seconds packageManagerWait{600};
 };

@@ -586,8 +586,15 @@ private:
     void performUninstall(const TaskHandle& task);
     // The reports of the removal in progress of the run `task`, posted to this thread.
     [[nodiscard]] RemovalProgressHandler removalProgressHandler(const TaskHandle& task);
-    // The watch of the single uninstall `task`: its stop, and its leftovers' reports as progress.
+    // The watch of the single uninstall `task`: its stop, its leftovers' reports as progress, and
+    // who keeps its package removal waiting.
     [[nodiscard]] UninstallWatch uninstallWatch(const TaskHandle& task);
+    // What the administrator batch of the run `task` says of its wait for another package manager,
+    // posted to this thread.
+    [[nodiscard]] std::function<void(const std::optional<DpkgLock::Holder>&)> packageManagerWaitHandler(const TaskHandle& task);
+    // The package removal of the run `task` waits for another package manager (the holder of
+    // dpkg's lock), or no longer waits. Ignored once the run is no longer the store's.
+    void runWaitsForPackageManager(const TaskHandle& task, const std::optional<DpkgLock::Holder>& holder);
     // A leftover of the uninstall `task` begins: settledItems of the run have their outcome, which
     // freed settledBytes. Ignored once the run is no longer the store's.
     void uninstallLeftoverStarted(const TaskHandle& task, const QString& name, std::int64_t bytes, int settledItems,

@@ -106,7 +106,24 @@ UninstallWatch CleanerStore::uninstallWatch(const TaskHandle& task)
         });
     };
     watch.onRemovalProgress = removalProgressHandler(task);
+    watch.onPackageManagerWaiting = packageManagerWaitHandler(task);
     return watch;
+}
+
+std::function<void(const std::optional<DpkgLock::Holder>&)> CleanerStore::packageManagerWaitHandler(const TaskHandle& task)
+{
+    return [inbox = inbox_, store = this, task](const std::optional<DpkgLock::Holder>& holder) {
+        inbox->post([store, task, holder] { store->runWaitsForPackageManager(task, holder); });
+    };
+}
+
+void CleanerStore::runWaitsForPackageManager(const TaskHandle& task, const std::optional<DpkgLock::Holder>& holder)
+{
+    if (!isCleaning_ || cleanupTask_ != task)
+        return;
+    auto progress = cleanupProgress_;
+    progress.packageManagerHolder = holder;
+    setCleanupProgress(std::move(progress));
 }
 
 void CleanerStore::uninstallLeftoverStarted(const TaskHandle& task, const QString& name, std::int64_t bytes,

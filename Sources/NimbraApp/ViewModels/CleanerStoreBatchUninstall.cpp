@@ -261,9 +261,14 @@ void CleanerStore::uninstallNextBatchApp()
         std::optional<AppRemovalPlan> plan;
         if (app.owner.kind == AppInstallOwner::Kind::debianPackage && planned != stepRun_->plans.constEnd())
             plan = *planned;
+        // The batch stops after the application in hand, but a stop while its package removal
+        // waits for another package manager ends that wait.
+        UninstallWatch watch;
+        watch.packageManagerStop = stepRun_->handle.token();
+        watch.onPackageManagerWaiting = packageManagerWaitHandler(stepRun_->handle);
         onWorker<UninstallerServiceCalls::Outcomes>(
-            [services = services_, app, leftovers, permanently = permanentDelete_, running, plan] {
-                return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {}, {}, plan);
+            [services = services_, app, leftovers, permanently = permanentDelete_, running, plan, watch] {
+                return UninstallerServiceCalls::uninstall(services, app, leftovers, permanently, running, {}, watch, plan);
             },
             [this, app, plan](UninstallerServiceCalls::Outcomes outcomes) {
                 foldEarlierBatchRemovals(app, plan, stepRun_->packagesGone, outcomes);

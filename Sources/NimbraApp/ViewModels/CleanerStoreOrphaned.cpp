@@ -220,6 +220,7 @@ void CleanerStore::removeNextOrphanedItem()
     UninstallWatch watch;
     watch.stop = run.handle.token();
     watch.onRemovalProgress = removalProgressHandler(run.handle);
+    watch.onPackageManagerWaiting = packageManagerWaitHandler(run.handle);
     onWorker<UninstallerServiceCalls::Outcomes>(
         [services = services_, item, permanently = permanentDelete_, running, watch = std::move(watch)] {
             return UninstallerServiceCalls::removeOrphanedLeftovers(services, {item}, permanently, running, watch);

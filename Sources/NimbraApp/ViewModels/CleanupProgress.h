@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -16,6 +18,8 @@ struct CleanupProgress {
     // it, and what its removal has freed so far (never more than that size). Both 0 otherwise.
     std::int64_t currentItemBytes = 0;
     std::int64_t currentItemFreedBytes = 0;
+    // While the run's package removal waits for another package manager: who holds dpkg's lock.
+    std::optional<DpkgLock::Holder> packageManagerHolder{};
 
     // The bytes freed so far: the finished items' and the part of the current one.
     [[nodiscard]] std::int64_t freedBytesSoFar() const { return reclaimedBytes + currentItemFreedBytes; }

@@ -450,6 +450,10 @@ constexpr Translation outcomeTable[] = {
     {"There is no user with this id.", "Không có người dùng nào mang mã này."},
     {"The manifest is not in a run folder of its own.", "Danh sách xóa không nằm trong thư mục riêng của lần chạy."},
     {"The manifest changed after it was written.", "Danh sách xóa đã bị thay đổi sau khi được ghi."},
+    {"Cancelled before the package manager started; nothing was removed.",
+     "Đã hủy trước khi trình quản lý gói bắt đầu; chưa gỡ gì cả."},
+    {"Nothing was removed: another package manager is still busy. Try again once it has finished.",
+     "Không gỡ gì cả: một trình quản lý gói khác vẫn đang bận. Hãy thử lại khi nó làm xong."},
 };
 
 // Outcome texts that begin with a fixed part and end with a name, a path or a reason.
@@ -640,6 +644,12 @@ std::optional<QString> outcomeNote(const QString& text)
         if (auto note = replacedEnding(text, QString::fromUtf8(row.english), QString::fromUtf8(row.vietnamese)))
             return note;
     }
+    // The package manager that held dpkg's lock, by its program and process id.
+    static const QRegularExpression busy(
+        QStringLiteral("^Nothing was removed: (.+) \\(process (\\d+)\\) is still busy\\. Try again once it has finished\\.$"));
+    if (const auto match = busy.match(text); match.hasMatch())
+        return QStringLiteral("Không gỡ gì cả: %1 (tiến trình %2) vẫn đang bận. Hãy thử lại khi nó làm xong.")
+            .arg(match.captured(1), match.captured(2));
     static const QString owned = QStringLiteral("Owned by the package ");
     static const QString ownedEnd = QStringLiteral(": only its package manager removes it.");
     if (text.startsWith(owned) && text.endsWith(ownedEnd))

@@ -10,6 +10,7 @@
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -95,6 +96,12 @@ inline std::vector<Text> all()
           PrivilegedUninstallRunner::incompleteMessage, PrivilegedUninstallRunner::trashNotPossibleMessage})
         add(QString::fromUtf8(message));
     add(QString::fromUtf8(ExclusivePackage::onlyWithItsApplicationMessage));
+    // A package removal that met another package manager holding dpkg's lock.
+    add(QString::fromUtf8(DpkgLock::cancelledMessage));
+    for (const DpkgLock::Holder& holder : {DpkgLock::Holder{}, DpkgLock::Holder{0, "apt-get"}, DpkgLock::Holder{4242, ""},
+                                           DpkgLock::Holder{4242, "unattended-upgr"}})
+        texts.push_back({QString::fromStdString(DpkgLock::busyMessageFor(holder)),
+                         itemValues + QStringList{QStringLiteral("4242"), QStringLiteral("unattended-upgr")}});
     add(QString::fromUtf8(ExclusivePackage::notOnlyItsOwnMessage) + name + QStringLiteral(", ") + program + QLatin1Char('.'));
     add(program + QString::fromUtf8(Executor::protectedSuffix));
     add(program + QString::fromUtf8(Executor::runningSuffix));

@@ -90,6 +90,26 @@ bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const Cleanu
     });
 }
 
+QString CleanupRunningStep::packageManagerWaitLine(const CleanupProgress& progress, AppLanguage language)
+{
+    if (!progress.packageManagerHolder)
+        return {};
+    const DpkgLock::Holder& holder = *progress.packageManagerHolder;
+    const QString program = QString::fromStdString(holder.program);
+    const QString pid = QString::number(holder.pid);
+    QString english = QStringLiteral("Waiting for another package manager to finish");
+    QString vietnamese = QStringLiteral("Đang chờ một trình quản lý gói khác làm xong");
+    if (holder.pid > 0 && !program.isEmpty()) {
+        english += QStringLiteral(" (%1, process %2)").arg(program, pid);
+        vietnamese += QStringLiteral(" (%1, tiến trình %2)").arg(program, pid);
+    } else if (holder.pid > 0) {
+        english += QStringLiteral(" (process %1)").arg(pid);
+        vietnamese += QStringLiteral(" (tiến trình %1)").arg(pid);
+    }
+    return language.text(english + QStringLiteral("… Stop cancels the uninstall."),
+                         vietnamese + QStringLiteral("… Bấm Dừng để hủy việc gỡ cài đặt."));
+}
+
 QString CleanupRunningStep::stopButtonText(const CleanupSheetMode& mode, AppLanguage language)
 {
     if (mode.as<CleanupSheetMode::BatchUninstall>() == nullptr)
@@ -150,9 +170,12 @@ void CleanupRunningStep::refresh()
 
     const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();
     const bool docker = cleanup != nullptr && isDockerStep(mode_, progress, store_.selectedCandidates(cleanup->kind));
-    containerNote_->setVisible(docker);
-    containerNote_->setText(
-        language.text(QStringLiteral("Docker cleanup can take a few minutes."), QStringLiteral("Dọn Docker có thể mất vài phút.")));
+    // A package removal that waits says so in the same place.
+    const QString waiting = packageManagerWaitLine(progress, language);
+    containerNote_->setVisible(docker || !waiting.isEmpty());
+    containerNote_->setText(waiting.isEmpty() ? language.text(QStringLiteral("Docker cleanup can take a few minutes."),
+                                                              QStringLiteral("Dọn Docker có thể mất vài phút."))
+                                              : waiting);
     footer_->setText(language.text(QStringLiteral("Items already removed stay removed."),
                                    QStringLiteral("Những mục đã xóa xong sẽ không thể hoàn tác.")));
     stop_->setText(stopButtonText(mode_, language));

@@ -21,7 +21,8 @@ class QLabel;
 
 // The middle step of the cleanup sheet, shown while a run goes on: the progress (the bar and the
 // freed figure move while one large item is removed), the item being processed, the counts, a
-// note while a container item is cleaned, every outcome so far (the list follows the newest), and
+// note while a container item is cleaned or while a package removal waits for another package
+// manager, every outcome so far (the list follows the newest), and
 // the stop button, which cancels the store's run task: "Stop After This Item" for a batch
 // uninstall, which stops before its next application; "Stop" for a cleanup, whose removal ends
 // between two entries and whose tools are ended where they are, for an uninstall and for orphaned
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] static bool isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,
                                            const std::vector<CleanupCandidate>& selected);
     [[nodiscard]] static QString stopButtonText(const CleanupSheetMode& mode, AppLanguage language);
+    // While the run's package removal waits for another package manager: that it waits, who for
+    // (as far as dpkg's lock tells), and that Stop cancels it; empty otherwise.
+    [[nodiscard]] static QString packageManagerWaitLine(const CleanupProgress& progress, AppLanguage language);
 
     // The stop action: cancels the store's run task when there is one; nothing else.
     void stop();

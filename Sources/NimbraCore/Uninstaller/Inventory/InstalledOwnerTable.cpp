@@ -746,10 +746,22 @@ QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
     return keys;
 }
 
+QSet<QString> InstalledOwnerTable::departingKeysOf(const InstalledAppRecord& app) const
+{
+    QSet<QString> keys = keysOf(app);
+    if (app.owner.kind != AppInstallOwner::Kind::debianPackage)
+        return keys;
+    for (const ExclusivePackage& package : app.exclusivePackages) {
+        if (package.applications.empty())
+            keys.insert(Owner::keyOf(Kind::debianPackage, package.name));
+    }
+    return keys;
+}
+
 bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
                                               const std::vector<InstalledAppRecord>& allApps, bool countsSandboxed) const
 {
-    const QSet<QString> own = keysOf(app);
+    const QSet<QString> own = departingKeysOf(app);
     const auto byAnotherOwner = [&](const Owner* owner) {
         return !own.contains(owner->key()) && (countsSandboxed || owner->kind != Kind::flatpak);
     };

@@ -104,10 +104,16 @@ public:
     // Each of the application's launchers (its own first, then its other launchers) that a package
     // lists, with that package's listName.
     [[nodiscard]] std::vector<std::pair<FileURL, QString>> launcherListings(const InstalledAppRecord& app) const;
-    // Some owner other than the application answers to the name or uses folders of that name: an
-    // owner of this table apart from keysOf(app) (a Flatpak counted only when countsSandboxed: it
-    // keeps its data in its own sandbox), among them another program of the application's source
-    // package when the name is the source's (sharers), or an installed record that is not the same
+    // The owner keys that go when the application is uninstalled: keysOf(app), and the Debian
+    // packages only it needs that are no other application's (InstalledAppRecord::exclusivePackages):
+    // apt's autoremove takes them once it is gone, and its uninstall offers them to go with it
+    // (libpurple-bin, whose purple-remote only talks to a running Pidgin).
+    [[nodiscard]] QSet<QString> departingKeysOf(const InstalledAppRecord& app) const;
+    // Some owner that stays once the application is gone answers to the name or uses folders of
+    // that name: an owner of this table apart from departingKeysOf(app) (a Flatpak counted only
+    // when countsSandboxed: it keeps its data in its own sandbox), among them another program of
+    // the application's source package when the name is the source's (sharers: finch beside pidgin,
+    // but not libpurple-bin, which goes with it), or an installed record that is not the same
     // application (by the names it answers to itself). Generic words and the desktop's shared names
     // are everyone's.
     [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,

@@ -26,6 +26,8 @@ PrivilegedRunFolder::~PrivilegedRunFolder()
         return;
     if (wroteManifest_)
         (void)::unlinkat(folderFD_.get(), manifestName, 0);
+    if (cancelled_)
+        (void)::unlinkat(folderFD_.get(), cancelName, 0);
     folderFD_.reset();
     (void)::rmdir(folder_.c_str());
 }
@@ -70,6 +72,14 @@ std::optional<QString> PrivilegedRunFolder::writeManifest(const std::string& tex
         return failure("Cannot write ", manifest_, errno);
     sha256_ = sha256Hex(text);
     return std::nullopt;
+}
+
+void PrivilegedRunFolder::requestCancel()
+{
+    if (!folderFD_ || cancelled_.exchange(true))
+        return;
+    const OwnedDescriptor file(::openat(folderFD_.get(), cancelName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    (void)file;
 }
 
 bool PrivilegedRunFolder::isFolderName(std::string_view name)

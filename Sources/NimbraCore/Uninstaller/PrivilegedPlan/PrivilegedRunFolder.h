@@ -5,17 +5,21 @@
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The private folder of one administrator-approved run: "nimbra-priv-" + an upper-case UUID, mode
-// 0700, holding only "manifest.tsv" (mode 0600). Made fresh (never an existing folder), written
-// through descriptors, and removed with its manifest when the value goes away. Used by one thread.
+// 0700, holding "manifest.tsv" (mode 0600) and, once the user cancels the run, an empty "cancel"
+// (mode 0600), which tells the root side to start no package manager any more. Made fresh (never an
+// existing folder), written through descriptors, and removed with its files when the value goes
+// away. Used by one thread, but for requestCancel, which any thread may call while it lives.
 class PrivilegedRunFolder {
 public:
     static constexpr std::string_view namePrefix = "nimbra-priv-";
     static constexpr const char* manifestName = "manifest.tsv";
+    static constexpr const char* cancelName = "cancel";
 
     PrivilegedRunFolder() = default;
     ~PrivilegedRunFolder();
@@ -31,6 +35,9 @@ public:
     [[nodiscard]] const std::string& sha256() const noexcept { return sha256_; }
 
     // "nimbra-priv-" followed by a UUID in its upper-case text form without braces.
+    // Leaves the cancel file in the folder, once; nothing before the folder is made.
+    void requestCancel();
+
     [[nodiscard]] static bool isFolderName(std::string_view name);
     [[nodiscard]] static std::string sha256Hex(std::string_view bytes);
 
@@ -42,4 +49,5 @@ private:
     FileURL manifest_;
     std::string sha256_;
     bool wroteManifest_ = false;
+    std::atomic<bool> cancelled_{false};
 };

@@ -352,3 +352,30 @@ std::string PrivilegedUninstallManifest::freedLine(int index, std::int64_t bytes
 {
     return resultLine(freed, index, std::to_string(bytes));
 }
+
+std::string PrivilegedUninstallManifest::busyLine(const DpkgLock::Holder& holder)
+{
+    return resultLine(busy, 0, std::to_string(std::max<std::int64_t>(holder.pid, 0)) + ' ' + holder.program);
+}
+
+std::string PrivilegedUninstallManifest::readyLine()
+{
+    return resultLine(ready, 0, {});
+}
+
+std::optional<std::optional<DpkgLock::Holder>> PrivilegedUninstallManifest::parseWaitLine(std::string_view line)
+{
+    if (line == std::string(ready) + "\t0\t")
+        return std::optional<DpkgLock::Holder>();
+    const std::string opening = std::string(busy) + "\t0\t";
+    if (!line.starts_with(opening))
+        return std::nullopt;
+    line.remove_prefix(opening.size());
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view pid = line.substr(0, blank);
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::optional(DpkgLock::Holder{std::stoll(std::string(pid)), std::string(line.substr(blank + 1))});
+}

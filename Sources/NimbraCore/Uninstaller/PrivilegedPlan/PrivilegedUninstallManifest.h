@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,11 @@
 // decimal. A reader that takes the last line of an index for its answer, as the user side always
 // did, reads the answer as before; an answer without it (a helper of an earlier version) tells no
 // figure.
+// While another package manager holds dpkg's lock, before a package manager of the batch would
+// start, the helper waits, and says so as soon as it knows who holds it, again whenever that
+// changes, and once when the wait ends (the lock is free, or the wait was given up):
+//   BUSY 0 <pid> <program> | READY 0
+// where pid is decimal (0 when unknown) and program may be empty. Neither is an answer.
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
@@ -122,6 +128,14 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::string resultLine(const char* status, int index, std::string_view detail);
     // The FREED line of a removal, with its line feed.
     [[nodiscard]] static std::string freedLine(int index, std::int64_t bytes);
+    static constexpr const char* busy = "BUSY";
+    static constexpr const char* ready = "READY";
+    // The BUSY line of a holder, and the READY line, each with its line feed.
+    [[nodiscard]] static std::string busyLine(const DpkgLock::Holder& holder);
+    [[nodiscard]] static std::string readyLine();
+    // What a BUSY or READY line (without its line feed) tells: the holder while the helper waits,
+    // none inside once the wait ended; none at all for any other line.
+    [[nodiscard]] static std::optional<std::optional<DpkgLock::Holder>> parseWaitLine(std::string_view line);
 
     friend bool operator==(const PrivilegedUninstallManifest&, const PrivilegedUninstallManifest&) = default;
 };

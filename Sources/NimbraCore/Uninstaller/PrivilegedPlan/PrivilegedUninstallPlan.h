@@ -1,13 +1,16 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // A package that stands for the application itself: removing the application means asking its
@@ -19,6 +22,16 @@ struct PrivilegedPackageRemoval {
     QString name; // the Debian package ("foo", "foo:amd64") or the snap ("foo")
 
     friend bool operator==(const PrivilegedPackageRemoval&, const PrivilegedPackageRemoval&) = default;
+};
+
+// Who looks on while a batch's package removal waits for another package manager to let go of
+// dpkg's lock. A stop while it waits, or before its package manager starts, ends the removal
+// there (nothing of the packages is removed); one under way goes on to its end. onWaiting hears
+// who holds the lock while the batch waits, and none once the wait is over; it is called on the
+// thread that runs the batch. A default value stops nothing and hears nothing.
+struct PackageManagerWatch {
+    std::stop_token stop{};
+    std::function<void(const std::optional<DpkgLock::Holder>&)> onWaiting{};
 };
 
 // One batch of work that needs administrator rights, approved by the user once. Built by the
@@ -58,4 +71,6 @@ struct PrivilegedUninstallPlan {
     // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
     // so without this choice a bundle that would be deleted by path is reported failed instead.
     bool permanentlyDelete = false;
+    // Not part of the work: who looks on while its package removal waits.
+    PackageManagerWatch packageManagerWatch{};
 };

@@ -138,7 +138,7 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::removeOrphanedLeftovers(co
         }
         settled.push_back(*slots[i]);
     }
-    const std::vector<CleanupItemOutcome> purged = purgeOrphanedConfig(purgeItems, activeProcesses);
+    const std::vector<CleanupItemOutcome> purged = purgeOrphanedConfig(purgeItems, activeProcesses, watch);
     std::vector<CleanupItemOutcome> outcomes;
     for (std::size_t i = 0; i < items.size(); ++i)
         outcomes.push_back(slots[i] ? std::move(*slots[i]) : outcomeFor(items[i], purged));
@@ -146,7 +146,8 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::removeOrphanedLeftovers(co
 }
 
 std::vector<CleanupItemOutcome> AppUninstallExecutor::purgeOrphanedConfig(const std::vector<AppLeftoverItem>& items,
-                                                                          const RunningAppsSnapshot& activeProcesses) const
+                                                                          const RunningAppsSnapshot& activeProcesses,
+                                                                          const UninstallWatch& watch) const
 {
     if (items.empty())
         return {};
@@ -160,6 +161,7 @@ std::vector<CleanupItemOutcome> AppUninstallExecutor::purgeOrphanedConfig(const 
     plan.purgeTargets = selection.targets;
     plan.forgetPkgIDs = selection.packages;
     plan.permanentlyDelete = true;
+    plan.packageManagerWatch = {watch.waitStop(), watch.onPackageManagerWaiting};
     std::vector<CleanupItemOutcome> outcomes = selection.targets.empty() ? std::vector<CleanupItemOutcome>{}
                                                                          : c_.privilegedExecutor(plan);
     outcomes.insert(outcomes.end(), validation.skipped.begin(), validation.skipped.end());

@@ -162,7 +162,8 @@ private:
     [[nodiscard]] static std::optional<CleanupItemOutcome> beginLeftover(const AppLeftoverItem& item, const UninstallWatch& watch,
                                                                          const std::vector<CleanupItemOutcome>& settled);
     [[nodiscard]] std::vector<CleanupItemOutcome> purgeOrphanedConfig(const std::vector<AppLeftoverItem>& items,
-                                                                      const RunningAppsSnapshot& activeProcesses) const;
+                                                                      const RunningAppsSnapshot& activeProcesses,
+                                                                      const UninstallWatch& watch) const;
     [[nodiscard]] static CleanupItemOutcome outcomeFor(const AppLeftoverItem& item,
                                                        const std::vector<CleanupItemOutcome>& outcomes);
     [[nodiscard]] bool isUserServiceUnit(const FileURL& url) const;

@@ -324,6 +324,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::runBatch(PrivilegedUninstallPla
     plan.purgeTargets = purges_.targets;
     plan.forgetPkgIDs = purges_.packages;
     plan.permanentlyDelete = plan.permanentlyDelete || permanently_;
+    plan.packageManagerWatch = {watch_.waitStop(), watch_.onPackageManagerWaiting};
     return c_.privilegedExecutor(plan);
 }
 

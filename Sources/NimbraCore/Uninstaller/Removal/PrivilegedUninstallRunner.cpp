@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <stop_token>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -241,8 +244,47 @@ ProcessRunOptions pkexecOptions(const FileURL& helper, const PrivilegedRunFolder
     return options;
 }
 
+// The helper's answer as it comes, line by line: what it says of its wait goes to the watch, and
+// the whole answer is kept for the outcomes.
+class StreamedAnswer {
+public:
+    explicit StreamedAnswer(const PackageManagerWatch& watch) : watch_(watch) {}
+
+    void take(QByteArrayView chunk)
+    {
+        answer_.append(chunk.data(), chunk.size());
+        for (std::size_t end = answer_.find('\n', read_); end != std::string::npos; end = answer_.find('\n', read_)) {
+            const std::string_view line(answer_.data() + read_, end - read_);
+            read_ = end + 1;
+            if (const auto waiting = PrivilegedUninstallManifest::parseWaitLine(line))
+                tell(*waiting);
+        }
+    }
+    // The helper has ended: a wait it left open is over.
+    void finish()
+    {
+        if (waiting_)
+            tell(std::nullopt);
+    }
+    [[nodiscard]] QString text() const { return QString::fromUtf8(answer_); }
+
+private:
+    void tell(const std::optional<DpkgLock::Holder>& holder)
+    {
+        waiting_ = holder.has_value();
+        if (watch_.onWaiting)
+            watch_.onWaiting(holder);
+    }
+
+    const PackageManagerWatch& watch_;
+    std::string answer_;
+    std::size_t read_ = 0;
+    bool waiting_ = false;
+};
+
 std::vector<CleanupItemOutcome> runHelper(const PrivilegedUninstallManifest& manifest,
-                                          const std::vector<PrivilegedRemoval>& removals, const Environment& environment)
+                                          const std::vector<PrivilegedRemoval>& removals, const Environment& environment,
+                                          const PackageManagerWatch& watch)
 {
     const PrivilegedHelperLocator::Lookup lookup = environment.locateHelper();
     if (!lookup.helper)
@@ -252,8 +294,21 @@ std::vector<CleanupItemOutcome> runHelper(const PrivilegedUninstallManifest& man
         return uniformOutcomes(removals, OutcomeStatus::failed, *problem);
     ProcessOutput output;
     try {
-        // Never stopped from here: see the header.
-        output = environment.runner(pkexecOptions(*lookup.helper, folder, environment.userID), std::stop_token());
+        // Never stopped from here (see the header): a stop only asks the helper to start no package
+        // manager any more. The callback ends before the folder goes.
+        const std::stop_callback cancel(watch.stop, [&folder] { folder.requestCancel(); });
+        const ProcessRunOptions options = pkexecOptions(*lookup.helper, folder, environment.userID);
+        if (environment.streamRunner) {
+            StreamedAnswer answer(watch);
+            output = environment.streamRunner(options, [&answer](QByteArrayView chunk) {
+                answer.take(chunk);
+                return true;
+            }, std::stop_token());
+            answer.finish();
+            output.stdoutText = answer.text();
+        } else {
+            output = environment.runner(options, std::stop_token());
+        }
     } catch (const std::exception& error) {
         return uniformOutcomes(removals, OutcomeStatus::failed, describeError(error));
     }
@@ -308,6 +363,8 @@ Answers answersIn(const QString& output)
         if (indexText.isEmpty() || !ok)
             continue;
         const QString status = line.left(first);
+        if (status == QLatin1String(PrivilegedUninstallManifest::busy) || status == QLatin1String(PrivilegedUninstallManifest::ready))
+            continue; // what the helper said of its wait, no answer
         const QString detail = second < 0 ? QString() : line.mid(second + 1);
         if (status != QLatin1String(PrivilegedUninstallManifest::freed)) {
             answers.last.insert(index, {status, detail});
@@ -353,7 +410,7 @@ Environment Environment::live()
     const QString temporary = QDir::tempPath();
     return {ProcessRunner::live(), [] { return PrivilegedHelperLocator::live(); },
             FileURL::fromPath(temporary.startsWith(QLatin1Char('/')) ? temporary : QStringLiteral("/tmp")),
-            std::uint32_t(::getuid())};
+            std::uint32_t(::getuid()), ProcessRunner::liveStream()};
 }
 
 Executor live()
@@ -378,7 +435,7 @@ std::vector<CleanupItemOutcome> run(const PrivilegedUninstallPlan& plan, const E
     if (!manifest)
         return uniformOutcomes(list, OutcomeStatus::skipped, QString::fromLatin1(refusedManifestMessage));
     std::vector<CleanupItemOutcome> outcomes =
-        hasRootWork(*manifest) ? runHelper(*manifest, list, environment) : parseOutcomes({}, list);
+        hasRootWork(*manifest) ? runHelper(*manifest, list, environment, plan.packageManagerWatch) : parseOutcomes({}, list);
     if (deletesBundleByPath(plan) && !plan.permanentlyDelete)
         outcomes.front() = outcomeFor(list.front(), OutcomeStatus::failed, 0, QString::fromLatin1(trashNotPossibleMessage));
     return outcomes;

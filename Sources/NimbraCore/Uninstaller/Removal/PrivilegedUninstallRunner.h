@@ -25,6 +25,10 @@
 // The approval may take as long as the user needs: the run has no time limit and is not stopped
 // from this side, since a process running as root can no longer be signalled from here and its
 // results are what counts. A dismissed or refused authorization is an outcome, never an error loop.
+// The helper's answer is read as it comes: while the helper waits for another package manager to
+// let go of dpkg's lock, the plan's watch hears who holds it (PackageManagerWatch), and the watch's
+// stop leaves a cancel file in the run's folder (PrivilegedRunFolder), on which the helper starts
+// no package manager any more.
 //
 // Stateless; each run has its own folder, deleted when the run returns. Blocking: call from a
 // worker thread.
@@ -52,9 +56,12 @@ struct Environment {
     std::function<PrivilegedHelperLocator::Lookup()> locateHelper;
     FileURL temporaryFolder;                                   // where the run's folder is made
     std::uint32_t userID = 0;                                  // handed to the helper
+    // Runs pkexec handing its output over as it comes; unset, runner runs it and the watch hears
+    // nothing.
+    ProcessStreamFunction streamRunner{};
 
     // The process runner, the helper beside this program, the temporary folder of this session
-    // ($TMPDIR when absolute, else /tmp) and the real user id.
+    // ($TMPDIR when absolute, else /tmp), the real user id and the streaming process runner.
     [[nodiscard]] static Environment live();
 };
 

@@ -168,3 +168,45 @@ TEST(CleanupRunningStep, PackageRemovalStopsItsRunAtOnce)
     f.l10n->setLanguage(AppLanguage::vietnamese);
     EXPECT_EQ(step.stopButton()->text(), QStringLiteral("Dừng"));
 }
+
+// A package removal that waits for another package manager says so, and who for, in the user's
+// language, where the container note goes; the note leaves once the wait is over.
+TEST(CleanupRunningStep, SaysWhenThePackageRemovalWaitsForAnotherPackageManager)
+{
+    CleanupProgress waiting{0, 2, QStringLiteral("VLC")};
+    EXPECT_EQ(RunningStep::packageManagerWaitLine(waiting, en), QString());
+    const struct {
+        DpkgLock::Holder holder;
+        QString english;
+        QString vietnamese;
+    } cases[] = {
+        {{1234, "apt-get"},
+         QStringLiteral("Waiting for another package manager to finish (apt-get, process 1234)… Stop cancels the uninstall."),
+         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong (apt-get, tiến trình 1234)… Bấm Dừng để hủy việc gỡ cài đặt.")},
+        {{77, ""},
+         QStringLiteral("Waiting for another package manager to finish (process 77)… Stop cancels the uninstall."),
+         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong (tiến trình 77)… Bấm Dừng để hủy việc gỡ cài đặt.")},
+        {{},
+         QStringLiteral("Waiting for another package manager to finish… Stop cancels the uninstall."),
+         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong… Bấm Dừng để hủy việc gỡ cài đặt.")},
+    };
+    for (const auto& c : cases) {
+        waiting.packageManagerHolder = c.holder;
+        EXPECT_EQ(RunningStep::packageManagerWaitLine(waiting, en), c.english);
+        EXPECT_EQ(RunningStep::packageManagerWaitLine(waiting, vi), c.vietnamese);
+    }
+
+    SheetFixture f;
+    CleanerStore& store = f.makeStore();
+    InstalledAppRecord vlc;
+    vlc.displayName = QStringLiteral("VLC");
+    RunningStep step(CleanupSheetMode::uninstall(vlc), store, *f.l10n);
+    store.setCleanupProgress(waiting);
+    finishTurn();
+    EXPECT_FALSE(step.containerNote()->isHidden());
+    EXPECT_EQ(step.containerNote()->text(), cases[2].english);
+    waiting.packageManagerHolder.reset();
+    store.setCleanupProgress(waiting);
+    finishTurn();
+    EXPECT_TRUE(step.containerNote()->isHidden());
+}

@@ -79,6 +79,8 @@ public:
                                          [owners] { return owners; });
         Offered items;
         for (const AppLeftoverItem& item : matcher.inspectApp(record(scan, id), scan.records).items) {
+            if (item.isExclusivePackage())
+                continue; // a package, not a place of the home
             const QString state = item.safety == SafetyLevel::caution ? QStringLiteral("caution") : QStringLiteral("safe");
             items[item.url.path().mid(machine->home.path().size() + 1)] = state + (item.isSelectedByDefault ? " selected" : "");
         }
@@ -361,6 +363,70 @@ TEST_F(LeftoverOwnershipTest, ChatAndMailProgramsFoldersAreFoundByTheNamesTheyUs
     machine->fixture.file("home/Mail/.claws-mail/accountrc");
     machine->fixture.symlink("home/.claws-mail", "Mail/.claws-mail");
     EXPECT_EQ(offered(inventory(), "claws-mail"), Offered{});
+}
+
+// Debian's libpurple-bin, of Pidgin's source, installed along with Pidgin for it alone (apt's
+// autoremove takes it once Pidgin is gone, and Pidgin's uninstall offers it among the packages only
+// Pidgin uses); its commands only talk to a running Pidgin.
+const Installed libpurpleBinPackage{{.name = "libpurple-bin", .source = "pidgin"}, {}, {"purple-remote", "purple-send"}};
+// VLC as Debian splits it: the launcher in vlc, the player in vlc-bin, and the interfaces' own
+// commands in their plugins, all installed for VLC alone.
+const Installed vlcPackage{{.name = "vlc"}, {{"vlc.desktop", UninstallerFixture::entry("VLC media player", "/usr/bin/vlc --started-from-file %U")}}};
+const Installed vlcBinPackage{{.name = "vlc-bin", .source = "vlc"}, {}, {"vlc", "cvlc", "rvlc"}};
+const Installed vlcQtPackage{{.name = "vlc-plugin-qt", .source = "vlc"}, {}, {"qvlc"}};
+const Installed vlcSkinsPackage{{.name = "vlc-plugin-skins2", .source = "vlc"}, {}, {"svlc"}};
+
+// The programs of a family keep its folders only while they stay: a package of the application's
+// source that goes with it when it is uninstalled (one only it needs) keeps none, one that stays
+// does (Finch, or libpurple-bin installed by hand), and so does one another application goes with.
+TEST_F(LeftoverOwnershipTest, OnlyTheFamilysProgramsThatStayKeepItsFolders)
+{
+    using Application = ExclusivePackage::Application;
+    struct Case {
+        const char* name;
+        std::vector<Installed> packages;
+        QString app;
+        std::vector<ExclusivePackage> onlyItsOwn; // the application's exclusive packages
+        Offered expected;
+    };
+    const auto only = [](std::initializer_list<const char*> names) {
+        std::vector<ExclusivePackage> packages;
+        for (const char* name : names)
+            packages.emplace_back(QString::fromLatin1(name), 600 * 1024, FileURL());
+        return packages;
+    };
+    const Offered vlcFolders{{".config/vlc", "caution"}, {".local/share/vlc", "caution"}, {".cache/vlc", "safe selected"}};
+    const Case cases[] = {
+        {"libpurple-bin goes with Pidgin", {pidginPackage, libpurpleBinPackage}, "pidgin", only({"libpurple-bin"}),
+         {{".purple", "caution"}}},
+        {"libpurple-bin installed by hand stays", {pidginPackage, libpurpleBinPackage}, "pidgin", {}, {}},
+        {"Finch stays while libpurple-bin goes", {pidginPackage, libpurpleBinPackage, finchPackage}, "pidgin",
+         only({"libpurple-bin"}), {}},
+        {"libpurple-bin goes with another application too",
+         {pidginPackage, libpurpleBinPackage},
+         "pidgin",
+         {ExclusivePackage(QStringLiteral("libpurple-bin"), 600 * 1024, {},
+                           {Application{QStringLiteral("/usr/share/applications/purple-tray.desktop"), QStringLiteral("Tray"), false}})},
+         {}},
+        {"VLC's interface plugins go with it", {vlcPackage, vlcBinPackage, vlcQtPackage, vlcSkinsPackage}, "vlc",
+         only({"vlc-bin", "vlc-plugin-qt", "vlc-plugin-skins2"}), vlcFolders},
+        {"one interface plugin installed by hand stays", {vlcPackage, vlcBinPackage, vlcQtPackage, vlcSkinsPackage}, "vlc",
+         only({"vlc-bin", "vlc-plugin-qt"}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
+        for (const Installed& package : c.packages)
+            install(package);
+        homeFiles({".purple/accounts.xml", ".purple/logs/jabber/me/friend/2024-01-01.html", ".config/vlc/vlcrc",
+                   ".local/share/vlc/ml.xspf", ".cache/vlc/art/cover.jpg"});
+        InstalledAppScan scan = inventory();
+        for (InstalledAppRecord& app : scan.records) {
+            if (app.id == c.app)
+                app.exclusivePackages = c.onlyItsOwn;
+        }
+        EXPECT_EQ(offered(scan, c.app), c.expected);
+    }
 }
 
 // The contact log of a radio operator's program is the user's data: listed with the data, for
