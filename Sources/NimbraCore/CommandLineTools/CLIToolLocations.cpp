@@ -1,5 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ QProcessEnvironment qtEnvironment(const ProcessEnvironment& environment)
 
 CLIToolLocations CLIToolLocations::forHome(const FileURL& home, const ProcessEnvironment& environment)
 {
-    const PlatformLocations places(home, qtEnvironment(environment));
+    const PlatformLocations places = BasePlaceRule::places(home, qtEnvironment(environment));
     CLIToolLocations locations;
     locations.home = home;
     locations.leftoverRoots = {

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/AI/AIModelCleaner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -247,7 +248,7 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseB
                                                               std::stop_token stop) const
 {
     StoreFindings findings;
-    for (const FileURL& hub : AIModelSpecs::huggingFaceHubs(PlatformLocations::live(home_))) {
+    for (const FileURL& hub : AIModelSpecs::huggingFaceHubs(BasePlaceRule::livePlaces(home_))) {
         StoreFindings found = scanHub(hub, baseBytes, onProgress, stop);
         findings.candidates.insert(findings.candidates.end(), found.candidates.begin(), found.candidates.end());
         findings.warnings += found.warnings;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -111,7 +112,7 @@ OrphanedLeftoverScanner::OrphanedLeftoverScanner(Collaborators collaborators) : 
 OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileURL& home)
 {
     const FileURL root = FileURL::fromNative("/");
-    const PlatformLocations locations = PlatformLocations::live(home);
+    const PlatformLocations locations = BasePlaceRule::livePlaces(home);
     return {locations,
             root,
             QStringLiteral("com.korvane.app"),
