@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <utility>
+
 namespace {
 
 QString labelFor(const FileURL& home, const FileURL& folder)
@@ -32,11 +34,14 @@ CLIToolLocations CLIToolLocations::forHome(const FileURL& home, const ProcessEnv
     const PlatformLocations places = BasePlaceRule::places(home, qtEnvironment(environment));
     CLIToolLocations locations;
     locations.home = home;
-    locations.leftoverRoots = {
-        {labelFor(home, places.configHome()), places.configHome(), AppComponentCategory::userConfig},
-        {labelFor(home, places.cacheHome()), places.cacheHome(), AppComponentCategory::userConfig},
-        {labelFor(home, places.dataHome()), places.dataHome(), AppComponentCategory::appSupport},
-    };
+    // A base folder the safety rules refuse (a personal folder named as the caches folder ...) holds
+    // no tool's leftovers.
+    for (const auto& [base, category] : {std::pair{places.configHome(), AppComponentCategory::userConfig},
+                                         std::pair{places.cacheHome(), AppComponentCategory::userConfig},
+                                         std::pair{places.dataHome(), AppComponentCategory::appSupport}}) {
+        if (!places.refusal(base))
+            locations.leftoverRoots.push_back({labelFor(home, base), base, category});
+    }
     locations.pnpmHome = places.pnpmHome();
     locations.bunGlobalFolder = places.bunGlobalFolder();
     locations.homebrewPrefixes = places.homebrewPrefixes();

@@ -23,7 +23,7 @@ InstalledAppRecord UninstallerFixture::app(const QString& id, const QString& nam
 
 PlatformLocations UninstallerFixture::locations() const
 {
-    return BasePlaceRule::places(home, QProcessEnvironment());
+    return BasePlaceRule::places(home, environment);
 }
 
 std::string UninstallerFixture::entry(const QString& name, const QString& exec, const std::string& extra)

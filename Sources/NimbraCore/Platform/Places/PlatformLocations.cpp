@@ -273,6 +273,17 @@ std::optional<QString> PlatformLocations::refusal(const FileURL& place) const
     return std::nullopt;
 }
 
+std::optional<QString> PlatformLocations::refusalAround(const FileURL& url) const
+{
+    const auto path = pieces(url.native());
+    for (const auto& [named, warning] : refusals_) {
+        const auto start = pieces(named.native());
+        if (path.size() >= start.size() && std::equal(start.begin(), start.end(), path.begin()))
+            return warning;
+    }
+    return std::nullopt;
+}
+
 FileURL PlatformLocations::reachedPath(const FileURL& url) const
 {
     const auto path = pieces(url.native());

@@ -122,6 +122,9 @@ public:
     // The warning for a base folder (as the accessors above give it) that the rule refuses; none for
     // any other folder.
     [[nodiscard]] std::optional<QString> refusal(const FileURL& place) const;
+    // The warning of the refused base folder (as the accessors above give it) that the path is or
+    // lies in; none when it lies in none.
+    [[nodiscard]] std::optional<QString> refusalAround(const FileURL& url) const;
     // The cache, config, data and state places as named, in that order.
     [[nodiscard]] const std::array<BasePlace, 4>& basePlaces() const noexcept { return basePlaces_; }
     // A path spelled through a base folder's link (~/.cache/x where ~/.cache leads to /disk/cache),

@@ -192,9 +192,11 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     const bool plainNames = isBaseFolder(folder);
     if (pass.stopped())
         return;
-    // A base folder whose link the safety policy refuses is named, as the cleaners name it.
-    if (const auto refusal = c_.locations.refusal(url)) {
-        pass.warnings.append(*refusal);
+    // A base folder the safety rules refuse is named, as the cleaners name it; nothing in it is
+    // looked at.
+    if (liesInRefusedBaseFolder(url, c_.locations)) {
+        if (const auto refusal = c_.locations.refusal(url))
+            pass.warnings.append(*refusal);
         return;
     }
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {

@@ -216,6 +216,11 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
     struct stat st {};
     if (!row.isActive(places) || ::stat(folder.c_str(), &st) != 0)
         return result;
+    // A tool's cache in a caches folder the safety rules refuse (a personal folder) is not looked at.
+    if (auto refusal = places.refusalAround(folder)) {
+        result.warnings << *refusal;
+        return result;
+    }
     if (row.mode == Mode::pnpmPrune && !resolveQuietly(pnpmResolver)) {
         result.warnings << QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.");
         return result;
