@@ -112,15 +112,31 @@ QString BasePlaceRule::warning(const PlatformLocations::BasePlace& place, Refusa
     return skipped + QLatin1String(ending->text);
 }
 
-std::optional<QString> BasePlaceRule::Judge::refusal(const PlatformLocations& table,
-                                                     const PlatformLocations::BasePlace& place) const
+namespace {
+
+// The judge a places table is made with. One judge serves one table: it works the home and the
+// personal folders out once, for the four places.
+class BasePlaceJudge final : public PlatformLocations::BaseJudge {
+public:
+    [[nodiscard]] std::optional<QString> refusal(const PlatformLocations& table,
+                                                 const PlatformLocations::BasePlace& place) const override;
+
+private:
+    mutable std::optional<BasePlaceRule::Surroundings> shared_; // homes and personal folders only
+};
+
+std::optional<QString> BasePlaceJudge::refusal(const PlatformLocations& table,
+                                               const PlatformLocations::BasePlace& place) const
 {
     if (place.unreachable != 0)
         return QStringLiteral("Cannot read %1: %2").arg(place.named.path(), SystemErrorText::describe(place.unreachable));
-    Surroundings surroundings;
-    appendBothBasePlaceForms(surroundings.homes, table.home());
-    for (const FileURL& folder : table.ownFolders())
-        appendBothBasePlaceForms(surroundings.personalFolders, folder);
+    if (!shared_) {
+        shared_.emplace();
+        appendBothBasePlaceForms(shared_->homes, table.home());
+        for (const FileURL& folder : table.ownFolders())
+            appendBothBasePlaceForms(shared_->personalFolders, folder);
+    }
+    BasePlaceRule::Surroundings surroundings = *shared_;
     for (const PlatformLocations::BasePlace& other : table.basePlaces()) {
         if (std::string_view(other.variable) == std::string_view(place.variable))
             continue;
@@ -134,17 +150,19 @@ std::optional<QString> BasePlaceRule::Judge::refusal(const PlatformLocations& ta
     // personal folder it lies in either way.
     const bool ownedFolder = place.reached || place.origin == PlatformLocations::BaseOrigin::variable;
     if (place.reached) {
-        if (const auto refused = judge(*place.reached, surroundings, true))
-            return warning(place, *refused);
+        if (const auto refused = BasePlaceRule::judge(*place.reached, surroundings, true))
+            return BasePlaceRule::warning(place, *refused);
     }
-    if (const auto refused = judge(place.named, surroundings, ownedFolder && !place.reached))
-        return warning(place, *refused);
+    if (const auto refused = BasePlaceRule::judge(place.named, surroundings, ownedFolder && !place.reached))
+        return BasePlaceRule::warning(place, *refused);
     return std::nullopt;
 }
 
+} // namespace
+
 PlatformLocations BasePlaceRule::places(const FileURL& home, const QProcessEnvironment& environment)
 {
-    return PlatformLocations(home, environment, Judge());
+    return PlatformLocations(home, environment, BasePlaceJudge());
 }
 
 PlatformLocations BasePlaceRule::livePlaces(const FileURL& home)

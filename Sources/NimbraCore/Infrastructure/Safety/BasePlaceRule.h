@@ -48,13 +48,6 @@ struct Surroundings {
 // <why>." for one its variable names, "Skipped <named>, <why>." for a default.
 [[nodiscard]] QString warning(const PlatformLocations::BasePlace& place, Refusal refusal);
 
-// The judge a places table is made with.
-class Judge final : public PlatformLocations::BaseJudge {
-public:
-    [[nodiscard]] std::optional<QString> refusal(const PlatformLocations& table,
-                                                 const PlatformLocations::BasePlace& place) const override;
-};
-
 // The places table of a home for an environment, and for this process's environment, each base
 // folder judged by this rule.
 [[nodiscard]] PlatformLocations places(const FileURL& home, const QProcessEnvironment& environment);
