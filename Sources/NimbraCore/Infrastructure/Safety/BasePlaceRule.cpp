@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -21,27 +22,9 @@ bool basePlaceSharesTree(const QString& key, const QString& other)
     return SafetyBlocklistRules::isAtOrBelow(key, other) || SafetyBlocklistRules::isAtOrBelow(other, key);
 }
 
-bool basePlaceSharesTreeWithAny(const QString& key, const std::vector<FileURL>& folders)
+bool basePlaceSharesTreeWithAny(const QString& key, const std::vector<QString>& folders)
 {
-    return std::any_of(folders.begin(), folders.end(), [&key](const FileURL& folder) {
-        return basePlaceSharesTree(key, SafetyBlocklistRules::canonicalPathKey(folder));
-    });
-}
-
-// The home folder itself or a folder above it, or a protected folder of the home (~/.ssh,
-// ~/Documents ...): one the safety policy refuses whatever the context.
-bool isProtectedHomePlace(const QString& key, const FileURL& home)
-{
-    const QString homeKey = SafetyBlocklistRules::canonicalPathKey(home);
-    if (SafetyBlocklistRules::isAtOrBelow(homeKey, key))
-        return true;
-    const auto protectedBelow = [&](const QString& relative) {
-        return !relative.isEmpty() && basePlaceSharesTree(key, homeKey + QLatin1Char('/') + relative);
-    };
-    const QStringList& roots = SafetyBlocklistRules::protectedHomeRootNames();
-    const QStringList& subpaths = SafetyBlocklistRules::protectedHomeSubpaths();
-    return std::any_of(roots.begin(), roots.end(), protectedBelow)
-        || std::any_of(subpaths.begin(), subpaths.end(), protectedBelow);
+    return std::any_of(folders.begin(), folders.end(), [&key](const QString& folder) { return basePlaceSharesTree(key, folder); });
 }
 
 struct BasePlaceRefusalEnding {
@@ -65,13 +48,42 @@ std::optional<FileURL> basePlaceWithoutLinks(const FileURL& path)
     return FileURL::fromNative(resolved.get());
 }
 
-// The path and the path without links, once each.
-void appendBothBasePlaceForms(std::vector<FileURL>& list, const FileURL& url)
+void appendBasePlaceKey(std::vector<QString>& keys, const FileURL& url)
 {
-    for (const std::optional<FileURL>& form : {std::optional<FileURL>(url), basePlaceWithoutLinks(url)}) {
-        if (form && std::find(list.begin(), list.end(), *form) == list.end())
-            list.push_back(*form);
+    QString key = SafetyBlocklistRules::canonicalPathKey(url);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(std::move(key));
+}
+
+// The keys of the path and of the path without links, once each.
+void appendBothBasePlaceKeys(std::vector<QString>& keys, const FileURL& url)
+{
+    appendBasePlaceKey(keys, url);
+    if (const auto resolved = basePlaceWithoutLinks(url))
+        appendBasePlaceKey(keys, *resolved);
+}
+
+// The same for a folder of the home, most of which lie directly in it: one that is no link there
+// lies in the home's own folder without links, which saves resolving its path piece by piece.
+void appendBothHomeFolderKeys(std::vector<QString>& keys, const FileURL& folder, const FileURL& home,
+                              const std::optional<FileURL>& homeWithoutLinks)
+{
+    if (!homeWithoutLinks || folder.deletingLastComponent() != home) {
+        appendBothBasePlaceKeys(keys, folder);
+        return;
     }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        appendBasePlaceKey(keys, folder);
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        appendBothBasePlaceKeys(keys, folder);
+        return;
+    }
+    appendBasePlaceKey(keys, folder);
+    const std::string& path = folder.native();
+    appendBasePlaceKey(keys, homeWithoutLinks->appendingNative(path.substr(path.rfind('/') + 1)));
 }
 
 } // namespace
@@ -88,15 +100,40 @@ std::optional<BasePlaceRule::Refusal> BasePlaceRule::judge(const FileURL& path, 
     const bool inSystem = key == QLatin1String("/") || std::any_of(system.begin(), system.end(), [&key](const QString& prefix) {
                               return SafetyBlocklistRules::isAtOrBelow(key, prefix);
                           });
-    const bool inHome = std::any_of(surroundings.homes.begin(), surroundings.homes.end(),
-                                    [&key](const FileURL& home) { return isProtectedHomePlace(key, home); });
-    if (inSystem || inHome || basePlaceSharesTreeWithAny(key, surroundings.personalFolders))
+    // The home folder itself or a folder above it.
+    const bool holdsHome = std::any_of(surroundings.homes.begin(), surroundings.homes.end(),
+                                       [&key](const QString& home) { return SafetyBlocklistRules::isAtOrBelow(home, key); });
+    if (inSystem || holdsHome || basePlaceSharesTreeWithAny(key, surroundings.protectedPlaces))
         return Refusal::protectedPlace;
     if (basePlaceSharesTreeWithAny(key, surroundings.otherPlaces))
         return Refusal::otherPlace;
     if (ownedFolder && exists && st.st_uid != ::geteuid())
         return Refusal::otherOwner;
     return std::nullopt;
+}
+
+BasePlaceRule::Surroundings BasePlaceRule::surroundingsOf(const PlatformLocations& table)
+{
+    Surroundings surroundings;
+    const std::optional<FileURL> homeWithoutLinks = basePlaceWithoutLinks(table.home());
+    appendBasePlaceKey(surroundings.homes, table.home());
+    if (homeWithoutLinks)
+        appendBasePlaceKey(surroundings.homes, *homeWithoutLinks);
+    // The protected folders of the home (~/.ssh, ~/Documents ...): ones the safety policy refuses
+    // whatever the context. The tables' names are keys already.
+    const QStringList& roots = SafetyBlocklistRules::protectedHomeRootNames();
+    const QStringList& subpaths = SafetyBlocklistRules::protectedHomeSubpaths();
+    for (const QString& home : surroundings.homes) {
+        for (const QStringList* relatives : {&roots, &subpaths}) {
+            for (const QString& relative : *relatives) {
+                if (!relative.isEmpty())
+                    surroundings.protectedPlaces.push_back(home + QLatin1Char('/') + relative);
+            }
+        }
+    }
+    for (const FileURL& folder : table.ownFolders())
+        appendBothHomeFolderKeys(surroundings.protectedPlaces, folder, table.home(), homeWithoutLinks);
+    return surroundings;
 }
 
 QString BasePlaceRule::warning(const PlatformLocations::BasePlace& place, Refusal refusal)
@@ -122,7 +159,7 @@ public:
                                                  const PlatformLocations::BasePlace& place) const override;
 
 private:
-    mutable std::optional<BasePlaceRule::Surroundings> shared_; // homes and personal folders only
+    mutable std::optional<BasePlaceRule::Surroundings> shared_; // without other places
 };
 
 std::optional<QString> BasePlaceJudge::refusal(const PlatformLocations& table,
@@ -130,20 +167,15 @@ std::optional<QString> BasePlaceJudge::refusal(const PlatformLocations& table,
 {
     if (place.unreachable != 0)
         return QStringLiteral("Cannot read %1: %2").arg(place.named.path(), SystemErrorText::describe(place.unreachable));
-    if (!shared_) {
-        shared_.emplace();
-        appendBothBasePlaceForms(shared_->homes, table.home());
-        for (const FileURL& folder : table.ownFolders())
-            appendBothBasePlaceForms(shared_->personalFolders, folder);
-    }
+    if (!shared_)
+        shared_ = BasePlaceRule::surroundingsOf(table);
     BasePlaceRule::Surroundings surroundings = *shared_;
     for (const PlatformLocations::BasePlace& other : table.basePlaces()) {
         if (std::string_view(other.variable) == std::string_view(place.variable))
             continue;
         for (const std::optional<FileURL>& form : {std::optional<FileURL>(other.named), other.reached}) {
-            if (form && std::find(surroundings.otherPlaces.begin(), surroundings.otherPlaces.end(), *form)
-                            == surroundings.otherPlaces.end())
-                surroundings.otherPlaces.push_back(*form);
+            if (form)
+                surroundings.otherPlaces.push_back(SafetyBlocklistRules::canonicalPathKey(*form));
         }
     }
     // The place is judged where it leads, and as named too: a link on its way may hide the

@@ -30,13 +30,17 @@ enum class Refusal {
     otherPlace,     // another base folder, a folder in one or one holding one
 };
 
-// The folders around a place, exact paths without links (a folder named with and without its links
-// may be given twice).
+// The folders around a place, as canonical path keys (SafetyBlocklistRules::canonicalPathKey) of
+// exact paths without links (a folder named with and without its links may be given twice).
 struct Surroundings {
-    std::vector<FileURL> homes;           // the home folder as named, and without links when that differs
-    std::vector<FileURL> personalFolders; // PlatformLocations::ownFolders()
-    std::vector<FileURL> otherPlaces;
+    std::vector<QString> homes;          // the home folder as named, and without links when that differs
+    std::vector<QString> protectedPlaces; // the protected folders of each home and the personal folders
+    std::vector<QString> otherPlaces;
 };
+
+// The surroundings of a table's places: its home and personal folders (ownFolders), each as named
+// and without links; no other places.
+[[nodiscard]] Surroundings surroundingsOf(const PlatformLocations& table);
 
 // Why the folder `path` (as named or without links) may not stand for its place; none when it may.
 // `ownedFolder` asks for the folder and owner checks too (a place named by a variable or reached
