@@ -23,6 +23,7 @@
 #include "DesktopSystemFixture.h"
 #include "InventoryAnswers.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
@@ -64,10 +65,10 @@ System systemAt(const std::string& root)
 {
     if (root == "/") {
         const FileURL home = FileURL::fromPath(QDir::homePath());
-        return {FileURL::fromNative("/"), PlatformLocations::live(home), InstalledAppScanner::liveLocale()};
+        return {FileURL::fromNative("/"), BasePlaceRule::livePlaces(home), InstalledAppScanner::liveLocale()};
     }
     const FileURL url = FileURL::fromNative(root);
-    return {url, PlatformLocations(url.appendingNative("home"), QProcessEnvironment()), QStringLiteral("C")};
+    return {url, BasePlaceRule::places(url.appendingNative("home"), QProcessEnvironment()), QStringLiteral("C")};
 }
 
 // A scanner as a new process makes it: every reader and cache new.

@@ -34,6 +34,7 @@
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
@@ -133,7 +134,7 @@ std::unique_ptr<CleanerStore> storeOver(const std::string& root, std::shared_ptr
     CleanerServices::LiveOptions options = CleanerServices::liveOptions();
     options.home = system.appendingNative("home");
     options.installedAppScanner = std::make_shared<InstalledAppScanner>(
-        InstalledAppScanner::live(PlatformLocations(options.home, QProcessEnvironment()), system, QStringLiteral("C")));
+        InstalledAppScanner::live(BasePlaceRule::places(options.home, QProcessEnvironment()), system, QStringLiteral("C")));
     return std::make_unique<CleanerStore>(CleanerServices::live(std::move(options)), std::move(host), std::move(settings));
 }
 

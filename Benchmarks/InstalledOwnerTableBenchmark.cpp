@@ -4,6 +4,7 @@
 // Goal: under 500 ms in a Release build, so that listing the applications stays quick.
 #include "BenchmarkSize.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
@@ -64,7 +65,7 @@ void ownerTableRead(benchmark::State& state)
     const std::filesystem::path root = folder.path().toStdString();
     makeSystem(root);
     const FileURL systemRoot = FileURL::fromNative(root.string());
-    const PlatformLocations locations(systemRoot.appendingNative("home"), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(systemRoot.appendingNative("home"), QProcessEnvironment());
     std::size_t names = 0;
     for (auto _ : state) {
         QStringList warnings;

@@ -19,6 +19,7 @@
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
@@ -62,11 +63,11 @@ std::vector<LauncherCommand> desktopCommands()
 {
     std::vector<LauncherCommand> commands;
     const FileURL root = FileURL::fromNative(cachedDesktop());
-    const PlatformLocations locations(root.appendingNative("home"), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(root.appendingNative("home"), QProcessEnvironment());
     QStringList warnings;
     std::vector<DesktopLaunchers::Launcher> launchers =
         DesktopLaunchers(locations, root).read(warnings, DesktopEntry::Keys::unlocalized);
-    const auto live = DesktopLaunchers(PlatformLocations(FileURL::fromNative("/nonexistent-home"), QProcessEnvironment()),
+    const auto live = DesktopLaunchers(BasePlaceRule::places(FileURL::fromNative("/nonexistent-home"), QProcessEnvironment()),
                                        FileURL::fromNative("/"))
                           .read(warnings, DesktopEntry::Keys::unlocalized);
     launchers.insert(launchers.end(), live.begin(), live.end());
@@ -84,7 +85,7 @@ std::vector<LauncherCommand> desktopCommands()
 void desktopLaunchers(benchmark::State& state)
 {
     const FileURL root = FileURL::fromNative(cachedDesktop());
-    const PlatformLocations locations(root.appendingNative("home"), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(root.appendingNative("home"), QProcessEnvironment());
     const LauncherProgramResolver resolver(locations.home(), locations.programFolders(root));
     const std::vector<LauncherCommand> commands = desktopCommands();
     std::size_t programs = 0;
@@ -103,7 +104,7 @@ void desktopLaunchers(benchmark::State& state)
 void launcherTargets(benchmark::State& state)
 {
     const FileURL root = FileURL::fromNative(cachedDesktop());
-    const PlatformLocations locations(root.appendingNative("home"), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(root.appendingNative("home"), QProcessEnvironment());
     for (auto _ : state) {
         const LauncherTargets targets = LauncherTargets::read(locations, root);
         benchmark::DoNotOptimize(targets);

@@ -11,6 +11,7 @@
 #include "BenchmarkSize.h"
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ QString dotfilesHome()
 void dotfilesHomeGathering(benchmark::State& state)
 {
     const QString home = dotfilesHome();
-    const PlatformLocations locations(FileURL::fromPath(home), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(FileURL::fromPath(home), QProcessEnvironment());
     for (auto _ : state) {
         const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment());
         benchmark::DoNotOptimize(evidence.historyFiles.data());
@@ -75,7 +76,7 @@ void dotfilesHomeGathering(benchmark::State& state)
 
 void thisMachineGathering(benchmark::State& state)
 {
-    const PlatformLocations locations = PlatformLocations::live(FileURL::fromPath(QDir::homePath()));
+    const PlatformLocations locations = BasePlaceRule::livePlaces(FileURL::fromPath(QDir::homePath()));
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (auto _ : state) {
         const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, environment);

@@ -33,6 +33,7 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
@@ -295,7 +296,7 @@ int logsOnce(const std::string& root)
     const auto owners = [home] {
         QStringList warnings;
         return std::make_shared<const InstalledOwnerTable>(
-            InstalledOwnerTable::read(PlatformLocations::live(home), FileURL::fromNative("/"), warnings));
+            InstalledOwnerTable::read(BasePlaceRule::livePlaces(home), FileURL::fromNative("/"), warnings));
     };
     AppLogCleaner cleaner(home, [](const FileURL&) {}, false, RunningProcessInspector::live(),
                           [] { return std::vector<FileURL>{}; }, owners,

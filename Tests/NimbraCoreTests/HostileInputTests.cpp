@@ -1,6 +1,7 @@
 // Every parser of files and tool output that another program (or another user) may have written is
 // fed a few thousand mutations of real samples: none may crash or let an exception escape, and the
 // parsers with a written form read back what they wrote.
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCoreTests/CommandLineTools/CLIToolCapturedOutputs.h"
 #include "NimbraCoreTests/Platform/Packages/AptListTestSupport.h"
 #include "TestSupport/FixtureHome.h"
@@ -12,7 +13,7 @@
 #include "NimbraCore/Infrastructure/SystemFigures/TopProcessReader.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/LoopDeviceImages.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
@@ -263,7 +264,7 @@ TEST(HostileInput, UserDirs)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.path() + QStringLiteral("/config"));
     feedMutations({userDirs}, 300, [&](const QByteArray& text) {
         fixture.fileWithContents("config/user-dirs.dirs", text.toStdString());
-        const PlatformLocations locations(fixture.url("home"), environment);
+        const PlatformLocations locations = BasePlaceRule::places(fixture.url("home"), environment);
         for (const auto folder : PlatformLocations::allUserFolders)
             (void)locations.userFolder(folder);
     });

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ImmutableFile.h"

@@ -7,6 +7,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
@@ -54,7 +55,7 @@ void addRemovalServices(CleanerServices& services, const FileURL& home, const st
     const auto orphans = std::make_shared<const OrphanedLeftoverScanner>(std::move(search));
     // An application installed by hand that went is noted, so that the orphan search later finds
     // the folders named after it that the user kept.
-    const auto log = std::make_shared<const UninstalledAppLog>(UninstalledAppLog::liveFile(PlatformLocations::live(home)));
+    const auto log = std::make_shared<const UninstalledAppLog>(UninstalledAppLog::liveFile(BasePlaceRule::livePlaces(home)));
     const auto noted = [log](const InstalledAppRecord& app, CleanerServices::Outcomes outcomes) {
         if (const auto entry = UninstalledAppLog::entryFor(app, outcomes, QDate::currentDate()))
             (void)log->add(*entry);
@@ -89,7 +90,7 @@ void addUninstallerServices(CleanerServices& services, const CleanerServices::Li
 {
     const FileURL& home = options.home;
     const FileURL root = FileURL::fromNative("/");
-    const PlatformLocations locations = PlatformLocations::live(home);
+    const PlatformLocations locations = BasePlaceRule::livePlaces(home);
     const auto scanner = options.installedAppScanner
         ? options.installedAppScanner
         : std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
@@ -154,7 +155,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
 {
     const auto retention = std::make_shared<SessionRetentionBox>(options.aiSessionRetentionDays);
     // The log scan tells a conversation program's folder by the owners the inventory lists.
-    const auto owners = std::make_shared<CurrentOwnerTable>(PlatformLocations::live(options.home), FileURL::fromNative("/"));
+    const auto owners = std::make_shared<CurrentOwnerTable>(BasePlaceRule::livePlaces(options.home), FileURL::fromNative("/"));
     const Engines engines = Engines::live({options.home, {}, std::nullopt, {},
                                            [retention] { return int(std::clamp<std::int64_t>(retention->days(), 0, 36500)); },
                                            options.dockerTrimImage},
@@ -203,7 +204,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
                   const auto locations = DeveloperEnvironmentDetector::Locations::standard(home, roots);
                   return DeveloperEnvironmentDetector::detect(
                       locations, DeveloperEnvironmentDetector::SignPaths::standard(
-                                     PlatformLocations(locations.home, locations.environment)));
+                                     BasePlaceRule::places(locations.home, locations.environment)));
               };
     services.setAISessionRetentionDays = [retention](std::int64_t days) { retention->setDays(days); };
     wireCommandLineTools(services, options.home);

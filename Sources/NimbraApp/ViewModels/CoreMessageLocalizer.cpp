@@ -723,8 +723,9 @@ std::optional<QString> reasonedOpening(const QString& text)
     return std::nullopt;
 }
 
-// "Skipped <place>: it leads to <folder><why>" of a base folder reached through a link the safety
-// policy refuses; both paths stay as they are.
+// A base folder the safety rules refuse: "Skipped <place>: it leads to <folder><why>" (reached
+// through a link), "Skipped <place>: <VARIABLE> names this folder<why>" (named by its variable) or
+// "Skipped <place><why>"; the paths and the variable stay as they are.
 std::optional<QString> linkedPlaceSentence(const QString& text)
 {
     static constexpr Translation endings[] = {
@@ -735,16 +736,23 @@ std::optional<QString> linkedPlaceSentence(const QString& text)
     };
     static const QString opening = QStringLiteral("Skipped ");
     static const QString leads = QStringLiteral(": it leads to ");
-    const qsizetype middle = text.indexOf(leads);
-    if (!text.startsWith(opening) || middle <= opening.size())
+    static const QRegularExpression named(QStringLiteral("^(.+): (XDG_[A-Z]+_HOME) names this folder$"));
+    if (!text.startsWith(opening))
         return std::nullopt;
     for (const Translation& ending : endings) {
         const QString english = QString::fromUtf8(ending.english);
-        const qsizetype end = text.size() - english.size();
-        if (text.endsWith(english) && end > middle + leads.size())
-            return QStringLiteral("Đã bỏ qua ") + text.mid(opening.size(), middle - opening.size())
-                + QStringLiteral(": liên kết này dẫn tới ") + text.mid(middle + leads.size(), end - middle - leads.size())
-                + QString::fromUtf8(ending.vietnamese);
+        if (!text.endsWith(english) || text.size() <= opening.size() + english.size())
+            continue;
+        const QString body = text.mid(opening.size(), text.size() - opening.size() - english.size());
+        const QString vietnamese = QString::fromUtf8(ending.vietnamese);
+        if (const qsizetype middle = body.indexOf(leads); middle > 0 && middle + leads.size() < body.size())
+            return QStringLiteral("Đã bỏ qua ") + body.left(middle) + QStringLiteral(": liên kết này dẫn tới ")
+                + body.mid(middle + leads.size()) + vietnamese;
+        if (const auto match = named.match(body); match.hasMatch())
+            return QStringLiteral("Đã bỏ qua ") + match.captured(1) + QStringLiteral(": biến ") + match.captured(2)
+                + QStringLiteral(" chỉ tới thư mục này") + vietnamese;
+        if (!body.contains(QStringLiteral(": ")))
+            return QStringLiteral("Đã bỏ qua ") + body + vietnamese;
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 #include "NimbraCore/Scanners/AI/AIModelCleaner.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
@@ -193,7 +194,7 @@ AppLogCleaner::OwnerTableProvider ownersOf(AppLogCleaner::OwnerTableProvider giv
 {
     if (given)
         return given;
-    const auto owners = std::make_shared<CurrentOwnerTable>(PlatformLocations::live(home), systemRoot);
+    const auto owners = std::make_shared<CurrentOwnerTable>(BasePlaceRule::livePlaces(home), systemRoot);
     return [owners] { return owners->get(); };
 }
 

@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/ScanRootValidator.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -35,7 +36,7 @@ constexpr ProtectedFolder protectedFolders[] = {
 // lies in the data folder), then the base folders and the sandbox folders.
 std::vector<FileURL> applicationDataFolders(const FileURL& home)
 {
-    const PlatformLocations places = PlatformLocations::live(home);
+    const PlatformLocations places = BasePlaceRule::livePlaces(home);
     return {places.trashFolder(),           places.configHome(),
             places.dataHome(),              places.stateHome(),
             places.cacheHome(),             home.appendingNative(".local"),

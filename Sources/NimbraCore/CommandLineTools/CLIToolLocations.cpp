@@ -1,9 +1,12 @@
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
+
+#include <utility>
 
 namespace {
 
@@ -28,14 +31,17 @@ QProcessEnvironment qtEnvironment(const ProcessEnvironment& environment)
 
 CLIToolLocations CLIToolLocations::forHome(const FileURL& home, const ProcessEnvironment& environment)
 {
-    const PlatformLocations places(home, qtEnvironment(environment));
+    const PlatformLocations places = BasePlaceRule::places(home, qtEnvironment(environment));
     CLIToolLocations locations;
     locations.home = home;
-    locations.leftoverRoots = {
-        {labelFor(home, places.configHome()), places.configHome(), AppComponentCategory::userConfig},
-        {labelFor(home, places.cacheHome()), places.cacheHome(), AppComponentCategory::userConfig},
-        {labelFor(home, places.dataHome()), places.dataHome(), AppComponentCategory::appSupport},
-    };
+    // A base folder the safety rules refuse (a personal folder named as the caches folder ...) holds
+    // no tool's leftovers.
+    for (const auto& [base, category] : {std::pair{places.configHome(), AppComponentCategory::userConfig},
+                                         std::pair{places.cacheHome(), AppComponentCategory::userConfig},
+                                         std::pair{places.dataHome(), AppComponentCategory::appSupport}}) {
+        if (!places.refusal(base))
+            locations.leftoverRoots.push_back({labelFor(home, base), base, category});
+    }
     locations.pnpmHome = places.pnpmHome();
     locations.bunGlobalFolder = places.bunGlobalFolder();
     locations.homebrewPrefixes = places.homebrewPrefixes();

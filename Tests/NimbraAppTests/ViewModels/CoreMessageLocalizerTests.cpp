@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
-#include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -259,20 +259,37 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
     }
 }
 
-// A place reached through a link the safety policy refuses: the paths stay, the rest is translated.
-TEST(CoreMessageLocalizer, ARefusedLinkedPlaceKeepsBothPaths)
+// A base folder the safety rules refuse, however it was reached: the paths and the variable stay,
+// the rest is translated.
+TEST(CoreMessageLocalizer, ARefusedBasePlaceKeepsItsPathsAndVariable)
 {
     EXPECT_EQ(CoreMessageLocalizer::translateNote(
                   u("Skipped /home/an/.cache: it leads to /, which the safety rules protect."), vi),
               u("Đã bỏ qua /home/an/.cache: liên kết này dẫn tới /, nơi được các quy tắc an toàn bảo vệ."));
-    using Refusal = LinkedPlaceRule::Refusal;
-    for (const Refusal refusal : {Refusal::notFolder, Refusal::otherOwner, Refusal::protectedPlace, Refusal::otherPlace}) {
-        const QString english = LinkedPlaceRule::warning(FileURL::fromPath("/home/an/.config"),
-                                                         FileURL::fromPath("/mnt/dots: it leads to x"), refusal);
-        const QString vietnamese = CoreMessageLocalizer::translateNote(english, vi);
-        EXPECT_TRUE(vietnamese.startsWith(u("Đã bỏ qua /home/an/.config: liên kết này dẫn tới /mnt/dots: it leads to x, ")))
-            << vietnamese.toStdString();
-        EXPECT_FALSE(vietnamese.contains(QStringLiteral("which"))) << vietnamese.toStdString();
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(
+                  u("Skipped /home/an/Vidéos: XDG_CACHE_HOME names this folder, which the safety rules protect."), vi),
+              u("Đã bỏ qua /home/an/Vidéos: biến XDG_CACHE_HOME chỉ tới thư mục này, nơi được các quy tắc an toàn bảo vệ."));
+    using Refusal = BasePlaceRule::Refusal;
+    using Origin = PlatformLocations::BaseOrigin;
+    struct Row {
+        std::optional<FileURL> reached;
+        Origin origin;
+        const char* opening;
+    };
+    const Row rows[] = {
+        {FileURL::fromPath("/mnt/dots: it leads to x"), Origin::fallback,
+         "Đã bỏ qua /home/an/.config: liên kết này dẫn tới /mnt/dots: it leads to x, "},
+        {std::nullopt, Origin::variable, "Đã bỏ qua /home/an/.config: biến XDG_CONFIG_HOME chỉ tới thư mục này, "},
+        {std::nullopt, Origin::fallback, "Đã bỏ qua /home/an/.config, "},
+    };
+    for (const Row& row : rows) {
+        const PlatformLocations::BasePlace place{"XDG_CONFIG_HOME", FileURL::fromPath("/home/an/.config"), row.origin,
+                                                 row.reached, 0};
+        for (const Refusal refusal : {Refusal::notFolder, Refusal::otherOwner, Refusal::protectedPlace, Refusal::otherPlace}) {
+            const QString vietnamese = CoreMessageLocalizer::translateNote(BasePlaceRule::warning(place, refusal), vi);
+            EXPECT_TRUE(vietnamese.startsWith(u(row.opening))) << vietnamese.toStdString();
+            EXPECT_FALSE(vietnamese.contains(QStringLiteral("which"))) << vietnamese.toStdString();
+        }
     }
 }
 

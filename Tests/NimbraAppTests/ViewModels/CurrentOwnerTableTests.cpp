@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 #include "TestSupport/FixtureHome.h"
 
@@ -27,7 +28,7 @@ TEST(CurrentOwnerTable, IsReadAgainOnceDpkgsStatusChanged)
     const FileURL home = fixture.folder("home");
     fixture.fileWithContents("root/var/lib/dpkg/info/sketch.list", "/usr/bin/sketch\n");
     fixture.fileWithContents("root/var/lib/dpkg/status", installedStanza("sketch"));
-    CurrentOwnerTable current(PlatformLocations(home, QProcessEnvironment()), root);
+    CurrentOwnerTable current(BasePlaceRule::places(home, QProcessEnvironment()), root);
     const auto first = current.get();
     EXPECT_EQ(current.get(), first) << "nothing changed: the table read is kept";
     EXPECT_FALSE(first->keepsConversations(QStringLiteral("ircclient")));

@@ -4,6 +4,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
@@ -96,7 +97,7 @@ std::vector<ToolRoad> toolRoads()
         {"pnpm store prune",
          [](ToolCancellation& t, Engines& engines) {
              engines.packages = t.packages();
-             const FileURL store = t.folder(PlatformLocations::live(t.home).pnpmStore());
+             const FileURL store = t.folder(BasePlaceRule::livePlaces(t.home).pnpmStore());
              return ToolCancellation::candidate(K::packageManagers, store, CliCleanupAction::pnpmStorePrune());
          },
          OutcomeStatus::failed, "Cancelled: pnpm store prune was stopped before it finished."},

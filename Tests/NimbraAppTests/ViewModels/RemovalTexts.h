@@ -9,7 +9,7 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"

@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
@@ -22,7 +23,7 @@ InstalledAppRecord UninstallerFixture::app(const QString& id, const QString& nam
 
 PlatformLocations UninstallerFixture::locations() const
 {
-    return PlatformLocations(home, QProcessEnvironment());
+    return BasePlaceRule::places(home, environment);
 }
 
 std::string UninstallerFixture::entry(const QString& name, const QString& exec, const std::string& extra)

@@ -4,6 +4,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "TestSupport/FixtureHome.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
     FixtureHome fixture;
     FileURL root;
     FileURL home;
+    QProcessEnvironment environment; // what locations() reads
 
     // A record as the inventory makes it, with its desktop entry in /usr/share/applications unless
     // another is given.
@@ -46,7 +48,7 @@ public:
         return {AppInstallOwner::Kind::debianPackage, name, true, {}, {}};
     }
 
-    // The home's locations without any XDG variable.
+    // The home's locations for `environment` (no XDG variable unless a test sets one).
     [[nodiscard]] PlatformLocations locations() const;
 
     // "[Desktop Entry]\nType=Application\nName=<name>\nExec=<exec>\n" followed by the extra lines.

@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 #include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
@@ -120,7 +121,7 @@ DetectedDeveloperEnvironment DeveloperEnvironmentDetector::detect(const Location
         || pathExists(home.appendingNative("Library/Developer/Xcode"))
         || pathExists(home.appendingNative("Library/Developer/CoreSimulator/Devices"));
     detected.hasDocker = detectDocker(locations);
-    const PlatformLocations places(home, locations.environment);
+    const PlatformLocations places = BasePlaceRule::places(home, locations.environment);
     detected.hasPackageManagers = anyExists(signs.packageManagerCaches)
         || pathExists(home.appendingNative(".nvm/versions/node")) || pathExists(places.homebrewCache());
     detected.hasAIModels = anyExists(AIModelSpecs::detectionFolders(places));
@@ -158,7 +159,7 @@ bool DeveloperEnvironmentDetector::detectDocker(const Locations& locations)
         applicationFound = pathExists(locations.applicationsDirectory->appendingNative("Docker.app"));
     const bool imageFound = !ContainerRuntimeLocator::locateAll(home, locations.systemRoot).empty();
     return applicationFound || imageFound
-        || pathExists(PlatformLocations(home, locations.environment).dockerDesktopFolder())
+        || pathExists(BasePlaceRule::places(home, locations.environment).dockerDesktopFolder())
         || anyExistsUnder(home, {QStringLiteral("Library/Group Containers/group.com.docker"),
                                  QStringLiteral(".colima")});
 }

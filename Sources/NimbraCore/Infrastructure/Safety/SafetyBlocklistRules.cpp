@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
@@ -34,7 +35,7 @@ QStringList decodedComponents(const std::vector<std::string>& components)
 } // namespace
 
 SafetyBlocklistRules::SafetyBlocklistRules(const FileURL& homeDirectory, const FileURL& systemRoot)
-    : SafetyBlocklistRules(PlatformLocations::live(urlOfNative(nativeComponents(homeDirectory))), systemRoot)
+    : SafetyBlocklistRules(BasePlaceRule::livePlaces(urlOfNative(nativeComponents(homeDirectory))), systemRoot)
 {
 }
 
@@ -70,6 +71,10 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
     if (isStrictlyBelow(trashKey, homeKey_))
         trashRelative_ = relativeKey(trashKey);
     placeApplications(places);
+    for (const FileURL& base : {places.cacheHome(), places.configHome(), places.dataHome(), places.stateHome()}) {
+        if (places.refusal(base))
+            refusedBaseKeys_.push_back(canonicalPathKey(base));
+    }
 }
 
 void SafetyBlocklistRules::placeApplications(const PlatformLocations& places)

@@ -168,9 +168,13 @@ public:
     [[nodiscard]] SafetyVerdict violation(const FileURL& url, const DeletionOperationContext& context) const;
     // The folders under which paths of the context may be removed (never the folders themselves).
     // Every context has a list; the optional is kept for callers that treat "no list" as "no location".
+    // No folder at or below a base folder the places table refuses (see BasePlaceRule) is among
+    // them, except for the contexts whose folders are the user's own choice or personal folders.
     [[nodiscard]] std::optional<std::vector<FileURL>> allowedRoots(const DeletionOperationContext& context) const;
 
 private:
+    // allowedRoots before the refused base folders are taken out.
+    [[nodiscard]] std::optional<std::vector<FileURL>> placeRoots(const DeletionOperationContext& context) const;
     // Records where applications keep their things and which folders the desktop shares.
     void placeApplications(const PlatformLocations& places);
     // Absent when the shape holds for the folded relative key and for the exact spelling on disk;
@@ -206,6 +210,7 @@ private:
     [[nodiscard]] std::optional<SafetyVerdict> mappedModelStoreVerdict(const FileURL& url, const QString& key) const;
 
     PlatformLocations places_;
+    std::vector<QString> refusedBaseKeys_; // the keys of the base folders the table refuses
     Place cacheHome_;
     Place configHome_;
     Place dataHome_;

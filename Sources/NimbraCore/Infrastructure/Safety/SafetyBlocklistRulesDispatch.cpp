@@ -112,6 +112,25 @@ SafetyVerdict SafetyBlocklistRules::outsideHomeViolation(const FileURL& url, con
 
 std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const DeletionOperationContext& context) const
 {
+    auto roots = placeRoots(context);
+    switch (context.kind) {
+    case Case::projectArtifact:
+    case Case::personalFile:
+    case Case::oldInstaller: return roots;
+    default: break;
+    }
+    if (roots && !refusedBaseKeys_.empty()) {
+        std::erase_if(*roots, [this](const FileURL& root) {
+            const QString rootKey = canonicalPathKey(root);
+            return std::any_of(refusedBaseKeys_.begin(), refusedBaseKeys_.end(),
+                               [&rootKey](const QString& refused) { return isAtOrBelow(rootKey, refused); });
+        });
+    }
+    return roots;
+}
+
+std::optional<std::vector<FileURL>> SafetyBlocklistRules::placeRoots(const DeletionOperationContext& context) const
+{
     const FileURL home = homeURL();
     const FileURL system = systemRootURL();
     const auto below = [](const FileURL& base, std::initializer_list<const char*> relatives) {

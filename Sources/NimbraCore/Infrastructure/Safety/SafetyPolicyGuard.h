@@ -23,7 +23,7 @@
 // sibling that differs only in case or composition is never admitted; refusals use the folded key.
 class SafetyPolicyGuard {
 public:
-    // The places of the home folder for this process's environment (PlatformLocations::live).
+    // The places of the home folder for this process's environment (BasePlaceRule::livePlaces).
     SafetyPolicyGuard(DeletionOperationContext context, const FileURL& homeDirectory, const FileURL& systemRoot,
                       QSet<QString> runningExecutablePaths);
     SafetyPolicyGuard(DeletionOperationContext context, const PlatformLocations& places, const FileURL& systemRoot,

@@ -1,10 +1,8 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
-#include "NimbraCore/Infrastructure/Safety/LinkedPlaceRule.h"
-#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
+#include "NimbraCore/Platform/Places/UserDirNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +20,18 @@ using UserFolder = PlatformLocations::UserFolder;
 
 constexpr qint64 userDirsSizeLimit = 64 * 1024;
 
+// The named components of a path ("/a//b/" -> a, b).
 std::vector<std::string> pieces(const std::string& path)
 {
-    return SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            out.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
 
 bool pathHasDotPiece(const std::string& path)
@@ -160,18 +167,9 @@ bool endsInLink(const FileURL& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The path and the path without links, once each.
-void appendBothForms(std::vector<FileURL>& list, const FileURL& url)
-{
-    appendUnique(list, url);
-    int error = 0;
-    if (const auto resolved = withoutLinks(url, error))
-        appendUnique(list, *resolved);
-}
-
 } // namespace
 
-PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& environment)
+PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& environment, const BaseJudge& judge)
     : home_(std::move(home)),
       cacheHome_(baseFolder(environment, "XDG_CACHE_HOME", home_, ".cache")),
       configHome_(baseFolder(environment, "XDG_CONFIG_HOME", home_, ".config")),
@@ -179,11 +177,12 @@ PlatformLocations::PlatformLocations(FileURL home, const QProcessEnvironment& en
       stateHome_(baseFolder(environment, "XDG_STATE_HOME", home_, ".local/state")),
       dataDirectories_(dataDirectories(environment))
 {
-    readUserFolders();
-    reachBaseFolders();
+    readUserFolders(UserDirNames::languages(environment));
+    recordBasePlaces(environment);
+    judgeBasePlaces(judge);
 }
 
-void PlatformLocations::readUserFolders()
+void PlatformLocations::readUserFolders(const QStringList& languages)
 {
     const QHash<QString, QString> entries = userDirsEntries(configHome_);
     for (UserFolder folder : allUserFolders) {
@@ -195,10 +194,10 @@ void PlatformLocations::readUserFolders()
             continue;
         userFolders_.insert(int(folder), liesInside(*named, home_) ? named : std::nullopt);
     }
-    readOwnFolders(entries);
+    readOwnFolders(entries, languages);
 }
 
-void PlatformLocations::readOwnFolders(const QHash<QString, QString>& entries)
+void PlatformLocations::readOwnFolders(const QHash<QString, QString>& entries, const QStringList& languages)
 {
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (!entry.key().startsWith(QLatin1String("XDG_")) || !entry.key().endsWith(QLatin1String("_DIR")))
@@ -208,69 +207,61 @@ void PlatformLocations::readOwnFolders(const QHash<QString, QString>& entries)
         if (named && !liesInside(home_, *named) && pieces(named->native()) != pieces(home_.native()))
             appendUnique(ownFolders_, *named);
     }
+    // xdg-user-dirs makes the folders it has no entry for under the name of the session's language.
     for (const auto& [key, englishName] : standardUserDirs) {
-        if (!entries.contains(QString::fromLatin1(key)))
-            appendUnique(ownFolders_, home_.appendingNative(englishName));
+        if (entries.contains(QString::fromLatin1(key)))
+            continue;
+        appendUnique(ownFolders_, home_.appendingNative(englishName));
+        for (const QString& language : languages) {
+            if (const auto translated = UserDirNames::translated(QString::fromLatin1(englishName), language))
+                appendUnique(ownFolders_, home_.appending(*translated));
+        }
     }
     std::sort(ownFolders_.begin(), ownFolders_.end(),
               [](const FileURL& a, const FileURL& b) { return a.native() < b.native(); });
 }
 
-void PlatformLocations::reachBaseFolders()
+void PlatformLocations::recordBasePlaces(const QProcessEnvironment& environment)
 {
-    struct Base {
-        FileURL* place;
-        std::optional<FileURL> reached;
-    };
-    std::array<Base, 4> bases{{{&cacheHome_, {}}, {&configHome_, {}}, {&dataHome_, {}}, {&stateHome_, {}}}};
-    for (Base& base : bases) {
+    const std::array<std::pair<const char*, const FileURL*>, 4> named{
+        {{"XDG_CACHE_HOME", &cacheHome_}, {"XDG_CONFIG_HOME", &configHome_}, {"XDG_DATA_HOME", &dataHome_},
+         {"XDG_STATE_HOME", &stateHome_}}};
+    for (size_t i = 0; i < named.size(); ++i) {
+        BasePlace& base = basePlaces_[i];
+        base.variable = named[i].first;
+        base.named = *named[i].second;
+        const QByteArray value = QFile::encodeName(environment.value(QString::fromLatin1(base.variable)));
+        base.origin = pieces(std::string(value.constData(), size_t(value.size()))) == pieces(base.named.native())
+                       && value.startsWith('/')
+            ? BaseOrigin::variable
+            : BaseOrigin::fallback;
         int error = 0;
-        base.reached = withoutLinks(*base.place, error);
+        base.reached = withoutLinks(base.named, error);
         if (!base.reached) {
             // A link that leads nowhere (a disk not mounted) hides the place; one that is simply
             // not there holds nothing.
-            if (endsInLink(*base.place))
-                refusals_.push_back({*base.place, QStringLiteral("Cannot read %1: %2")
-                                                      .arg(base.place->path(), SystemErrorText::describe(error))});
-        } else if (SafetyBlocklistRules::pathPieces(*base.reached) == SafetyBlocklistRules::pathPieces(*base.place)) {
+            if (endsInLink(base.named))
+                base.unreachable = error;
+        } else if (pieces(base.reached->native()) == pieces(base.named.native())) {
             base.reached.reset();
-        }
-    }
-    if (std::none_of(bases.begin(), bases.end(), [](const Base& base) { return base.reached.has_value(); }))
-        return;
-
-    LinkedPlaceRule::Surroundings surroundings;
-    appendBothForms(surroundings.homes, home_);
-    for (const FileURL& folder : ownFolders_)
-        appendBothForms(surroundings.personalFolders, folder);
-    for (Base& base : bases) {
-        if (!base.reached)
-            continue;
-        LinkedPlaceRule::Surroundings around = surroundings;
-        for (const Base& other : bases) {
-            if (&other == &base)
-                continue;
-            appendUnique(around.otherPlaces, *other.place);
-            if (other.reached)
-                appendUnique(around.otherPlaces, *other.reached);
-        }
-        if (const auto refusal = LinkedPlaceRule::judge(*base.reached, around)) {
-            refusals_.push_back({*base.place, LinkedPlaceRule::warning(*base.place, *base.reached, *refusal)});
-            continue;
-        }
-        links_.push_back({*base.place, *base.reached});
-    }
-    for (const auto& [named, reached] : links_) {
-        for (Base& base : bases) {
-            if (*base.place == named)
-                *base.place = reached;
         }
     }
 }
 
-PlatformLocations PlatformLocations::live(const FileURL& home)
+void PlatformLocations::judgeBasePlaces(const BaseJudge& judge)
 {
-    return PlatformLocations(home, QProcessEnvironment::systemEnvironment());
+    for (const BasePlace& base : basePlaces_) {
+        if (auto warning = judge.refusal(*this, base))
+            refusals_.push_back({base.named, std::move(*warning)});
+        else if (base.reached)
+            links_.push_back({base.named, *base.reached});
+    }
+    for (const auto& [named, reached] : links_) {
+        for (FileURL* place : {&cacheHome_, &configHome_, &dataHome_, &stateHome_}) {
+            if (*place == named)
+                *place = reached;
+        }
+    }
 }
 
 std::optional<QString> PlatformLocations::refusal(const FileURL& place) const
@@ -282,11 +273,22 @@ std::optional<QString> PlatformLocations::refusal(const FileURL& place) const
     return std::nullopt;
 }
 
+std::optional<QString> PlatformLocations::refusalAround(const FileURL& url) const
+{
+    const auto path = pieces(url.native());
+    for (const auto& [named, warning] : refusals_) {
+        const auto start = pieces(named.native());
+        if (path.size() >= start.size() && std::equal(start.begin(), start.end(), path.begin()))
+            return warning;
+    }
+    return std::nullopt;
+}
+
 FileURL PlatformLocations::reachedPath(const FileURL& url) const
 {
-    const auto path = SafetyBlocklistRules::pathPieces(url);
+    const auto path = pieces(url.native());
     for (const auto& [named, reached] : links_) {
-        const auto start = SafetyBlocklistRules::pathPieces(named);
+        const auto start = pieces(named.native());
         if (path.size() < start.size() || !std::equal(start.begin(), start.end(), path.begin()))
             continue;
         FileURL through = reached;

@@ -59,19 +59,19 @@
 // default applies; in XDG_DATA_DIRS each such entry is left out). A user folder is used only when it lies strictly inside the home
 // folder: one set to the home folder itself is switched off, one elsewhere is ignored.
 //
-// A base folder may be reached through a link (~/.cache kept on another disk, ~/.config in a
-// dotfiles folder): it then stands for the folder the link leads to, as the system opens it, when
-// the safety policy accepts that folder for the place (LinkedPlaceRule: the user's own folder, no
-// system or protected folder, none of the user's own folders of ownFolders(), none of the other
-// places); nothing below it is followed. A link the
-// policy refuses, or one that leads nowhere, leaves the place as named, where the safety policy
-// removes nothing (its walk never follows a link), and the categories that look there warn with
-// refusal(). The folder's path without links is what every folder below it is built on.
+// A base folder may be named by its XDG_* variable or be its default, and may be reached through a
+// link (~/.cache kept on another disk, ~/.config in a dotfiles folder). The table records each one
+// as named, how it was named and the folder it leads to (basePlaces()), and asks the rule it is
+// made with (a BaseJudge) whether Korvane may use it, however it was reached. A place the rule
+// accepts stands for the folder it leads to, as the system opens it; nothing below it is followed.
+// A place the rule refuses, or a link that leads nowhere, stays as named, and the categories that
+// look there skip it with refusal(). The folder's path without links is what every folder below
+// it is built on.
 //
 // An immutable value, cheap to copy and safe to share between threads. The constructor reads
-// user-dirs.dirs once (a missing or unreadable file means the English names) and resolves the base
-// folders' links (and, where one is a link, the home's and the personal folders'); nothing else
-// touches the file system. Folders are given whether or not they exist.
+// user-dirs.dirs once (a missing or unreadable file means the default names, in English and in the
+// user's language) and resolves the base folders' links; the rule may look at the folders it
+// judges; nothing else touches the file system. Folders are given whether or not they exist.
 class PlatformLocations {
 public:
     enum class UserFolder { desktop, documents, downloads, music, pictures, videos };
@@ -85,24 +85,48 @@ public:
                                                                  UserFolder::downloads, UserFolder::music,
                                                                  UserFolder::pictures, UserFolder::videos};
 
-    // Tests build any home with any environment; only XDG_* entries are read (XDG_DATA_DIRS names
-    // system folders, below the system root given to applicationFolders).
-    PlatformLocations(FileURL home, const QProcessEnvironment& environment);
-    // This process's environment.
-    [[nodiscard]] static PlatformLocations live(const FileURL& home);
+    // How a base folder came to be named: by its XDG_* variable, or the default of one that is unset
+    // or unusable.
+    enum class BaseOrigin { variable, fallback };
+    // A base folder as this machine names it, before the rule judges it.
+    struct BasePlace {
+        const char* variable = "";      // "XDG_CACHE_HOME"
+        FileURL named;                  // the variable's folder, or the default below the home
+        BaseOrigin origin = BaseOrigin::fallback;
+        std::optional<FileURL> reached; // the folder it leads to without links, where a link makes that differ
+        int unreachable = 0;            // the error of a link on its way that leads nowhere, else 0
+    };
+    // The rule that decides whether Korvane may use a base folder: none when it may, else the
+    // warning the categories that look there show. `table` is the table being made: its home, its
+    // personal folders (ownFolders) and every base place as named (basePlaces); its base folders
+    // are not yet judged.
+    class BaseJudge {
+    public:
+        virtual ~BaseJudge() = default;
+        [[nodiscard]] virtual std::optional<QString> refusal(const PlatformLocations& table, const BasePlace& place) const = 0;
+    };
+
+    // Tests build any home with any environment; only XDG_* entries and the language (LANGUAGE,
+    // LC_ALL, LC_MESSAGES, LANG) are read (XDG_DATA_DIRS names system folders, below the system
+    // root given to applicationFolders).
+    PlatformLocations(FileURL home, const QProcessEnvironment& environment, const BaseJudge& judge);
 
     [[nodiscard]] const FileURL& home() const noexcept { return home_; }
 
     // --- Base folders --------------------------------------------------------------------------
-    // Each one as named, or the folder its link leads to (see above).
+    // Each one as named, or the folder its link leads to when the rule accepts it (see above).
     [[nodiscard]] const FileURL& cacheHome() const noexcept { return cacheHome_; }
     [[nodiscard]] const FileURL& configHome() const noexcept { return configHome_; }
     [[nodiscard]] const FileURL& dataHome() const noexcept { return dataHome_; }
     [[nodiscard]] const FileURL& stateHome() const noexcept { return stateHome_; }
-    // The warning for a base folder (as the accessors above give it) reached through a link that
-    // the safety policy refuses or that leads nowhere: "Skipped <place>: it leads to <folder>, <why>."
-    // or "Cannot read <place>: <reason>"; none for any other folder.
+    // The warning for a base folder (as the accessors above give it) that the rule refuses; none for
+    // any other folder.
     [[nodiscard]] std::optional<QString> refusal(const FileURL& place) const;
+    // The warning of the refused base folder (as the accessors above give it) that the path is or
+    // lies in; none when it lies in none.
+    [[nodiscard]] std::optional<QString> refusalAround(const FileURL& url) const;
+    // The cache, config, data and state places as named, in that order.
+    [[nodiscard]] const std::array<BasePlace, 4>& basePlaces() const noexcept { return basePlaces_; }
     // A path spelled through a base folder's link (~/.cache/x where ~/.cache leads to /disk/cache),
     // spelled below the folder the link leads to (/disk/cache/x); any other path as it is.
     [[nodiscard]] FileURL reachedPath(const FileURL& url) const;
@@ -195,11 +219,12 @@ public:
     // Downloads, Desktop, Documents, Videos, Music, Pictures: the folders the large-file and
     // duplicate-file walks search, without repeats (two folders set to one path count once).
     [[nodiscard]] std::vector<FileURL> personalFolders() const;
-    // The user's own folders, which no base folder may be linked to or into: every folder
+    // The user's own folders, which no base folder may be, hold or lie in: every folder
     // user-dirs.dirs names (any XDG_<NAME>_DIR key), wherever it lies, except the home folder and
-    // those above it (which switch the folder off), and the English default of each standard one it
-    // does not name (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos).
-    // Sorted by path.
+    // those above it (which switch the folder off), and for each standard one it does not name
+    // (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos) the English default
+    // and the name xdg-user-dirs gives it in each of the user's languages (UserDirNames). Sorted by
+    // path.
     [[nodiscard]] const std::vector<FileURL>& ownFolders() const noexcept { return ownFolders_; }
     // The user-dirs.dirs key and the English name of a folder ("XDG_DOWNLOAD_DIR", "Downloads").
     [[nodiscard]] static const char* userDirsKey(UserFolder folder);
@@ -227,9 +252,10 @@ public:
     [[nodiscard]] static QStringList programsUsingFolder(const QString& folderName);
 
 private:
-    void readUserFolders();
-    void readOwnFolders(const QHash<QString, QString>& userDirsEntries);
-    void reachBaseFolders();
+    void readUserFolders(const QStringList& languages);
+    void readOwnFolders(const QHash<QString, QString>& userDirsEntries, const QStringList& languages);
+    void recordBasePlaces(const QProcessEnvironment& environment);
+    void judgeBasePlaces(const BaseJudge& judge);
 
     FileURL home_;
     FileURL cacheHome_;
@@ -239,6 +265,7 @@ private:
     std::vector<std::string> dataDirectories_; // $XDG_DATA_DIRS, as system paths
     QHash<int, std::optional<FileURL>> userFolders_; // by UserFolder; absent key: the English name
     std::vector<FileURL> ownFolders_;
+    std::array<BasePlace, 4> basePlaces_;
     std::vector<std::pair<FileURL, FileURL>> links_;  // a base folder as named, and where its link leads
     std::vector<std::pair<FileURL, QString>> refusals_; // a base folder as named, and its warning
 };

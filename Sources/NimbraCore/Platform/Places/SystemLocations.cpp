@@ -1,7 +1,6 @@
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 
 #include "NimbraCore/Platform/Places/NameSet.h"
-#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QSet>
 
@@ -52,16 +51,6 @@ const QSet<QString>& baseSystemEtcEntries()
 } // namespace
 
 namespace SystemLocations {
-
-FileURL userTrashFolder(const FileURL& home)
-{
-    return PlatformLocations::live(home).trashFolder();
-}
-
-FileURL userTrashFiles(const FileURL& home)
-{
-    return userTrashFolder(home).appendingNative("files");
-}
 
 std::optional<qsizetype> etcItemLength(const QStringList& lowerComponents)
 {

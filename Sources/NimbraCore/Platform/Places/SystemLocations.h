@@ -19,11 +19,6 @@ inline constexpr std::array<const char*, 15> platformSystemPrefixes = {
 // The system temporary folder, relative to the system root.
 inline constexpr const char* temporaryFolder = "tmp";
 
-// The user's freedesktop Trash (the folder holding files/ and info/) for this process's
-// environment: PlatformLocations::trashFolder.
-[[nodiscard]] FileURL userTrashFolder(const FileURL& home);
-// The folder that holds the trashed items themselves: userTrashFolder(home)/files.
-[[nodiscard]] FileURL userTrashFiles(const FileURL& home);
 
 // /etc belongs to the system: an application's own item there is an entry named after it directly
 // in /etc, or directly in one of the folders that many packages share (/etc/xdg/autostart,

@@ -1,11 +1,13 @@
 #include "NimbraCore/Scanners/AI/AIModelCleaner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
@@ -247,7 +249,14 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHuggingFace(std::int64_t baseB
                                                               std::stop_token stop) const
 {
     StoreFindings findings;
-    for (const FileURL& hub : AIModelSpecs::huggingFaceHubs(PlatformLocations::live(home_))) {
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
+    for (const FileURL& hub : AIModelSpecs::huggingFaceHubs(places)) {
+        // A hub in a caches folder the safety rules refuse (a personal folder) is not looked at.
+        if (auto refusal = places.refusalAround(hub)) {
+            if (CleanerSupport::isRealFolder(hub))
+                findings.warnings << *refusal;
+            continue;
+        }
         StoreFindings found = scanHub(hub, baseBytes, onProgress, stop);
         findings.candidates.insert(findings.candidates.end(), found.candidates.begin(), found.candidates.end());
         findings.warnings += found.warnings;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Scanners/AI/HomeRelativePath.h"
@@ -219,7 +220,7 @@ bool AIModelSpecs::isLMStudioTarget(const FileURL& url, const FileURL& homeDirec
 bool AIModelSpecs::isKnownTarget(const FileURL& url, const FileURL& homeDirectory)
 {
     // An entry directly in a hub of a caches folder elsewhere: its parent is exactly that hub.
-    const auto hubs = huggingFaceHubs(PlatformLocations::live(homeDirectory));
+    const auto hubs = huggingFaceHubs(BasePlaceRule::livePlaces(homeDirectory));
     const FileURL parent = url.deletingLastComponent();
     if (hubs.size() > 1 && parent == hubs.back() && !PackageManagerCacheSpecs::hasDotComponent(url)
         && !url.lastComponent().startsWith(QLatin1Char('.')))

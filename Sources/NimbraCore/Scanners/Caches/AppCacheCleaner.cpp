@@ -1,11 +1,11 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
-#include "NimbraCore/Platform/Places/SystemLocations.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
@@ -309,7 +309,7 @@ bool AppCacheCleaner::isTakenElsewhere(const QString& name, const QSet<QString>&
 
 FileURL AppCacheCleaner::cachesFolder() const
 {
-    return PlatformLocations::live(home_).cacheHome();
+    return BasePlaceRule::livePlaces(home_).cacheHome();
 }
 
 QString AppCacheCleaner::cachesPhase() const
@@ -319,7 +319,7 @@ QString AppCacheCleaner::cachesPhase() const
 
 QString AppCacheCleaner::trashPhase() const
 {
-    return QStringLiteral("Scanning ") + ScanPathFormatter::compact(SystemLocations::userTrashFolder(home_), home_);
+    return QStringLiteral("Scanning ") + ScanPathFormatter::compact(BasePlaceRule::livePlaces(home_).trashFolder(), home_);
 }
 
 // --- Scans ---------------------------------------------------------------------------------------
@@ -354,7 +354,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrash(const ScanProgressHandler& onP
 CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& snapshot,
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
-    const PlatformLocations places = PlatformLocations::live(home_);
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     const FileURL folder = places.cacheHome();
     const CleanerSupport::PhaseProgress progress(cachesPhase(), onProgress);
     progress.open(0, 0.05);
@@ -383,10 +383,10 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
 {
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
-    const PlatformLocations places = PlatformLocations::live(home_);
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     if (auto refusal = places.refusal(places.dataHome()))
         return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
-    const FileURL folder = SystemLocations::userTrashFiles(home_);
+    const FileURL folder = BasePlaceRule::livePlaces(home_).trashFolder().appendingNative("files");
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
                       lower + (upper - lower) * double(done) / double(std::max(total, 1)));
@@ -396,7 +396,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
     CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::trash), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
-    describeTrashItems(summary.candidates, SystemLocations::userTrashFolder(home_));
+    describeTrashItems(summary.candidates, BasePlaceRule::livePlaces(home_).trashFolder());
     return summary;
 }
 
@@ -420,7 +420,7 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
                                                              std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
-    const QSet<QString> taken = namesTakenElsewhere(PlatformLocations::live(home_));
+    const QSet<QString> taken = namesTakenElsewhere(BasePlaceRule::livePlaces(home_));
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
@@ -459,7 +459,7 @@ CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const
 {
     CleanupItemOutcome outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::trash), home_,
                                                         FileURL::fromPath("/"), executables, true, {}, true, {}, watch);
-    const FileURL trashFolder = SystemLocations::userTrashFolder(home_);
+    const FileURL trashFolder = BasePlaceRule::livePlaces(home_).trashFolder();
     const bool topLevelEntry = item.url.deletingLastComponent() == trashFolder.appendingNative("files");
     if (outcome.status == OutcomeStatus::succeeded && topLevelEntry) {
         if (const int error = FreedesktopTrashInfo::removeForGoneEntry(trashFolder, item.url.lastComponentNative()))

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -37,7 +38,7 @@ bool rawPathExists(const FileURL& url)
 
 std::vector<FileURL> DockerRawLocator::customDataFolders(const FileURL& home)
 {
-    const FileURL linuxFolder = PlatformLocations::live(home).dockerDesktopFolder();
+    const FileURL linuxFolder = BasePlaceRule::livePlaces(home).dockerDesktopFolder();
     std::vector<FileURL> settings;
     for (const char* relative : settingsFiles)
         settings.push_back(home.appendingNative(relative));
@@ -58,7 +59,7 @@ std::optional<FileURL> DockerRawLocator::locate(const FileURL& home)
             candidates.push_back(folder.appendingNative(relative));
     for (const char* relative : homeRelativeImages)
         candidates.push_back(home.appendingNative(relative));
-    candidates.push_back(PlatformLocations::live(home).dockerDesktopFolder().appendingNative("vms/0/data/Docker.raw"));
+    candidates.push_back(BasePlaceRule::livePlaces(home).dockerDesktopFolder().appendingNative("vms/0/data/Docker.raw"));
     for (const FileURL& candidate : candidates)
         if (rawPathExists(candidate))
             return candidate;

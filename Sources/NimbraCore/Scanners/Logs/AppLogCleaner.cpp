@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
@@ -177,7 +178,7 @@ AppLogCleaner::LaunchersProvider AppLogCleaner::liveLaunchers(const FileURL& hom
     return [home, systemRoot] {
         QStringList ignored; // a folder that cannot be read names no program
         // The writers of logs are known by untranslated keys only.
-        return DesktopLaunchers(PlatformLocations::live(home), systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
+        return DesktopLaunchers(BasePlaceRule::livePlaces(home), systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
     };
 }
 
@@ -226,7 +227,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
     std::lock_guard lock(mutex_);
     std::future<LogWriterSources> sources = writerSourcesInBackground(owners_, launchers_);
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
-    const PlatformLocations places = PlatformLocations::live(home_);
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     CleanupCategorySummary summary{CleanupCategoryKind::appLogs, QStringLiteral("App Logs"), {}, {}};
 
     if (onProgress)
@@ -432,7 +433,7 @@ AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const Pl
 bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh,
                                 std::optional<AppLogWriters>& writers) const
 {
-    const OwnerEntry owner = ownerEntry(url, PlatformLocations::live(home_));
+    const OwnerEntry owner = ownerEntry(url, BasePlaceRule::livePlaces(home_));
     if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
         || OpenFileTable::holdsOpen(url, openFiles_()))
         return true;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"
 
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
@@ -279,7 +280,7 @@ OldInstallerCleaner::OldInstallerCleaner(FileURL homeDirectory, TrashFunction tr
       runningPaths_(runningPaths ? std::move(runningPaths)
                                  : RunningPathsProbe([] { return RunningProcessInspector::captureExecutablePaths(); })),
       launchers_(launchers ? std::move(launchers) : LauncherProbe([home = home_] {
-          return LauncherTargets::read(PlatformLocations::live(home), FileURL::fromNative("/"));
+          return LauncherTargets::read(BasePlaceRule::livePlaces(home), FileURL::fromNative("/"));
       }))
 {
 }
@@ -288,7 +289,7 @@ CleanupCategorySummary OldInstallerCleaner::scan(const ScanProgressHandler& onPr
                                                  const RunningAppsSnapshot& running)
 {
     const std::lock_guard lock(operationMutex_);
-    const auto downloads = PlatformLocations::live(home_).userFolder(PlatformLocations::UserFolder::downloads);
+    const auto downloads = BasePlaceRule::livePlaces(home_).userFolder(PlatformLocations::UserFolder::downloads);
     if (onProgress)
         onProgress({scanningDownloadsPhase(downloads.value_or(home_), home_), std::nullopt, 0, std::nullopt, 0, 0.05});
     if (!downloads)

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/Files/FileKeySet.h"
@@ -30,7 +31,7 @@ bool lstatDirectory(const FileURL& url, struct stat& st)
 // The key of the Downloads folder, or a key no folder has when user-dirs.dirs switches it off.
 QString downloadsKey(const FileURL& home)
 {
-    const auto downloads = PlatformLocations::live(home).userFolder(PlatformLocations::UserFolder::downloads);
+    const auto downloads = BasePlaceRule::livePlaces(home).userFolder(PlatformLocations::UserFolder::downloads);
     return downloads ? SafetyBlocklistRules::canonicalPathKey(*downloads) : QString();
 }
 
@@ -172,7 +173,7 @@ namespace PersonalFileWalker {
 std::vector<FileURL> defaultRoots(const FileURL& home)
 {
     std::vector<FileURL> roots;
-    for (const FileURL& root : PlatformLocations::live(home).personalFolders()) {
+    for (const FileURL& root : BasePlaceRule::livePlaces(home).personalFolders()) {
         struct stat st {};
         if (lstatDirectory(root, st))
             roots.push_back(root);

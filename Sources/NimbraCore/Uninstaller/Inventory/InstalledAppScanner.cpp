@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 
 #include <QCollator>
@@ -113,7 +114,7 @@ InstalledAppScanner::InstalledAppScanner(PlatformLocations locations, FileURL sy
 
 InstalledAppScanner InstalledAppScanner::live(const FileURL& home)
 {
-    return live(PlatformLocations::live(home), FileURL::fromNative("/"), liveLocale());
+    return live(BasePlaceRule::livePlaces(home), FileURL::fromNative("/"), liveLocale());
 }
 
 InstalledAppScanner InstalledAppScanner::live(const PlatformLocations& locations, const FileURL& systemRoot,

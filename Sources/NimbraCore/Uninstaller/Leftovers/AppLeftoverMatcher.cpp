@@ -178,9 +178,11 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
 {
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
-        // A base folder whose link the safety policy refuses is named, as the cleaners name it.
-        if (const auto refusal = locations_.refusal(url)) {
-            warnings.append(*refusal);
+        // A base folder the safety rules refuse is named, as the cleaners name it; nothing in it is
+        // looked at.
+        if (liesInRefusedBaseFolder(url, locations_)) {
+            if (const auto refusal = locations_.refusal(url))
+                warnings.append(*refusal);
             continue;
         }
         const auto names = listedCandidates(url, warnings);

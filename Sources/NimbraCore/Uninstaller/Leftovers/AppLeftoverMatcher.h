@@ -29,7 +29,7 @@
 // needs review is caution and never starts selected, and only caches and a launcher's own icon
 // start selected. What a folder or file of the user's own places holds is judged while it is
 // measured, by the judge App Caches asks (UserDataJudge): one the judge finds more in is caution and
-// unselected, its note first. A base folder whose link the safety policy refuses is named in a
+// unselected, its note first. A base folder the safety rules refuse (BasePlaceRule) is named in a
 // warning and nothing in it is offered.
 //
 // Holds only its collaborators; every call works on its own state, so calls may run from any

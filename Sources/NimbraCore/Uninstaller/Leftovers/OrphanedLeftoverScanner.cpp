@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -111,7 +112,7 @@ OrphanedLeftoverScanner::OrphanedLeftoverScanner(Collaborators collaborators) : 
 OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileURL& home)
 {
     const FileURL root = FileURL::fromNative("/");
-    const PlatformLocations locations = PlatformLocations::live(home);
+    const PlatformLocations locations = BasePlaceRule::livePlaces(home);
     return {locations,
             root,
             QStringLiteral("com.korvane.app"),
@@ -191,9 +192,11 @@ void OrphanedLeftoverScanner::scanFolder(Pass& pass, LeftoverFolder folder) cons
     const bool plainNames = isBaseFolder(folder);
     if (pass.stopped())
         return;
-    // A base folder whose link the safety policy refuses is named, as the cleaners name it.
-    if (const auto refusal = c_.locations.refusal(url)) {
-        pass.warnings.append(*refusal);
+    // A base folder the safety rules refuse is named, as the cleaners name it; nothing in it is
+    // looked at.
+    if (liesInRefusedBaseFolder(url, c_.locations)) {
+        if (const auto refusal = c_.locations.refusal(url))
+            pass.warnings.append(*refusal);
         return;
     }
     for (const QString& name : listLeftoverNames(url, pass.warnings).value_or(QStringList())) {

@@ -47,8 +47,8 @@ struct OrphanedLeftoverScan {
 // the user's review (caution, not preselected). Anything a running program uses (an executable
 // inside it, an open file in it) is left out, and every item passed the safety policy when it was
 // found. What an item of the home holds is judged while it is measured, by the judge App Caches
-// asks (UserDataJudge), whose note leads the item's. A base folder whose link the safety policy
-// refuses is named in a warning and nothing in it is offered.
+// asks (UserDataJudge), whose note leads the item's. A base folder the safety rules refuse
+// (BasePlaceRule) is named in a warning and nothing in it is offered.
 //
 // Each item says what ties it to a gone application: a removed package's items (removedPackage,
 // with the day of the removal where the package history keeps it; pkgReceipt for its files in

@@ -4,13 +4,14 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
@@ -82,7 +83,7 @@ AppUninstallExecutor::Collaborators AppUninstallExecutor::live(const FileURL& ho
 {
     const FileURL root = FileURL::fromNative("/");
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
-    return {PlatformLocations::live(home),
+    return {BasePlaceRule::livePlaces(home),
             root,
             GuardedRemoval::systemTrash(),
             liveBootout(),

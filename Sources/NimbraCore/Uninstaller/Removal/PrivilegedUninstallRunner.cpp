@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"

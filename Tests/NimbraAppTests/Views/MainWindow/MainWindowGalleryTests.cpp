@@ -10,7 +10,7 @@
 #include "NimbraApp/Views/Category/CandidateListView.h"
 #include "NimbraApp/Views/Category/CategoryDetailView.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 #include "TestSupport/EventLoopWait.h"

@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"
@@ -18,7 +19,7 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     root.fileWithContents("var/lib/dpkg/status", "Package: tracker-miner-fs\nStatus: install ok installed\n\n"
                                                  "Package: gpaste-2\nStatus: install ok installed\n\n"
                                                  "Package: copyq\nStatus: deinstall ok config-files\n");
-    const PlatformLocations locations(home.url(), QProcessEnvironment());
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
 
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
     const std::string history = home.native(".cache/bash.hist");

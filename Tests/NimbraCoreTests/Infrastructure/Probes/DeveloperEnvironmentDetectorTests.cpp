@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 // The standard signs of a fixture home without XDG variables.
 DeveloperEnvironmentDetector::SignPaths signsOf(FixtureHome& home)
 {
-    return DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home.url(), QProcessEnvironment()));
+    return DeveloperEnvironmentDetector::SignPaths::standard(BasePlaceRule::places(home.url(), QProcessEnvironment()));
 }
 
 DeveloperEnvironmentDetector::Locations locations(FixtureHome& home, std::vector<FileURL> scanRoots = {})
@@ -180,7 +181,7 @@ TEST(DeveloperEnvironmentDetector, WorkspaceSearchStopsAfterSixtyFourListings)
 TEST(DeveloperEnvironmentDetector, StandardSignsComeFromTheCacheAndAgentTables)
 {
     const FileURL home = FileURL::fromPath("/home/ana");
-    const auto standard = DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home, QProcessEnvironment()));
+    const auto standard = DeveloperEnvironmentDetector::SignPaths::standard(BasePlaceRule::places(home, QProcessEnvironment()));
     ASSERT_EQ(standard.packageManagerCaches.size(), 18u) << "every row but the ~/.cache catch-all";
     EXPECT_EQ(standard.packageManagerCaches.front(), home.appending(".gradle/caches"));
     EXPECT_EQ(standard.packageManagerCaches.back(), home.appending(".cache/go-build"));
@@ -190,7 +191,7 @@ TEST(DeveloperEnvironmentDetector, StandardSignsComeFromTheCacheAndAgentTables)
 
     QProcessEnvironment moved;
     moved.insert("XDG_CACHE_HOME", "/data/cache");
-    const auto elsewhere = DeveloperEnvironmentDetector::SignPaths::standard(PlatformLocations(home, moved));
+    const auto elsewhere = DeveloperEnvironmentDetector::SignPaths::standard(BasePlaceRule::places(home, moved));
     ASSERT_EQ(elsewhere.packageManagerCaches.size(), 19u);
     EXPECT_EQ(elsewhere.packageManagerCaches.back(), home.appending(".cache")) << "~/.cache is a tool cache here";
 }

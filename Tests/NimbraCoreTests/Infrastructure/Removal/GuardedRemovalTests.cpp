@@ -10,7 +10,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 
 #include <QDir>

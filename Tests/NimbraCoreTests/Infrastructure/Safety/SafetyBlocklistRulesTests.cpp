@@ -1,3 +1,4 @@
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 
@@ -44,7 +45,7 @@ void expectVerdicts(const SafetyBlocklistRules& rules, const std::vector<Row>& r
 }
 
 // The places of a home without XDG variables and without user-dirs.dirs: the default folders.
-const PlatformLocations defaultPlaces(blocklistHome, QProcessEnvironment());
+const PlatformLocations defaultPlaces = BasePlaceRule::places(blocklistHome, QProcessEnvironment());
 
 class SafetyRules : public ::testing::Test {
 protected:
@@ -235,7 +236,7 @@ TEST_F(SafetyRules, ToolLeftoversAreTheToolsOwnFoldersSpelledExactly)
 
 TEST(SafetyRulesPlaces, MovedBaseFoldersCarryTheirRulesAndTheDefaultsNoLonger)
 {
-    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, movedBases()), systemRoot);
+    const SafetyBlocklistRules rules(BasePlaceRule::places(blocklistHome, movedBases()), systemRoot);
     const auto foo = DeletionOperationContext::cliToolLeftover(QStringLiteral("foo"));
     const auto l = DeletionOperationContext::of(Case::appLog);
     const auto m = DeletionOperationContext::of(Case::aiModel);
@@ -278,7 +279,7 @@ TEST(SafetyRulesPlaces, LocalizedUserFoldersAreThePersonalAndInstallerPlaces)
                                               "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n");
     QProcessEnvironment env;
     env.insert("XDG_CONFIG_HOME", config.path());
-    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, env), systemRoot);
+    const SafetyBlocklistRules rules(BasePlaceRule::places(blocklistHome, env), systemRoot);
     const auto verdict = [&](const char* path, Case c) {
         return verdictText(rules.violation(at(path), DeletionOperationContext::of(c))).toStdString();
     };
@@ -506,7 +507,7 @@ TEST(SafetyRulesRoots, ApplicationsStayAbsoluteAndTheTrashFollowsTheDataHome)
 {
     QProcessEnvironment env;
     env.insert("XDG_DATA_HOME", "/data/me");
-    const SafetyBlocklistRules rules(PlatformLocations(blocklistHome, env), FileURL::fromPath("/sysroot"));
+    const SafetyBlocklistRules rules(BasePlaceRule::places(blocklistHome, env), FileURL::fromPath("/sysroot"));
     const auto uninstall = rules.allowedRoots(DeletionOperationContext::appUninstall(std::nullopt));
     ASSERT_TRUE(uninstall);
     EXPECT_EQ(uninstall->front().path(), "/Applications");

@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QProcessEnvironment>
@@ -19,7 +20,7 @@ protected:
     {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("XDG_DATA_DIRS"), dataDirs);
-        return DesktopLaunchers(PlatformLocations(home, environment), root).read(warnings);
+        return DesktopLaunchers(BasePlaceRule::places(home, environment), root).read(warnings);
     }
 
     FixtureHome fixture;

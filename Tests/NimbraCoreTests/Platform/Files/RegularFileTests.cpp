@@ -2,6 +2,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
@@ -125,7 +126,7 @@ TEST(RegularFile, NoReaderOfAUserFileOpensAFifoInItsPlace)
     const auto userFolders = [&](const char* configHome) {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fixture.url(configHome).path());
-        return PlatformLocations(home, environment).userFolder(PlatformLocations::UserFolder::desktop);
+        return BasePlaceRule::places(home, environment).userFolder(PlatformLocations::UserFolder::desktop);
     };
 
     const struct {

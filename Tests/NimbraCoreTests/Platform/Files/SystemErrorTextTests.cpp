@@ -1,5 +1,5 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 
 #include <gtest/gtest.h>

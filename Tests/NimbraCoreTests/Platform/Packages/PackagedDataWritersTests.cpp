@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"
@@ -46,7 +47,7 @@ TEST(PackagedDataWriters, ListsTheWritersOfInstalledPackagesOnly)
     root.fileWithContents("var/lib/dpkg/status", writersStatus.toStdString());
     QProcessEnvironment environment;
     environment.insert("XDG_CACHE_HOME", "/home/u/.var/cache");
-    const PlatformLocations locations(FileURL::fromPath("/home/u"), environment);
+    const PlatformLocations locations = BasePlaceRule::places(FileURL::fromPath("/home/u"), environment);
 
     const std::vector<PackagedDataWriter> writers = PackagedDataWriters::installed(locations, root.url());
     const std::vector<PackagedDataWriter> expected = {

@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
 
@@ -32,7 +33,7 @@ std::vector<QString> paths(const std::vector<FileURL>& urls)
 
 TEST(PlatformLocationsTests, DefaultsFollowTheBaseDirectoryRules)
 {
-    const PlatformLocations places(FileURL::fromPath("/home/ana"), QProcessEnvironment());
+    const PlatformLocations places = BasePlaceRule::places(FileURL::fromPath("/home/ana"), QProcessEnvironment());
     EXPECT_EQ(places.cacheHome().path(), "/home/ana/.cache");
     EXPECT_EQ(places.configHome().path(), "/home/ana/.config");
     EXPECT_EQ(places.dataHome().path(), "/home/ana/.local/share");
@@ -77,10 +78,10 @@ TEST(PlatformLocationsTests, OnlyAbsoluteVariablesWithoutDotPartsAreHonoured)
         {"/home/anabel/.cache", "/home/anabel/.cache"},
     };
     for (const Case& c : cases) {
-        const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_CACHE_HOME", c.value}}));
+        const PlatformLocations places = BasePlaceRule::places(FileURL::fromPath("/home/ana"), environment({{"XDG_CACHE_HOME", c.value}}));
         EXPECT_EQ(places.cacheHome().path(), c.cacheHome) << c.value.toStdString();
     }
-    const PlatformLocations moved(FileURL::fromPath("/home/ana"),
+    const PlatformLocations moved = BasePlaceRule::places(FileURL::fromPath("/home/ana"),
                                   environment({{"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"},
                                                {"XDG_STATE_HOME", "/state"}}));
     EXPECT_EQ(moved.trashFolder().path(), "/data/Trash");
@@ -101,7 +102,7 @@ TEST(PlatformLocationsTests, UserFoldersComeFromUserDirsInTheConfigFolder)
                           "XDG_PICTURES_DIR=\"$HOME/My \\\"Photos\\\"\"\n"
                           "XDG_VIDEOS_DIR=$HOME/Films\n");
     home.fileWithContents(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Wrong\"\n");
-    const PlatformLocations places(home.url(), environment({{"XDG_CONFIG_HOME", home.url("config").path()}}));
+    const PlatformLocations places = BasePlaceRule::places(home.url(), environment({{"XDG_CONFIG_HOME", home.url("config").path()}}));
 
     EXPECT_EQ(places.userFolder(UserFolder::desktop), home.url("Bureau"));
     EXPECT_EQ(places.userFolder(UserFolder::downloads), home.url(QString::fromUtf8("Téléchargements")));
@@ -127,7 +128,7 @@ TEST(PlatformLocationsTests, UserFoldersSharingOnePathCountOnceAndBadValuesAreIg
                                                      "XDG_VIDEOS_DIR=\"$HOME/Media\"\n"
                                                      "XDG_PICTURES_DIR=\"$HOME/../other/Pictures\"\n"
                                                      "XDG_DESKTOP_DIR=\"Desktop\"\n");
-    const PlatformLocations places(home.url(), QProcessEnvironment());
+    const PlatformLocations places = BasePlaceRule::places(home.url(), QProcessEnvironment());
     EXPECT_EQ(places.userFolder(UserFolder::pictures), home.url("Pictures"));
     EXPECT_EQ(places.userFolder(UserFolder::desktop), home.url("Desktop"));
     EXPECT_EQ(places.personalFolders(),
@@ -137,7 +138,7 @@ TEST(PlatformLocationsTests, UserFoldersSharingOnePathCountOnceAndBadValuesAreIg
 
 TEST(PlatformLocationsTests, SharedFoldersHoldTheBasesUserFoldersAndServiceFolders)
 {
-    const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
+    const PlatformLocations places = BasePlaceRule::places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
     const auto shared = paths(places.sharedFolders());
     for (const char* expected : {"/home/ana/.cache", "/home/ana/.config", "/data", "/home/ana/.local/state",
                                  "/home/ana/.local", "/data/Trash", "/data/Trash/files", "/data/applications",
@@ -173,7 +174,7 @@ TEST(PlatformLocationsTests, InstallerTypesAndVendorPrograms)
 
 TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRootUserFirst)
 {
-    const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
+    const PlatformLocations places = BasePlaceRule::places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_HOME", "/data"}}));
     std::vector<QString> folders;
     for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
         folders.push_back(folder.url.path());
@@ -216,7 +217,7 @@ TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachO
           {"/root/var/lib/snapd/desktop/applications", Source::snap}}},
     };
     for (const auto& row : cases) {
-        const PlatformLocations places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_DIRS", row.dataDirs}}));
+        const PlatformLocations places = BasePlaceRule::places(FileURL::fromPath("/home/ana"), environment({{"XDG_DATA_DIRS", row.dataDirs}}));
         Folders folders;
         for (const auto& folder : places.applicationFolders(FileURL::fromPath("/root")))
             folders.emplace_back(folder.url.path(), folder.source);
@@ -277,7 +278,7 @@ TEST(PlatformLocationsTests, ABaseFolderReachedThroughALinkIsTheFolderItLeadsToU
     for (const auto& row : rows) {
         std::filesystem::remove(named.native());
         fixture.symlink("home/.cache", row.target);
-        const PlatformLocations places(home, QProcessEnvironment());
+        const PlatformLocations places = BasePlaceRule::places(home, QProcessEnvironment());
         EXPECT_EQ(places.refusal(places.cacheHome()), row.warning) << row.target;
         EXPECT_EQ(places.cacheHome(), row.warning ? named : FileURL::fromNative(row.target)) << row.target;
         EXPECT_EQ(places.configHome(), home.appending(".config")) << "the other places stay as they are";
@@ -289,7 +290,7 @@ TEST(PlatformLocationsTests, ABaseFolderReachedThroughALinkIsTheFolderItLeadsToU
     fixture.symlink("home/.cache", disk.native());
     std::filesystem::remove_all(fixture.native("home/.config"));
     fixture.symlink("home/.config", dotfiles.native());
-    const PlatformLocations places(home, QProcessEnvironment());
+    const PlatformLocations places = BasePlaceRule::places(home, QProcessEnvironment());
     EXPECT_EQ(places.configHome(), dotfiles);
     EXPECT_FALSE(places.refusal(places.configHome()));
     EXPECT_EQ(paths(places.logBaseFolders()),

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -330,6 +332,41 @@ TEST_F(AppCacheCleanerTest, ACachesFolderReachedThroughALinkIsScannedWhereItLead
     EXPECT_EQ(refused.appCaches.warnings,
               QStringList{QStringLiteral("Skipped %1: it leads to %2, which the safety rules protect.")
                               .arg(home.appending(".cache").path(), home.path())});
+}
+
+// XDG_CACHE_HOME set to a personal folder (named in user-dirs.dirs, the English default, or the
+// name a French desktop without user-dirs.dirs gives it): nothing in it is offered, and one warning
+// names it.
+TEST_F(AppCacheCleanerTest, ACachesFolderItsVariableSetsToAPersonalFolderIsNamedAndNothingOffered)
+{
+    const ScopedEnvironment language("LANGUAGE", std::nullopt);
+    const ScopedEnvironment all("LC_ALL", std::nullopt);
+    const ScopedEnvironment messages("LC_MESSAGES", std::nullopt);
+    const struct {
+        QString folder;
+        std::string userDirs;
+        const char* lang;
+    } rows[] = {
+        {QString::fromUtf8("Vidéos"), "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n", "C.UTF-8"},
+        {QStringLiteral("Videos"), {}, "C.UTF-8"},
+        {QStringLiteral("Images"), {}, "fr_FR.UTF-8"},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(fixture.native("home/.config/user-dirs.dirs"));
+        if (!row.userDirs.empty())
+            fixture.fileWithContents("home/.config/user-dirs.dirs", row.userDirs);
+        const FileURL folder = fixture.folder("home/" + row.folder);
+        fixture.file("home/" + row.folder + "/wedding.mp4", 8192);
+        fixture.file("home/" + row.folder + "/family/beach.jpg", 4096);
+        const ScopedEnvironment lang("LANG", QByteArray(row.lang));
+        const ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(folder.path()));
+
+        const auto result = cleaner().scan({});
+        EXPECT_TRUE(result.appCaches.candidates.empty()) << row.folder.toStdString();
+        EXPECT_EQ(result.appCaches.warnings,
+                  QStringList{QStringLiteral("Skipped %1: XDG_CACHE_HOME names this folder, which the safety rules protect.")
+                                  .arg(folder.path())});
+    }
 }
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)

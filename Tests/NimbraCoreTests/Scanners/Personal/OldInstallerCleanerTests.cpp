@@ -1,5 +1,6 @@
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"
 #include "TestSupport/UnprivilegedScope.h"
@@ -39,7 +40,7 @@ protected:
             },
             [this] {
                 ++launcherReads;
-                return LauncherTargets::read(PlatformLocations(home, QProcessEnvironment()), fixture.url("root"));
+                return LauncherTargets::read(BasePlaceRule::places(home, QProcessEnvironment()), fixture.url("root"));
             });
     }
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"

@@ -323,6 +323,34 @@ TEST_F(AppLeftoverMatcherTest, ARefusedLinkedPlaceIsNamedAndNothingOfItOffered)
     EXPECT_EQ(inspected.warnings, QStringList{*refusal});
 }
 
+// A base folder its variable sets to a personal folder (~/Vidéos of a French desktop without
+// user-dirs.dirs) is named in one warning, and nothing in it is offered, whichever base it is.
+TEST_F(AppLeftoverMatcherTest, ABaseFolderItsVariableSetsToAPersonalFolderIsNamedAndNothingOfItOffered)
+{
+    const QString videos = QString::fromUtf8("home/Vidéos");
+    system.fixture.file(videos + "/scribble/wedding.mp4", 4096);
+    system.fixture.file(videos + "/org.example.Scribble/family.jpg", 4096);
+    system.fixture.file(videos + "/autostart/org.example.Scribble.desktop", 100);
+    system.fixture.file(videos + "/applications/org.example.Scribble.desktop", 100);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        system.environment = QProcessEnvironment();
+        system.environment.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
+        system.environment.insert(QString::fromLatin1(variable), system.fixture.url(videos).path());
+        const QString warning = QStringLiteral("Skipped %1: %2 names this folder, which the safety rules protect.")
+                                    .arg(system.fixture.url(videos).path(), QString::fromLatin1(variable));
+        const auto check = [&](const std::vector<AppLeftoverItem>& items, const QStringList& warnings) {
+            for (const AppLeftoverItem& found : items)
+                EXPECT_FALSE(found.url.path().startsWith(system.fixture.url(videos).path() + u'/'))
+                    << variable << " " << found.url.native();
+            EXPECT_EQ(warnings, QStringList{warning}) << variable;
+        };
+        const auto found = matcher().findLeftovers(scribble, {scribble});
+        check(found.items, found.warnings);
+        const auto inspected = matcher().inspectApp(scribble, {scribble});
+        check(inspected.items, inspected.warnings);
+    }
+}
+
 // The selection that asked has moved on: a stopped search ends without measuring anything.
 TEST_F(AppLeftoverMatcherTest, AStoppedSearchEndsWithoutMeasuring)
 {

@@ -490,6 +490,34 @@ TEST_F(OrphanedLeftoverScannerTest, ARefusedLinkedPlaceIsNamedAndNothingOfItOffe
     EXPECT_EQ(groups.begin()->second.second, QStringList{"home/.config/org.gone.Paint"});
 }
 
+// A base folder its variable sets to a personal folder (~/Vidéos of a French desktop without
+// user-dirs.dirs) is named in one warning, and nothing in it is offered, whichever base it is.
+TEST_F(OrphanedLeftoverScannerTest, ABaseFolderItsVariableSetsToAPersonalFolderIsNamedAndNothingOfItOffered)
+{
+    system.addPackage({.name = "mpv", .state = "config-files"});
+    const QString videos = QString::fromUtf8("home/Vidéos");
+    system.fixture.file(videos + "/org.gone.Notes/a", 10);
+    system.fixture.file(videos + "/mpv/b", 10);
+    system.fixture.file(videos + "/chromium/Default/c", 10); // a known place
+    system.fixture.file(videos + "/autostart/org.gone.Notes.desktop", 10);
+    system.fixture.file("home/.config/org.gone.Paint/c", 10);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        system.environment = QProcessEnvironment();
+        system.environment.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
+        system.environment.insert(QString::fromLatin1(variable), system.fixture.url(videos).path());
+
+        const OrphanedLeftoverScan scan = scanner().scan(installed, {});
+
+        EXPECT_EQ(scan.warnings, QStringList{QStringLiteral("Skipped %1: %2 names this folder, which the safety rules protect.")
+                                                 .arg(system.fixture.url(videos).path(), QString::fromLatin1(variable))});
+        QStringList offered;
+        for (const auto& [id, group] : groupContents(scan, system.fixture.url()))
+            offered += group.second;
+        EXPECT_EQ(offered, variable == std::string_view("XDG_CONFIG_HOME") ? QStringList() : QStringList{"home/.config/org.gone.Paint"})
+            << variable;
+    }
+}
+
 TEST_F(OrphanedLeftoverScannerTest, AnUnreadableFolderIsAWarningAndTheOthersAreStillScanned)
 {
     system.fixture.file("home/.config/org.gone.Notes/a", 10);

@@ -4,7 +4,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"

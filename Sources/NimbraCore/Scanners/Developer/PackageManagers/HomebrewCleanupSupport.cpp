@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ Resolver liveResolver()
         if (auto found = LoginShellPathResolver::shared().resolveCLI(QStringLiteral("brew")))
             return found;
         // A Linux install whose prefix the login shell does not put on its PATH.
-        for (const FileURL& prefix : PlatformLocations::live(FileURL::fromPath(QDir::homePath())).homebrewPrefixes()) {
+        for (const FileURL& prefix : BasePlaceRule::livePlaces(FileURL::fromPath(QDir::homePath())).homebrewPrefixes()) {
             const FileURL url = prefix.appendingNative("bin/brew");
             if (LoginShellPathResolver::isTrustedExecutable(url))
                 return url;

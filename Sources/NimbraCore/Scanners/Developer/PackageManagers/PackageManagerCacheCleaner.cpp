@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
@@ -124,7 +125,7 @@ PackageManagerCacheCleaner::RunningPathsProvider PackageManagerCacheCleaner::liv
 
 FileURL PackageManagerCacheCleaner::homebrewCacheFolder(const FileURL& home)
 {
-    return PlatformLocations::live(home).homebrewCache();
+    return BasePlaceRule::livePlaces(home).homebrewCache();
 }
 
 QString PackageManagerCacheCleaner::describe(const std::exception& error)
@@ -177,7 +178,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
 {
     const auto& rows = PackageManagerCacheSpecs::all();
     const int total = int(rows.size());
-    const PlatformLocations places = PlatformLocations::live(home_);
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     std::mutex mutex;
     std::vector<std::optional<RowResult>> byRow(rows.size());
     int completed = 0;
@@ -215,6 +216,11 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
     struct stat st {};
     if (!row.isActive(places) || ::stat(folder.c_str(), &st) != 0)
         return result;
+    // A tool's cache in a caches folder the safety rules refuse (a personal folder) is not looked at.
+    if (auto refusal = places.refusalAround(folder)) {
+        result.warnings << *refusal;
+        return result;
+    }
     if (row.mode == Mode::pnpmPrune && !resolveQuietly(pnpmResolver)) {
         result.warnings << QStringLiteral("pnpm store found but pnpm is not installed; the store is left untouched.");
         return result;

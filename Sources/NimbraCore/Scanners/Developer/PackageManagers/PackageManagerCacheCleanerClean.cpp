@@ -1,5 +1,6 @@
 // The clean of the package-manager cleaner: one road per item (pnpm prune, brew cleanup, refusal,
 // validated removal), decided again from the item's location, never from what the scan recorded.
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
@@ -42,13 +43,13 @@ CleanupItemOutcome PackageManagerCacheCleaner::cleanOne(const CleanupCandidate& 
 {
     switch (item.cliAction.kind()) {
     case CliCleanupAction::Case::pnpmStorePrune:
-        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, PlatformLocations::live(home_), cachePathKey))
+        if (!PackageManagerCacheSpecs::isPnpmStore(item.url, BasePlaceRule::livePlaces(home_), cachePathKey))
             return CleanerSupport::skipped(item, QStringLiteral("Not the pnpm store location."));
         return pnpmPrune(item, std::move(stop));
     case CliCleanupAction::Case::brewCleanup: return runBrewCleanup(item, std::move(stop));
     default: break;
     }
-    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, PlatformLocations::live(home_), cachePathKey))
+    if (!PackageManagerCacheSpecs::isKnownTarget(item.url, BasePlaceRule::livePlaces(home_), cachePathKey))
         return CleanerSupport::skipped(item, QStringLiteral("Not a known package manager cache location."));
     const QString nvmPrefix = cachePathKey(NvmVersionSpecs::versionsFolder(home_)) + QLatin1Char('/');
     if (cachePathKey(item.url).startsWith(nvmPrefix)

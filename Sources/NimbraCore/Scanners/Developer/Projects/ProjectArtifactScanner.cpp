@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
@@ -297,7 +298,7 @@ CleanupCategorySummary ProjectArtifactScanner::scan(const std::vector<FileURL>& 
 std::vector<FileURL> ProjectArtifactScanner::defaultRoots(const FileURL& homeDirectory)
 {
     using UserFolder = PlatformLocations::UserFolder;
-    const PlatformLocations places = PlatformLocations::live(homeDirectory);
+    const PlatformLocations places = BasePlaceRule::livePlaces(homeDirectory);
     std::vector<FileURL> roots;
     for (const auto& root : {places.userFolder(UserFolder::documents), places.userFolder(UserFolder::desktop),
                              std::optional(homeDirectory.appendingNative("development"))}) {

@@ -1,3 +1,4 @@
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ QString testKey(const FileURL& url)
 }
 
 const FileURL cacheHome = FileURL::fromPath(QStringLiteral("/home/user"));
-const PlatformLocations places(cacheHome, QProcessEnvironment());
+const PlatformLocations places = BasePlaceRule::places(cacheHome, QProcessEnvironment());
 
 bool known(const QString& relative, const PlatformLocations& where = places)
 {
@@ -51,7 +52,7 @@ TEST(PackageManagerCacheSpecs, RowsLieWhereTheToolsKeepTheirCachesHere)
     QProcessEnvironment env;
     env.insert("XDG_CACHE_HOME", "/data/cache");
     env.insert("XDG_DATA_HOME", "/data/share");
-    const PlatformLocations moved(cacheHome, env);
+    const PlatformLocations moved = BasePlaceRule::places(cacheHome, env);
     const auto folderOf = [](const char* title, const PlatformLocations& where) {
         for (const auto& row : PackageManagerCacheSpecs::all()) {
             if (row.title == QLatin1String(title))

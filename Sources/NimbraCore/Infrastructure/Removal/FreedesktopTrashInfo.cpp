@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"

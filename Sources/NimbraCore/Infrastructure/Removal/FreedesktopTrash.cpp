@@ -1,12 +1,12 @@
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
-#include "NimbraCore/Platform/Places/SystemLocations.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -170,7 +170,7 @@ QString FreedesktopTrash::Failure::errorDescription() const
 FreedesktopTrash::Locations FreedesktopTrash::live()
 {
     Locations locations;
-    locations.homeTrash = SystemLocations::userTrashFolder(FileURL::fromPath(QDir::homePath()));
+    locations.homeTrash = BasePlaceRule::livePlaces(FileURL::fromPath(QDir::homePath())).trashFolder();
     locations.topDirectoryOf = [](const FileURL& path) -> std::optional<FileURL> {
         const auto mountPoint = mountPointContaining(path.native(), MountBoundary::liveMountPoints());
         if (!mountPoint)

@@ -3,9 +3,9 @@
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
-#include "NimbraCore/Platform/Files/FreedesktopTrashInfo.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 
 #include <QDir>
 #include <QFile>
