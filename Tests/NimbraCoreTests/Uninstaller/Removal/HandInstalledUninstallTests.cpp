@@ -481,3 +481,48 @@ TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShe
     EXPECT_FALSE(present(tool));
     EXPECT_EQ(::lstat(system.home.appending("bin/tool").c_str(), &st), 0);
 }
+
+// A launcher that starts its program through a wrapper (nohup, nice, setsid ... at the top of its
+// line or in a shell's) is the program's: the program's folder is listed with it, no shortcut of
+// the package the wrapper comes from, and its uninstall takes the folder, not only the launcher.
+TEST_F(HandInstalledUninstall, AProgramStartedThroughAWrapperIsTheApplicationAndGoesWithItsLauncher)
+{
+    system.addPackage({.name = "coreutils", .essential = true,
+                       .files = {{"/usr/bin/nohup", 100}, {"/usr/bin/nice", 100}, {"/usr/bin/timeout", 100}}});
+    system.addPackage({.name = "util-linux", .files = {{"/usr/bin/setsid", 100}, {"/usr/bin/ionice", 100}}});
+    const struct {
+        const char* id;
+        const char* wrapper; // before the program's path
+    } cases[] = {
+        {"nohup", "nohup"},
+        {"nice", "nice -n 10"},
+        {"setsid", "/usr/bin/setsid -f"},
+        {"nested", "ionice -c 3 timeout 1h nohup"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QStringLiteral(".local/opt/App-%1").arg(c.id);
+        system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
+        const FileURL program = image(folder + "/app");
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id),
+                         UninstallerFixture::entry(c.id, QString::fromLatin1(c.wrapper) + " " + program.path() + " %U"));
+    }
+    system.userEntry("shell.desktop", UninstallerFixture::entry("shell", "sh -c \"exec nice -n 5 ~/.local/opt/App-shell/app\""));
+    system.fixture.file("home/.local/opt/App-shell/app", 1000);
+    const auto records = scanned();
+
+    for (const char* id : {"nohup", "nice", "setsid", "nested", "shell"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(records.count(id));
+        const InstalledAppRecord& app = records.at(id);
+        const FileURL folder = system.home.appending(QStringLiteral(".local/opt/App-%1").arg(id));
+        EXPECT_EQ(app.owner.files, std::vector<FileURL>{folder});
+        EXPECT_EQ(app.shortcutOf, "") << "no shortcut of the wrapper's package";
+        EXPECT_EQ(app.executableName, "app");
+        EXPECT_GT(app.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL));
+
+        const CleanupItemOutcome outcome = uninstalled(app, true);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(folder));
+        EXPECT_FALSE(present(app.bundleURL));
+    }
+}
