@@ -1,6 +1,8 @@
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Scanners/Logs/AppLogWriters.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 
 #include "TestSupport/FixtureHome.h"
 
@@ -174,6 +176,19 @@ TEST(LauncherProgramResolver, AWrapperIsPassedWithItsOwnOptionsAndOperandsWherev
     // A wrapper's operand only the running shell knows is passed; a command it names is none.
     EXPECT_EQ(programFile({"sh", "-c", "timeout $LIMIT " + app}), app);
     EXPECT_EQ(programFile({"sh", "-c", "nohup $APP/app"}), QString());
+}
+
+// The inventory's owner table and App Logs name a launcher's program by the same walk: a wrapper
+// before it names nothing of its own.
+TEST(LauncherProgramResolver, TheCallersThatNameTheProgramReadPastAWrapper)
+{
+    const auto entry = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=Sketch\n"
+                                           "Exec=nice -n 10 ionice -c 3 /opt/sketch/sketch-bin %U\n");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(AppRecordBuilder::programOf(entry->execArguments().value_or(QStringList())), "/opt/sketch/sketch-bin");
+    const QStringList names = AppLogWriters::launcherNames(*entry, QStringLiteral("org.example.Sketch"), false);
+    EXPECT_TRUE(names.contains("sketch-bin")) << names.join(u' ').toStdString();
+    EXPECT_FALSE(names.contains("nice")) << names.join(u' ').toStdString();
 }
 
 // An interpreter handed its program inline or as a module runs no script file, and Flatpak's
