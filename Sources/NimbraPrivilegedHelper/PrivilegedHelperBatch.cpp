@@ -147,13 +147,13 @@ void PrivilegedHelperBatch::removeTarget(const Line& line)
     }
 }
 
-// Among the packages' launchers only an application's launcher of its own goes by path; whether a
-// package lists it the remover asks, as for every target.
+// Among the packages' launchers (in the folder or its subfolders) only an application's launcher of
+// its own goes by path; whether a package lists it the remover asks, as for every target.
 std::optional<std::string> PrivilegedHelperBatch::systemLauncherRefusal(const std::string& path) const
 {
     const auto inSystem = remover_.systemPath(path);
     const std::string folder = std::string("/") + AdministratorPlaces::systemLauncherFolder + "/";
-    if (!inSystem || !inSystem->starts_with(folder) || inSystem->find('/', folder.size()) != std::string::npos)
+    if (!inSystem || !inSystem->starts_with(folder))
         return std::nullopt;
     std::string entry;
     const auto verdict = launchers_.debianLauncher(path, entry);

@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,12 +42,17 @@ bool startsWith(const std::vector<std::string>& pieces, const std::vector<std::s
     return pieces.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), pieces.begin());
 }
 
+// The place a target lies in: directly, or in the subfolders the place allows, none of them hidden.
 const AdministratorPlaces::Place* placeHolding(const std::vector<std::string>& relative)
 {
     for (const AdministratorPlaces::Place& place : AdministratorPlaces::removalPlaces) {
         const std::vector<std::string> folder = splitFolder(place.folder);
-        if (relative.size() == folder.size() + 1 && startsWith(relative, folder))
-            return &place;
+        if (relative.size() <= folder.size() || relative.size() > folder.size() + 1 + std::size_t(place.deepest)
+            || !startsWith(relative, folder))
+            continue;
+        const bool hiddenSubfolder = std::any_of(relative.begin() + std::ptrdiff_t(folder.size()), relative.end() - 1,
+                                                 [](const std::string& piece) { return piece.starts_with('.'); });
+        return hiddenSubfolder ? nullptr : &place;
     }
     return nullptr;
 }

@@ -16,7 +16,7 @@
 
 // The root side's check and removal of one target named by a manifest. Nothing in the manifest is
 // trusted: the target must be a direct child of a place of AdministratorPlaces (below the system
-// root) whose name and type the place allows; every folder from the system root down is opened
+// root), or lie in the subfolders the place allows, with a name and type the place allows; every folder from the system root down is opened
 // without following a link and must belong to the helper's own user (root) and be writable by
 // nobody else, so no other user can swap an entry while it is checked and removed; the entry must
 // still be the one the search found (device, inode, type and birth, when the line names them, so

@@ -501,30 +501,47 @@ TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
 }
 
 // Among the packages' launchers, an installer's launcher of a hand-installed program goes by path:
-// an application's desktop entry that no package lists, directly in the folder.
+// an application's desktop entry that no package lists, in the folder or in the subfolders the
+// menu reads (none hidden, at most two deep).
 TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLauncherNoPackageLists)
 {
     systemFolder("usr/share/applications/kde");
+    systemFolder("usr/share/applications/wine");
+    systemFolder("usr/share/applications/wine/Programs");
+    systemFolder("usr/share/applications/wine/Programs/Deeper");
+    systemFolder("usr/share/applications/.hidden");
     fixture.fileWithContents("root/usr/share/applications/tool.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/packaged.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
     fixture.fileWithContents("root/usr/share/applications/kde/deeper.desktop", applicationEntry);
     fixture.file("root/usr/share/applications/mimeinfo.cache", 8);
+    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Notes.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Deeper/too.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/.hidden/tool.desktop", applicationEntry);
     tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/packaged.desktop"},
              ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/packaged.desktop\n"), {}});
 
     const Run result = run(removeLine(0, "usr/share/applications/tool.desktop") + removeLine(1, "usr/share/applications/packaged.desktop")
                            + removeLine(2, "usr/share/applications/words.desktop")
                            + removeLine(3, "usr/share/applications/kde/deeper.desktop")
-                           + removeLine(4, "usr/share/applications/mimeinfo.cache"));
+                           + removeLine(4, "usr/share/applications/mimeinfo.cache")
+                           + removeLine(5, "usr/share/applications/wine/Programs/Notes.desktop")
+                           + removeLine(6, "usr/share/applications/wine/Programs/Deeper/too.desktop")
+                           + removeLine(7, "usr/share/applications/.hidden/tool.desktop")
+                           + removeLine(8, "usr/share/applications/wine/Programs"));
 
     EXPECT_EQ(answersOnly(result.out),
               lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package foo: only its package manager removes it.",
-                     "SKIP\t2\tNot an application launcher.", "SKIP\t3\tNot in a place that administrator removal may change.",
-                     "SKIP\t4\tNot an application launcher."}));
-    EXPECT_FALSE(exists("root/usr/share/applications/tool.desktop"));
+                     "SKIP\t2\tNot an application launcher.", "OK\t3\tremoved", "SKIP\t4\tNot an application launcher.",
+                     "OK\t5\tremoved", "SKIP\t6\tNot an application launcher.",
+                     "SKIP\t7\tNot in a place that administrator removal may change.", "SKIP\t8\tNot an application launcher."}));
+    for (const char* gone : {"root/usr/share/applications/tool.desktop", "root/usr/share/applications/kde/deeper.desktop",
+                             "root/usr/share/applications/wine/Programs/Notes.desktop"})
+        EXPECT_FALSE(exists(gone)) << gone;
     for (const char* kept : {"root/usr/share/applications/packaged.desktop", "root/usr/share/applications/words.desktop",
-                             "root/usr/share/applications/kde/deeper.desktop", "root/usr/share/applications/mimeinfo.cache"})
+                             "root/usr/share/applications/mimeinfo.cache",
+                             "root/usr/share/applications/wine/Programs/Deeper/too.desktop",
+                             "root/usr/share/applications/.hidden/tool.desktop"})
         EXPECT_TRUE(exists(kept)) << kept;
 }
 

@@ -317,6 +317,9 @@ constexpr Translation refusalPrefixes[] = {
     {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
     {"Path is outside the allowed roots: ", "Đường dẫn nằm ngoài các thư mục được phép: "},
     {"Protected system path: ", "Đường dẫn hệ thống được bảo vệ: "},
+    {"Kept by the safety rules: ", "Được các quy tắc an toàn giữ lại: "},
+    {"Cannot be checked, as its path cannot be read: ", "Không kiểm tra được vì không đọc được đường dẫn: "},
+    // How earlier versions said the first, kept in the outcomes of past runs.
     {"Blocked by rule '", "Bị chặn bởi quy tắc '"},
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
     {"Path cannot be verified (dot component or missing parent): ",

@@ -381,6 +381,13 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Tools re-download this on next use.\nSize unknown: could not read /home/ana/.cache/pip/locked",
          "Công cụ sẽ tự tải lại khi bạn dùng lần tới.\nChưa rõ dung lượng: không đọc được /home/ana/.cache/pip/locked"},
         {"Skipped /home/ana/x: Read-only file system", "Đã bỏ qua /home/ana/x: Hệ thống tệp chỉ đọc"},
+        {"Kept by the safety rules: /home/ana/.local/share/applications/wine/x.desktop",
+         "Được các quy tắc an toàn giữ lại: /home/ana/.local/share/applications/wine/x.desktop"},
+        {"Cannot be checked, as its path cannot be read: /home/ana/locked/x",
+         "Không kiểm tra được vì không đọc được đường dẫn: /home/ana/locked/x"},
+        {"Skipped /home/ana/.ssh: Kept by the safety rules: /home/ana/.ssh",
+         "Đã bỏ qua /home/ana/.ssh: Được các quy tắc an toàn giữ lại: /home/ana/.ssh"},
+        // An outcome of an earlier run, as it was stored.
         {"Blocked by rule 'ssh': /home/ana/.ssh", "Bị chặn bởi quy tắc 'ssh': /home/ana/.ssh"},
         {"In use by a running process (/usr/bin/code): /home/ana/.config/Code",
          "Đang được tiến trình sử dụng (/usr/bin/code): /home/ana/.config/Code"},

@@ -179,7 +179,7 @@ TEST_F(CLIToolUninstallerTest, RemovesThePackageThenTheChosenLeftovers)
     EXPECT_EQ(outcomes[4].message, "Also matches pnpm mytool");
     EXPECT_TRUE(exists(at(".mytool")) && exists(at(".local/share/mytool")));
     EXPECT_EQ(outcomes[5].status, OutcomeStatus::skipped) << "outside the tool's folders";
-    EXPECT_TRUE(outcomes[5].message->startsWith("Blocked by rule")) << outcomes[5].message->toStdString();
+    EXPECT_TRUE(outcomes[5].message->startsWith("Kept by the safety rules: ")) << outcomes[5].message->toStdString();
     EXPECT_TRUE(exists(at("Documents/mytool")));
     EXPECT_TRUE(trashed.empty());
 }

@@ -34,6 +34,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,10 +179,14 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         return nullptr;
     };
     std::vector<BundlePart> parts;
+    // The user's links to it on the search path (~/bin) go with it, and say what they are.
+    const QString link = language.text(QStringLiteral("Your link to it"), QStringLiteral("Liên kết của bạn tới ứng dụng"));
     for (const FileURL& file : app.owner.files) {
         const AppOwnedItem* item = measured(file);
         const bool stays = item != nullptr && item->stays;
-        parts.push_back({file, stays ? AppRemovalText::staysNote(language) : owner,
+        const auto found = app.foundIdentity(file);
+        const bool isLink = found && found->type == S_IFLNK;
+        parts.push_back({file, stays ? AppRemovalText::staysNote(language) : (isLink ? link : owner),
                          item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
     }
     const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));

@@ -83,16 +83,18 @@ void SafetyBlocklistRules::placeApplications(const PlatformLocations& places)
         const QString folderKey = canonicalPathKey(folder);
         return isStrictlyBelow(folderKey, homeKey_) ? std::optional(relativeKey(folderKey)) : std::nullopt;
     };
-    std::vector<std::pair<FileURL, bool>> folders = {{places.userApplications(), false}};
+    std::vector<AppPlace> folders = {{{}, places.userApplications(), false, true}};
     for (const FileURL& folder : places.userLaunchAgentFolders())
-        folders.emplace_back(folder, false);
+        folders.push_back({{}, folder, false, false});
     for (const FileURL& folder : places.containerFolders())
-        folders.emplace_back(folder, false);
+        folders.push_back({{}, folder, false, false});
     for (const FileURL& folder : {places.dataHome(), places.configHome(), places.cacheHome(), places.stateHome()})
-        folders.emplace_back(folder, true);
-    for (const auto& [folder, holdsVendors] : folders) {
-        if (const auto relative = relativeOf(folder))
-            appPlaces_.push_back({*relative, folder, holdsVendors});
+        folders.push_back({{}, folder, true, false});
+    for (AppPlace& place : folders) {
+        if (const auto relative = relativeOf(place.folder)) {
+            place.relative = *relative;
+            appPlaces_.push_back(std::move(place));
+        }
     }
     for (const FileURL& folder : places.sharedFolders()) {
         if (const auto relative = relativeOf(folder))

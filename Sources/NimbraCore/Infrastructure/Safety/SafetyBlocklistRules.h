@@ -120,9 +120,14 @@ public:
     // folders themselves) still refuse, and the guard also requires a regular file of the user's
     // that carries the AppImage header.
     [[nodiscard]] bool isOwnAppImage(const FileURL& url, const std::vector<FileURL>& images) const;
+    // A user's link to an application's files (DeletionOperationContext::programLinks): exactly one
+    // of the links as spelled, directly in one of the home's program folders (~/.local/bin, ~/bin).
+    // Only the path is judged here; the guard also requires a symbolic link of the user's.
+    [[nodiscard]] bool isOwnProgramLink(const FileURL& url, const std::vector<FileURL>& links) const;
     // The launcher of an application installed by hand that an installer put among the packages'
-    // launchers: exactly the bundle as spelled, a ".desktop" entry directly in the system root's
-    // usr/share/applications. Only administrator removal may take it (the privileged context of
+    // launchers: exactly the bundle as spelled, a ".desktop" entry in the system root's
+    // usr/share/applications or in its subfolders (AdministratorPlaces::deepestLauncherFolders,
+    // none hidden). Only administrator removal may take it (the privileged context of
     // that bundle); the administrator helper checks again that it is an application's launcher no
     // package lists. Only the path is judged here.
     [[nodiscard]] bool isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const;
@@ -237,6 +242,8 @@ private:
         QString relative;
         FileURL folder; // spelled as on disk
         bool holdsVendorFolders = false;
+        // The user's launchers: a launcher in its subfolders is one too (the menu reads them).
+        bool holdsLauncherFolders = false;
     };
     std::vector<AppPlace> appPlaces_;
     QStringList sharedRelatives_; // the desktop's shared folders below the home folder

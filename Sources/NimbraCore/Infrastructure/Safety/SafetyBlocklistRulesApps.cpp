@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 
@@ -68,16 +69,26 @@ bool isSystemLaunchEntry(const QStringList& s)
     return false;
 }
 
-// A hand-installed program's own folder in /opt and its launcher in /usr/local/share/applications:
-// direct children only. None for any other path.
+// A launcher below a folder of launchers whose pieces (from the folder on) are `below`: a
+// ".desktop" entry directly in it or in its subfolders as deep as the menu reads them, none hidden.
+bool isLauncherBelow(const QStringList& below)
+{
+    if (below.isEmpty() || below.size() > 1 + AdministratorPlaces::deepestLauncherFolders)
+        return false;
+    const QString& name = below.back();
+    return name.size() > 8 && name.endsWith(QLatin1String(".desktop")) && std::none_of(below.begin(), below.end(), hasLeadingDot);
+}
+
+// A hand-installed program's own folder in /opt (a direct child) and its launcher in
+// /usr/local/share/applications (or its subfolders). None for any other path.
 std::optional<SafetyVerdict> handInstalledViolation(const FileURL& url, const QStringList& s)
 {
     if (s.size() == 2 && s[0] == QLatin1String("opt"))
         return hasLeadingDot(s[1]) || s[1] == QLatin1String("homebrew")
             ? SafetyVerdict(SafetyViolationError::protectedSystemPath(url))
             : SafetyVerdict();
-    if (startsWithList(s, {"usr", "local", "share", "applications"}) && s.size() == 5)
-        return s[4].endsWith(QLatin1String(".desktop")) ? SafetyVerdict() : SafetyVerdict(SafetyViolationError::protectedSystemPath(url));
+    if (startsWithList(s, {"usr", "local", "share", "applications"}) && s.size() >= 5)
+        return isLauncherBelow(s.mid(4)) ? SafetyVerdict() : SafetyVerdict(SafetyViolationError::protectedSystemPath(url));
     return std::nullopt;
 }
 
@@ -233,7 +244,9 @@ std::optional<SafetyVerdict> SafetyBlocklistRules::appPlaceViolation(const FileU
         if (sharedRelatives_.contains(relative))
             return SafetyVerdict(blocked(url, "shared-desktop-folder"));
         if (!place.holdsVendorFolders)
-            return rest.size() == 1 ? SafetyVerdict() : SafetyVerdict(blocked(url, "app-place-scope"));
+            return rest.size() == 1 || (place.holdsLauncherFolders && isLauncherBelow(rest))
+                ? SafetyVerdict()
+                : SafetyVerdict(blocked(url, "app-place-scope"));
         if (PlatformLocations::sharedDesktopEntryNames().contains(rest[0]))
             return SafetyVerdict(blocked(url, "shared-desktop-folder"));
         const bool vendor = sharedSupportFolders().contains(rest[0]);
@@ -275,15 +288,33 @@ bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<F
     return std::any_of(images.begin(), images.end(), [&](const FileURL& image) { return pathPieces(image) == exact; });
 }
 
+bool SafetyBlocklistRules::isOwnProgramLink(const FileURL& url, const std::vector<FileURL>& links) const
+{
+    const auto exact = pathPieces(url);
+    if (std::none_of(links.begin(), links.end(), [&](const FileURL& link) { return pathPieces(link) == exact; }))
+        return false;
+    const auto folder = pathPieces(url.deletingLastComponent());
+    for (const FileURL& programs : places_.programFolders(systemRootURL())) {
+        const auto pieces = pathPieces(programs);
+        if (pieces == folder && pieces.size() > homeNative_.size()
+            && std::equal(homeNative_.begin(), homeNative_.end(), pieces.begin()))
+            return true;
+    }
+    return false;
+}
+
 bool SafetyBlocklistRules::isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const
 {
     const auto exact = pathPieces(url);
-    if (!bundle || pathPieces(*bundle) != exact || exact.size() != systemRootNative_.size() + 4
+    const std::size_t folder = systemRootNative_.size() + 3;
+    if (!bundle || pathPieces(*bundle) != exact || exact.size() <= folder
         || !std::equal(systemRootNative_.begin(), systemRootNative_.end(), exact.begin()))
         return false;
-    const std::vector<std::string> below(exact.end() - 4, exact.end());
-    return below[0] == "usr" && below[1] == "share" && below[2] == "applications" && below[3].size() > 8
-        && below[3].ends_with(".desktop") && below[3].front() != '.';
+    const auto place = exact.begin() + std::ptrdiff_t(systemRootNative_.size());
+    QStringList below;
+    for (auto piece = exact.begin() + std::ptrdiff_t(folder); piece != exact.end(); ++piece)
+        below.append(QString::fromStdString(*piece));
+    return place[0] == "usr" && place[1] == "share" && place[2] == "applications" && isLauncherBelow(below);
 }
 
 QString SafetyBlocklistRules::withoutVersionSuffix(const QString& name)

@@ -78,9 +78,9 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
         // The desktop shares the icon folders and the home folder; only the launcher's own icon
         // files and the application's own dot-folders go with it. An application installed by hand
         // is often one image file kept wherever its user put it (Downloads, ~/bin): that file is the
-        // application itself.
+        // application itself; the user's links to it in ~/bin would lead nowhere once it went.
         if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders)
-            || isOwnAppImage(url, context.appImages))
+            || isOwnAppImage(url, context.appImages) || isOwnProgramLink(url, context.programLinks))
             return std::nullopt;
         return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);

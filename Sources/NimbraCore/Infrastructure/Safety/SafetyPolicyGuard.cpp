@@ -167,6 +167,12 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, co
         result.admitted = true;
         result.onlyAsAppImage = true;
     }
+    // ~/bin is no root: of what lies in the home's program folders, only the user's links to the
+    // application go with it, as the links.
+    if (!result.admitted && context_.kind == Case::appUninstall && rules_.isOwnProgramLink(url, context_.programLinks)) {
+        result.admitted = true;
+        result.onlyAsProgramLink = true;
+    }
     // ~/.icons lies under no root; in every icon folder only the launcher's own files are admitted.
     if (context_.kind == Case::appUninstall && rules_.isLauncherIcon(url, context_.launcherIcon)) {
         result.admitted = true;
@@ -223,9 +229,13 @@ bool SafetyPolicyGuard::allowsSymlinkLeaf(const std::vector<std::string>& path, 
         return true;
     // A launcher the user linked into the menu goes as the link: unlinking it never touches what it
     // leads to.
-    if (context_.kind == Case::appUninstall)
-        return context_.appBundleURL && path == SafetyBlocklistRules::pathPieces(*context_.appBundleURL)
-            && FolderNames::decoded(path.back()).endsWith(QLatin1String(".desktop"));
+    if (context_.kind == Case::appUninstall) {
+        const bool ownLink = std::any_of(context_.programLinks.begin(), context_.programLinks.end(),
+                                         [&](const FileURL& link) { return path == SafetyBlocklistRules::pathPieces(link); });
+        return ownLink
+            || (context_.appBundleURL && path == SafetyBlocklistRules::pathPieces(*context_.appBundleURL)
+                && FolderNames::decoded(path.back()).endsWith(QLatin1String(".desktop")));
+    }
     if (context_.kind != Case::privilegedAppUninstall)
         return false;
     const QString binKey = SafetyBlocklistRules::key(rules_.systemRoot() + QStringList{"usr", "local", "bin"});
@@ -269,6 +279,11 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     if (admitted.onlyAsAppImage && location.leafExists()
         && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !isAppImageLeaf(location)))
         throw blocked(url, "app-image-scope");
+    // A link to the application is a symbolic link of the user's; a file or folder of that name is
+    // the user's own program.
+    if (admitted.onlyAsProgramLink && location.leafExists()
+        && (!readable || !S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()))
+        throw blocked(url, "program-link-scope");
     // A launcher's icon is a file of the user's own; a folder or link of that name is not one.
     if (admitted.onlyAsLauncherIcon && location.leafExists()
         && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))

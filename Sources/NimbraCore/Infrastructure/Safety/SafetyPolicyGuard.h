@@ -59,6 +59,7 @@ private:
         bool onlyAsLauncherIcon = false;
         bool onlyAsHomeFolder = false;
         bool onlyAsAppImage = false;
+        bool onlyAsProgramLink = false;
     };
 
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,

@@ -47,6 +47,10 @@ struct DeletionOperationContext {
     // hand), which may go wherever they lie in the home folder, each as spelled exactly; empty for
     // none.
     std::vector<FileURL> appImages;
+    // appUninstall: the user's links in the home's program folders (~/bin, ~/.local/bin) that lead
+    // to the application's files, which go with them as the links, each as spelled exactly; empty
+    // for none.
+    std::vector<FileURL> programLinks;
     QString toolName;                    // cliToolLeftover
 
     static DeletionOperationContext projectArtifact(std::vector<FileURL> allowedRoots)
@@ -63,13 +67,15 @@ struct DeletionOperationContext {
         return c;
     }
     static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {},
-                                                 QStringList homeFolders = {}, std::vector<FileURL> appImages = {})
+                                                 QStringList homeFolders = {}, std::vector<FileURL> appImages = {},
+                                                 std::vector<FileURL> programLinks = {})
     {
         auto c = of(Case::appUninstall);
         c.appBundleURL = std::move(bundle);
         c.launcherIcon = std::move(launcherIcon);
         c.homeFolders = std::move(homeFolders);
         c.appImages = std::move(appImages);
+        c.programLinks = std::move(programLinks);
         return c;
     }
     static DeletionOperationContext privilegedAppUninstall(std::optional<FileURL> bundle)

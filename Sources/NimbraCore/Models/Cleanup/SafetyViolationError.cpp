@@ -13,7 +13,11 @@ QString SafetyViolationError::errorDescription() const
     case Case::symlinkRejected: return QStringLiteral("Refusing symlink in path: ") + path;
     case Case::outsideAllowedRoots: return QStringLiteral("Path is outside the allowed roots: ") + path;
     case Case::protectedSystemPath: return QStringLiteral("Protected system path: ") + path;
-    case Case::blocklistedSegment: return QStringLiteral("Blocked by rule '") + detail_ + QStringLiteral("': ") + path;
+    // The rule's code is for the tests and the logs' readers; the user reads why, in a sentence.
+    case Case::blocklistedSegment:
+        if (detail_.startsWith(QLatin1String("unreadable-")))
+            return QStringLiteral("Cannot be checked, as its path cannot be read: ") + path;
+        return QStringLiteral("Kept by the safety rules: ") + path;
     case Case::activeProcessLock:
         return QStringLiteral("In use by a running process (") + detail_ + QStringLiteral("): ") + path;
     case Case::unresolvedPath:

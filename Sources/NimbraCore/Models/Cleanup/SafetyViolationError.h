@@ -36,7 +36,8 @@ public:
 
     [[nodiscard]] Case kind() const noexcept { return case_; }
     [[nodiscard]] const FileURL& url() const noexcept { return url_; }
-    // The rule code of blocklistedSegment or the executable of activeProcessLock; empty otherwise.
+    // The rule code of blocklistedSegment (never in the description: a code means nothing to the
+    // user) or the executable of activeProcessLock; empty otherwise.
     [[nodiscard]] const QString& detail() const noexcept { return detail_; }
     [[nodiscard]] QString errorDescription() const;
     const char* what() const noexcept override { return what_.c_str(); }

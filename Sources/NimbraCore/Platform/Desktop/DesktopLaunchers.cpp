@@ -3,6 +3,7 @@
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
@@ -23,7 +24,8 @@ using Source = PlatformLocations::ApplicationSource;
 
 namespace {
 
-constexpr int deepestLauncherDepth = 3;
+// The folder itself is depth 1; the uninstall's rules allow launchers as deep (AdministratorPlaces).
+constexpr int deepestLauncherDepth = 1 + AdministratorPlaces::deepestLauncherFolders;
 constexpr qint64 launcherFileSizeLimit = 64 * 1024;
 // A desktop has a hundred launchers and more, each read and parsed in a fraction of a
 // millisecond: they are shared out to a few threads, each a few dozen, fewer cost more than they save.

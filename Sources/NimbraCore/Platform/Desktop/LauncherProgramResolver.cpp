@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 
+#include "NimbraCore/Platform/Desktop/CommandWrappers.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ bool isShell(const QString& name)
 bool isInterpreter(const QString& name)
 {
     static const QSet<QString> names =
-        nameSet({"perl", "ruby", "java", "node", "nodejs", "electron", "mono", "wine", "gjs", "exec"});
+        nameSet({"perl", "ruby", "java", "node", "nodejs", "electron", "mono", "wine", "gjs"});
     return names.contains(name) || name.startsWith(QLatin1String("python"));
 }
 
@@ -68,12 +69,9 @@ bool runsNoProgram(const QString& word)
     return words.contains(word);
 }
 
-// Commands of a shell's line that run the command after their options.
-bool isCommandWrapper(const QString& word)
-{
-    static const QSet<QString> words = nameSet({"exec", "nohup", "command", "setsid", "nice"});
-    return words.contains(word);
-}
+// What stands for a word of a shell's line whose value only the running shell knows, once the
+// line's words are plain text: no argument can hold it, and no program is named by it.
+const QString unknownShellWord = QStringLiteral("\u0000?");
 
 bool isAssignment(const QString& word)
 {
@@ -201,19 +199,25 @@ public:
     // False once the launcher proved too tangled to read: it then names no program.
     [[nodiscard]] bool readable() const { return !tangled_; }
 
-    // A command given as separate words, such as the Exec line's.
-    void readWords(LauncherWords words, ShellState& state, int depth)
+    // A command given as separate words, such as the Exec line's. In a shell's line (`inShell`),
+    // the shell's own commands after a wrapper run no program.
+    void readWords(LauncherWords words, ShellState& state, int depth, bool inShell = false)
     {
         QStringList split; // the words env's -S made, followed by the rest: `words` may lie in it
+        bool wrapped = false;
         while (!tangled_) {
             while (!words.empty() && isAssignment(words.front()))
                 words = words.subspan(1);
             if (words.empty())
                 return;
             const QString name = programFileName(words.front());
-            if (name == QLatin1String("env")) {
-                if (follow())
-                    words = afterEnv(words.subspan(1), state, split);
+            if (inShell && wrapped && runsNoProgram(name))
+                return;
+            if (const CommandWrappers::Wrapper* wrapper = CommandWrappers::named(name)) {
+                words = words.subspan(1);
+                if (!follow() || !passWrapper(*wrapper, words, state, split, depth))
+                    return;
+                wrapped = true;
                 continue;
             }
             if (name == QLatin1String("flatpak"))
@@ -250,7 +254,7 @@ private:
 
     void add(const QString& written, const ShellState& state)
     {
-        if (written.isEmpty())
+        if (written.isEmpty() || written == unknownShellWord)
             return;
         // A bare name is found on the search path wherever the shell is: looked for once.
         if (written.contains(u'/')) {
@@ -274,40 +278,51 @@ private:
 
     QString homeText() const { return expandsHome_ ? home_.path() : QStringLiteral("~"); }
 
-    // env's options and settings: what follows is the command. The words -S splits are put before
-    // the rest in `split`, which the answer may then lie in.
-    LauncherWords afterEnv(LauncherWords words, ShellState& state, QStringList& split)
+    // Past a wrapper's options and operands to the command it runs, which `words` then begin
+    // with; false when it runs none of the line's programs, or ran a shell line (read here). The
+    // words env's -S splits are put before the rest in `split`, which `words` may then lie in.
+    bool passWrapper(const CommandWrappers::Wrapper& wrapper, LauncherWords& words, ShellState& state,
+                     QStringList& split, int depth)
     {
-        while (!words.empty() && !tangled_) {
-            const QString word = words.front();
-            if (word == QLatin1String("--"))
-                return words.subspan(1);
-            const bool chdir = word == QLatin1String("-C") || word == QLatin1String("--chdir");
-            const bool splits = word == QLatin1String("-S") || word == QLatin1String("--split-string");
-            if (chdir || splits || word == QLatin1String("-u") || word == QLatin1String("--unset")) {
-                const QString value = words.size() > 1 ? words[1] : QString();
-                words = words.subspan(std::min<std::size_t>(2, words.size()));
-                if (chdir)
-                    state.folder = folderOf(value, state);
-                if (splits && follow())
-                    words = splitBefore(value, words, split);
-                continue;
-            }
-            if (word.startsWith(QLatin1String("--chdir="))) {
-                state.folder = folderOf(word.mid(8), state);
-                words = words.subspan(1);
-                continue;
-            }
-            if (word.startsWith(QLatin1String("--split-string="))) {
-                if (follow())
-                    words = splitBefore(word.mid(15), words.subspan(1), split);
-                continue;
-            }
-            if (!word.startsWith(u'-') && !isAssignment(word))
+        using CommandWrappers::OptionTakes;
+        if (wrapper.runsNone)
+            return false;
+        while (!tangled_) {
+            const auto option = CommandWrappers::readOption(wrapper, words);
+            if (!option)
                 break;
-            words = words.subspan(1);
+            words = words.subspan(std::min(option->words, words.size()));
+            switch (option->takes) {
+            case OptionTakes::runsNone: return false;
+            case OptionTakes::folder: state.folder = folderOf(option->value, state); break;
+            case OptionTakes::splitString:
+                if (follow())
+                    words = splitBefore(option->value, words, split);
+                break;
+            case OptionTakes::nothing:
+            case OptionTakes::value: break;
+            }
         }
-        return tangled_ ? LauncherWords() : words;
+        if (!words.empty() && words.front() == QLatin1String("--"))
+            words = words.subspan(1);
+        if (tangled_ || words.size() <= wrapper.operands)
+            return false;
+        words = words.subspan(wrapper.operands);
+        if (CommandWrappers::isShellLineOption(wrapper, words.front())) {
+            if (words.size() > 1)
+                readCommandLine(words[1], state, depth);
+            return false;
+        }
+        return true;
+    }
+
+    // A command line a wrapper hands its shell ("flock FILE -c LINE"), read as "sh -c LINE".
+    void readCommandLine(const QString& line, const ShellState& outer, int depth)
+    {
+        if (line == unknownShellWord || depth + 1 > deepestShell)
+            return;
+        ShellState inner{outer.folder, {}, {}};
+        readLine(line, inner, depth + 1);
     }
 
     // `text` split at blanks, then `rest`, kept in `storage` (where `rest` may lie).
@@ -321,6 +336,9 @@ private:
 
     FileURL folderOf(const QString& path, const ShellState& state) const
     {
+        // A folder only the running shell knows: relative paths are taken as the shell had been.
+        if (path == unknownShellWord)
+            return state.folder;
         if (path.isEmpty())
             return home_;
         return FileURL::fromPath(QDir::cleanPath(path.startsWith(u'/') ? path : state.folder.path() + u'/' + path));
@@ -399,15 +417,7 @@ private:
             }
             if (!words[i].quoted && runsNoProgram(command))
                 return;
-            if (!isCommandWrapper(command))
-                break;
-            if (!follow())
-                return;
-            for (++i; i < words.size() && words[i].text.startsWith(u'-');) {
-                const QString& option = words[i].text;
-                const bool takesValue = option == QLatin1String("-a") || option == QLatin1String("-n");
-                i += takesValue && i + 1 < words.size() ? 2 : 1;
-            }
+            break;
         }
         readCommandWords(words, i, state, depth);
     }
@@ -417,16 +427,16 @@ private:
     {
         const QString& command = words[first].text;
         const QString name = programFileName(command);
-        if (name != QLatin1String("env") && !isShell(name) && !isInterpreter(name) && name != QLatin1String("flatpak")) {
+        if (!CommandWrappers::named(name) && !isShell(name) && !isInterpreter(name) && name != QLatin1String("flatpak")) {
             add(command, state);
             return;
         }
         QStringList plain;
         plain.reserve(qsizetype(words.size() - first));
         for (std::size_t i = first; i < words.size(); ++i)
-            plain.append(words[i].text);
+            plain.append(words[i].unknown ? unknownShellWord : words[i].text);
         ShellState copy = state;
-        readWords(wordsOf(plain), copy, depth);
+        readWords(wordsOf(plain), copy, depth, true);
     }
 
     // Whether the word so far is the name of a setting and its "=" ("D=" of "D=~/Apps").

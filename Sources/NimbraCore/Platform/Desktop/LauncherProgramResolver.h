@@ -11,13 +11,15 @@
 // What a launcher's command line runs, found as a shell would find it, without running anything.
 //
 // The Exec line's arguments (as DesktopEntry::execArguments unquotes them) are read past what only
-// starts the real program: "env" with its options and settings, an interpreter with its options
-// ("python3 tool.py" runs tool.py), a shell's script, Flatpak's "--command=". A shell given a
-// command line ("sh -c", "bash -lc") has that line read as the shell reads it: quotes and
-// backslashes, "~", $HOME, the positional parameters the launcher hands it ("$0", "$@") and the
-// variables the line itself sets; commands joined by ";", "&&", "||", "|", "&" or new lines, each
-// past "exec", "nohup", "command", "setsid", "nice", "env" and the shell's keywords; "cd" changes
-// the folder a relative path is taken from; redirections and comments are no programs, and a word
+// starts the real program: the wrappers of CommandWrappers ("env", "nohup", "nice -n 10",
+// "timeout 1h", "flock FILE", "exec" ...) with their own options and operands (env's settings too;
+// "env -C" and "unshare -w" change the folder; "flock FILE -c LINE" hands its shell a line), an
+// interpreter with its options ("python3 tool.py" runs tool.py), a shell's script, Flatpak's
+// "--command=". A shell given a command line ("sh -c", "bash -lc") has that line read as the shell
+// reads it: quotes and backslashes, "~", $HOME, the positional parameters the launcher hands it
+// ("$0", "$@") and the variables the line itself sets; commands joined by ";", "&&", "||", "|", "&"
+// or new lines, each past the shell's keywords and then as at the top of the line; "cd" changes the
+// folder a relative path is taken from; redirections and comments are no programs, and a word
 // whose value only the running shell knows ("$(...)", an unknown variable) names none.
 //
 // A program written without "/" is looked for in the search folders in order, as a shell looks
@@ -29,8 +31,8 @@
 // An interpreter handed its program inline or as a module ("python3 -c CODE", "python3 -m pkg",
 // "perl -e CODE", "node --eval CODE") runs no script file: that command names no program, nor does
 // Flatpak's "--command=" without a value. A launcher is read in time and memory in proportion to
-// its length, whatever it holds: one that passes over more than 32 wrappers (env and its -S,
-// "exec", "nohup", an interpreter, a shell ...) or whose expansions ("$@", variables) grow far
+// its length, whatever it holds: one that passes over more than 32 wrappers (a wrapper, env's -S,
+// an interpreter, a shell ...) or whose expansions ("$@", variables) grow far
 // beyond its own length is taken as naming no program at all.
 class LauncherProgramResolver {
 public:

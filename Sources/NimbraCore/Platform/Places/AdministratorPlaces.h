@@ -7,8 +7,9 @@
 #include <string_view>
 
 // Where administrator-approved removal may act on this system, and the programs the root side runs.
-// Only a direct child of one of these folders is ever removed, and only when its name and type fit
-// the folder; the root-side helper checks every target against this table itself. Folders are
+// Only a direct child of one of these folders is ever removed (in a folder of launchers, also one in
+// its subfolders, as the menu reads them), and only when its name and type fit the folder; the
+// root-side helper checks every target against this table itself. Folders are
 // relative to the system root: "/" on a live system, a fixture tree in tests.
 namespace AdministratorPlaces {
 
@@ -22,7 +23,13 @@ enum class EntryShape {
 struct Place {
     const char* folder;
     EntryShape shape;
+    // How many subfolders (none hidden) a target may lie in below the folder.
+    int deepest = 0;
 };
+
+// The menu reads launchers down to two folders below a folder of launchers (a Windows program's
+// launcher in "wine/Programs/<App>.desktop", desktop-file id "wine-Programs-<App>.desktop").
+inline constexpr int deepestLauncherFolders = 2;
 
 // System services, the user services every user gets, login items of every user, launchers of
 // hand-installed programs (also one an installer put among the packages' launchers: no package
@@ -35,8 +42,8 @@ inline constexpr std::array<Place, 7> removalPlaces = {{
     {systemUnitFolder, EntryShape::unitFile},
     {userUnitFolder, EntryShape::unitFile},
     {"etc/xdg/autostart", EntryShape::desktopEntry},
-    {"usr/local/share/applications", EntryShape::desktopEntry},
-    {systemLauncherFolder, EntryShape::desktopEntry},
+    {"usr/local/share/applications", EntryShape::desktopEntry, deepestLauncherFolders},
+    {systemLauncherFolder, EntryShape::desktopEntry, deepestLauncherFolders},
     {"usr/local/bin", EntryShape::anyFile},
     {"opt", EntryShape::anyEntry},
 }};
@@ -46,7 +53,6 @@ inline constexpr std::array<Place, 7> removalPlaces = {{
 // items (etc/xdg/autostart) are not launchers.
 inline constexpr std::array<const char*, 2> packageLauncherFolders = {systemLauncherFolder,
                                                                       "usr/local/share/applications"};
-inline constexpr int deepestLauncherFolders = 2;
 // Snap's launchers ("<snap>_<app>.desktop") and the folder every installed snap is mounted in.
 inline constexpr const char* snapDesktopEntries = "var/lib/snapd/desktop/applications";
 inline constexpr const char* snapMounts = "snap";

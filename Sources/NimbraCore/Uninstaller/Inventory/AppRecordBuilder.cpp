@@ -9,9 +9,11 @@
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
+#include <QDir>
 #include <QSet>
 
 #include <algorithm>
@@ -68,6 +70,13 @@ mode_t typeOf(const FileURL& url)
 {
     struct stat st {};
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// The path with every link on it followed; none when it leads nowhere.
+std::optional<QString> realPathOf(const FileURL& url)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
+    return resolved ? std::optional(FileURL::fromNative(resolved.get()).path()) : std::nullopt;
 }
 
 std::int64_t measuredTotal(const std::vector<FileURL>& urls)
@@ -410,6 +419,43 @@ std::optional<FileURL> AppRecordBuilder::ownLinkTarget(const FileURL& target, co
     return std::nullopt;
 }
 
+std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>& files) const
+{
+    std::vector<FileURL> links;
+    QStringList targets;
+    for (const FileURL& file : files) {
+        if (const auto resolved = realPathOf(file))
+            targets.append(*resolved);
+    }
+    if (targets.isEmpty())
+        return links;
+    const FileURL& home = context_.locations.home();
+    const std::optional<QString> realHome = realPathOf(home);
+    for (const FileURL& folder : context_.locations.programFolders(context_.systemRoot)) {
+        // A folder reached through a link is another place's: the removal never walks through one.
+        const QString below = QDir(QDir::cleanPath(home.path())).relativeFilePath(QDir::cleanPath(folder.path()));
+        if (!realHome || !isInside(folder, home) || realPathOf(folder) != QDir::cleanPath(*realHome + u'/' + below))
+            continue;
+        std::vector<std::string> names;
+        if (FolderNames::listSorted(folder, names) != 0)
+            continue;
+        for (const std::string& name : names) {
+            const FileURL link = folder.appendingNative(name);
+            struct stat st {};
+            if (FolderNames::isHidden(name) || ::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)
+                || st.st_uid != ::geteuid() || std::find(files.begin(), files.end(), link) != files.end())
+                continue;
+            const auto target = realPathOf(link);
+            const bool leadsIn = target && std::any_of(targets.begin(), targets.end(), [&](const QString& own) {
+                return *target == own || target->startsWith(own + u'/');
+            });
+            if (leadsIn)
+                links.push_back(link);
+        }
+    }
+    return links;
+}
+
 bool AppRecordBuilder::isProtected(const Draft& draft) const
 {
     const QString executable = draft.executableName.toLower();
@@ -496,7 +542,9 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
     if (owner.kind == Kind::userInstall) {
-        record.foundParts = foundPartsOf(owner.files, draft.entry.url, draft.otherLaunchers);
+        for (FileURL& link : programLinksTo(owner.files))
+            record.owner.files.push_back(std::move(link));
+        record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);
         record.installedBy = installerOfFiles(owner.files.empty() ? draft.entry.url : owner.files.front());
     }
     return record;

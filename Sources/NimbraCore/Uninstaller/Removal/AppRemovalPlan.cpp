@@ -4,8 +4,24 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+std::optional<QString> resolvedPath(const FileURL& url)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
+    return resolved ? std::optional(FileURL::fromNative(resolved.get()).path()) : std::nullopt;
+}
+
+} // namespace
 
 bool AppRemovalPlan::keeps(const FileURL& part) const
 {
@@ -55,5 +71,26 @@ std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRe
     const LauncherTargets others = LauncherTargets::read(locations, systemRoot, ownLaunchers);
     std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(shared),
                  [&](const FileURL& file) { return others.runsAtOrBelow(file); });
-    return shared;
+    if (shared.empty())
+        return shared;
+    // A link of the user's to a part that stays still leads somewhere: it stays too.
+    QStringList staying;
+    for (const FileURL& part : shared) {
+        if (const auto resolved = resolvedPath(part))
+            staying.append(*resolved);
+    }
+    const auto leadsToStayingPart = [&](const FileURL& file) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return false;
+        const auto target = resolvedPath(file);
+        return target && std::any_of(staying.begin(), staying.end(), [&](const QString& part) {
+                   return *target == part || target->startsWith(part + u'/');
+               });
+    };
+    std::vector<FileURL> kept;
+    std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(kept), [&](const FileURL& file) {
+        return std::find(shared.begin(), shared.end(), file) != shared.end() || leadsToStayingPart(file);
+    });
+    return kept;
 }

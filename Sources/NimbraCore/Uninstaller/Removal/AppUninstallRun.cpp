@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -225,20 +226,23 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 }
 
 // Each part goes only while its path names the entry the inventory found there; an image file
-// kept outside the folders of applications is taken only as that entry. Every part is judged before
+// kept outside the folders of applications is taken only as that entry, a link of the user's to it
+// in ~/bin only as that link. Every part is judged before
 // any goes, so that one the policy refuses or that was replaced keeps the whole application.
 // Each launcher of the application is judged as its desktop entry, so that one the user linked
 // into the menu goes as the link.
 DeletionOperationContext AppUninstallRun::partsContext(const FileURL& part) const
 {
     std::vector<FileURL> images;
+    std::vector<FileURL> links; // the user's links to its files in ~/bin, found as links
     for (const FileURL& file : app_.owner.files) {
-        if (app_.foundIdentity(file))
-            images.push_back(file);
+        if (const auto found = app_.foundIdentity(file))
+            (found->type == S_IFLNK ? links : images).push_back(file);
     }
     const bool otherLauncher = std::any_of(app_.otherLaunchers.begin(), app_.otherLaunchers.end(),
                                            [&](const AppLauncher& launcher) { return launcher.url == part; });
-    return DeletionOperationContext::appUninstall(otherLauncher ? part : app_.bundleURL, {}, {}, std::move(images));
+    return DeletionOperationContext::appUninstall(otherLauncher ? part : app_.bundleURL, {}, {}, std::move(images),
+                                                  std::move(links));
 }
 
 std::optional<std::exception_ptr> AppUninstallRun::checkParts(const std::vector<FileURL>& parts) const

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace UninstallerTest;
 
 namespace {
@@ -253,11 +255,15 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     InstalledAppRecord sketch = app(QStringLiteral("Sketch"), 5 * MB + 8192, home + QStringLiteral("/.local/share/applications"));
     const FileURL image = FileURL::fromPath(home + QStringLiteral("/Downloads/Sketch-2.1.AppImage"));
     const FileURL safeMode = FileURL::fromPath(home + QStringLiteral("/.local/share/applications/sketch-safe.desktop"));
-    sketch.owner = {AppInstallOwner::Kind::userInstall, {}, false, {image}, std::nullopt};
+    // The user's link to it in ~/bin, found as a link.
+    const FileURL link = FileURL::fromPath(home + QStringLiteral("/bin/sketch"));
+    sketch.owner = {AppInstallOwner::Kind::userInstall, {}, false, {image, link}, std::nullopt};
+    sketch.foundParts = {{link, ItemIdentity{{}, S_IFLNK, {}}}};
     sketch.otherLaunchers = {{QStringLiteral("sketch-safe"), QStringLiteral("Sketch (Safe Mode)"), safeMode, {}, std::nullopt, {}}};
     UninstallerTest::Engines engines;
     engines.apps = {sketch};
     engines.inspection.ownFiles = {{image.lastComponent(), image, 5 * MB, false, true},
+                                   {link.lastComponent(), link, 0, false, false},
                                    {sketch.bundleURL.lastComponent(), sketch.bundleURL, 4096, false, false},
                                    {safeMode.lastComponent(), safeMode, 4096, false, false}};
     engines.inspection.removalPlan = AppRemovalPlan{{image}, 8192};
@@ -269,10 +275,12 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     } cases[] = {
         {AppLanguage::english,
          {image.lastComponent() + QStringLiteral(" | Stays: another launcher runs it | 5 MB"),
+          QStringLiteral("sketch | Your link to it | 0 KB"),
           sketch.bundleURL.lastComponent() + QStringLiteral(" | Launcher | 4 KB"), QStringLiteral("sketch-safe.desktop | Launcher | 4 KB")},
          QStringLiteral("Frees 8 KB"), QStringLiteral("5 MB app")},
         {AppLanguage::vietnamese,
          {image.lastComponent() + QStringLiteral(" | Được giữ lại: một trình khởi chạy khác vẫn chạy nó | 5 MB"),
+          QStringLiteral("sketch | Liên kết của bạn tới ứng dụng | 0 KB"),
           sketch.bundleURL.lastComponent() + QStringLiteral(" | Trình khởi chạy | 4 KB"),
           QStringLiteral("sketch-safe.desktop | Trình khởi chạy | 4 KB")},
          QStringLiteral("Giải phóng 8 KB"), QStringLiteral("ứng dụng 5 MB")},

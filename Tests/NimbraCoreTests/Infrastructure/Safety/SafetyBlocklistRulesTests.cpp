@@ -144,7 +144,24 @@ TEST_F(SafetyRules, PrivilegedUninstall)
         {p, "/etc/systemd/system/foo.service", ""},
         {p, "/etc/systemd/system/multi-user.target.wants", "protectedSystemPath"},
         {p, "/etc/systemd/system/foo.service.d/override.conf", "protectedSystemPath"},
+        // A hand-installed program's launcher, also in the subfolders the menu reads.
+        {p, "/usr/local/share/applications/foo.desktop", ""},
+        {p, "/usr/local/share/applications/wine/Programs/Foo.desktop", ""},
+        {p, "/usr/local/share/applications/wine/Programs", "protectedSystemPath"},
+        {p, "/usr/local/share/applications/a/b/c/foo.desktop", "protectedSystemPath"},
+        {p, "/usr/local/share/applications/.hidden/foo.desktop", "protectedSystemPath"},
     });
+    // Among the packages' launchers, only the application's own, in the folder or its subfolders.
+    for (const char* launcher : {"usr/share/applications/foo.desktop", "usr/share/applications/wine/Programs/Foo.desktop"}) {
+        const FileURL url = systemRoot.appendingNative(launcher);
+        EXPECT_TRUE(rules.isOwnSystemLauncher(url, url)) << launcher;
+        EXPECT_FALSE(rules.isOwnSystemLauncher(url, systemRoot.appendingNative("usr/share/applications/other.desktop")));
+    }
+    for (const char* other : {"usr/share/applications/a/b/c/foo.desktop", "usr/share/applications/.kde/foo.desktop",
+                              "usr/share/applications/wine/Programs", "usr/share/foo.desktop"}) {
+        const FileURL url = systemRoot.appendingNative(other);
+        EXPECT_FALSE(rules.isOwnSystemLauncher(url, url)) << other;
+    }
 }
 
 TEST_F(SafetyRules, UserUninstall)
@@ -551,6 +568,14 @@ TEST_F(SafetyRulesForApplications, OneEntryOfTheDesktopsFoldersNeverTheSharedOne
         {u, "~/.config/systemd/user/default.target.wants/sync.service", "app-place-scope"},
         {u, "~/.local/share/applications", "protected-folder"},
         {u, "~/.local/share/applications/slack.desktop", ""},
+        // A launcher in the subfolders the menu reads, as Wine files a Windows program's.
+        {u, "~/.local/share/applications/wine/Programs/Notepad++.desktop", ""},
+        {u, "~/.local/share/applications/kde/slack.desktop", ""},
+        {u, "~/.local/share/applications/wine/Programs", "app-place-scope"},
+        {u, "~/.local/share/applications/wine/Programs/notes.txt", "app-place-scope"},
+        {u, "~/.local/share/applications/a/b/c/deep.desktop", "app-place-scope"},
+        {u, "~/.local/share/applications/.hidden/x.desktop", "app-place-scope"},
+        {u, "~/.local/share/applications/wine/.desktop", "app-place-scope"},
         {u, "~/.local/share/JetBrains", "shared-vendor-folder"},
         {u, "~/.local/share/JetBrains/PyCharm2024.1", ""},
         {u, "~/.cache/mozilla/firefox", ""},

@@ -1,6 +1,8 @@
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Scanners/Logs/AppLogWriters.h"
+#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 
 #include "TestSupport/FixtureHome.h"
 
@@ -88,6 +90,107 @@ TEST(LauncherProgramResolver, FindsWhatACommandLineRunsAsAShellWould)
     EXPECT_EQ(LauncherProgramResolver::writtenProgram({"sh", "-c"}), "");
 }
 
+// The wrappers of coreutils and util-linux that run a command are passed over with their own
+// options and operands (a priority, a class, a mask, a duration, a lock file), alike at the top of
+// the line, in a shell's line and in a wrapper's: the program is the one they run. Those that run
+// none of the line's programs (a process named by its number, a root changed, a name only looked
+// up) name none.
+TEST(LauncherProgramResolver, AWrapperIsPassedWithItsOwnOptionsAndOperandsWhereverItStands)
+{
+    const QString app = QStringLiteral("/opt/a/app");
+    const struct {
+        QStringList words;
+        QString expected; // the file of the program; empty for none
+    } cases[] = {
+        {{"nohup", app, "--x"}, app},
+        {{"nohup", "--", app}, app},
+        {{"nice", "-n", "10", app}, app},
+        {{"nice", "-n10", app}, app},
+        {{"nice", "-10", app}, app},
+        {{"nice", "--adjustment=5", app}, app},
+        {{"nice", "--adj", "5", app}, app},
+        {{"setsid", "-f", "-w", app}, app},
+        {{"setsid", "-fw", app}, app},
+        {{"ionice", "-c", "3", "-n", "7", "-t", app}, app},
+        {{"ionice", "-c3", app}, app},
+        {{"ionice", "--class", "idle", app}, app},
+        {{"taskset", "0x3", app}, app},
+        {{"taskset", "-c", "0,2-3", app}, app},
+        {{"taskset", "-a", "03", app}, app},
+        {{"timeout", "5m", app}, app},
+        {{"timeout", "-s", "KILL", "-k", "10", "1h", app}, app},
+        {{"timeout", "--signal=HUP", "--preserve-status", "--foreground", "30", app}, app},
+        {{"flock", "-n", "-w", "5", "-E", "3", "/tmp/app.lock", app}, app},
+        {{"flock", "-xo", "/tmp/app.lock", app}, app},
+        {{"flock", "--timeout", "5", "/tmp/app.lock", "-c", app + " --x"}, app},
+        {{"chrt", "-f", "10", app}, app},
+        {{"chrt", "--idle", "-R", "0", app}, app},
+        {{"chrt", "-T", "100", "-P", "200", "-d", "0", app}, app},
+        {{"stdbuf", "-oL", "-e", "0", app}, app},
+        {{"stdbuf", "--output=L", app}, app},
+        {{"unshare", "-n", app}, app},
+        {{"unshare", "--map-root-user", "--mount=/run/x", "-w", "/opt/a", "./app"}, app},
+        {{"unshare", "--propagation", "private", "-m", app}, app},
+        {{"prlimit", "--nofile=1024", "--as=2G", app}, app},
+        {{"prlimit", "-n1024", app}, app},
+        {{"env", "-i", "-u", "HOME", "-C", "/opt/a", "./app"}, app},
+        {{"env", "-S", "nice -n 5", app}, app},
+        {{"exec", "-a", "Name", app}, app},
+        {{"command", "-p", app}, app},
+        {{"nice", "-n", "5", "ionice", "-c", "3", "nohup", "setsid", "-f", "timeout", "1h", app}, app},
+        {{"nohup", "sh", "-c", "exec stdbuf -oL " + app}, app},
+        {{"chroot", "/srv/jail", app}, {}},
+        {{"unshare", "-R", "/srv/jail", app}, {}},
+        {{"ionice", "-p", "1234"}, {}},
+        {{"taskset", "-p", "03", "1234"}, {}},
+        {{"chrt", "-p", "10", "1234"}, {}},
+        {{"command", "-v", app}, {}},
+        {{"timeout", "5"}, {}},
+        {{"flock", "/tmp/app.lock"}, {}},
+        {{"nice", "--help"}, {}},
+        {{"builtin", "echo", "x"}, {}},
+    };
+    // A word as a shell's line writes it.
+    const auto shellWord = [](const QString& word) {
+        return word.contains(u' ') ? u'\'' + word + u'\'' : word;
+    };
+    const LauncherProgramResolver resolver(FileURL::fromPath("/home/u"), {});
+    const auto programFile = [&](const QStringList& arguments) {
+        const auto program = resolver.mainProgram(arguments);
+        return program && program->file ? program->file->path() : QString();
+    };
+    for (const auto& c : cases) {
+        QStringList line;
+        for (const QString& word : c.words)
+            line.append(shellWord(word));
+        const QString joined = line.join(u' ');
+        EXPECT_EQ(programFile(c.words), c.expected) << "at the top: " << joined.toStdString();
+        EXPECT_EQ(programFile({"sh", "-c", joined}), c.expected) << "in sh -c: " << joined.toStdString();
+        EXPECT_EQ(programFile({"bash", "-c", "cd /tmp; " + joined + " \"$@\"", "bash"}), c.expected)
+            << "after another command of bash -c: " << joined.toStdString();
+        EXPECT_EQ(programFile(QStringList{"nohup", "nice", "-n", "19"} + c.words), c.expected) << "in two more wrappers: " << joined.toStdString();
+    }
+    // What callers that only want the name read (the owner table, App Logs) reads the same way.
+    EXPECT_EQ(LauncherProgramResolver::writtenProgram({"nice", "-n", "10", "~/.local/opt/App/app"}), "~/.local/opt/App/app");
+    EXPECT_EQ(LauncherProgramResolver::writtenProgram({"sh", "-c", "setsid -f ~/.local/opt/App/app"}), "~/.local/opt/App/app");
+    // A wrapper's operand only the running shell knows is passed; a command it names is none.
+    EXPECT_EQ(programFile({"sh", "-c", "timeout $LIMIT " + app}), app);
+    EXPECT_EQ(programFile({"sh", "-c", "nohup $APP/app"}), QString());
+}
+
+// The inventory's owner table and App Logs name a launcher's program by the same walk: a wrapper
+// before it names nothing of its own.
+TEST(LauncherProgramResolver, TheCallersThatNameTheProgramReadPastAWrapper)
+{
+    const auto entry = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=Sketch\n"
+                                           "Exec=nice -n 10 ionice -c 3 /opt/sketch/sketch-bin %U\n");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(AppRecordBuilder::programOf(entry->execArguments().value_or(QStringList())), "/opt/sketch/sketch-bin");
+    const QStringList names = AppLogWriters::launcherNames(*entry, QStringLiteral("org.example.Sketch"), false);
+    EXPECT_TRUE(names.contains("sketch-bin")) << names.join(u' ').toStdString();
+    EXPECT_FALSE(names.contains("nice")) << names.join(u' ').toStdString();
+}
+
 // An interpreter handed its program inline or as a module runs no script file, and Flatpak's
 // "--command=" without a value names no program; the options that take a value are passed over.
 TEST(LauncherProgramResolver, AnInterpreterGivenItsProgramInlineNamesNoScript)
@@ -157,7 +260,11 @@ TEST(LauncherProgramResolver, AHostileLauncherNamesNoProgramAndAShortChainItsOwn
         // Exec's own quoting: \" and \$ inside its double quotes.
         {"a variable that doubles", "sh -c \"A=xx; " + repeated("A=\\$A\\$A; ", 4000) + "\\$A\"", {}},
         {"\"$@\" over many parameters", "sh -c \"" + repeated("\\\"\\$@\\\" ", 2000) + "\" sh" + repeated(" a", 4000), {}},
+        {"nice at the top, again and again", repeated("nice -n 1 ", 6500) + "x", {}},
+        {"wrappers with operands inside a shell's line", "sh -c \"" + repeated("timeout 1 taskset 3 ", 3000) + "x\"", {}},
+        {"flock handing its shell a line again and again", repeated("flock f -c \"", 8) + "x", {}},
         {"a short chain", "env A=1 sh -c \"exec nohup python3 -u x\"", {"x"}},
+        {"a short chain of wrappers", "nice -n 5 ionice -c 3 timeout 1h flock -n f setsid x", {"x"}},
         {"\"$@\" over a few parameters", "sh -c \"exec \\\"\\$@\\\"\" sh x --y", {"x"}},
         {"many commands, one program each", "sh -c \"" + repeated("x; ", 3000) + "\"", QStringList(3000, "x")},
         {"long runs of operators and unclosed expansions",

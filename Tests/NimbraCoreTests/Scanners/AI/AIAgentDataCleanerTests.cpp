@@ -311,7 +311,7 @@ TEST_F(AIAgentDataCleanerTest, CleanReportsGoneRefusedFailedAndStopsWhenCancelle
     EXPECT_EQ(outcomes[0].message.value_or("").toStdString(), "Already removed.");
     EXPECT_EQ(outcomes[1].status, OutcomeStatus::skipped);
     EXPECT_TRUE(outcomes[1].message->startsWith("Path is outside the allowed roots") ||
-                outcomes[1].message->startsWith("Blocked by rule"))
+                outcomes[1].message->startsWith("Kept by the safety rules: "))
         << outcomes[1].message->toStdString();
     EXPECT_EQ(outcomes[2].status, OutcomeStatus::failed);
     EXPECT_EQ(outcomes[2].message, "trash refused");

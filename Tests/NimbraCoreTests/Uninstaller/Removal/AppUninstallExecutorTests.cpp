@@ -447,7 +447,10 @@ TEST_F(AppUninstallExecutorTest, AFlatpakIsUninstalledFromItsOwnInstallation)
 TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeGoesByTheAdministratorForGood)
 {
     const FileURL folder = system.fixture.file("root/opt/tool/bin/tool", 100).deletingLastComponent().deletingLastComponent();
-    for (const QString launchers : {"usr/local/share/applications", "usr/share/applications"}) {
+    // The subfolders of the launchers' folders hold launchers too (Wine files a Windows program's
+    // in "wine/Programs").
+    for (const QString launchers : {"usr/local/share/applications", "usr/share/applications",
+                                    "usr/local/share/applications/wine/Programs", "usr/share/applications/wine/Programs"}) {
         for (const bool permanently : {false, true}) {
             const FileURL entry = system.systemEntry("tool.desktop", UninstallerFixture::entry("Tool", "/opt/tool/bin/tool"), launchers);
             const InstalledAppRecord app = withSize(

@@ -212,7 +212,8 @@ TEST_F(HandInstalledUninstall, TwoLaunchersOfOneImageAreOneApplicationThatTakesB
                                       + ApfsSizeCalculator::measureAllocatedBytes(second))
         << "the image counts once";
     const auto linked = std::find_if(records.begin(), records.end(), [&](const auto& pair) { return pair.first != "first"; });
-    EXPECT_EQ(linked->second.owner.files, std::vector<FileURL>{byLink}) << "a link to the image is the image";
+    EXPECT_EQ(linked->second.owner.files, (std::vector<FileURL>{byLink, system.home.appending("bin/linked")}))
+        << "a link to the image is the image, and the user's link goes with it";
     ASSERT_EQ(linked->second.otherLaunchers.size(), 1u);
     EXPECT_EQ(std::set<FileURL>({linked->second.bundleURL, linked->second.otherLaunchers[0].url}), std::set<FileURL>({third, fourth}));
 
@@ -342,8 +343,8 @@ TEST_F(HandInstalledUninstall, ALauncherOfSomethingElseGoesAloneAndAProtectedIma
         const char* id;
         QString refusal;
     } refused[] = {
-        {"ssh", "Blocked by rule '.ssh': " + system.home.path() + "/.ssh/Key.AppImage"},
-        {"theirs", "Blocked by rule 'app-image-scope': " + system.home.path() + "/Downloads/Theirs.AppImage"},
+        {"ssh", "Kept by the safety rules: " + system.home.path() + "/.ssh/Key.AppImage"},
+        {"theirs", "Kept by the safety rules: " + system.home.path() + "/Downloads/Theirs.AppImage"},
     };
     for (const auto& c : refused) {
         if (!chowned && QLatin1String(c.id) == QLatin1String("theirs"))
@@ -379,7 +380,7 @@ TEST_F(HandInstalledUninstall, AnImageOrLinkedLauncherReplacedSinceTheScanIsLeft
         EXPECT_EQ(outcome.status, OutcomeStatus::failed);
         // A folder or a note in the image's place is no image at all, whatever the scan found.
         EXPECT_EQ(outcome.message, QLatin1String(kinds[i].name) != QLatin1String("a link")
-                                       ? "Blocked by rule 'app-image-scope': " + app.owner.files.front().path()
+                                       ? "Kept by the safety rules: " + app.owner.files.front().path()
                                        : QString::fromLatin1(changedSinceScanText));
         EXPECT_TRUE(system.fixture.exists(system.fixture.url(kept)));
         EXPECT_TRUE(present(app.bundleURL)) << "the launcher stays while its application does";
@@ -433,8 +434,8 @@ TEST_F(HandInstalledUninstall, AFolderThatStaysPartWayCountsWhatWentOfIt)
 }
 
 // A launcher reaches its image the way a shell would: by a bare name through a link the user put in
-// a folder of the search path, or through a shell's command line. The image goes with the launcher;
-// the link on the search path is the user's and stays.
+// a folder of the search path, or through a shell's command line. The image goes with the launcher,
+// and so does the user's link to it, which would lead nowhere without it.
 TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShellIsTheApplication)
 {
     const FileURL prattle = image("Downloads/Prattle-3.1.AppImage");
@@ -461,23 +462,180 @@ TEST_F(HandInstalledUninstall, AnImageALauncherReachesThroughTheSearchPathOrAShe
     system.userEntry("outside.desktop", UninstallerFixture::entry("Outside", "outside"));
     const auto records = scanned();
 
-    EXPECT_EQ(records.at("prattle").owner.files, std::vector<FileURL>{prattle});
+    EXPECT_EQ(records.at("prattle").owner.files, (std::vector<FileURL>{prattle, system.home.appending(".local/bin/prattle")}));
     EXPECT_EQ(records.at("gadget").owner.files, std::vector<FileURL>{gadget});
     EXPECT_EQ(records.at("shell").owner.files, std::vector<FileURL>{shell});
     EXPECT_EQ(records.at("shell").executableName, "Shell Tool.AppImage");
     EXPECT_THAT(records.at("outside").owner.files, IsEmpty());
-    EXPECT_EQ(records.at("tool").owner.files, std::vector<FileURL>{tool});
-    EXPECT_EQ(records.at("other").owner.files, std::vector<FileURL>{other});
+    EXPECT_EQ(records.at("tool").owner.files, (std::vector<FileURL>{tool, system.home.appending("bin/tool")}));
+    EXPECT_EQ(records.at("other").owner.files, (std::vector<FileURL>{other, system.home.appending("bin/other")}));
 
     const CleanupItemOutcome outcome = uninstalled(records.at("prattle"), true);
     EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
     EXPECT_FALSE(present(prattle));
     EXPECT_FALSE(present(records.at("prattle").bundleURL));
     struct stat st {};
-    EXPECT_EQ(::lstat(system.home.appending(".local/bin/prattle").c_str(), &st), 0) << "the user's link stays";
+    EXPECT_NE(::lstat(system.home.appending(".local/bin/prattle").c_str(), &st), 0) << "the user's link went with it";
 
     const CleanupItemOutcome byPath = uninstalled(records.at("tool"), true);
     EXPECT_EQ(byPath.status, OutcomeStatus::succeeded) << byPath.message.value_or(QString()).toStdString();
     EXPECT_FALSE(present(tool));
-    EXPECT_EQ(::lstat(system.home.appending("bin/tool").c_str(), &st), 0);
+    EXPECT_NE(::lstat(system.home.appending("bin/tool").c_str(), &st), 0);
+}
+
+// A launcher that starts its program through a wrapper (nohup, nice, setsid ... at the top of its
+// line or in a shell's) is the program's: the program's folder is listed with it, no shortcut of
+// the package the wrapper comes from, and its uninstall takes the folder, not only the launcher.
+TEST_F(HandInstalledUninstall, AProgramStartedThroughAWrapperIsTheApplicationAndGoesWithItsLauncher)
+{
+    system.addPackage({.name = "coreutils", .essential = true,
+                       .files = {{"/usr/bin/nohup", 100}, {"/usr/bin/nice", 100}, {"/usr/bin/timeout", 100}}});
+    system.addPackage({.name = "util-linux", .files = {{"/usr/bin/setsid", 100}, {"/usr/bin/ionice", 100}}});
+    const struct {
+        const char* id;
+        const char* wrapper; // before the program's path
+    } cases[] = {
+        {"nohup", "nohup"},
+        {"nice", "nice -n 10"},
+        {"setsid", "/usr/bin/setsid -f"},
+        {"nested", "ionice -c 3 timeout 1h nohup"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QStringLiteral(".local/opt/App-%1").arg(c.id);
+        system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
+        const FileURL program = image(folder + "/app");
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id),
+                         UninstallerFixture::entry(c.id, QString::fromLatin1(c.wrapper) + " " + program.path() + " %U"));
+    }
+    system.userEntry("shell.desktop", UninstallerFixture::entry("shell", "sh -c \"exec nice -n 5 ~/.local/opt/App-shell/app\""));
+    system.fixture.file("home/.local/opt/App-shell/app", 1000);
+    const auto records = scanned();
+
+    for (const char* id : {"nohup", "nice", "setsid", "nested", "shell"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(records.count(id));
+        const InstalledAppRecord& app = records.at(id);
+        const FileURL folder = system.home.appending(QStringLiteral(".local/opt/App-%1").arg(id));
+        EXPECT_EQ(app.owner.files, std::vector<FileURL>{folder});
+        EXPECT_EQ(app.shortcutOf, "") << "no shortcut of the wrapper's package";
+        EXPECT_EQ(app.executableName, "app");
+        EXPECT_GT(app.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL));
+
+        const CleanupItemOutcome outcome = uninstalled(app, true);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(folder));
+        EXPECT_FALSE(present(app.bundleURL));
+    }
+}
+
+// A launcher in a subfolder of the user's launchers (Wine files a Windows program's as
+// "wine/Programs/<App>.desktop", the menu's id "wine-Programs-<App>") goes as a launcher directly
+// in the folder does, with the program it runs; the subfolders stay.
+TEST_F(HandInstalledUninstall, ALauncherInASubfolderOfTheUsersLaunchersGoesWithItsProgram)
+{
+    system.fixture.file("home/.local/opt/Notes/lib/data.bin", 100000);
+    const FileURL program = image(".local/opt/Notes/notes");
+    const FileURL entry = system.userEntry("wine/Programs/Notes.desktop", UninstallerFixture::entry("Notes", program.path()));
+    const FileURL shallower = system.userEntry("wine/Sketch.desktop",
+                                            UninstallerFixture::entry("Sketch", image("Downloads/Sketch.AppImage").path()));
+    const auto records = scanned();
+    ASSERT_TRUE(records.count("wine-Programs-Notes"));
+    ASSERT_TRUE(records.count("wine-Sketch"));
+
+    for (const auto& [id, permanently] : {std::pair{"wine-Programs-Notes", false}, std::pair{"wine-Sketch", true}}) {
+        SCOPED_TRACE(id);
+        const InstalledAppRecord& app = records.at(id);
+        ASSERT_EQ(app.owner.files.size(), 1u);
+        const CleanupItemOutcome outcome = uninstalled(app, permanently);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(app.owner.files.front()));
+        EXPECT_FALSE(present(app.bundleURL));
+    }
+    EXPECT_FALSE(present(entry));
+    EXPECT_FALSE(present(shallower));
+    EXPECT_TRUE(present(system.home.appending(".local/share/applications/wine/Programs")));
+}
+
+// The user's links in ~/bin and ~/.local/bin that lead to an application's image or into its
+// folder go with it (to the Trash as the links, or for good as the run says), named among its files
+// before it goes; a link to anything else, one that is not the user's, one into a part another
+// launcher keeps, and one in a program folder reached through a link stay.
+TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersGoWithIt)
+{
+    const FileURL viewer = image("Apps/Viewer.AppImage");
+    system.fixture.symlink("home/bin/viewer", "../Apps/Viewer.AppImage");
+    system.fixture.symlink("home/.local/bin/view", system.home.appending("bin/viewer").native()); // a link to the link
+    system.fixture.symlink("home/.local/bin/elsewhere", system.home.appending("Apps/Other.AppImage").native());
+    image("Apps/Other.AppImage");
+    launcher("viewer", viewer.path());
+    const FileURL suite = image(".local/opt/Suite/bin/suite");
+    system.fixture.file("home/.local/opt/Suite/bin/helper", 100);
+    system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
+    system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
+    launcher("suite", suite.path());
+    const auto records = scanned();
+    const FileURL viewerLink = system.home.appending("bin/viewer");
+    const FileURL viewLink = system.home.appending(".local/bin/view");
+    const FileURL suiteFolder = system.home.appending(".local/opt/Suite");
+
+    const InstalledAppRecord& app = records.at("viewer");
+    EXPECT_EQ(app.owner.files, (std::vector<FileURL>{viewer, viewLink, viewerLink}));
+    const AppBundleInspection inspection = SystemComponentScanner::inspectBundle(app, {}, system.locations(), system.root);
+    std::vector<FileURL> listed;
+    for (const AppOwnedItem& item : inspection.ownFiles)
+        listed.push_back(*item.url);
+    EXPECT_THAT(listed, ElementsAre(viewer, viewLink, viewerLink, app.bundleURL)) << "named before it goes";
+    ASSERT_TRUE(inspection.removalPlan.has_value());
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true, {}, inspection.removalPlan);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_THAT(trashed, ElementsAre(viewer, viewLink, viewerLink, app.bundleURL));
+    struct stat st {};
+    EXPECT_NE(::lstat(viewerLink.c_str(), &st), 0);
+    EXPECT_EQ(::lstat(system.home.appending(".local/bin/elsewhere").c_str(), &st), 0) << "a link to something else stays";
+
+    // Into a folder: the links go with it, for good when the run says so, unless another launcher
+    // keeps the part they lead to.
+    const InstalledAppRecord& folderApp = records.at("suite");
+    const FileURL suiteLink = system.home.appending(".local/bin/suite");
+    const FileURL helperLink = system.home.appending(".local/bin/suite-helper");
+    EXPECT_EQ(folderApp.owner.files, (std::vector<FileURL>{suiteFolder, suiteLink, helperLink}));
+    launcher("helper", suiteFolder.path() + "/bin/helper"); // another application's launcher, made since
+    const AppBundleInspection kept = SystemComponentScanner::inspectBundle(folderApp, {}, system.locations(), system.root);
+    ASSERT_TRUE(kept.removalPlan.has_value());
+    EXPECT_EQ(kept.removalPlan->kept, (std::vector<FileURL>{suiteFolder, suiteLink, helperLink}));
+    QFile::remove(system.home.appending(".local/share/applications/helper.desktop").path());
+    const AppBundleInspection alone = SystemComponentScanner::inspectBundle(folderApp, {}, system.locations(), system.root);
+    const auto folderOutcomes = executor().uninstall(folderApp, {}, true, {}, {}, true, {}, alone.removalPlan);
+    ASSERT_EQ(folderOutcomes.size(), 1u);
+    EXPECT_EQ(folderOutcomes[0].status, OutcomeStatus::succeeded) << folderOutcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(suiteFolder));
+    EXPECT_NE(::lstat(suiteLink.c_str(), &st), 0);
+    EXPECT_NE(::lstat(helperLink.c_str(), &st), 0);
+}
+
+// A link of the user's is taken only as the link it was: one replaced since by a file keeps the
+// application whole, and a program folder reached through a link is no place of its links.
+TEST_F(HandInstalledUninstall, AProgramLinkGoesOnlyAsTheLinkItWasInAFolderOfItsOwn)
+{
+    const FileURL first = image("Apps/First.AppImage");
+    system.fixture.symlink("home/bin/first", "../Apps/First.AppImage");
+    launcher("first", first.path());
+    const InstalledAppRecord app = scanned().at("first");
+    const FileURL link = system.home.appending("bin/first");
+    ASSERT_EQ(app.owner.files, (std::vector<FileURL>{first, link}));
+    QFile::remove(link.path());
+    system.fixture.fileWithContents("home/bin/first", "#!/bin/sh\n"); // the user's own script now
+    const CleanupItemOutcome outcome = uninstalled(app, true);
+    EXPECT_EQ(outcome.status, OutcomeStatus::failed);
+    EXPECT_TRUE(present(first));
+    EXPECT_TRUE(present(link));
+    EXPECT_TRUE(present(app.bundleURL));
+
+    // ~/.local/bin kept elsewhere (a dotfiles folder) and linked in: its links are not taken.
+    const FileURL second = image("Apps/Second.AppImage");
+    system.fixture.symlink("home/dotfiles/bin/second", system.home.appending("Apps/Second.AppImage").native());
+    system.fixture.symlink("home/.local/bin", system.home.appending("dotfiles/bin").native());
+    launcher("second", second.path());
+    EXPECT_EQ(scanned().at("second").owner.files, std::vector<FileURL>{second});
 }

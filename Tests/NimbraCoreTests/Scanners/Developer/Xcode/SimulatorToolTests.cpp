@@ -104,9 +104,9 @@ TEST(SimulatorTool, WithoutXcrunListingsAreEmptyAndActionsFailWithoutRunning)
     EXPECT_EQ(failureOf([&] { (void)X::runSimctlDeleteDevice(present, "--set"); }),
               "Cannot start xcrun simctl: Invalid argument");
     EXPECT_EQ(failureOf([&] { (void)X::runSimctlEraseDevice(present, "all"); }),
-              "Blocked by rule 'invalid-simulator-udid': /Library/Developer/CoreSimulator");
+              "Kept by the safety rules: /Library/Developer/CoreSimulator");
     EXPECT_EQ(failureOf([&] { (void)X::runSimctlRuntimeDelete(present, iOS17 + " "); }),
-              "Blocked by rule 'invalid-runtime-identifier': /System/Library/AssetsV2");
+              "Kept by the safety rules: /System/Library/AssetsV2");
     EXPECT_TRUE(recording.runs->empty());
 }
 
