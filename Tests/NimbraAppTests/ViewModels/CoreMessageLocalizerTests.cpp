@@ -260,10 +260,10 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
 }
 
 // The line of a judge's note that names the file that decided it: every form translates, keeping
-// the path and what was found as they are, also where they look like the form's own words.
+// the path and what was found as they are, also where they hold a slot of the form.
 TEST(CoreMessageLocalizer, TheJudgesFindingLineKeepsThePathAndWhatWasFound)
 {
-    const QString path = QStringLiteral("bash/hist: kept by %1");
+    const QString path = QStringLiteral("bash/hist: %1");
     const QString found = QStringLiteral("git status %2");
     for (const QString& form : UserDataJudge::findingForms()) {
         const QString english = form.contains(QLatin1String("%2")) ? form.arg(path, found) : form.arg(path);

@@ -156,7 +156,7 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
         if (name == "obexd")
             held |= receivedFiles;
         if (held != 0) {
-            flagged_.push_back({root_, held, std::string(name)});
+            flagged_.push_back({root_, held, std::string(name), 0});
             anyFlagged_.store(true, std::memory_order_relaxed);
         }
         if (const PreselectionEvidence::Writer* writer = writerOf(resolvedRoot_);
@@ -191,7 +191,7 @@ void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::s
     if (type == S_IFDIR) {
         if (const unsigned held = heldByFolderName(name); held != 0) {
             std::lock_guard lock(mutex_);
-            flagged_.push_back({childOf(folder, name), held, shownPath(folder, name)});
+            flagged_.push_back({childOf(folder, name), held, shownPath(folder, name), 0});
             anyFlagged_.store(true, std::memory_order_relaxed);
         }
         return;
@@ -300,9 +300,13 @@ void UserDataJudge::Judgement::confirmFolders(std::string_view folder, unsigned 
     std::vector<std::pair<unsigned, std::string>> confirmed;
     {
         std::lock_guard lock(mutex_);
-        for (const FlaggedFolder& flagged : flagged_) {
-            if ((flagged.held & counted) != 0 && isAtOrBelow(folder, flagged.path))
-                confirmed.emplace_back(flagged.held & counted, flagged.shown);
+        for (FlaggedFolder& flagged : flagged_) {
+            const unsigned held = flagged.held & counted & ~flagged.confirmed;
+            if (held != 0 && isAtOrBelow(folder, flagged.path)) {
+                // Once is enough: the many files below a folder need not name it again.
+                flagged.confirmed |= held;
+                confirmed.emplace_back(held, flagged.shown);
+            }
         }
     }
     for (auto& [held, shown] : confirmed)

@@ -110,6 +110,7 @@ private:
         std::string path; // as the walk lists it
         unsigned held = 0;
         std::string shown;
+        unsigned confirmed = 0; // what a file below it has already confirmed
     };
     std::vector<FlaggedFolder> flagged_;
     const PreselectionEvidence::Writer* rebuiltBy_ = nullptr;
