@@ -187,6 +187,32 @@ bool FileHead::isEditorDrawing(std::string_view head)
     return containsText(head, "inkscape") || containsText(head, "sodipodi");
 }
 
+namespace {
+
+// The two steps of reading an open regular file of that stat.
+bool readOpenHead(int fd, const struct stat& st, FileHead::Head& head)
+{
+    using FileHead::headBytes;
+    using FileHead::magicBytes;
+    const ssize_t first = ::pread(fd, head.bytes.data(), magicBytes, 0);
+    if (first < 0)
+        return false;
+    head.length = std::size_t(first);
+    const std::string_view start = head.view();
+    const bool more = head.length == magicBytes
+        && (start.starts_with("PK\x03\x04") || start.starts_with("\x1f\x8b") || beginsAsText(start));
+    if (more) {
+        const ssize_t rest = ::pread(fd, head.bytes.data() + magicBytes, headBytes - magicBytes, off_t(magicBytes));
+        if (rest < 0)
+            return false;
+        head.length += std::size_t(rest);
+    }
+    head.truncated = off_t(head.length) < st.st_size;
+    return true;
+}
+
+} // namespace
+
 bool FileHead::readAt(int folderFd, const char* name, const RegularFile::Opener& opener, Head& head)
 {
     head.length = 0;
@@ -197,20 +223,23 @@ bool FileHead::readAt(int folderFd, const char* name, const RegularFile::Opener&
     const OwnedDescriptor fd = opener.openAt(folderFd, name, st);
     if (!fd)
         return errno == ENOENT || errno == ELOOP || errno == EINVAL;
-    const ssize_t first = ::pread(fd.get(), head.bytes.data(), magicBytes, 0);
-    if (first < 0)
-        return false;
-    head.length = std::size_t(first);
-    const std::string_view start = head.view();
-    const bool more = head.length == magicBytes
-        && (start.starts_with("PK\x03\x04") || start.starts_with("\x1f\x8b") || beginsAsText(start));
-    if (more) {
-        const ssize_t rest = ::pread(fd.get(), head.bytes.data() + magicBytes, headBytes - magicBytes, off_t(magicBytes));
-        if (rest < 0)
-            return false;
-        head.length += std::size_t(rest);
+    return readOpenHead(fd.get(), st, head);
+}
+
+bool FileHead::readListed(int folderFd, const char* name, const struct stat& listed, Head& head)
+{
+    head.length = 0;
+    head.truncated = false;
+    // Not examined again: whatever the name leads to now is read as the walk's file. Another
+    // regular file is judged as that one; a FIFO is opened without blocking and reads nothing; a
+    // folder is not read (EISDIR); a link is not followed.
+    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd)
+        return errno == ENOENT || errno == ELOOP || errno == ENXIO;
+    if (!readOpenHead(fd.get(), listed, head)) {
+        head.length = 0;
+        return errno == EISDIR || errno == EAGAIN || errno == EINVAL;
     }
-    head.truncated = off_t(head.length) < st.st_size;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -60,6 +62,13 @@ struct Head {
 // was not judged); true and empty for anything that is no regular file (now) and a file that is
 // gone.
 [[nodiscard]] bool readAt(int folderFd, const char* name, const RegularFile::Opener& opener, Head& head);
+
+// Reads, as readAt does, the regular file `name` of the open folder that a walk has just examined
+// (`listed`, its lstat), for a walk that reads very many files: opened at once, without following a
+// link and without blocking, in a third of the calls readAt makes. What the name leads to is not
+// examined again: an entry swapped meanwhile for a FIFO is opened without blocking and reads
+// nothing, a folder is not read (no device node can be made by whoever owns the folder).
+[[nodiscard]] bool readListed(int folderFd, const char* name, const struct stat& listed, Head& head);
 
 // The first headBytes of the regular file at `path` (fewer for a shorter file), as readAt reads
 // them. None when it cannot be opened or read; empty as readAt says.

@@ -5,7 +5,6 @@
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include <fcntl.h>
@@ -103,12 +102,6 @@ FileHead::Head& threadHead()
 {
     thread_local const std::unique_ptr<FileHead::Head> head = std::make_unique<FileHead::Head>();
     return *head;
-}
-
-const RegularFile::Opener& threadOpener()
-{
-    thread_local const RegularFile::Opener opener;
-    return opener;
 }
 
 QString findingLine(const Finding& finding)
@@ -250,7 +243,7 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
     FileNaming naming;
     const unsigned byName = heldByFileName(name, naming);
     FileHead::Head& head = threadHead();
-    if (!FileHead::readAt(folderFd, name.data(), threadOpener(), head)) {
+    if (!FileHead::readListed(folderFd, name.data(), st, head)) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
     }
