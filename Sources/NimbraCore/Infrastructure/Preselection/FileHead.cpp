@@ -233,7 +233,12 @@ bool FileHead::readListed(int folderFd, const char* name, const struct stat& lis
     // Not examined again: whatever the name leads to now is read as the walk's file. Another
     // regular file is judged as that one; a FIFO is opened without blocking and reads nothing; a
     // folder is not read (EISDIR); a link is not followed.
-    const OwnedDescriptor fd(::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    // Without touching its access time where the user owns it: reading every file of a cache would
+    // otherwise write every one's inode on the first scan of the day.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    OwnedDescriptor fd(::openat(folderFd, name, flags | O_NOATIME));
+    if (!fd && errno == EPERM)
+        fd = OwnedDescriptor(::openat(folderFd, name, flags));
     if (!fd)
         return errno == ENOENT || errno == ELOOP || errno == ENXIO;
     if (!readOpenHead(fd.get(), listed, head)) {
