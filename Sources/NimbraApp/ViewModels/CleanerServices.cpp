@@ -96,7 +96,8 @@ void addUninstallerServices(CleanerServices& services, const CleanerServices::Li
         : std::make_shared<InstalledAppScanner>(InstalledAppScanner::live(home));
     // The receipts take dpkg's records from the inventory's table while it holds them.
     const auto receipts = std::make_shared<PkgReceiptInspector>(root, [owners] { return owners->held(); });
-    const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); });
+    const auto matcher = std::make_shared<AppLeftoverMatcher>(locations, root, receipts, [owners] { return owners->get(); },
+                                                              PreselectionEvidenceSources::live(root));
     services.loadInstalledApps = [scanner, owners] {
         InstalledAppRows rows = scanner->listRows();
         owners->set(std::move(rows.scan.owners));

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct Translation {
@@ -30,6 +33,12 @@ constexpr Translation noteTable[] = {
      "Chứa lịch sử các lệnh bạn đã gõ. Hãy kiểm tra trước khi xóa."},
     {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
      "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds your conversations: chat or mail. Review before removing.",
+     "Chứa các cuộc trò chuyện của bạn: tin nhắn hoặc thư. Hãy kiểm tra trước khi xóa."},
+    {"Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.",
+     "Chứa bản ghi mà một chương trình lưu về những gì bạn đã làm, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
+    {"Holds an index its program rebuilds from your own files: it is made again after removing.",
+     "Chứa một chỉ mục mà chương trình của nó tạo lại từ chính các tệp của bạn: chỉ mục sẽ được tạo lại sau khi xóa."},
     {"Holds backup copies of your files. Review before removing.",
      "Chứa các bản sao lưu tệp của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
@@ -991,6 +1000,57 @@ std::optional<QString> containerOrSimulatorNote(const QString& text)
     return matchedContainerOrSimulatorText(text);
 }
 
+// The line that names the file that decided a note and what was found in it ("Found in %1: ...");
+// the path and what was found stay as they are.
+std::optional<QString> judgeFindingSentence(const QString& text)
+{
+    static constexpr Translation forms[] = {
+        {"Found in %1: its name says so.", "Tìm thấy ở %1: tên của nó cho biết như vậy."},
+        {"Found in %1: lines such as \"%2\".", "Tìm thấy ở %1: có các dòng như \"%2\"."},
+        {"Found in %1: its first bytes show a document of type %2.",
+         "Tìm thấy ở %1: các byte đầu cho thấy một tài liệu kiểu %2."},
+        {"Found in %1: its first bytes show a document or drawing.",
+         "Tìm thấy ở %1: các byte đầu cho thấy một tài liệu hoặc bản vẽ."},
+        {"Found in %1: its first bytes show an SQLite database.",
+         "Tìm thấy ở %1: các byte đầu cho thấy một cơ sở dữ liệu SQLite."},
+        {"Found in %1: your settings name it as a history file.",
+         "Tìm thấy ở %1: thiết lập của bạn chỉ định đây là tệp lịch sử."},
+        {"Found in %1: kept by %2.", "Tìm thấy ở %1: do %2 lưu giữ."},
+        {"Found in %1: rebuilt by %2.", "Tìm thấy ở %1: do %2 tạo lại."},
+        {"Found in %1: it could not be read.", "Tìm thấy ở %1: không đọc được tệp này."},
+    };
+    static const QString opening = QStringLiteral("Found in ");
+    if (!text.startsWith(opening))
+        return std::nullopt;
+    static const std::vector<std::pair<QRegularExpression, QString>> patterns = [] {
+        std::vector<std::pair<QRegularExpression, QString>> made;
+        for (const Translation& form : forms) {
+            // The slots become words escaping leaves alone, then the groups that capture them.
+            QString english = QString::fromUtf8(form.english);
+            english.replace(QStringLiteral("%1"), QStringLiteral("SLOTONE")).replace(QStringLiteral("%2"), QStringLiteral("SLOTTWO"));
+            QString pattern = QRegularExpression::escape(english);
+            pattern.replace(QStringLiteral("SLOTONE"), QStringLiteral("(.+)")).replace(QStringLiteral("SLOTTWO"), QStringLiteral("(.*)"));
+            made.emplace_back(QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                                                 QRegularExpression::DotMatchesEverythingOption),
+                              QString::fromUtf8(form.vietnamese));
+        }
+        return made;
+    }();
+    for (const auto& [english, vietnamese] : patterns) {
+        const QRegularExpressionMatch match = english.match(text);
+        if (!match.hasMatch())
+            continue;
+        // Put in by position, so that a path or a line that looks like a marker stays as it is.
+        QString result = vietnamese;
+        const qsizetype second = result.indexOf(QStringLiteral("%2"));
+        if (second >= 0)
+            result.replace(second, 2, match.captured(2));
+        result.replace(result.indexOf(QStringLiteral("%1")), 2, match.captured(1));
+        return result;
+    }
+    return std::nullopt;
+}
+
 // The note of an item whose size misses folders that could not be read; the paths stay as they are.
 std::optional<QString> sizeUnknownSentence(const QString& text)
 {
@@ -1011,6 +1071,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto exact = lookup(exactNotes(), text))
         return exact;
     if (auto note = sizeUnknownSentence(text))
+        return note;
+    if (auto note = judgeFindingSentence(text))
         return note;
     if (auto error = bareSystemError(text))
         return error;

@@ -209,11 +209,13 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
     engines.xcode = std::make_shared<XcodeCacheCleaner>(options.home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
-    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true);
+    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true, RunningProcessInspector::live(),
+                                                         PreselectionEvidenceSources::live(systemRoot));
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
                                                       AppLogCleaner::OpenFilesProbe(),
                                                       ownersOf(std::move(installedOwners), options.home, systemRoot),
-                                                      AppLogCleaner::liveLaunchers(options.home, systemRoot));
+                                                      AppLogCleaner::liveLaunchers(options.home, systemRoot),
+                                                      PreselectionEvidenceSources::live(systemRoot));
     engines.temporaryFiles = std::make_shared<TemporaryFilesCleaner>(
         options.home, options.temporaryRoot.value_or(TemporaryFilesCleaner::defaultRoot()), systemRoot, ::getuid(),
         TemporaryFilesCleaner::defaultMinimumBytes, trash, true);

@@ -259,6 +259,26 @@ TEST(CoreMessageLocalizer, EveryTableTextTranslatesAndStaysEnglishInEnglish)
     }
 }
 
+// The line of a judge's note that names the file that decided it: every form translates, keeping
+// the path and what was found as they are, also where they hold a slot of the form.
+TEST(CoreMessageLocalizer, TheJudgesFindingLineKeepsThePathAndWhatWasFound)
+{
+    const QString path = QStringLiteral("bash/hist: %1");
+    const QString found = QStringLiteral("git status %2");
+    for (const QString& form : UserDataJudge::findingForms()) {
+        const QString english = form.contains(QLatin1String("%2")) ? form.arg(path, found) : form.arg(path);
+        const QString vietnamese = CoreMessageLocalizer::translateNote(english, vi);
+        EXPECT_TRUE(vietnamese.startsWith(u("Tìm thấy ở ") + path + QLatin1Char(':'))) << vietnamese.toStdString();
+        EXPECT_EQ(vietnamese.contains(found), form.contains(QLatin1String("%2"))) << vietnamese.toStdString();
+        EXPECT_FALSE(vietnamese.contains(QLatin1String("Found"))) << vietnamese.toStdString();
+    }
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(u("Holds the history of commands you have typed. Review before removing.\n"
+                                                    "Found in bash/hist: lines such as \"git status\"."),
+                                                  vi),
+              u("Chứa lịch sử các lệnh bạn đã gõ. Hãy kiểm tra trước khi xóa.\n"
+                "Tìm thấy ở bash/hist: có các dòng như \"git status\"."));
+}
+
 // A base folder the safety rules refuse, however it was reached: the paths and the variable stay,
 // the rest is translated.
 TEST(CoreMessageLocalizer, ARefusedBasePlaceKeepsItsPathsAndVariable)

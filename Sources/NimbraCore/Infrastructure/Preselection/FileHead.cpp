@@ -1,9 +1,9 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
-#include "NimbraCore/Scanners/Support/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 
 #include <QByteArrayView>
 
@@ -63,10 +63,11 @@ bool isZippedDocument(std::string_view head)
                                 "application/x-krita", "application/epub+zip"});
 }
 
-// A notebook, a drawing or a flat OpenDocument file, as XML text.
+// A notebook, a drawing, a flat OpenDocument file or a note-taking program's note, as XML text.
 bool isDocumentText(std::string_view text)
 {
     return containsText(text, "<xournal") || containsText(text, "<office:document")
+        || (containsText(text, "<note ") && containsText(text, "beatniksoftware.com/tomboy"))
         || (containsText(text, "<svg") && FileHead::isEditorDrawing(text));
 }
 
@@ -89,42 +90,96 @@ std::string inflatedHead(std::string_view compressed)
     return out;
 }
 
-bool allDigits(std::string_view text, std::size_t least, std::size_t most)
+// The type a zipped document names, "application/vnd.openxmlformats" for Office Open XML.
+std::string_view zippedDocumentType(std::string_view head)
 {
-    return text.size() >= least && text.size() <= most
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!isZippedDocument(head))
+        return {};
+    const std::size_t nameBytes = littleEndian(head, 26, 2);
+    if (head.substr(30, nameBytes) == "[Content_Types].xml")
+        return "application/vnd.openxmlformats";
+    const std::size_t dataStart = 30 + nameBytes + littleEndian(head, 28, 2);
+    const std::string_view type = head.substr(dataStart, std::min<std::size_t>(littleEndian(head, 18, 4), 128));
+    return type.substr(0, std::min(type.find_first_of("\r\n\0"), type.size()));
 }
 
-// The first line of a history a shell or interpreter keeps, in the forms that say so.
-bool isCommandHistory(std::string_view head)
+bool isPictureHead(std::string_view head)
 {
-    if (head.starts_with("_HiStOrY_V2_") || head.starts_with("- cmd: "))
-        return true;
-    const std::string_view line = head.substr(0, head.find('\n'));
-    if (line.size() < head.size() && line.starts_with('#') && allDigits(line.substr(1), 9, 11))
-        return true;
-    // ": <start>:<seconds>;<command>"
-    if (!line.starts_with(": "))
-        return false;
-    const std::size_t colon = line.find(':', 2);
-    const std::size_t semicolon = line.find(';');
-    return colon != std::string_view::npos && semicolon != std::string_view::npos && colon < semicolon
-        && allDigits(line.substr(2, colon - 2), 9, 11) && allDigits(line.substr(colon + 1, semicolon - colon - 1), 1, 10);
+    return head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff") || head.starts_with("GIF87a")
+        || head.starts_with("GIF89a") || (head.starts_with("RIFF") && head.substr(8, 4) == "WEBP");
+}
+
+QByteArrayView headBytesOf(std::string_view text)
+{
+    return {text.data(), qsizetype(text.size())};
+}
+
+// The first line that is not blank, to show what a conversation looks like.
+std::string_view firstTextLine(std::string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos)
+            return line;
+        start = end + 1;
+    }
+    return {};
+}
+
+// What text says it holds.
+FileHead::Finding judgedHeadText(std::string_view text, bool truncated, bool typedLines)
+{
+    FileHead::Finding finding;
+    finding.text = TextFileSample::readsAsText(headBytesOf(text), truncated);
+    if (!finding.text)
+        return finding;
+    if (isDocumentText(text))
+        finding.kind = FileHead::Kind::document;
+    else if (typedLines && TypedLines::readsAsTyped(text, truncated, &finding.sample))
+        finding.kind = FileHead::Kind::commandHistory;
+    else if (ConversationLines::readsAsConversation(headBytesOf(text))) {
+        finding.kind = FileHead::Kind::conversation;
+        finding.sample = firstTextLine(text);
+    }
+    if (finding.kind == FileHead::Kind::commandHistory && finding.sample.empty())
+        finding.sample = firstTextLine(text);
+    return finding;
+}
+
+bool beginsAsText(std::string_view start)
+{
+    return start.find('\0') == std::string_view::npos && TextFileSample::readsAsText(headBytesOf(start), true);
 }
 
 } // namespace
 
-FileHead::Kind FileHead::kind(std::string_view head)
+FileHead::Finding FileHead::judge(std::string_view head, bool truncated, bool typedLines, std::string& inflated)
 {
-    if (head.starts_with(std::string_view("SQLite format 3\0", 16)))
-        return Kind::database;
-    if (isZippedDocument(head))
-        return Kind::document;
-    if (head.starts_with("\x1f\x8b"))
-        return isDocumentText(inflatedHead(head)) ? Kind::document : Kind::nothing;
-    if (isCommandHistory(head))
-        return Kind::commandHistory;
-    return isDocumentText(head) ? Kind::document : Kind::nothing;
+    Finding finding;
+    if (head.starts_with(std::string_view("SQLite format 3\0", 16))) {
+        finding.kind = Kind::database;
+        return finding;
+    }
+    if (isPictureHead(head)) {
+        finding.kind = Kind::picture;
+        return finding;
+    }
+    if (const std::string_view type = zippedDocumentType(head); !type.empty()) {
+        finding.kind = Kind::document;
+        finding.detail = type;
+        return finding;
+    }
+    if (head.starts_with("\x1f\x8b")) {
+        inflated = inflatedHead(head);
+        finding = judgedHeadText(inflated, true, typedLines);
+        // What a gzip stream holds is no one's typing, but may be a document or a conversation.
+        if (finding.kind == Kind::commandHistory)
+            finding = {};
+        return finding;
+    }
+    return judgedHeadText(head, truncated, typedLines);
 }
 
 bool FileHead::isEditorDrawing(std::string_view head)
@@ -132,26 +187,77 @@ bool FileHead::isEditorDrawing(std::string_view head)
     return containsText(head, "inkscape") || containsText(head, "sodipodi");
 }
 
-bool FileHead::isConversation(std::string_view head, bool compressed)
+namespace {
+
+// The two steps of reading an open regular file of that stat.
+bool readOpenHead(int fd, const struct stat& st, FileHead::Head& head)
 {
-    const std::string inflated = compressed ? inflatedHead(head) : std::string();
-    const std::string_view text = compressed ? std::string_view(inflated) : head;
-    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-    return TextFileSample::readsAsText(bytes, text.size() == headBytes) && ConversationLines::readsAsConversation(bytes);
+    using FileHead::headBytes;
+    using FileHead::magicBytes;
+    const ssize_t first = ::pread(fd, head.bytes.data(), magicBytes, 0);
+    if (first < 0)
+        return false;
+    head.length = std::size_t(first);
+    const std::string_view start = head.view();
+    const bool more = head.length == magicBytes
+        && (start.starts_with("PK\x03\x04") || start.starts_with("\x1f\x8b") || beginsAsText(start));
+    if (more) {
+        const ssize_t rest = ::pread(fd, head.bytes.data() + magicBytes, headBytes - magicBytes, off_t(magicBytes));
+        if (rest < 0)
+            return false;
+        head.length += std::size_t(rest);
+    }
+    head.truncated = off_t(head.length) < st.st_size;
+    return true;
+}
+
+} // namespace
+
+bool FileHead::readAt(int folderFd, const char* name, const RegularFile::Opener& opener, Head& head)
+{
+    head.length = 0;
+    head.truncated = false;
+    // Only a regular file is opened: a device or a pipe may do something on being opened. A link
+    // (ELOOP), anything else (EINVAL) and a file that is gone have no head.
+    struct stat st {};
+    const OwnedDescriptor fd = opener.openAt(folderFd, name, st);
+    if (!fd)
+        return errno == ENOENT || errno == ELOOP || errno == EINVAL;
+    return readOpenHead(fd.get(), st, head);
+}
+
+bool FileHead::readListed(int folderFd, const char* name, const struct stat& listed, Head& head)
+{
+    head.length = 0;
+    head.truncated = false;
+    // Not examined again: whatever the name leads to now is read as the walk's file. Another
+    // regular file is judged as that one; a FIFO is opened without blocking and reads nothing; a
+    // folder is not read (EISDIR); a link is not followed.
+    // Without touching its access time where the user owns it: reading every file of a cache would
+    // otherwise write every one's inode on the first scan of the day.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    OwnedDescriptor fd(::openat(folderFd, name, flags | O_NOATIME));
+    if (!fd && errno == EPERM)
+        fd = OwnedDescriptor(::openat(folderFd, name, flags));
+    if (!fd)
+        return errno == ENOENT || errno == ELOOP || errno == ENXIO;
+    if (!readOpenHead(fd.get(), listed, head)) {
+        head.length = 0;
+        return errno == EISDIR || errno == EAGAIN || errno == EINVAL;
+    }
+    return true;
 }
 
 std::optional<std::string> FileHead::read(const std::string& path)
 {
-    // Only a regular file is opened: a device or a pipe may do something on being opened. A link
-    // (ELOOP), anything else (EINVAL) and a file that is gone have no head.
-    const OwnedDescriptor fd = RegularFile::openAt(AT_FDCWD, path.c_str());
-    if (!fd)
-        return errno == ENOENT || errno == ELOOP || errno == EINVAL ? std::optional<std::string>(std::string())
-                                                                     : std::nullopt;
-    std::string head(headBytes, '\0');
-    const ssize_t length = ::pread(fd.get(), head.data(), head.size(), 0);
-    if (length < 0)
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const OwnedDescriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
+        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    const RegularFile::Opener opener;
+    const auto head = std::make_unique<Head>();
+    if (!readAt(folderFd.get(), path.c_str() + (slash == std::string::npos ? 0 : slash + 1), opener, *head))
         return std::nullopt;
-    head.resize(std::size_t(length));
-    return head;
+    return std::string(head->view());
 }

@@ -1,41 +1,77 @@
 #pragma once
 
+#include "NimbraCore/Platform/Files/RegularFile.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// What a file's first bytes say it is, for a file whose name says nothing: a document or drawing
-// saved without its extension, the history a shell or interpreter keeps, or a database. Stateless;
-// any thread.
+// What a file's first bytes say it is, whatever its name: a document or drawing, the history a
+// shell or interpreter keeps (TypedLines), the user's conversations (ConversationLines), a
+// database, or a picture. Stateless; any thread.
 //
 //   a document or drawing    a zip whose first member, "mimetype", names an OpenDocument file,
 //                            an OpenRaster or Krita painting or an EPUB book; an Office Open XML
 //                            zip ([Content_Types].xml first); a gzip stream of a Xournal or
 //                            Xournal++ notebook or of an SVG a drawing editor wrote; such an SVG,
-//                            or a flat OpenDocument file, as plain text
-//   command history          libedit's "_HiStOrY_V2_" (sqlite3, mysql, python); zsh's extended
-//                            lines (": 1700000000:0;ls"); bash's time stamps ("#1700000000"); fish's
-//                            "- cmd: "
+//                            a flat OpenDocument file or a note of a note-taking program (Tomboy's
+//                            and Gnote's <note> XML), as plain text
+//   command history          text that reads as typed at a prompt (TypedLines)
+//   conversations            text (also inflated from gzip) whose lines read as a chat or mail
 //   a database               SQLite's "SQLite format 3"
+//   a picture                PNG, JPEG, GIF, WebP: a program's art or thumbnails, no one's work
+//
+// A file is read in two steps: its first magicBytes, which tell a binary file by its magic number,
+// then, only where they begin a text, a zip or a gzip stream, up to headBytes.
 namespace FileHead {
 
-// How much of a file is read.
+inline constexpr std::size_t magicBytes = 128;
 inline constexpr std::size_t headBytes = 4096;
 
-enum class Kind { nothing, document, commandHistory, database };
+enum class Kind { nothing, document, commandHistory, conversation, database, picture };
 
-// What the beginning of a file (up to headBytes) says it is.
-[[nodiscard]] Kind kind(std::string_view head);
+struct Finding {
+    Kind kind = Kind::nothing;
+    bool text = false;         // the bytes (inflated, for a gzip stream) read as text
+    std::string_view sample;   // a line that shows what was found (typed, of a conversation)
+    std::string_view detail;   // a zipped document's type
+};
+
+// What the beginning of a file says it is. `truncated`: the file goes on. `typedLines`: whether the
+// text is asked whether it was typed at a prompt (not for a file of program code). Views in the
+// finding point into `head` or `inflated`, which holds the inflated start of a gzip stream.
+[[nodiscard]] Finding judge(std::string_view head, bool truncated, bool typedLines, std::string& inflated);
 // Whether an SVG's beginning shows a drawing editor wrote it (an icon a program fetched does not).
 [[nodiscard]] bool isEditorDrawing(std::string_view head);
-// Whether a log's beginning (of its first gzip member's content where `compressed`) reads as text
-// and as the lines of a conversation (ConversationLines), as App Logs reads a log.
-[[nodiscard]] bool isConversation(std::string_view head, bool compressed);
 
-// The first headBytes of the regular file at `path` (fewer for a shorter file): opened without
-// following a link and without blocking; nothing but a regular file is ever opened. None when it
-// cannot be opened or read (it was not judged); empty for an empty file, anything that is no
-// regular file (now) and a file that is gone.
+// The head of one regular file, read into a buffer of the caller's.
+struct Head {
+    std::array<char, headBytes> bytes;
+    std::size_t length = 0;
+    bool truncated = false; // the file holds more than was read
+    [[nodiscard]] std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// Reads the beginning of the regular file `name` in the open folder, in the two steps above,
+// opened through `opener` (made on the calling thread) without following a link and without
+// blocking; nothing but a regular file is ever opened. False when it cannot be opened or read (it
+// was not judged); true and empty for anything that is no regular file (now) and a file that is
+// gone.
+[[nodiscard]] bool readAt(int folderFd, const char* name, const RegularFile::Opener& opener, Head& head);
+
+// Reads, as readAt does, the regular file `name` of the open folder that a walk has just examined
+// (`listed`, its lstat), for a walk that reads very many files: opened at once, without following a
+// link and without blocking, in a third of the calls readAt makes. What the name leads to is not
+// examined again: an entry swapped meanwhile for a FIFO is opened without blocking and reads
+// nothing, a folder is not read (no device node can be made by whoever owns the folder).
+[[nodiscard]] bool readListed(int folderFd, const char* name, const struct stat& listed, Head& head);
+
+// The first headBytes of the regular file at `path` (fewer for a shorter file), as readAt reads
+// them. None when it cannot be opened or read; empty as readAt says.
 [[nodiscard]] std::optional<std::string> read(const std::string& path);
 
 } // namespace FileHead

@@ -1,13 +1,21 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 // Inside the judge's own namespace, where no other file's code is, so that a unity build carries the
 // using-directive nowhere else.
@@ -25,22 +33,37 @@ constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
     {documents, "Holds documents or drawings, not only cached data. Review before removing."},
-    // The words App Logs uses for a log that may hold conversations, so that both say it alike.
-    {conversations, "Korvane cannot tell which program wrote this log. Some programs keep conversations in folders "
-                    "like this. Review before removing."},
+    {conversations, "Holds your conversations: chat or mail. Review before removing."},
     {editHistory, "Holds a local history of your edits, which cannot be rebuilt. Review before removing."},
     {commandHistory, "Holds the history of commands you have typed. Review before removing."},
+    {keptRecord, "Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
     {learntWords, "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing."},
     {backups, "Holds backup copies of your files. Review before removing."},
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
-    {unchecked, "This folder holds too many files to check each one. Review before removing."},
 };
 
-// What reading can add ranks below these: once one is found, nothing read changes the note.
-constexpr unsigned outranksReading = recoveryCopies | drafts | documents;
+constexpr const char* rebuiltIndexNote =
+    "Holds an index its program rebuilds from your own files: it is made again after removing.";
+
+// The line that names what decided a note, by Finding::Kind; "%1" the path, "%2" what was found.
+constexpr const char* findingLines[] = {
+    "Found in %1: its name says so.",
+    "Found in %1: lines such as \"%2\".",
+    "Found in %1: lines such as \"%2\".",
+    "Found in %1: its first bytes show a document of type %2.",
+    "Found in %1: its first bytes show an SQLite database.",
+    "Found in %1: your settings name it as a history file.",
+    "Found in %1: kept by %2.",
+    "Found in %1: rebuilt by %2.",
+    "Found in %1: it could not be read.",
+};
+constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
+
+// How much of a line a note shows.
+constexpr std::size_t shownSampleBytes = 60;
 
 std::string childOf(std::string_view folder, std::string_view name)
 {
@@ -51,35 +74,88 @@ std::string childOf(std::string_view folder, std::string_view name)
     return path;
 }
 
-// What one file's beginning adds to what its item holds.
-unsigned heldByHead(const std::string& path, Reading reading)
+bool isAtOrBelow(std::string_view path, std::string_view place)
 {
-    const std::optional<std::string> head = FileHead::read(path);
-    if (!head)
-        return unread;
-    if (reading == Reading::drawing)
-        return FileHead::isEditorDrawing(*head) ? documents : 0;
-    if (reading == Reading::log || reading == Reading::gzipLog)
-        return FileHead::isConversation(*head, reading == Reading::gzipLog) ? conversations : 0;
-    switch (FileHead::kind(*head)) {
-    case FileHead::Kind::document: return documents;
-    case FileHead::Kind::commandHistory: return commandHistory;
-    case FileHead::Kind::database: return unknownDatabase;
-    case FileHead::Kind::nothing: return 0;
+    if (place.size() > 1 && place.back() == '/')
+        place.remove_suffix(1);
+    return path.starts_with(place) && (path.size() == place.size() || place == "/" || path[place.size()] == '/');
+}
+
+// A line as a note shows it: its first bytes, cut where a character ends, without control bytes.
+std::string shownSample(std::string_view line)
+{
+    std::size_t length = std::min(line.size(), shownSampleBytes);
+    while (length > 0 && length < line.size() && (static_cast<unsigned char>(line[length]) & 0xc0) == 0x80)
+        --length;
+    std::string shown(line.substr(0, length));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
     }
-    return 0;
+    if (length < line.size())
+        shown += "…";
+    return shown;
+}
+
+// Each walking thread reads with its own buffer and opener.
+FileHead::Head& threadHead()
+{
+    thread_local const std::unique_ptr<FileHead::Head> head = std::make_unique<FileHead::Head>();
+    return *head;
+}
+
+QString findingLine(const Finding& finding)
+{
+    const QString path = QString::fromUtf8(finding.path);
+    if (finding.kind == Finding::Kind::document && finding.sample.empty())
+        return QString::fromLatin1(untypedDocumentLine).arg(path);
+    const QString form = QString::fromUtf8(findingLines[int(finding.kind)]);
+    switch (finding.kind) {
+    case Finding::Kind::typedLines:
+    case Finding::Kind::conversation:
+    case Finding::Kind::document: return form.arg(path, QString::fromUtf8(finding.sample));
+    case Finding::Kind::keptBy:
+    case Finding::Kind::rebuiltBy: return form.arg(path, finding.program);
+    default: return form.arg(path);
+    }
 }
 
 } // namespace
 } // namespace UserDataJudge
 
-UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type) : root_(item.native())
+UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence)
+    : root_(item.native())
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
     nameStart_ = slash == std::string_view::npos ? 0 : slash + 1;
-    judge(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash),
-          slash == std::string_view::npos ? path : path.substr(slash + 1), type, true);
+    resolvedRoot_ = root_;
+    if (!evidence.historyFiles.empty() || !evidence.writers.empty()) {
+        // The evidence names places without links; so is the item, once, to meet them.
+        if (const std::unique_ptr<char, decltype(&std::free)> real(::realpath(root_.c_str(), nullptr), &std::free); real)
+            resolvedRoot_ = real.get();
+        for (const std::string& file : evidence.historyFiles) {
+            if (isAtOrBelow(file, resolvedRoot_))
+                historyFiles_.push_back(file);
+        }
+        for (const PreselectionEvidence::Writer& writer : evidence.writers) {
+            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
+                writers_.push_back(&writer);
+        }
+    }
+    const std::string_view name = path.substr(nameStart_);
+    if (type == S_IFDIR) {
+        unsigned held = heldByFolderName(name);
+        if (name == "obexd")
+            held |= receivedFiles;
+        if (held != 0) {
+            flagged_.push_back({root_, held, std::string(name), 0});
+            anyFlagged_.store(true, std::memory_order_relaxed);
+        }
+        if (const PreselectionEvidence::Writer* writer = writerOf(resolvedRoot_);
+            writer && writer->kind == PreselectionEvidence::Writer::Kind::usersRecord)
+            add(keptRecord, {Finding::Kind::keptBy, std::string(name), {}, writer->program});
+    }
 }
 
 bool UserDataJudge::Judgement::watches(std::string_view folder) const
@@ -102,9 +178,19 @@ bool UserDataJudge::Judgement::watches(std::string_view folder) const
     return true;
 }
 
-void UserDataJudge::Judgement::saw(std::string_view folder, std::string_view name, mode_t type)
+void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::string_view name, mode_t type,
+                                   const struct stat* st)
 {
-    judge(folder, name, type, false);
+    if (type == S_IFDIR) {
+        if (const unsigned held = heldByFolderName(name); held != 0) {
+            std::lock_guard lock(mutex_);
+            flagged_.push_back({childOf(folder, name), held, shownPath(folder, name), 0});
+            anyFlagged_.store(true, std::memory_order_relaxed);
+        }
+        return;
+    }
+    if (type == S_IFREG && st)
+        judgeFile(folder, folderFd, name, *st);
 }
 
 void UserDataJudge::Judgement::sawUnreadable()
@@ -112,96 +198,202 @@ void UserDataJudge::Judgement::sawUnreadable()
     held_.fetch_or(unread, std::memory_order_relaxed);
 }
 
-void UserDataJudge::Judgement::judge(std::string_view folder, std::string_view name, mode_t type, bool topLevel)
+void UserDataJudge::Judgement::readItself(const struct stat& st)
 {
-    unsigned held = 0;
-    Reading reading = Reading::none;
-    if (type == S_IFDIR)
-        held = heldByFolderName(name);
-    else if (type == S_IFREG) {
-        Reading asLog = Reading::none;
-        held = heldByFileName(name, reading, asLog);
-        // The folders are looked at only for a file that would count as a log in one.
-        if (asLog != Reading::none && !topLevel && isInLogFolder(folder)) {
-            held = 0;
-            reading = asLog;
+    const std::size_t slash = root_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : root_.substr(0, slash);
+    const OwnedDescriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) {
+        add(unread, {Finding::Kind::unreadable, root_.substr(nameStart_), {}, {}});
+        return;
+    }
+    // The item's own name is in root_ after the folder: a NUL-terminated name for the open.
+    judgeFile(folder, folderFd.get(), std::string_view(root_).substr(nameStart_), st);
+}
+
+void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, std::string_view name,
+                                         const struct stat& st)
+{
+    // An empty file holds nothing to lose, whatever it is called.
+    if (st.st_size == 0)
+        return;
+    if (!writers_.empty() || !historyFiles_.empty()) {
+        const std::string path = evidencePath(folder, name);
+        if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
+            if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
+                add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
+            } else {
+                // The place its writer rebuilds is named, not one of its many files.
+                std::string shown = root_.substr(nameStart_);
+                if (writer->place.size() > resolvedRoot_.size())
+                    shown.append(writer->place.substr(resolvedRoot_.size()));
+                std::lock_guard lock(mutex_);
+                if (!rebuiltBy_ || shown < rebuiltPath_) {
+                    rebuiltBy_ = writer;
+                    rebuiltPath_ = std::move(shown);
+                }
+            }
+            return;
+        }
+        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
+            add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
+            return;
         }
     }
-    if (topLevel && type == S_IFDIR && name == "obexd")
-        held |= receivedFiles;
-    if (held != 0)
-        held_.fetch_or(held, std::memory_order_relaxed);
-    if (reading == Reading::none)
+    FileNaming naming;
+    const unsigned byName = heldByFileName(name, naming);
+    FileHead::Head& head = threadHead();
+    if (!FileHead::readListed(folderFd, name.data(), st, head)) {
+        add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
-    std::lock_guard lock(mutex_);
-    if (toRead_.size() < std::size_t(maximumReadFiles))
-        toRead_.emplace_back(childOf(folder, name), reading);
-    else
-        held_.fetch_or(unchecked, std::memory_order_relaxed);
-}
-
-bool UserDataJudge::Judgement::isInLogFolder(std::string_view folder) const
-{
-    if (folder.size() <= nameStart_)
-        return false;
-    std::string_view below = folder.substr(nameStart_);
-    while (!below.empty()) {
-        const std::size_t end = below.find('/');
-        if (isLogFolderName(below.substr(0, end)))
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        below.remove_prefix(end + 1);
     }
-    return false;
-}
-
-unsigned UserDataJudge::Judgement::heldByReading()
-{
-    std::lock_guard lock(mutex_);
-    unsigned held = 0;
-    for (const auto& [path, reading] : toRead_) {
-        held |= heldByHead(path, reading);
-        if ((held & outranksReading) != 0)
-            break;
+    if (head.length == 0)
+        return;
+    std::string inflated;
+    const FileHead::Finding found = FileHead::judge(head.view(), head.truncated, !naming.programCode, inflated);
+    // A picture is no one's work, whatever it or its folders are called; only files received over
+    // Bluetooth are the user's, pictures or not.
+    if (found.kind == FileHead::Kind::picture) {
+        if (anyFlagged_.load(std::memory_order_relaxed))
+            confirmFolders(folder, receivedFiles);
+        return;
     }
-    return held;
+    if (byName != 0)
+        add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
+    switch (found.kind) {
+    case FileHead::Kind::document:
+        add(documents, {Finding::Kind::document, shownPath(folder, name), std::string(found.detail), {}});
+        break;
+    case FileHead::Kind::commandHistory:
+        add(commandHistory, {Finding::Kind::typedLines, shownPath(folder, name), shownSample(found.sample), {}});
+        break;
+    case FileHead::Kind::conversation:
+        add(conversations, {Finding::Kind::conversation, shownPath(folder, name), shownSample(found.sample), {}});
+        break;
+    case FileHead::Kind::database:
+        if (!naming.cacheDatabase)
+            add(unknownDatabase, {Finding::Kind::database, shownPath(folder, name), {}, {}});
+        break;
+    case FileHead::Kind::nothing:
+    case FileHead::Kind::picture: break;
+    }
+    // A file named as a history is one where its text is no file of its own structure.
+    if (naming.namedHistory && found.kind == FileHead::Kind::nothing && found.text && inflated.empty()
+        && !TypedLines::showsStructure(head.view(), head.truncated)) {
+        const std::string_view text = head.view();
+        add(commandHistory, {Finding::Kind::typedLines, shownPath(folder, name),
+                             shownSample(text.substr(0, std::min(text.find('\n'), text.size()))), {}});
+    }
+    if (anyFlagged_.load(std::memory_order_relaxed))
+        confirmFolders(folder, ~0u);
 }
 
-std::optional<QString> UserDataJudge::Judgement::note()
+void UserDataJudge::Judgement::confirmFolders(std::string_view folder, unsigned counted)
 {
-    unsigned held = held_.load(std::memory_order_relaxed);
-    // The files are read only while nothing of a higher priority than they can show was found.
-    if ((held & outranksReading) == 0)
-        held |= heldByReading();
+    std::vector<std::pair<unsigned, std::string>> confirmed;
+    {
+        std::lock_guard lock(mutex_);
+        for (FlaggedFolder& flagged : flagged_) {
+            const unsigned held = flagged.held & counted & ~flagged.confirmed;
+            if (held != 0 && isAtOrBelow(folder, flagged.path)) {
+                // Once is enough: the many files below a folder need not name it again.
+                flagged.confirmed |= held;
+                confirmed.emplace_back(held, flagged.shown);
+            }
+        }
+    }
+    for (auto& [held, shown] : confirmed)
+        add(held, {Finding::Kind::name, std::move(shown), {}, {}});
+}
+
+void UserDataJudge::Judgement::add(unsigned held, Finding finding)
+{
+    held_.fetch_or(held, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    // Of several findings of one kind, the first by path names it, whichever thread found it first.
+    for (unsigned bits = held; bits != 0; bits &= bits - 1) {
+        const int index = std::countr_zero(bits);
+        if (std::size_t(index) >= findings_.size())
+            continue;
+        auto& slot = findings_[std::size_t(index)];
+        if (!slot || finding.path < slot->path)
+            slot = finding;
+    }
+}
+
+std::string UserDataJudge::Judgement::shownPath(std::string_view folder, std::string_view name) const
+{
+    if (folder.size() < root_.size())
+        return std::string(name); // the item itself, a file
+    std::string shown = root_.substr(nameStart_);
+    if (folder.size() > root_.size())
+        shown.append(folder.substr(root_.size()));
+    return childOf(shown, name);
+}
+
+std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std::string_view name) const
+{
+    std::string path = resolvedRoot_;
+    if (folder.size() > root_.size())
+        path.append(folder.substr(root_.size()));
+    return folder.size() < root_.size() ? path : childOf(path, name);
+}
+
+const PreselectionEvidence::Writer* UserDataJudge::Judgement::writerOf(const std::string& path) const
+{
+    for (const PreselectionEvidence::Writer* writer : writers_) {
+        if (isAtOrBelow(path, writer->place))
+            return writer;
+    }
+    return nullptr;
+}
+
+UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
+{
+    const unsigned held = held_.load(std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
     for (const HeldNote& row : heldNotes) {
-        if ((held & row.held) != 0)
-            return QString::fromLatin1(row.text);
+        if ((held & row.held) == 0)
+            continue;
+        QString note = QString::fromLatin1(row.text);
+        if (const auto& finding = findings_[std::size_t(std::countr_zero(unsigned(row.held)))])
+            note += QLatin1Char('\n') + findingLine(*finding);
+        return {note, std::nullopt};
     }
-    return std::nullopt;
+    if (rebuiltBy_) {
+        const Finding finding{Finding::Kind::rebuiltBy, rebuiltPath_, {}, rebuiltBy_->program};
+        return {std::nullopt, QString::fromLatin1(rebuiltIndexNote) + QLatin1Char('\n') + findingLine(finding)};
+    }
+    return {};
 }
 
-UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled)
+UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled,
+                                               const PreselectionEvidence& evidence)
 {
     struct stat st {};
     if (item.isEmpty() || !DirectorySizeLister::statPath(item.native(), false, st))
         return {};
-    Judgement judgement(item, st.st_mode & S_IFMT);
+    Judgement judgement(item, st.st_mode & S_IFMT, evidence);
     Measured measured;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
         measured.measurement = ParallelDirectorySizeWalker::measureWatched(item, std::uint64_t(st.st_dev), judgement,
                                                                            isCancelled);
-    else
+    } else {
         measured.measurement = {ApfsSizeCalculator::allocatedBytes(st), ApfsSizeCalculator::footprintOf(st), {}};
+        if (S_ISREG(st.st_mode))
+            judgement.readItself(st);
+    }
     if (!measured.measurement.unreadable.empty())
         judgement.sawUnreadable();
-    measured.note = judgement.note();
+    Judgement::Verdict verdict = judgement.verdict();
+    measured.note = std::move(verdict.note);
+    measured.rebuiltNote = std::move(verdict.rebuiltNote);
     return measured;
 }
 
-std::optional<QString> UserDataJudge::note(const FileURL& item)
+std::optional<QString> UserDataJudge::note(const FileURL& item, const PreselectionEvidence& evidence)
 {
-    return measure(item).note;
+    return measure(item, {}, evidence).note;
 }
 
 std::optional<QString> UserDataJudge::offeredNote(const Measured& measured)
@@ -217,5 +409,17 @@ QStringList UserDataJudge::notes()
     QStringList all;
     for (const HeldNote& row : heldNotes)
         all.append(QString::fromLatin1(row.text));
+    all.append(QString::fromLatin1(rebuiltIndexNote));
+    return all;
+}
+
+QStringList UserDataJudge::findingForms()
+{
+    QStringList all;
+    for (const char* form : findingLines) {
+        if (!all.contains(QString::fromUtf8(form)))
+            all.append(QString::fromUtf8(form));
+    }
+    all.append(QString::fromLatin1(untypedDocumentLine));
     return all;
 }

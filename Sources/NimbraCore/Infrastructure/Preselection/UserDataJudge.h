@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/FileURL.h"
@@ -10,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -19,67 +21,121 @@
 #include <vector>
 
 // The one judge of whether an offered item may start ticked, asked by every path that offers one:
-// App Caches for each entry of the caches folder, an application's leftovers and the orphaned
-// folders. It judges what the item holds, to its last file, while the item is measured (the
-// measuring walk shows the judgement every name it lists): programs keep more than what they can
-// fetch or compute again (the user's unsaved work, what they learnt from the user, the history of
-// what the user typed). An item holding any of these is still offered whole, but with caution,
-// unselected, under a note that says what it holds; so is one it could not judge: one with a part
-// that could not be read, or with more files to read than maximumReadFiles. No evidence, no tick.
+// App Caches for each entry of the caches folder, App Logs for each log, an application's leftovers
+// and the orphaned folders. It judges what the item holds, to its last file, while the item is
+// measured: the measuring walk shows the judgement every entry it lists, with the open folder that
+// lists it, and the judgement reads the first bytes of every regular file there (FileHead), whatever
+// the file is called, on the walk's own threads. Programs keep more than what they can fetch or
+// compute again (the user's unsaved work, documents, conversations, what they learnt from the user,
+// the history of what the user typed). An item holding any of these is still offered whole, but
+// with caution, unselected, under a note that says what it holds and names the file that decided
+// it and what was found there; so is one it could not judge: one with a part that could not be
+// read. No evidence, no tick.
 //
-// What names say is in UserDataNames, what first bytes say in FileHead. A log whose lines read as a
-// chat or mail (a chat program's logs in its data folder) is the user's conversations, under the
-// note App Logs gives a log that may hold them. Besides them: obexd, the
-// Bluetooth file-transfer service, keeps the files it received in an item of its own name. Nothing
-// inside a tree of installed packages or a repository (node_modules, site-packages, .git ...) is
-// judged, and links are never followed.
+// What names say is in UserDataNames, what first bytes say in FileHead. A name adds a danger sign
+// only to a file that can hold someone's work: never to an empty file or a picture (a program's
+// album art for an album called "Recovery"), and a folder's name only where the folder holds such
+// a file (an empty "sessions" folder saves no session). Besides them: obexd, the Bluetooth
+// file-transfer service, keeps the files it received in an item of its own name. Nothing inside a
+// tree of installed packages or a repository (node_modules, site-packages, .git ...) is judged, and
+// links are never followed.
+//
+// What the user's settings and the package manager's records say (PreselectionEvidence) is heard
+// too: a file the settings name as a history is one, whatever it holds; a place a known writer
+// keeps the user's record in is caution; a place a known writer rebuilds from the user's own files
+// (a desktop search index) is safe, its note saying it will be rebuilt, and nothing in it is read.
 namespace UserDataJudge {
 
-// The files read at most for one item.
-inline constexpr int maximumReadFiles = 256;
+// What decided a verdict, for the note that names it.
+struct Finding {
+    enum class Kind {
+        name,          // the name of the file or folder
+        typedLines,    // lines typed at a prompt, `sample` one of them
+        conversation,  // lines of a conversation, `sample` one of them
+        document,      // a document by its first bytes, `sample` its type where it names one
+        database,      // an SQLite database by its first bytes
+        settings,      // the user's settings name it as a history
+        keptBy,        // a known program keeps the user's record there, `program` names it
+        rebuiltBy,     // a known program rebuilds it, `program` names it
+        unreadable,    // it could not be read
+    };
+    Kind kind = Kind::name;
+    std::string path; // from the folder that holds the item: "bash/hist"
+    std::string sample;
+    QString program;
+};
 
 // The judgement of one item, made while a size walk lists what it holds.
 class Judgement final : public ListingWatch {
 public:
-    // Judges the item's own name; `type` is the S_IFMT bits of its lstat.
-    Judgement(const FileURL& item, mode_t type);
+    // Judges the item's own name; `type` is the S_IFMT bits of its lstat. `evidence` outlives it.
+    Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence);
 
     [[nodiscard]] bool watches(std::string_view folder) const override;
-    void saw(std::string_view folder, std::string_view name, mode_t type) override;
+    void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type, const struct stat* st) override;
     // The walk could not read all of the item.
     void sawUnreadable();
+    // Reads the item itself, a regular file of that lstat.
+    void readItself(const struct stat& st);
 
-    // Once the walk is over: reads what names could not decide and says what the item holds; none
-    // for an item that holds only what its program makes again.
-    [[nodiscard]] std::optional<QString> note();
+    // Once the walk is over: what the item holds beyond what its program makes again (caution),
+    // or, for an item a known writer rebuilds, the note that says so (safe).
+    struct Verdict {
+        std::optional<QString> note;
+        std::optional<QString> rebuiltNote;
+    };
+    [[nodiscard]] Verdict verdict();
 
 private:
-    void judge(std::string_view folder, std::string_view name, mode_t type, bool topLevel);
-    // Whether the folder (a path the walk lists) is, or lies in, a log folder of the item.
-    [[nodiscard]] bool isInLogFolder(std::string_view folder) const;
-    [[nodiscard]] unsigned heldByReading();
+    void judgeFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
+    void add(unsigned held, Finding finding);
+    // A file that can hold someone's work lies in `folder`: the folders above it whose names warned
+    // of what `counted` holds count now.
+    void confirmFolders(std::string_view folder, unsigned counted);
+    [[nodiscard]] std::string shownPath(std::string_view folder, std::string_view name) const;
+    [[nodiscard]] std::string evidencePath(std::string_view folder, std::string_view name) const;
+    // The writer whose place holds the path; null for none.
+    [[nodiscard]] const PreselectionEvidence::Writer* writerOf(const std::string& path) const;
 
     std::string root_;
     std::size_t nameStart_ = 0; // where the item's own name begins in root_
+    std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
+    std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
+    std::vector<std::string_view> historyFiles_;                    // those at or below the item
     std::atomic<unsigned> held_{0};
+    std::atomic<bool> anyFlagged_{false};
     std::mutex mutex_;
-    std::vector<std::pair<std::string, UserDataNames::Reading>> toRead_; // the files whose beginning decides
+    std::array<std::optional<Finding>, 16> findings_; // the first finding of each kind held, by path
+    struct FlaggedFolder {
+        std::string path; // as the walk lists it
+        unsigned held = 0;
+        std::string shown;
+        unsigned confirmed = 0; // what a file below it has already confirmed
+    };
+    std::vector<FlaggedFolder> flagged_;
+    const PreselectionEvidence::Writer* rebuiltBy_ = nullptr;
+    std::string rebuiltPath_;
 };
 
 // An item measured and judged in one walk.
 struct Measured {
     ApfsSizeCalculator::Measurement measurement;
-    std::optional<QString> note;
+    std::optional<QString> note;        // caution: what it holds
+    std::optional<QString> rebuiltNote; // safe: a known writer rebuilds it
 };
-[[nodiscard]] Measured measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled = {});
+[[nodiscard]] Measured measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled = {},
+                               const PreselectionEvidence& evidence = {});
 
 // The note of an item, judged anew (the clean asks again before it removes a cache offered as
 // one); none for a plain cache or a missing item.
-[[nodiscard]] std::optional<QString> note(const FileURL& item);
+[[nodiscard]] std::optional<QString> note(const FileURL& item, const PreselectionEvidence& evidence = {});
 // What an offered item's note begins with, as App Caches shows it: the judgement's note, then
 // the line that names the folders that could not be read; none for an item that may start ticked.
 [[nodiscard]] std::optional<QString> offeredNote(const Measured& measured);
-// Every note, for the translation tables.
+// Every note's first line, for the translation tables.
 [[nodiscard]] QStringList notes();
+// The forms of the line that names what decided a note, "%1" the path and "%2" what was found
+// there, for the translation tables.
+[[nodiscard]] QStringList findingForms();
 
 } // namespace UserDataJudge

@@ -22,11 +22,6 @@ bool isDecimalDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isHexDigit(char c)
-{
-    return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A name cut into lower-case words at every character that is no ASCII letter or digit and where a
 // lower-case letter meets an upper-case one ("LocalHistory", "automatic-save-x"); letters and digits
 // stay together ("draft7"). Bytes beyond ASCII belong to words and never match the ASCII words below.
@@ -104,7 +99,8 @@ const std::unordered_multimap<std::string_view, WordRule>& wordRules()
         alone(drafts, {"draft", "drafts"});
         alone(editHistory, {"localhistory", "undo", "undodir", "undohist", "undotree"});
         followed(editHistory, {"local", "edit", "edits"}, {"history"});
-        alone(commandHistory, {"history", "histfile", "zhistory", "rhistory", "lesshst", "viminfo"});
+        alone(commandHistory, {"histfile", "zhistory", "rhistory", "lesshst", "viminfo"});
+        alone(historyWord, {"history"});
         alone(sessions, {"sessions", "sessionstore", "savedsession", "savedsessions"});
         followed(sessions, {"saved"}, {"session", "sessions"});
         alone(learntWords, {"userdict", "userdic", "userdb", "userphrase", "userwords", "learned", "learnt"});
@@ -208,35 +204,6 @@ std::string_view lowerExtension(std::string_view name, std::array<char, 32>& buf
     return {buffer.data(), extension.size()};
 }
 
-// A name a cache gives what it keys by a hash or a number (f_00a1b2, 3f2a9b_0, data_1, 4C0A1B2F3E):
-// hexadecimal digits and separators only with a digit among them, or a long run of hexadecimal
-// digits anywhere. Such files are a cache's own, however many there are.
-bool isHashedName(std::string_view name)
-{
-    bool digit = false;
-    bool onlyHex = true;
-    std::size_t run = 0;
-    std::size_t longestRun = 0;
-    for (const char c : name) {
-        const bool hex = isHexDigit(c);
-        digit = digit || isDecimalDigit(c);
-        onlyHex = onlyHex && (hex || c == '_' || c == '-' || c == '.');
-        run = hex ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-    }
-    return (onlyHex && digit) || longestRun >= 16;
-}
-
-// A name that says what a program's file is (a store's lock, a project's licence): nothing to read.
-bool isTellingName(const NameWords& words)
-{
-    return words.count() <= 2
-        && isOneOf(words[0], {"index", "lock", "lockfile", "log", "current", "manifest", "version", "readme", "license",
-                              "licence", "copying", "notice", "authors", "contributors", "changelog", "changes",
-                              "install", "makefile", "gnumakefile", "dockerfile", "build", "workspace", "patents",
-                              "gitignore", "gitattributes", "gitkeep", "keep", "npmignore", "editorconfig"});
-}
-
 // A database named as a cache's own (mesa_cache.db, index.sqlite, thumbnails.db).
 bool isCacheDatabaseName(const NameWords& words)
 {
@@ -248,65 +215,18 @@ bool isCacheDatabaseName(const NameWords& words)
     return false;
 }
 
-// The name without its last extension.
-std::string_view withoutExtension(std::string_view name, std::string_view extension)
-{
-    return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-}
-
-// What a file is read as for being a log: by its name (*.log, *.log.1, *.log.old, *.log.2.gz,
-// *.weechatlog), or (`inLogFolder`) where it lies in a log folder, without an extension or as
-// text or HTML: what chat programs write their logs as.
-struct LogReadings {
-    Reading byName = Reading::none;
-    Reading inLogFolder = Reading::none;
-};
-
-LogReadings logReadings(std::string_view name)
-{
-    std::array<char, 32> buffer;
-    std::string_view extension = lowerExtension(name, buffer);
-    const bool compressed = extension == "gz";
-    if (compressed) {
-        name = withoutExtension(name, extension);
-        extension = lowerExtension(name, buffer);
-    }
-    // What a log is rotated to: log.1, log.old.
-    const bool rotated = extension == "old"
-        || (!extension.empty() && std::all_of(extension.begin(), extension.end(), isDecimalDigit));
-    if (rotated) {
-        name = withoutExtension(name, extension);
-        extension = lowerExtension(name, buffer);
-    }
-    const Reading log = compressed ? Reading::gzipLog : Reading::log;
-    if (extension == "log" || extension == "weechatlog")
-        return {log, Reading::none};
-    if (!rotated && (extension.empty() || isOneOf(extension, {"txt", "html", "htm"})))
-        return {Reading::none, log};
-    return {};
-}
-
 } // namespace
 } // namespace UserDataNames
-
-bool UserDataNames::isLogFolderName(std::string_view name)
-{
-    return isOneOf(name, {"log", "logs", "Log", "Logs", "irclogs", "chatlogs"});
-}
 
 unsigned UserDataNames::heldByFolderName(std::string_view name)
 {
     // A folder called history holds anything; only a file of that name is one.
-    return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory);
+    return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory | historyWord);
 }
 
-unsigned UserDataNames::heldByFileName(std::string_view name, Reading& reading, Reading& inLogFolder)
+unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming)
 {
-    const LogReadings log = logReadings(name);
-    reading = log.byName;
-    inLogFolder = log.inLogFolder;
-    if (reading != Reading::none)
-        return 0;
+    naming = {};
     std::array<char, 32> buffer;
     const std::string_view extension = lowerExtension(name, buffer);
     unsigned kind = 0;
@@ -317,10 +237,12 @@ unsigned UserDataNames::heldByFileName(std::string_view name, Reading& reading, 
     const std::string_view stem = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
     const NameWords words(stem);
     unsigned held = heldByWords(words);
+    naming.programCode = (kind & (codeExtension | documentationExtension)) != 0;
+    naming.cacheDatabase = (kind & databaseExtension) != 0 && isCacheDatabaseName(words);
     if ((kind & codeExtension) != 0)
         return held & unsavedWork;
     if ((kind & documentationExtension) != 0)
-        held &= ~unsigned(commandHistory);
+        held &= ~unsigned(commandHistory | historyWord);
     held |= kind & ~(svgExtension | databaseExtension | documentationExtension);
     if (name.size() > 2 && name.front() == '#' && name.back() == '#')
         held |= recoveryCopies;
@@ -329,15 +251,8 @@ unsigned UserDataNames::heldByFileName(std::string_view name, Reading& reading, 
     // A user dictionary: user_bigram.db, user-1.0.db.
     if (words[0] == "user" && isOneOf(extension, {"db", "bin", "dat", "dic", "dict", "sqlite", "sqlite3"}))
         held |= learntWords;
-    if ((kind & svgExtension) != 0)
-        reading = Reading::drawing;
-    else if (held != 0)
-        reading = Reading::none;
-    else if ((kind & databaseExtension) != 0)
-        reading = isCacheDatabaseName(words) ? Reading::none : Reading::content;
-    else if (extension.empty() && !isHashedName(name) && !isTellingName(words))
-        reading = Reading::content;
-    return held;
+    naming.namedHistory = (held & historyWord) != 0;
+    return held & ~unsigned(historyWord);
 }
 
 bool UserDataNames::isShippedTreeName(std::string_view name)

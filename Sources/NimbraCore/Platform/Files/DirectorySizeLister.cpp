@@ -146,7 +146,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
     listing.unreadable = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR) {
             if (watch)
-                watch->saw(path, name, S_IFDIR);
+                watch->saw(path, fd.get(), name, S_IFDIR, nullptr);
             listing.subdirectories.push_back(childPath(path, name));
             return;
         }
@@ -154,7 +154,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (watch)
-            watch->saw(path, name, st.st_mode & S_IFMT);
+            watch->saw(path, fd.get(), name, st.st_mode & S_IFMT, &st);
         if (S_ISDIR(st.st_mode))
             listing.subdirectories.push_back(childPath(path, name));
         else if (std::uint64_t(st.st_dev) == device)

@@ -32,9 +32,12 @@ public:
     // Whether the entries of this folder (a path the walk lists) are to be seen; asked once a folder.
     [[nodiscard]] virtual bool watches(std::string_view folder) const = 0;
     // One entry of a watched folder: its name (NUL-terminated) and its type, the S_IFMT bits of its
-    // lstat (a link is never followed). Entries that add nothing to the size (on another device)
-    // are seen too.
-    virtual void saw(std::string_view folder, std::string_view name, mode_t type) = 0;
+    // lstat (a link is never followed); `folderFd`, the open folder that lists it, valid during the
+    // call, so that the watch can open the entry relative to it; `st`, its lstat where the walk
+    // examined it (every entry but one the folder listing already says is a folder), else null.
+    // Entries that add nothing to the size (on another device) are seen too.
+    virtual void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type,
+                     const struct stat* st) = 0;
 };
 
 // Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,

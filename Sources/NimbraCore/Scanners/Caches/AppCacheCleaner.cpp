@@ -174,38 +174,50 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
     return candidates;
 }
 
-// What the measuring walk found each entry holds besides what its program makes again.
+// What the measuring walk found each entry holds besides what its program makes again, or that
+// a known writer rebuilds it.
 class HeldUserData {
 public:
+    explicit HeldUserData(const PreselectionEvidence& evidence) : evidence_(evidence) {}
+
     [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
     {
         return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
-            UserDataJudge::Measured measured = UserDataJudge::measure(url, isCancelled);
-            if (measured.note) {
+            UserDataJudge::Measured measured = UserDataJudge::measure(url, isCancelled, evidence_);
+            if (measured.note || measured.rebuiltNote) {
                 std::lock_guard lock(mutex_);
-                notes_.emplace(url, std::move(*measured.note));
+                notes_.emplace(url, Notes{std::move(measured.note), std::move(measured.rebuiltNote)});
             }
             return std::move(measured.measurement);
         };
     }
 
     // A cache that also holds what its program cannot make again stays whole, for the user to
-    // review; its note says what it holds (before a note on what could not be measured).
+    // review; its note says what it holds (before a note on what could not be measured). One its
+    // writer rebuilds stays ticked, its note saying so.
     void mark(std::vector<CleanupCandidate>& candidates) const
     {
         for (CleanupCandidate& c : candidates) {
-            const auto note = notes_.find(c.url);
-            if (note == notes_.end())
+            const auto found = notes_.find(c.url);
+            if (found == notes_.end())
                 continue;
-            c.safety = SafetyLevel::caution;
-            c.isSelectedByDefault = false;
-            c.warningNote = c.warningNote ? note->second + QLatin1Char('\n') + *c.warningNote : note->second;
+            const QString& note = found->second.caution ? *found->second.caution : *found->second.rebuilt;
+            if (found->second.caution) {
+                c.safety = SafetyLevel::caution;
+                c.isSelectedByDefault = false;
+            }
+            c.warningNote = c.warningNote ? note + QLatin1Char('\n') + *c.warningNote : note;
         }
     }
 
 private:
+    struct Notes {
+        std::optional<QString> caution;
+        std::optional<QString> rebuilt;
+    };
+    const PreselectionEvidence& evidence_;
     std::mutex mutex_;
-    std::unordered_map<FileURL, QString> notes_;
+    std::unordered_map<FileURL, Notes> notes_;
 };
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
@@ -235,9 +247,9 @@ void describeTrashItems(std::vector<CleanupCandidate>& candidates, const FileURL
 } // namespace
 
 AppCacheCleaner::AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
-                                 RunningProcessInspector::Enumerator processes)
+                                 RunningProcessInspector::Enumerator processes, PreselectionEvidenceSource evidence)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
-      processes_(std::move(processes))
+      processes_(std::move(processes)), evidence_(std::move(evidence))
 {
 }
 
@@ -367,7 +379,8 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
-    HeldUserData held;
+    const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, places);
+    HeldUserData held(evidence);
     const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
@@ -420,7 +433,9 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
                                                              std::stop_token stop, const RemovalWatch& watch)
 {
     std::lock_guard lock(mutex_);
-    const QSet<QString> taken = namesTakenElsewhere(BasePlaceRule::livePlaces(home_));
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
+    const QSet<QString> taken = namesTakenElsewhere(places);
+    std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
@@ -430,7 +445,9 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
                                                                     SafetyBlocklistRules::canonicalPathKey(cachesFolder()));
         if (item.safety == SafetyLevel::safe && inCaches) {
-            if (auto held = UserDataJudge::note(item.url))
+            if (!evidence)
+                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
+            if (auto held = UserDataJudge::note(item.url, *evidence))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
@@ -43,9 +44,12 @@ public:
     };
 
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
-    // (read through `processes`) to those of the snapshot it is given.
+    // (read through `processes`) to those of the snapshot it is given. `evidence` is asked once at
+    // the start of each scan, and once per clean, for what the judge hears besides what it reads;
+    // none hears nothing (PreselectionEvidenceSources::live() hears this machine).
     AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
-                    RunningProcessInspector::Enumerator processes = RunningProcessInspector::live());
+                    RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
+                    PreselectionEvidenceSource evidence = {});
 
     // The caches, then the Trash. Stopping leaves both without candidates, keeping warnings met.
     [[nodiscard]] ScanResult scan(const RunningAppsSnapshot& activeProcesses, const ScanProgressHandler& onProgress = {},
@@ -104,5 +108,6 @@ private:
     TrashFunction trash_;
     bool mergesLiveProcesses_;
     RunningProcessInspector::Enumerator processes_;
+    PreselectionEvidenceSource evidence_;
     std::mutex mutex_;
 };

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
@@ -165,11 +166,11 @@ std::optional<std::vector<std::string>> listedLogNames(const FileURL& folder, Ow
 
 AppLogCleaner::AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
                              RunningProcessInspector::Enumerator processes, OpenFilesProbe openFiles,
-                             OwnerTableProvider owners, LaunchersProvider launchers)
+                             OwnerTableProvider owners, LaunchersProvider launchers, PreselectionEvidenceSource evidence)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
       processes_(std::move(processes)),
       openFiles_(openFiles ? std::move(openFiles) : OpenFilesProbe([] { return OpenFileTable().openFiles(); })),
-      owners_(std::move(owners)), launchers_(std::move(launchers))
+      owners_(std::move(owners)), launchers_(std::move(launchers)), evidence_(std::move(evidence))
 {
 }
 
@@ -251,7 +252,8 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
         vouched[i] = AppLogWriters::isWellKnownDiagnosticLog(places, found[i].url)
             || (!found[i].owner.isEmpty() && writers.writerOf(found[i].owner) == AppLogWriters::Writer::known);
     }
-    MeasuredLogs measured = measureTextLogs(found, vouched, onProgress, stop);
+    const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, places);
+    MeasuredLogs measured = measureTextLogs(found, vouched, evidence, onProgress, stop);
     if (stop.stop_requested())
         return summary;
 
@@ -272,7 +274,8 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
             auto& each = measured.each[i];
             if (each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(found[i].url, each.bytes))
                 return;
-            made[i] = candidate(found[i], each.bytes, vouched[i], measured.contents[i], guard, folders, refusals[i]);
+            made[i] = candidate(found[i], each.bytes, vouched[i], measured.contents[i], measured.judged[i], guard, folders,
+                                refusals[i]);
             if (made[i]) {
                 CleanerSupport::takeMeasured(*made[i], std::move(each.footprint), each.unreadable);
                 made[i]->identity = measured.identities[i]; // read through the descriptor that measured it
@@ -290,6 +293,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
 
 AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<FoundLog>& found,
                                                            const std::vector<bool>& readingLines,
+                                                           const PreselectionEvidence& evidence,
                                                            const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::vector<FileURL> urls;
@@ -302,7 +306,8 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
     const auto isCancelled = [&stop] { return stop.stop_requested(); };
     MeasuredLogs measured{std::vector<ApfsSizeCalculator::Measurement>(found.size()),
                           std::vector<LogContents>(found.size(), LogContents::notText),
-                          std::vector<std::optional<ItemIdentity>>(found.size())};
+                          std::vector<std::optional<ItemIdentity>>(found.size()),
+                          std::vector<std::optional<QString>>(found.size())};
     // Read on the measuring threads, each log by the thread that measures it. A log read to its end
     // was measured on the way; only a folder too large to read is walked for its size.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
@@ -313,6 +318,8 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         if (reading.contents == LogContents::notText)
             return std::nullopt;
         measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
+        // The one judge says what the log holds, as it says it of every item offered.
+        measured.judged[i] = UserDataJudge::measure(urls[i], isCancelled, evidence).note;
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
@@ -383,7 +390,8 @@ void AppLogCleaner::collectApplicationLogs(int baseFd, const FileURL& applicatio
 }
 
 std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, std::int64_t bytes, bool vouched,
-                                                         LogContents contents, const SafetyPolicyGuard& guard,
+                                                         LogContents contents, const std::optional<QString>& judged,
+                                                         const SafetyPolicyGuard& guard,
                                                          ValidatedPathWalker::FolderChain& folders, QStringList& warnings)
 {
     if (auto refusal = CleanerSupport::scanRefusal(guard, log.url, &folders)) {
@@ -398,14 +406,17 @@ std::optional<CleanupCandidate> AppLogCleaner::candidate(const FoundLog& log, st
     c.url = log.url;
     c.allocatedBytes = bytes;
     c.modifiedAt = log.modifiedAt;
-    // Lines that read as a conversation outweigh the word of whoever vouched for their writer.
-    const bool trusted = vouched && contents != LogContents::conversation;
+    // What the judge finds (conversations, typed commands, documents), or lines of a compressed
+    // member that read as a conversation, outweigh the word of whoever vouched for their writer.
+    const bool trusted = vouched && contents != LogContents::conversation && !judged;
     const bool checked = contents == LogContents::text;
     c.safety = trusted && checked ? SafetyLevel::safe : SafetyLevel::caution;
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = trusted && checked;
     // A writer nothing here names may keep the user's conversations in what looks like a log.
-    if (!trusted)
+    if (judged)
+        c.warningNote = judged;
+    else if (!trusted)
         c.warningNote = unknownWriterNote();
     else if (contents == LogContents::tooManyEntries)
         c.warningNote = uncheckedFolderNote();

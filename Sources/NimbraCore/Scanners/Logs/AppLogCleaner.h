@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
@@ -44,9 +45,11 @@
 //    its end.
 // A log is safe and preselected only where its writer is vouched for: a program this system names
 // and a packaged launcher the menu shows says what it is (AppLogWriters::Writer::known), or a
-// well-known diagnostic log, read to its end, and only where no file's beginning reads as a
-// conversation (ConversationLines). Any other log is offered with caution, unselected, with a note
-// that says why.
+// well-known diagnostic log, read to its end, and only where the one judge of what an offered item
+// holds (UserDataJudge) finds nothing of the user's in it (conversations, typed commands, documents)
+// and no gzip member beyond the first, which the judge does not inflate, reads as a conversation
+// (ConversationLines). Any other log is offered with caution, unselected, with a note that says
+// why: the judge's, where it found something.
 // Logs of the system's own components, of the simulator, of Homebrew and of running applications
 // are never offered or removed either, nor is a log that a running program holds open. Every test
 // that refuses a log is repeated immediately before each removal; a log the user ticked with
@@ -81,9 +84,12 @@ public:
 
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
     // (read through `processes`) to those of the snapshot it is given. An empty probe reads /proc.
+    // `evidence` is asked once per scan for what the judge hears besides what it reads; none hears
+    // nothing.
     AppLogCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
                   RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
-                  OpenFilesProbe openFiles = {}, OwnerTableProvider owners = {}, LaunchersProvider launchers = {});
+                  OpenFilesProbe openFiles = {}, OwnerTableProvider owners = {}, LaunchersProvider launchers = {},
+                  PreselectionEvidenceSource evidence = {});
     // The launchers of the menu of this process's environment below the system root.
     [[nodiscard]] static LaunchersProvider liveLaunchers(const FileURL& home, const FileURL& systemRoot);
 
@@ -134,8 +140,10 @@ private:
                                 QStringList& warnings) const;
     // vouched: its writer is known, or it is a well-known diagnostic log; it is still caution when
     // its contents read as a conversation.
+    // judged: the note of what the judge (UserDataJudge) found the log holds.
     [[nodiscard]] static std::optional<CleanupCandidate> candidate(const FoundLog& log, std::int64_t bytes,
                                                                    bool vouched, LogContents contents,
+                                                                   const std::optional<QString>& judged,
                                                                    const SafetyPolicyGuard& guard,
                                                                    ValidatedPathWalker::FolderChain& folders,
                                                                    QStringList& warnings);
@@ -146,9 +154,11 @@ private:
         std::vector<ApfsSizeCalculator::Measurement> each;
         std::vector<LogContents> contents;
         std::vector<std::optional<ItemIdentity>> identities;
+        std::vector<std::optional<QString>> judged; // the judge's note of each log read as text
     };
     [[nodiscard]] static MeasuredLogs measureTextLogs(const std::vector<FoundLog>& found,
                                                       const std::vector<bool>& readingLines,
+                                                      const PreselectionEvidence& evidence,
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     // `writers` is filled on first use and kept for the rest of one clean.
@@ -162,5 +172,6 @@ private:
     OpenFilesProbe openFiles_;
     OwnerTableProvider owners_;
     LaunchersProvider launchers_;
+    PreselectionEvidenceSource evidence_;
     std::mutex mutex_;
 };

@@ -4,7 +4,7 @@
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
-#include "NimbraCore/Scanners/Support/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 
 #include <fcntl.h>

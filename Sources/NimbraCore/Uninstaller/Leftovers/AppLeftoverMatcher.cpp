@@ -51,20 +51,22 @@ struct JudgedSize {
 };
 
 // Measured, and where `judged` by the walk of the one judge of what an offered item holds.
-JudgedSize measuredLeftover(const FileURL& url, bool judged, const ApfsSizeCalculator::CancelCheck& stopped)
+JudgedSize measuredLeftover(const FileURL& url, bool judged, const ApfsSizeCalculator::CancelCheck& stopped,
+                            const PreselectionEvidence& evidence)
 {
     if (!judged)
         return {ApfsSizeCalculator::measureAllocatedBytes(url, stopped), std::nullopt};
-    const UserDataJudge::Measured measured = UserDataJudge::measure(url, stopped);
+    const UserDataJudge::Measured measured = UserDataJudge::measure(url, stopped, evidence);
     return {measured.measurement.bytes, UserDataJudge::offeredNote(measured)};
 }
 
 } // namespace
 
 AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
-                                       std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners)
+                                       std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners,
+                                       PreselectionEvidenceSource evidence)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector)),
-      owners_(std::move(owners))
+      owners_(std::move(owners)), evidence_(std::move(evidence))
 {
 }
 
@@ -296,6 +298,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         return other.id.toLower() == id && other.pathKey != app.pathKey;
     });
     std::vector<AppLeftoverItem> items;
+    const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, locations_);
     for (const Hit& hit : hits.list) {
         if (stopped())
             break;
@@ -321,7 +324,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         // and what another copy keeps are not the user's data to judge.
         const bool userData = !locked && !hit.requiresAdmin && hit.matchKind != MatchKind::launcherIcon
             && hit.category != AppComponentCategory::launchServices;
-        const JudgedSize judged = measuredLeftover(hit.url, userData, stopped);
+        const JudgedSize judged = measuredLeftover(hit.url, userData, stopped, evidence);
         // What the item holds comes first, as App Caches says it; why it is the application's after.
         if (judged.note)
             note = note ? *judged.note + QLatin1Char('\n') + *note : *judged.note;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
+
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
@@ -46,8 +48,11 @@ public:
     // The owner table of the current inventory; none leaves only the installed records to answer.
     using OwnerTableSource = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
 
+    // `evidence` is asked once per search for what the judge hears besides what it reads; none
+    // hears nothing.
     AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot, std::shared_ptr<PkgReceiptInspector> pkgInspector,
-                       OwnerTableSource owners = {});
+                       OwnerTableSource owners = {},
+                       PreselectionEvidenceSource evidence = {});
 
     // The home's application folders only; nothing for a protected application.
     [[nodiscard]] Search findLeftovers(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
@@ -111,4 +116,5 @@ private:
     FileURL systemRoot_;
     std::shared_ptr<PkgReceiptInspector> pkgInspector_;
     OwnerTableSource owners_;
+    PreselectionEvidenceSource evidence_;
 };

@@ -103,6 +103,7 @@ struct OrphanedLeftoverScanner::Pass {
     QHash<QString, QStringList> archivePaths;          // the files that archive installs
     QHash<QString, QString> uninstalledNames;          // a name of an application Korvane uninstalled, to its group
     QHash<QString, QDate> uninstalledDays;             // the day of each such group's uninstall
+    PreselectionEvidence evidence;                     // what the judge hears besides what it reads
 
     [[nodiscard]] bool stopped() const { return stop.stop_requested(); }
 };
@@ -128,7 +129,8 @@ OrphanedLeftoverScanner::Collaborators OrphanedLeftoverScanner::live(const FileU
             [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
             ProcessRunner::live(),
             ProcessRunner::liveStream(),
-            [locations] { return UninstalledAppLog(UninstalledAppLog::liveFile(locations)).read(); }};
+            [locations] { return UninstalledAppLog(UninstalledAppLog::liveFile(locations)).read(); },
+            PreselectionEvidenceSources::live(root)};
 }
 
 QSet<QString> OrphanedLeftoverScanner::presentIDs(const PlatformLocations& locations, const FileURL& systemRoot)
@@ -155,7 +157,8 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
         return {};
     Pass pass{installedApps, activeProcesses, activeProcesses.executablePaths, c_.knownIDs ? c_.knownIDs() : QSet<QString>(),
               c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr,
-              {}, {}, std::nullopt, {}, {}, {}, {}};
+              {}, {}, std::nullopt, {}, {}, {}, {}, {}};
+    pass.evidence = PreselectionEvidenceSources::gathered(c_.evidence, c_.locations);
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};
@@ -446,7 +449,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     // A package's configuration files in /etc are the package's, not the user's data to judge.
     std::optional<UserDataJudge::Measured> judged;
     if (!admin)
-        judged = UserDataJudge::measure(url, stopped);
+        judged = UserDataJudge::measure(url, stopped, pass.evidence);
     const std::int64_t bytes = judged ? judged->measurement.bytes : ApfsSizeCalculator::measureAllocatedBytes(url, stopped);
     const std::optional<QString> held = judged ? UserDataJudge::offeredNote(*judged) : std::nullopt;
     pass.groups[groupID].push_back(orphanItem(url, label, bytes, pass.pendingPackage, evidence, held));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
+
 #include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
@@ -95,6 +97,8 @@ public:
         // Korvane's note of the applications installed by hand it uninstalled, oldest first; none
         // leaves them out.
         std::function<std::vector<UninstalledAppLog::Entry>()> uninstalledApps;
+        // What the judge hears besides what it reads, asked once per scan; none: nothing.
+        PreselectionEvidenceSource evidence;
     };
 
     static constexpr const char* emptyListWarning = "Installed apps list is empty; skipped orphaned leftover scan.";

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +24,8 @@ const QString databaseNote =
     QStringLiteral("Holds a database Korvane cannot tell the purpose of. Review before removing.");
 const QString unreadNote =
     QStringLiteral("Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
-const QString uncheckedNote =
-    QStringLiteral("This folder holds too many files to check each one. Review before removing.");
+const QString backupNote = QStringLiteral("Holds backup copies of your files. Review before removing.");
+const QString conversationNote = QStringLiteral("Holds your conversations: chat or mail. Review before removing.");
 
 void appendLittleEndian(std::string& bytes, std::uint32_t value, int width)
 {
@@ -54,11 +56,23 @@ struct FolderFile {
     std::string contents;
 };
 
-std::optional<QString> noteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files)
+// The note's first line: what the item holds (the next one names where it was found).
+std::optional<QString> judgeFirstLineOf(const std::optional<QString>& note)
+{
+    return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
+}
+
+std::optional<QString> judgeFullNoteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files,
+                                        const PreselectionEvidence& evidence = {})
 {
     for (const FolderFile& file : files)
         fixture.fileWithContents(folder + QLatin1Char('/') + QString::fromUtf8(file.name), file.contents);
-    return UserDataJudge::measure(fixture.url(folder)).note;
+    return UserDataJudge::measure(fixture.url(folder), {}, evidence).note;
+}
+
+std::optional<QString> noteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files)
+{
+    return judgeFirstLineOf(judgeFullNoteOfFolder(fixture, folder, files));
 }
 
 } // namespace
@@ -150,9 +164,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
                               "2024-03-02 18:04:40\ttomas\tyes, what's up\n"
                               "2024-03-02 18:05:02\tjune\tthe build fails on arm64 again\n";
     const std::string diagnostics = "2024-03-02 18:04:11 [info] main: started\n2024-03-02 18:04:12 WARN gpu: fallback\n";
-    const QString conversationsNote = QStringLiteral(
-        "Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
-        "Review before removing.");
+    const QString conversationsNote = QStringLiteral("Holds your conversations: chat or mail. Review before removing.");
     const struct {
         const char* folder;
         std::vector<FolderFile> files;
@@ -166,49 +178,208 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
          conversationsNote},
         {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, std::nullopt},
         {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 12)}}, std::nullopt},
+        // Wherever a program keeps them: a cache file that is no log by its name or its place.
+        {"chat-cache", {{"store/room-42", query}}, conversationsNote},
     };
     for (const auto& row : rows)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
 }
 
-// The files a cache keys by hashes or numbers are its own however many there are; files whose
-// names say nothing are read up to a bound, past which the item could not be checked.
-TEST(UserDataJudge, ReadingStaysBoundedAndLeavesHashedCachesAlone)
+// Every file is read, whatever it is called and however many there are: a browser's cache of
+// many entries, each beginning with its own binary header, stays ticked.
+TEST(UserDataJudge, EveryFileIsReadAndALargeCacheStaysTicked)
 {
     FixtureHome fixture;
     const std::string binary("\x30\x5c\x72\xa7\x1b\x6d\xfb\xfc\x00\x01", 10);
-    for (int i = 0; i < UserDataJudge::maximumReadFiles + 50; ++i) {
+    for (int i = 0; i < 600; ++i) {
         fixture.fileWithContents(QStringLiteral("browser/Cache_Data/%1_0").arg(0x3f2a9b00 + i, 0, 16), binary);
-        fixture.fileWithContents(QStringLiteral("browser/Cache_Data/f_%1").arg(0xa1b200 + i, 6, 16, QLatin1Char('0')), binary);
+        fixture.fileWithContents(QStringLiteral("named/entry-%1/blob").arg(i), binary);
     }
     for (const char* name : {"index", "data_0", "data_1", "the-real-index", "LOCK", "MANIFEST-000001"})
         fixture.fileWithContents(QStringLiteral("browser/Cache_Data/") + QString::fromLatin1(name), binary);
-    for (int i = 0; i <= UserDataJudge::maximumReadFiles; ++i)
-        fixture.fileWithContents(QStringLiteral("named/entry-%1/blob").arg(i), binary);
+    // A hashed name no longer spares a file its reading.
+    fixture.fileWithContents(QStringLiteral("browser/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
 
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note, std::nullopt);
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note, uncheckedNote);
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note, std::nullopt);
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
+              documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document of "
+                                             "type application/x-krita."));
 }
 
-// A file that must be read to be judged but cannot be, like a folder the walk cannot list, leaves
-// the item unjudged: no evidence, no tick.
+// A file that cannot be read, like a folder the walk cannot list, leaves the item unjudged: no
+// evidence, no tick, whatever the file is called. An empty one holds nothing to read.
 TEST(UserDataJudge, WhatCannotBeReadLeavesTheItemUnjudged)
 {
     FixtureHome fixture;
     fixture.fileWithContents("sealed-file/portrait", zipStarting("mimetype", "application/x-krita"));
     fixture.fileWithContents("sealed-file/3f2a9b_0", "x");
     fixture.fileWithContents("sealed-hash/3f2a9b_0", "x");
+    fixture.fileWithContents("sealed-empty/autosave", "");
     fixture.setMode("sealed-file/portrait", 0);
     fixture.setMode("sealed-hash/3f2a9b_0", 0);
+    fixture.setMode("sealed-empty/autosave", 0);
     std::optional<QString> sealedFile = QStringLiteral("not judged");
     std::optional<QString> sealedHash = QStringLiteral("not judged");
+    std::optional<QString> sealedEmpty = QStringLiteral("not judged");
     {
         const UnprivilegedScope unprivileged(fixture);
         if (!unprivileged.active())
             GTEST_SKIP() << "cannot drop root privileges here";
         sealedFile = UserDataJudge::measure(fixture.url("sealed-file")).note;
         sealedHash = UserDataJudge::measure(fixture.url("sealed-hash")).note;
+        sealedEmpty = UserDataJudge::measure(fixture.url("sealed-empty")).note;
     }
-    EXPECT_EQ(sealedFile, unreadNote);
-    EXPECT_EQ(sealedHash, std::nullopt) << "a cache's own file need not be read";
+    EXPECT_EQ(sealedFile, unreadNote + QStringLiteral("\nFound in sealed-file/portrait: it could not be read."));
+    EXPECT_EQ(sealedHash, unreadNote + QStringLiteral("\nFound in sealed-hash/3f2a9b_0: it could not be read."));
+    EXPECT_EQ(sealedEmpty, std::nullopt);
+}
+
+namespace {
+
+// The path as the evidence names places: without links.
+std::string judgeWithoutLinks(const FixtureHome& fixture, const QString& relative)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(fixture.native(relative).c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : fixture.native(relative);
+}
+
+const std::string judgePngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(32, '\x01');
+const std::string judgeJpegHead = std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(32, '\x02');
+const std::string judgeSimpleCacheEntry = std::string("\x30\x5c\x72\xa7\x1b\x6d\xfb\xfc\x05\0\0\0", 12)
+    + "1/0/_dk_https://example.org https://example.org https://example.org/app.js";
+const std::string judgeFontCache = std::string("\x04\xfc\x02\xfc\x09\0\0\0", 8) + std::string(64, '\0');
+const std::string judgeDiagnosticLog = "2024-03-02 18:04:11 [info] renderer: started\n2024-03-02 18:04:12 WARN gpu: fallback\n";
+const std::string judgeXorgLog = "[    25.404] (II) Loading /usr/lib/xorg/modules/libglamoregl.so\n"
+                            "[    25.405] (II) Module glamoregl: vendor=\"X.Org Foundation\"\n";
+const std::string judgeZcompdump = "#files: 812\t#version: 5.9\n\n_comps=(\n'-' '_precommand'\n'.' '_source'\n'5g' '_go'\n";
+const std::string judgeCompdefFunction = "#compdef rustup\n\n_rustup() {\n  local line\n  _arguments -C '--help'\n}\n";
+const std::string judgeBashLines = "ls -la\ngit status\ncd ~/src\nmake -j4\nsudo apt update\n";
+const std::string judgeChatLines = "2024-03-02 18:04:15\tjune\tare you around?\n2024-03-02 18:04:40\ttomas\tyes, what's up\n"
+                              "2024-03-02 18:05:02\tjune\tthe build fails on arm64 again\n";
+
+} // namespace
+
+// A home as people have it: real caches stay ticked, while histories under names of their own,
+// documents with misleading extensions and conversations in a cache file are the user's.
+TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
+{
+    FixtureHome fixture;
+    const struct {
+        const char* folder;
+        std::vector<FolderFile> files;
+        std::optional<QString> note;
+    } rows[] = {
+        {"chromium", {{"Default/Cache/Cache_Data/3f2a9b00_0", judgeSimpleCacheEntry}, {"Default/Cache/Cache_Data/index", judgeSimpleCacheEntry},
+                      {"Default/Cache/Cache_Data/f_000123", judgeJpegHead}, {"Default/Code Cache/js/index-dir/the-real-index", judgeFontCache}},
+         std::nullopt},
+        {"mozilla", {{"firefox/x.default-release/cache2/entries/0A1B2C3D4E5F", "body{margin:0}\n.a{color:red}"},
+                     {"firefox/x.default-release/cache2/entries/9F8E7D", GzipTestSupport::gzipped("<!doctype html><p>")}},
+         std::nullopt},
+        {"thumbnails", {{"large/6a7b8c9d0e1f.png", judgePngHead}, {"normal/0e1f2a3b4c5d.png", judgePngHead}}, std::nullopt},
+        {"mesa_shader_cache", {{"index", judgeFontCache}, {"1a/2b3c4d5e6f", std::string("\0\x01\x02shader", 9)},
+                               {"mesa_cache.db", sqliteHead}},
+         std::nullopt},
+        {"fontconfig", {{"6a7b8c9d-le64.cache-9", judgeFontCache}}, std::nullopt},
+        {"oh-my-zsh", {{".judgeZcompdump-laptop-5.9", judgeZcompdump}, {"completions/_rustup", judgeCompdefFunction}}, std::nullopt},
+        {"xorg", {{"Xorg.0.log", judgeXorgLog}, {"Xorg.0.log.old", judgeXorgLog}}, std::nullopt},
+        {"sketch", {{"logs/render.log", judgeDiagnosticLog}}, std::nullopt},
+        // Histories where dotfiles put them, under names of their own.
+        {"bash", {{"hist", judgeBashLines}}, historyNote},
+        {"zsh", {{"zshhistory", ": 1733912345:0;git status\n: 1733912350:2;ls\n"}, {"hist", "ls\ncd /srv\ngit pull\n"}},
+         historyNote},
+        {"python", {{"pyhist", "import os\nos.listdir('.')\nprint(os.getcwd())\n"}}, historyNote},
+        {"sqlite", {{"sqlhist", "SELECT * FROM notes;\n.tables\n.quit\n"}}, historyNote},
+        // Documents with misleading extensions.
+        {"writer", {{"letter.tmp", zipStarting("mimetype", "application/vnd.oasis.opendocument.text")}}, documentsNote},
+        {"notes-app", {{"state.dat", sqliteHead}}, databaseNote},
+        {"painter", {{"canvas.bin", zipStarting("mimetype", "application/x-krita")}}, documentsNote},
+        {"office", {{"report.xml", "<?xml version=\"1.0\"?>\n<office:document office:version=\"1.3\">"}}, documentsNote},
+        {"sheets", {{"budget.json", zipStarting("[Content_Types].xml", "<?xml")}}, documentsNote},
+        {"versions", {{"state.3", sqliteHead}}, databaseNote},
+        {"chat-app", {{"cache/messages", judgeChatLines}}, conversationNote},
+        // An editor's backup and autosave names.
+        {"editor", {{"notes.txt~", "shopping list\n"}}, backupNote},
+        {"emacs", {{"#notes.txt#", "shopping list\n"}}, recoveryNote},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+
+    // A history kept as a file of its own in the caches folder.
+    fixture.fileWithContents("bash.hist", judgeBashLines);
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("bash.hist")).note,
+              historyNote + QStringLiteral("\nFound in bash.hist: lines such as \"ls -la\"."));
+}
+
+// A note names the file that decided it and what was found there, so that the user can check it;
+// a name counts only for what can hold someone's work.
+TEST(UserDataJudge, ANoteNamesTheFileThatDecidedItAndWhatWasFoundThere)
+{
+    FixtureHome fixture;
+    const QString note = QStringLiteral("Holds autosaved or recovery copies of unsaved work. Save what you need before "
+                                        "removing.");
+    const struct {
+        const char* folder;
+        std::vector<FolderFile> files;
+        std::optional<QString> note;
+    } rows[] = {
+        {"bash", {{"hist", judgeBashLines}}, historyNote + "\nFound in bash/hist: lines such as \"ls -la\"."},
+        // A window manager's cache folder for sessions holds none.
+        {"openbox", {{"openbox.log", judgeDiagnosticLog}, {"sessions/.keep", ""}}, std::nullopt},
+        // A mail program's cache: binary entries, a navigation history that is no one's typing.
+        {"thunderbird", {{"x.default-release/cache2/entries/0A1B2C", judgeSimpleCacheEntry},
+                         {"x.default-release/startupCache/startupCache.8.little", judgeFontCache},
+                         {"x.default-release/history", std::string("\0\x01history\x02", 10)},
+                         {"x.default-release/history.json", "{\"entries\": [{\"url\": \"imap://x\"}]}"}},
+         std::nullopt},
+        // A note-taking program's notes, its backup folder empty: notes, not backups.
+        {"gnote", {{"0b8e1c3a.note", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<note version=\"0.3\" "
+                                     "xmlns=\"http://beatniksoftware.com/tomboy\"><title>Groceries</title>"},
+                   {"Backup/.keep", ""}},
+         documentsNote + "\nFound in gnote/0b8e1c3a.note: its first bytes show a document or drawing."},
+        // A chat program's logs: conversations, not a log of an unknown program.
+        {"hexchat", {{"logs/Libera.Chat/#debian.log", judgeChatLines}},
+         conversationNote + "\nFound in hexchat/logs/Libera.Chat/#debian.log: lines such as \"2024-03-02 18:04:15 june "
+                            "are you around?\"."},
+        // A media player's album art for an album called "Recovery" is a picture.
+        {"vlc", {{"art/artistalbum/Eminem/Recovery/art.jpg", judgeJpegHead}, {"art/arturl/5a6b/art", judgePngHead}}, std::nullopt},
+        {"notes-tool", {{"Recovery/plan.txt", "call the bank\n"}}, note + "\nFound in notes-tool/Recovery: its name says so."},
+        {"database", {{"state.dat", sqliteHead}},
+         databaseNote + "\nFound in database/state.dat: its first bytes show an SQLite database."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(judgeFullNoteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
+}
+
+// What the user's settings and the package manager's records say is heard: a history the settings
+// name whatever it holds, a known writer's record of the user, and an index its known writer
+// rebuilds, which stays ticked with a note that says so and is not read.
+TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("tool/state", std::string("\x01\x02binary", 8));
+    fixture.fileWithContents("xfce4/clipman/textsrc", "[texts]\ntexts=secret;\n");
+    fixture.fileWithContents("tracker3/files/meta.db", sqliteHead);
+    fixture.fileWithContents("tracker3/files/meta.db-wal", std::string("\x37\x7f\x06\x82", 4));
+    fixture.fileWithContents("tracker3/files/http%3A%2F%2Ftracker.api.gnome.org%2Fontology%2Fv3%2Ftracker%23FileSystem.db",
+                             sqliteHead);
+    PreselectionEvidence evidence;
+    evidence.historyFiles = {judgeWithoutLinks(fixture, "tool/state")};
+    evidence.writers = {{judgeWithoutLinks(fixture, "xfce4/clipman"), PreselectionEvidence::Writer::Kind::usersRecord,
+                         QStringLiteral("Clipman (xfce4-clipman-plugin)")},
+                        {judgeWithoutLinks(fixture, "tracker3/files"), PreselectionEvidence::Writer::Kind::rebuiltIndex,
+                         QStringLiteral("Tracker (tracker-miner-fs-3)")}};
+
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("tool"), {}, evidence).note,
+              historyNote + QStringLiteral("\nFound in tool/state: your settings name it as a history file."));
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("tool")).note, std::nullopt) << "without the settings, nothing tells";
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("xfce4"), {}, evidence).note,
+              QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
+                             "removing.\nFound in xfce4/clipman/textsrc: kept by Clipman (xfce4-clipman-plugin)."));
+    const UserDataJudge::Measured index = UserDataJudge::measure(fixture.url("tracker3"), {}, evidence);
+    EXPECT_EQ(index.note, std::nullopt);
+    EXPECT_EQ(index.rebuiltNote,
+              QStringLiteral("Holds an index its program rebuilds from your own files: it is made again after removing.\n"
+                             "Found in tracker3/files: rebuilt by Tracker (tracker-miner-fs-3)."));
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("tracker3")).note), databaseNote)
+        << "without its writer, an index is a database of unknown purpose";
 }

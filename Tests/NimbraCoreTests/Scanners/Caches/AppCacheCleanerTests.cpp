@@ -56,8 +56,6 @@ protected:
         QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
     const QString unreadNote = QStringLiteral(
         "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
-    const QString uncheckedNote =
-        QStringLiteral("This folder holds too many files to check each one. Review before removing.");
 
     ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
@@ -66,6 +64,12 @@ protected:
     std::vector<FileURL> trashedURLs;
     TrashFunction fakeTrash = [this](const FileURL& url) { trashedURLs.push_back(url); };
 };
+
+// A judge's note without the line that names where it found what it says.
+std::optional<QString> firstNoteLine(const std::optional<QString>& note)
+{
+    return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
+}
 
 } // namespace
 
@@ -175,7 +179,7 @@ TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeft
     const auto result = cleaner().scan({});
     for (const auto& row : rows) {
         const CleanupCandidate& c = named(result.appCaches, QString::fromLatin1(row.name));
-        EXPECT_EQ(c.warningNote, row.note) << row.name;
+        EXPECT_EQ(firstNoteLine(c.warningNote), row.note) << row.name;
         EXPECT_EQ(c.safety, row.note ? SafetyLevel::caution : SafetyLevel::safe) << row.name;
         EXPECT_EQ(c.isSelectedByDefault, !row.note) << row.name;
     }
@@ -257,30 +261,32 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
     EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();
     for (const auto& row : rows) {
         const CleanupCandidate& c = named(result.appCaches, QString::fromLatin1(row.name));
-        EXPECT_EQ(c.warningNote, row.note) << row.name;
+        EXPECT_EQ(firstNoteLine(c.warningNote), row.note) << row.name;
         EXPECT_EQ(c.safety, row.note ? SafetyLevel::caution : SafetyLevel::safe) << row.name;
         EXPECT_EQ(c.isSelectedByDefault, !row.note) << row.name;
     }
 }
 
-// Names cannot tell a drawing from an icon; each SVG's beginning is read, up to a bound. Past it the
-// entry is one that cannot be checked, and says so.
-TEST_F(AppCacheCleanerTest, ACacheWithMoreDrawingsThanCanBeReadIsLeftForReview)
+// Names cannot tell a drawing from an icon; each SVG's beginning is read, however many there are:
+// a cache of many icons stays ticked, one drawing among them is the user's.
+TEST_F(AppCacheCleanerTest, EveryDrawingIsReadHoweverManyIconsACacheHolds)
 {
     const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
-    for (int i = 0; i < UserDataJudge::maximumReadFiles; ++i) {
-        fixture.fileWithContents(QStringLiteral("home/.cache/few-icons/%1.svg").arg(i), icon);
-        fixture.fileWithContents(QStringLiteral("home/.cache/many-icons/%1.svg").arg(i), icon);
+    for (int i = 0; i < 400; ++i) {
+        fixture.fileWithContents(QStringLiteral("home/.cache/icons/%1.svg").arg(i), icon);
+        fixture.fileWithContents(QStringLiteral("home/.cache/drawings/%1.svg").arg(i), icon);
     }
-    fixture.fileWithContents("home/.cache/many-icons/one-more.svg", icon);
+    fixture.fileWithContents("home/.cache/drawings/plan.svg", "<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/"
+                                                             "inkscape\"><rect/></svg>\n");
 
     const auto result = cleaner().scan({});
-    EXPECT_FALSE(named(result.appCaches, "few-icons").warningNote);
-    EXPECT_TRUE(named(result.appCaches, "few-icons").isSelectedByDefault);
-    const CleanupCandidate& many = named(result.appCaches, "many-icons");
-    EXPECT_EQ(many.warningNote, uncheckedNote);
-    EXPECT_EQ(many.safety, SafetyLevel::caution);
-    EXPECT_FALSE(many.isSelectedByDefault);
+    EXPECT_FALSE(named(result.appCaches, "icons").warningNote);
+    EXPECT_TRUE(named(result.appCaches, "icons").isSelectedByDefault);
+    const CleanupCandidate& drawings = named(result.appCaches, "drawings");
+    EXPECT_EQ(drawings.warningNote, documentsNote + QStringLiteral("\nFound in drawings/plan.svg: its first bytes show a "
+                                                                   "document or drawing."));
+    EXPECT_EQ(drawings.safety, SafetyLevel::caution);
+    EXPECT_FALSE(drawings.isSelectedByDefault);
 }
 
 // What a cache holds may change between the scan and the clean: one offered as a cache is judged
@@ -299,7 +305,7 @@ TEST_F(AppCacheCleanerTest, CleaningJudgesAgainWhatACacheOfferedAsOneHoldsNow)
     const auto outcomes = cleaner().cleanCaches({painter, scanner}, true, {});
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
-    EXPECT_EQ(outcomes[0].message, recoveryNote);
+    EXPECT_EQ(firstNoteLine(outcomes[0].message), recoveryNote);
     EXPECT_TRUE(exists(painter.url));
     EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
     EXPECT_FALSE(exists(scanner.url));

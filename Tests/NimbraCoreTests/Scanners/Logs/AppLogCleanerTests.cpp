@@ -1,3 +1,4 @@
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
@@ -459,7 +460,9 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
         EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
         EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
         EXPECT_EQ(found.warningNote.has_value(), !row.safe) << row.log;
-        if (!row.safe) {
+        // A log the judge found something of the user's in carries the judge's note, naming the file.
+        const QString judged = found.warningNote.value_or(QString()).section(QLatin1Char('\n'), 0, 0);
+        if (!row.safe && !UserDataJudge::notes().contains(judged)) {
             EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
         }
     }
@@ -595,6 +598,40 @@ TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsPr
     names.sort();
     offered.sort();
     EXPECT_EQ(names, offered);
+}
+
+// Only the package manager's launcher vouches, and only where its categories name a kind of
+// program: a launcher in the system's folder that no package lists, or a packaged one with no
+// categories, empty ones or Network alone, says nothing of what writes the logs.
+TEST_F(AppLogOwnersTest, OnlyAPackagedLauncherNamingAKindOfProgramVouches)
+{
+    install("sketch", "sketch.desktop", "Categories=Graphics;\n");
+    machine.systemEntry("stray.desktop", UninstallerFixture::entry("Stray", "stray", "Categories=Graphics;\n"));
+    install("bare", "bare.desktop", "");
+    install("blank", "blank.desktop", "Categories=\n");
+    install("netonly", "netonly.desktop", "Categories=Network;\n");
+    const struct {
+        const char* log;
+        const char* name;
+        bool safe;
+    } rows[] = {
+        {".config/sketch/logs/run.log", "sketch / logs", true},
+        {".config/stray/logs/run.log", "stray / logs", false},
+        {".config/bare/logs/run.log", "bare / logs", false},
+        {".config/blank/logs/run.log", "blank / logs", false},
+        {".config/netonly/logs/run.log", "netonly / logs", false},
+    };
+    for (const auto& row : rows)
+        log(QString::fromUtf8(row.log));
+
+    const auto summary = cleaner().scan({});
+
+    for (const auto& row : rows) {
+        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
+        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+    }
 }
 
 // An owner vouches only through a launcher of its own that does: not by the launchers dpkg lists
@@ -751,7 +788,9 @@ void expectOfferedAsListed(const CleanupCategorySummary& summary, const std::vec
         const CleanupCandidate& found = named(summary, name);
         EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
         EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-        if (!row.safe) {
+        // A log the judge found something of the user's in carries the judge's note, naming the file.
+        const QString judged = found.warningNote.value_or(QString()).section(QLatin1Char('\n'), 0, 0);
+        if (!row.safe && !UserDataJudge::notes().contains(judged)) {
             EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
         }
     }

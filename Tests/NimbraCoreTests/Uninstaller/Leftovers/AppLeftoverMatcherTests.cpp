@@ -291,7 +291,8 @@ TEST_F(AppLeftoverMatcherTest, WhatALeftoverHoldsIsJudgedAsAppCachesJudgesIt)
     const AppLeftoverItem settings = cacheOf(scribble, "home/.config/scribble");
     EXPECT_EQ(settings.safety, SafetyLevel::caution);
     EXPECT_EQ(settings.note, "Holds the history of commands you have typed. Review before removing.\n"
-                             + QString::fromLatin1(LeftoverMatchingRules::programFolderNote));
+                             "Found in scribble/history: lines such as \"rm -rf build\".\n"
+                                 + QString::fromLatin1(LeftoverMatchingRules::programFolderNote));
 }
 
 // A base folder reached through a link the safety policy refuses (~/.cache leading to a personal

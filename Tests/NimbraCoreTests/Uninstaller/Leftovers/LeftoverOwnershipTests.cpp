@@ -96,7 +96,7 @@ public:
         const OrphanedLeftoverScanner scanner({machine->locations(), machine->root, std::nullopt, false, {},
                                                std::make_shared<PkgReceiptInspector>(machine->root), {}, {},
                                                [owners] { return owners; }, std::move(removedPackages),
-                                               std::move(archiveTool), {}, {}});
+                                               std::move(archiveTool), {}, {}, {}});
         const OrphanedLeftoverScan found = scanner.scan(scan.records, {});
         std::map<QString, QStringList> groups;
         for (const OrphanedAppGroup& group : found.groups) {

@@ -98,7 +98,7 @@ protected:
         return OrphanedLeftoverScanner({system.locations(), system.root, QStringLiteral("com.korvane.app"), true,
                                         [this] { return known; }, std::make_shared<PkgReceiptInspector>(system.root),
                                         [this] { return openFiles; }, [this] { return extraExecutables; }, {}, {}, {}, {},
-                                        [this] { return uninstalled; }});
+                                        [this] { return uninstalled; }, {}});
     }
 
     // A scanner that also reads the fixture's package history and apt's cache with the real dpkg-deb.
@@ -108,7 +108,7 @@ protected:
         return OrphanedLeftoverScanner({system.locations(), root, std::nullopt, true, [this] { return known; },
                                         std::make_shared<PkgReceiptInspector>(root), {}, {}, {},
                                         [root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
-                                        ProcessRunner::live(), ProcessRunner::liveStream(), {}});
+                                        ProcessRunner::live(), ProcessRunner::liveStream(), {}, {}});
     }
 
     // A package archive in apt's cache made by dpkg-deb from the files given (paths below the
@@ -342,7 +342,7 @@ TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
 // An orphan's note begins with what the judge of offered items finds it holds, as App Caches and
 // an application's leftovers say it: a removed painting program's crash-recovery copy, a removed
 // drawing program's autosave, a shell history left in a removed tool's folder, a removed chat
-// program's channel logs (the note App Logs gives a log that may hold conversations).
+// program's channel logs; each names the file that decided it.
 TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
 {
     for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell", "catgirl"})
@@ -362,14 +362,18 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
     const QString recovery =
         QStringLiteral("Holds autosaved or recovery copies of unsaved work. Save what you need before removing.");
     const std::map<QString, QString> expected{
-        {"home/.cache/mypaint", recovery + "\n" + orphan},
-        {"home/.cache/inkscape", recovery + "\n" + orphan},
+        {"home/.cache/mypaint", recovery + "\nFound in mypaint/doc.2f4c81/autosave: its name says so.\n" + orphan},
+        {"home/.cache/inkscape",
+         recovery + "\nFound in inkscape/automatic-save-drawing-2024_05_06_4242.svg: its name says so.\n" + orphan},
         {"home/.local/share/oldshell",
-         QStringLiteral("Holds the history of commands you have typed. Review before removing.\n") + orphan},
+         QStringLiteral("Holds the history of commands you have typed. Review before removing.\n"
+                        "Found in oldshell/history: lines such as \"ls\".\n")
+             + orphan},
         {"home/.cache/vlc", orphan},
         {"home/.local/share/catgirl",
-         QStringLiteral("Korvane cannot tell which program wrote this log. Some programs keep conversations in folders "
-                        "like this. Review before removing.\n")
+         QStringLiteral("Holds your conversations: chat or mail. Review before removing.\n"
+                        "Found in catgirl/log/libera/#debian/2024-03-02.log: lines such as "
+                        "\"[2024-03-02T18:04:15+0100] <june> has anyone tried the new k…\".\n")
              + orphan},
     };
     std::map<QString, QString> found;
@@ -462,7 +466,8 @@ TEST_F(OrphanedLeftoverScannerTest, AStopEndsTheScanBeforeItsNextItem)
                                                              source.request_stop();
                                                              return QSet<QString>();
                                                          },
-                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}, {}, {}};
+                                                         std::make_shared<PkgReceiptInspector>(system.root), {}, {}, {}, {}, {}, {}, {},
+                                                         {}};
     const OrphanedLeftoverScan stopped = OrphanedLeftoverScanner(collaborators).scan(installed, {}, source.get_token());
     EXPECT_THAT(stopped.groups, IsEmpty());
     EXPECT_THAT(stopped.warnings, IsEmpty());

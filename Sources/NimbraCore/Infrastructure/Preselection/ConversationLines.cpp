@@ -1,4 +1,4 @@
-#include "NimbraCore/Scanners/Support/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
 
 #include <algorithm>
 #include <cstddef>

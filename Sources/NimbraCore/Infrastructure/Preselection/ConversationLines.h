@@ -5,8 +5,8 @@
 // Whether the beginning of a file that reads as text is a record of the user's conversations
 // rather than what a program wrote about itself: the lines a chat client logs (a sender or nick
 // before the text, joins, parts and quits, a client's session headers) or a mail message's
-// headers. Cleaners read a log's head once (TextFileSample::sampleBytes of a file, or of each gzip
-// member inflated) and ask here before ticking it. Pure; any thread.
+// headers. The judge (FileHead) asks it of every file that begins with text, App Logs of every gzip
+// member of a log. Pure; any thread.
 //
 // Read as a conversation:
 //  - two or more lines only a chat client writes: "<nick> text" (also "<@nick>", "< nick>"),

@@ -1,0 +1,289 @@
+#include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+
+// The helpers live inside the namespace, so that no other file of a unity build sees their names.
+namespace TypedLines {
+namespace {
+
+// The lines looked at: a history's first screenful says what it is.
+constexpr int mostLines = 80;
+// A line longer than this is no one's typing (minified code, a data dump).
+constexpr std::size_t longestTypedLine = 1000;
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '+' || c == '.';
+}
+
+bool isIdentifierByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+bool allDecimal(std::string_view text, std::size_t least, std::size_t most)
+{
+    return text.size() >= least && text.size() <= most
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsFolded(std::string_view a, std::string_view lower)
+{
+    return a.size() == lower.size()
+        && std::equal(a.begin(), a.end(), lower.begin(), [](char x, char y) { return lowerAscii(x) == y; });
+}
+
+bool isAnyOf(std::string_view word, std::initializer_list<std::string_view> words)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Programs and shell words a person types at a shell's prompt. The words of completion and shell
+// set-up files (complete, compdef, zstyle, autoload, bindkey, setopt) are not among them: a file of
+// such lines is a program's or a framework's.
+bool isCommandWord(std::string_view word)
+{
+    static constexpr std::string_view listed[] = {
+        ".", "7z", "ack", "adb", "alias", "ansible", "apt", "apt-cache", "apt-get", "aptitude", "ag", "awk", "bash",
+        "bat", "bg", "brew", "btop", "bundle", "bzip2", "cargo", "cat", "cd", "chmod", "chown", "clang", "clang++",
+        "clear", "cmake", "code", "conda", "cp", "crontab", "curl", "date", "dd", "deno", "df", "diff", "dig", "dmesg",
+        "docker", "docker-compose", "dnf", "dpkg", "du", "echo", "emacs", "env", "eval", "exec", "exit", "export",
+        "fd", "fdisk", "fg", "file", "find", "fish", "flatpak", "for", "free", "fzf", "g++", "gcc", "gdb", "gem", "git",
+        "go", "gpg", "grep", "gunzip", "gzip", "head", "helm", "history", "host", "htop", "id", "if", "ip", "java",
+        "javac", "jobs", "journalctl", "jq", "kill", "killall", "kubectl", "la", "less", "ll", "ln", "locate", "ls",
+        "lsblk", "lsof", "lsusb", "lspci", "make", "man", "meson", "mkdir", "more", "mount", "mpv", "mv", "mysql",
+        "nano", "nc", "ninja", "nmcli", "node", "npm", "npx", "nvim", "open", "openssl", "pacman", "passwd", "perl",
+        "php", "ping", "pip", "pip3", "pipx", "pkill", "pnpm", "podman", "popd", "printf", "ps", "psql", "pushd", "pwd",
+        "python", "python2", "python3", "reboot", "rg", "rm", "rmdir", "rsync", "ruby", "rustc", "rustup", "scp",
+        "screen", "sed", "service", "sh", "shutdown", "snap", "sort", "source", "sqlite3", "ssh", "ssh-add",
+        "ssh-keygen", "stat", "su", "sudo", "systemctl", "tail", "tar", "tee", "time", "tmux", "top", "touch", "tree",
+        "type", "umount", "uname", "unset", "unzip", "uptime", "vi", "vim", "watch", "wc", "wget", "which", "while",
+        "whoami", "xargs", "xdg-open", "yarn", "yay", "yt-dlp", "zip", "zsh",
+    };
+    static const auto words = [] {
+        std::array<std::string_view, std::size(listed)> sorted{};
+        std::copy(std::begin(listed), std::end(listed), sorted.begin());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return std::binary_search(words.begin(), words.end(), word);
+}
+
+// A statement of SQL, as database clients keep them (any case).
+bool isSqlWord(std::string_view word)
+{
+    for (std::string_view keyword : {"select", "insert", "update", "delete", "create", "drop", "alter", "with",
+                                     "pragma", "show", "describe", "desc", "use", "explain", "truncate", "grant",
+                                     "vacuum", "begin", "commit", "rollback", "attach", "analyze", "values"}) {
+        if (equalsFolded(word, keyword))
+            return true;
+    }
+    return false;
+}
+
+// What begins a line up to its first blank, "(" or ";".
+std::string_view firstWord(std::string_view line)
+{
+    std::size_t end = 0;
+    while (end < line.size() && isWordByte(line[end]))
+        ++end;
+    return line.substr(0, end);
+}
+
+// A dotted name followed by "(": "print(", "os.getcwd(", "console.log(".
+bool isCall(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && (isIdentifierByte(line[i]) || line[i] == '.'))
+        ++i;
+    return i > 0 && i < line.size() && line[i] == '(' && line[0] != '.' && !(line[0] >= '0' && line[0] <= '9');
+}
+
+bool isTypedLine(std::string_view line)
+{
+    if (line.size() > longestTypedLine || line.empty() || line[0] == ' ' || line[0] == '\t')
+        return false;
+    if (line.starts_with("./") || line.starts_with("~/"))
+        return line.size() > 2;
+    // The REPLs' own commands: sqlite3's and node's dot commands, psql's backslash commands.
+    if (line[0] == '.' || line[0] == '\\') {
+        const std::string_view command = firstWord(line.substr(1));
+        return isAnyOf(command, {"tables", "schema", "quit", "exit", "help", "mode", "headers", "open", "import",
+                                 "dump", "read", "load", "editor", "save", "databases", "indexes", "timer", "d",
+                                 "dt", "di", "dn", "df", "du", "dv", "l", "c", "q", "x", "timing", "i", "conninfo", "?"})
+            && (line.size() == command.size() + 1 || line[command.size() + 1] == ' ');
+    }
+    const std::string_view word = firstWord(line);
+    const bool wordEnds = word.size() == line.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
+    if (word.empty())
+        return false;
+    if (wordEnds && isCommandWord(word))
+        return true;
+    if (isSqlWord(word) && (wordEnds || line[word.size()] == ';'))
+        return true;
+    // Python's and JavaScript's statements.
+    if (wordEnds && isAnyOf(word, {"import", "from", "const", "let", "var", "await", "del", "assert", "raise"}))
+        return true;
+    return isCall(line);
+}
+
+// A line that opens or closes a block, or defines a function: what a source file is made of.
+bool isStructureLine(std::string_view line)
+{
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+        trimmed.remove_suffix(1);
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+        trimmed.remove_prefix(1);
+    if (trimmed.empty())
+        return false;
+    if (isAnyOf(trimmed, {"}", "};", "fi", "done", "esac", ";;", "end", "})", "});", ")", ");", "]", "],", "},"}))
+        return true;
+    const char last = trimmed.back();
+    if (last == '{' || last == '(' || (last == ':' && trimmed.size() > 1 && trimmed.find(' ') != std::string_view::npos)
+        || trimmed.ends_with(" then") || trimmed.ends_with(" do") || trimmed.ends_with(" in"))
+        return true;
+    return trimmed.starts_with("function ") || trimmed.starts_with("def ") || trimmed.starts_with("class ")
+        || trimmed.find("() {") != std::string_view::npos;
+}
+
+bool isCommentLine(std::string_view line)
+{
+    return line.starts_with('#') || line.starts_with("//") || line.starts_with("--") || line.starts_with("/*")
+        || line.starts_with(';') || line.starts_with('!');
+}
+
+// The signs of a whole file with a structure of its own, seen at its start.
+bool opensAsStructure(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return false;
+    const char first = text[start];
+    std::string_view firstLine = text.substr(start, text.find('\n', start) - start);
+    while (!firstLine.empty() && (firstLine.back() == '\r' || firstLine.back() == ' '))
+        firstLine.remove_suffix(1);
+    if (first == '{' || first == '<' || (first == '[' && firstLine.ends_with(']')))
+        return true;
+    if (text.starts_with("#!") || text.starts_with("#compdef") || text.starts_with("#autoload")
+        || text.starts_with("#files:") || text.find("\n_comps=(") != std::string_view::npos
+        || text.starts_with("_comps=("))
+        return true;
+    // A comment at the top that says the file was made by a program.
+    std::size_t at = start;
+    for (int lines = 0; lines < 10 && at < text.size(); ++lines) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            continue;
+        if (!isCommentLine(line))
+            break;
+        std::array<char, 200> lower{};
+        const std::size_t length = std::min(line.size(), lower.size());
+        for (std::size_t i = 0; i < length; ++i)
+            lower[i] = lowerAscii(line[i]);
+        const std::string_view folded(lower.data(), length);
+        for (std::string_view sign : {"generated", "do not edit", "automatically", "dump", "vim:", "-*-"}) {
+            if (folded.find(sign) != std::string_view::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The marks of a history that no other file has.
+bool showsHistoryMarks(std::string_view text)
+{
+    if (text.starts_with("_HiStOrY_V2_") || text.starts_with("- cmd: "))
+        return true;
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (line.size() < text.size() && line.starts_with('#') && allDecimal(line.substr(1), 9, 11))
+        return true;
+    // ": <start>:<seconds>;<command>"
+    if (!line.starts_with(": "))
+        return false;
+    const std::size_t colon = line.find(':', 2);
+    const std::size_t semicolon = line.find(';');
+    return colon != std::string_view::npos && semicolon != std::string_view::npos && colon < semicolon
+        && allDecimal(line.substr(2, colon - 2), 9, 11) && allDecimal(line.substr(colon + 1, semicolon - colon - 1), 1, 10);
+}
+
+struct LineCount {
+    int counted = 0;   // neither blank nor a comment
+    int typed = 0;
+    int structure = 0;
+    int indented = 0;
+    std::string_view firstTyped;
+};
+
+LineCount countLines(std::string_view text, bool truncated)
+{
+    LineCount count;
+    std::size_t start = 0;
+    for (int lines = 0; start < text.size() && lines < mostLines; ++lines) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            if (truncated)
+                break; // cut off
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#') || line.starts_with("--")
+            || line.starts_with("//"))
+            continue;
+        ++count.counted;
+        if (line[0] == ' ' || line[0] == '\t')
+            ++count.indented;
+        if (isStructureLine(line))
+            ++count.structure;
+        else if (isTypedLine(line)) {
+            ++count.typed;
+            if (count.firstTyped.empty())
+                count.firstTyped = line;
+        }
+    }
+    return count;
+}
+
+bool structured(const LineCount& count)
+{
+    return 4 * count.structure > count.counted || 3 * count.indented > count.counted;
+}
+
+} // namespace
+} // namespace TypedLines
+
+bool TypedLines::readsAsTyped(std::string_view text, bool truncated, std::string_view* sample)
+{
+    if (showsHistoryMarks(text))
+        return true;
+    if (opensAsStructure(text))
+        return false;
+    const LineCount count = countLines(text, truncated);
+    if (structured(count) || count.typed < 2 || 2 * count.typed < count.counted)
+        return false;
+    if (sample)
+        *sample = count.firstTyped;
+    return true;
+}
+
+bool TypedLines::showsStructure(std::string_view text, bool truncated)
+{
+    if (showsHistoryMarks(text))
+        return false;
+    return opensAsStructure(text) || structured(countLines(text, truncated));
+}

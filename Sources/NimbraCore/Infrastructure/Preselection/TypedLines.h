@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+
+// Whether the beginning of a text file reads as what a person typed at a prompt (the history a
+// shell, a REPL or a database client keeps), whatever the file is called, rather than code a
+// program generated or a file with a structure of its own. Pure; any thread.
+//
+// A history, when the text shows one of:
+//  - the marks of a history: libedit's "_HiStOrY_V2_" (sqlite3, mysql, python), fish's "- cmd: ",
+//    zsh's extended lines (": 1700000000:0;ls"), bash's time stamps ("#1700000000" before a command);
+//  - or typed lines: at least two, at least half of the lines that are neither blank nor comments,
+//    where a typed line begins at its first column with
+//      a program or a shell word followed by a blank or the end (cd, ls, git, sudo, export, for,
+//      apt, make, ssh, vim ...), or "./", "~/" and a path;
+//      a statement of a REPL: python's import, from ... import, print(, help(, def ... (one line);
+//      JavaScript's const, let, var, await, require(, console.; a call or member call ("f(x)",
+//      "os.getcwd()"); the REPLs' own commands (".help", ".tables", ".schema", "\d", "\dt", "\q");
+//      a statement of SQL (SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, WITH, PRAGMA,
+//      SHOW, DESCRIBE, USE, EXPLAIN ...), in any case.
+// Not a history, whatever its lines, when it shows structure: a first line "#!" (a script), a
+// zsh completion function or dump ("#compdef", "#autoload", "#files: 812 #version: 5.9",
+// "_comps=("), a generated file's header (a first comment that says generated, do not edit or
+// dump), a first character of JSON, XML or an INI section ("{", "[", "<"), or, among the lines,
+// one in four that opens or closes a block or defines a function ("_git() {", "function f",
+// "def f():", "class C:", "fi", "done", "}", lines ending in "{", "(", ":", " then", " do") or one in
+// three indented lines (a source file's bodies, a Makefile's recipes). A program's own log names
+// no program at its first column (a time, a level, "[    25.404]").
+//
+//   history                                         not a history
+//   bash, with and without "#1700000000" stamps     a zsh completion dump (.zcompdump)
+//   zsh's extended history                          a completion function (#compdef, _git() {)
+//   python's REPL history (readline or libedit)     a Python source file without its extension
+//   sqlite3's, psql's, mysql's history              a JSON or INI configuration, a Makefile
+//   node's REPL history                             a program's log of its own diagnostics
+namespace TypedLines {
+
+// `text`: a file's first bytes, already known to read as text; `truncated`: the file goes on, so
+// its last line may be cut off and is not counted. `sample`, when given, is set to the first typed
+// line (a view into `text`), for a note that shows what was found; left as it was for the marks.
+[[nodiscard]] bool readsAsTyped(std::string_view text, bool truncated, std::string_view* sample = nullptr);
+
+// Whether the text has a structure of its own (the signs above): a file named as a history that
+// shows one is no history.
+[[nodiscard]] bool showsStructure(std::string_view text, bool truncated);
+
+} // namespace TypedLines
