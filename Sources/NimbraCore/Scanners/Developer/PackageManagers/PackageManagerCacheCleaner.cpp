@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
@@ -49,6 +50,12 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
     c.isSelectedByDefault = row.selectedByDefault;
     if (row.safety == SafetyLevel::caution)
         c.warningNote = QStringLiteral("Tools re-download this on next use.");
+    // ~/.cache where it is not the caches folder holds what any program put there, a history or a
+    // document as well as a download: what the judge finds there is what the note says.
+    if (row.isDotCacheCatchAll()) {
+        if (auto held = UserDataJudge::note(entry.url))
+            c.warningNote = std::move(held);
+    }
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
     CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
     return c;

@@ -25,12 +25,19 @@ TEST_F(PackageManagerTest, WithTheCachesFolderElsewhereDotCacheIsACautiousToolCa
     for (const char* excluded : {".cache/Huggingface/x", ".cache/lm-studio/x", ".cache/UV/x"})
         fixture.file(rel(QString::fromLatin1(excluded)), 9 * allocationBlock);
 
+    // What a shell kept there is the user's history, and its note says so, not that tools fetch it again.
+    fixture.fileWithContents(rel(".cache/bash/hist"), "cd ~/projects\ngit status\nsudo apt-get install vlc\n");
+
     const CleanupCategorySummary summary = cleaner().scan();
-    EXPECT_EQ(names(summary), (QStringList{"pip HTTP cache", "fontconfig (.cache)"}));
+    EXPECT_EQ(names(summary), (QStringList{"pip HTTP cache", "bash (.cache)", "fontconfig (.cache)"}));
     const CleanupCandidate& dotCache = *named(summary, "fontconfig (.cache)");
     EXPECT_EQ(dotCache.safety, SafetyLevel::caution);
     EXPECT_FALSE(dotCache.isSelectedByDefault);
     EXPECT_EQ(dotCache.warningNote, std::optional(cautionNote));
+    const CleanupCandidate& history = *named(summary, "bash (.cache)");
+    EXPECT_FALSE(history.isSelectedByDefault);
+    EXPECT_TRUE(history.warningNote.value_or(QString()).startsWith("Holds the history of commands you have typed."))
+        << history.warningNote.value_or(QString()).toStdString();
     EXPECT_EQ(cleaner().clean({CleanerTests::itemAt(dotCache.url, CleanupCategoryKind::packageManagers)}, true).front().status, OutcomeStatus::succeeded);
 }
 
