@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"

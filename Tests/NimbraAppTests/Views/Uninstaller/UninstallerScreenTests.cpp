@@ -163,7 +163,7 @@ TEST(InstalledAppsPanel, RowsSelectTickAndHandTheBatchToTheWindow)
 // button or a row alike: Return then acts on the row shown selected, never on one out of sight.
 TEST(InstalledAppsPanel, AfterARemovalTheSelectionAndTheKeyboardGoToTheRowThatTookItsPlace)
 {
-    Engines engines = sampleEngines();
+    UninstallerTest::Engines engines = sampleEngines();
     engines.uninstallRemoves = true;
     ScreenFixture fixture(std::move(engines));
     AppUninstallerView* screen = fixture.show();
