@@ -189,23 +189,22 @@ bool FileHead::isEditorDrawing(std::string_view head)
 
 namespace {
 
-// The two steps of reading an open regular file of that stat.
+// The two steps of reading an open regular file of that stat, made with one read: a page costs
+// the same to read as its first bytes, and a second call costs more than the bytes. What the first
+// magicBytes do not show to begin a text, a zip or a gzip stream is cut to them, so the judgement
+// sees what the two steps give.
 bool readOpenHead(int fd, const struct stat& st, FileHead::Head& head)
 {
     using FileHead::headBytes;
     using FileHead::magicBytes;
-    const ssize_t first = ::pread(fd, head.bytes.data(), magicBytes, 0);
-    if (first < 0)
+    const ssize_t read = ::pread(fd, head.bytes.data(), headBytes, 0);
+    if (read < 0)
         return false;
-    head.length = std::size_t(first);
-    const std::string_view start = head.view();
-    const bool more = head.length == magicBytes
-        && (start.starts_with("PK\x03\x04") || start.starts_with("\x1f\x8b") || beginsAsText(start));
-    if (more) {
-        const ssize_t rest = ::pread(fd, head.bytes.data() + magicBytes, headBytes - magicBytes, off_t(magicBytes));
-        if (rest < 0)
-            return false;
-        head.length += std::size_t(rest);
+    head.length = std::size_t(read);
+    if (head.length > magicBytes) {
+        const std::string_view start(head.bytes.data(), magicBytes);
+        if (!start.starts_with("PK\x03\x04") && !start.starts_with("\x1f\x8b") && !beginsAsText(start))
+            head.length = magicBytes;
     }
     head.truncated = off_t(head.length) < st.st_size;
     return true;
@@ -235,9 +234,13 @@ bool FileHead::readListed(int folderFd, const char* name, const struct stat& lis
     // folder is not read (EISDIR); a link is not followed.
     // Without touching its access time where the user owns it: reading every file of a cache would
     // otherwise write every one's inode on the first scan of the day.
+    // Asked only of a file the walk found the user's own, or by root (the kernel refuses it
+    // otherwise), so that another's file costs no refused open.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-    OwnedDescriptor fd(::openat(folderFd, name, flags | O_NOATIME));
-    if (!fd && errno == EPERM)
+    static const uid_t self = ::geteuid();
+    const bool own = listed.st_uid == self || self == 0;
+    OwnedDescriptor fd(::openat(folderFd, name, own ? flags | O_NOATIME : flags));
+    if (!fd && own && errno == EPERM)
         fd = OwnedDescriptor(::openat(folderFd, name, flags));
     if (!fd)
         return errno == ENOENT || errno == ELOOP || errno == ENXIO;

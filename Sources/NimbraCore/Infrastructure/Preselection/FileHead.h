@@ -25,8 +25,8 @@
 //   a database               SQLite's "SQLite format 3"
 //   a picture                PNG, JPEG, GIF, WebP: a program's art or thumbnails, no one's work
 //
-// A file is read in two steps: its first magicBytes, which tell a binary file by its magic number,
-// then, only where they begin a text, a zip or a gzip stream, up to headBytes.
+// A file is judged by its first magicBytes, which tell a binary file by its magic number, and, only
+// where they begin a text, a zip or a gzip stream, by its first headBytes (both taken from one read).
 namespace FileHead {
 
 inline constexpr std::size_t magicBytes = 128;
@@ -56,7 +56,7 @@ struct Head {
     [[nodiscard]] std::string_view view() const { return {bytes.data(), length}; }
 };
 
-// Reads the beginning of the regular file `name` in the open folder, in the two steps above,
+// Reads the beginning of the regular file `name` in the open folder, as much as the above says,
 // opened through `opener` (made on the calling thread) without following a link and without
 // blocking; nothing but a regular file is ever opened. False when it cannot be opened or read (it
 // was not judged); true and empty for anything that is no regular file (now) and a file that is

@@ -9,13 +9,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 // Inside the judge's own namespace, where no other file's code is, so that a unity build carries the
 // using-directive nowhere else.
@@ -97,6 +101,30 @@ std::string shownSample(std::string_view line)
     return shown;
 }
 
+// The path as realpath gives it, in three calls however deep it lies (realpath asks each of its
+// folders whether it is a link, and every offered item is resolved): the kernel names the folder
+// or file the path opens. Through /proc/thread-self, the calling thread's own descriptor table;
+// where /proc does not answer, or names what lies outside this process's root or is gone, by
+// realpath. None when neither resolves it.
+std::optional<std::string> pathWithoutLinks(const std::string& path)
+{
+    if (const OwnedDescriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC)); opened) {
+        char link[48];
+        std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", opened.get());
+        std::string named(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(link, named.data(), named.size());
+        if (length > 0 && std::size_t(length) < named.size()) {
+            named.resize(std::size_t(length));
+            if (named.starts_with('/') && !named.ends_with(" (deleted)"))
+                return named;
+        }
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    return std::string(real.get());
+}
+
 // Each walking thread reads with its own buffer and opener.
 FileHead::Head& threadHead()
 {
@@ -132,8 +160,8 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
     resolvedRoot_ = root_;
     if (!evidence.historyFiles.empty() || !evidence.writers.empty()) {
         // The evidence names places without links; so is the item, once, to meet them.
-        if (const std::unique_ptr<char, decltype(&std::free)> real(::realpath(root_.c_str(), nullptr), &std::free); real)
-            resolvedRoot_ = real.get();
+        if (std::optional<std::string> real = pathWithoutLinks(root_))
+            resolvedRoot_ = std::move(*real);
         for (const std::string& file : evidence.historyFiles) {
             if (isAtOrBelow(file, resolvedRoot_))
                 historyFiles_.push_back(file);

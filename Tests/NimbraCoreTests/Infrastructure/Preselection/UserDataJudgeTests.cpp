@@ -382,4 +382,12 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
                              "Found in tracker3/files: rebuilt by Tracker (tracker-miner-fs-3)."));
     EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("tracker3")).note), databaseNote)
         << "without its writer, an index is a database of unknown purpose";
+
+    // The evidence names places without links; an item reached through one is still met there.
+    fixture.symlink("through", fixture.native("xfce4"));
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("through/clipman"), {}, evidence).note),
+              QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
+                             "removing."));
+    fixture.symlink("linked-tracker", fixture.native("tracker3"));
+    EXPECT_NE(UserDataJudge::measure(fixture.url("linked-tracker/files"), {}, evidence).rebuiltNote, std::nullopt);
 }
