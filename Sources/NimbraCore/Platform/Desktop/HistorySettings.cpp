@@ -3,14 +3,16 @@
 #include "NimbraCore/Platform/Desktop/HistorySettingsText.h"
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,19 +54,12 @@ QStringList historyFolderEntries(const QString& folder)
                                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!descriptor)
         return names;
-    OwnedDescriptor owned(::dup(descriptor.get()));
-    DIR* stream = owned ? ::fdopendir(owned.get()) : nullptr;
-    if (stream == nullptr)
-        return names;
-    static_cast<void>(owned.release()); // the stream's now
-    while (const dirent* entry = ::readdir(stream)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names.append(name);
-        if (names.size() >= folderEntriesLimit)
-            break;
-    }
-    ::closedir(stream);
+    std::array<char, 16384> buffer{};
+    // The listing reads the folder to its end; names past the limit are left out.
+    forEachDirectoryEntry(descriptor.get(), buffer.data(), buffer.size(), [&names](std::string_view name, unsigned char) {
+        if (names.size() < folderEntriesLimit)
+            names.append(QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
+    });
     names.sort();
     return names;
 }
