@@ -247,6 +247,11 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
         return;
     if (!writers_.empty() || !historyFiles_.empty()) {
         const std::string path = evidencePath(folder, name);
+        // What the user's settings name as a history is theirs, even in a place a program rebuilds.
+        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
+            add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
+            return;
+        }
         if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
             if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
                 add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
@@ -261,10 +266,6 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
                     rebuiltPath_ = std::move(shown);
                 }
             }
-            return;
-        }
-        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
-            add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
             return;
         }
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const QString recoveryNote =
@@ -382,6 +384,13 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
                              "Found in tracker3/files: rebuilt by Tracker (tracker-miner-fs-3)."));
     EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("tracker3")).note), databaseNote)
         << "without its writer, an index is a database of unknown purpose";
+    // A history the settings put in a place a program rebuilds is still the user's.
+    fixture.fileWithContents("tracker3/files/hist", std::string("\x01\x02binary", 8));
+    PreselectionEvidence historyInIndex = evidence;
+    historyInIndex.historyFiles.push_back(judgeWithoutLinks(fixture, "tracker3/files/hist"));
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("tracker3"), {}, historyInIndex).note,
+              historyNote + QStringLiteral("\nFound in tracker3/files/hist: your settings name it as a history file."));
+    ASSERT_EQ(::unlink(fixture.native("tracker3/files/hist").c_str()), 0);
 
     // The evidence names places without links; an item reached through one is still met there.
     fixture.symlink("through", fixture.native("xfce4"));
