@@ -1,5 +1,6 @@
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -8,6 +9,16 @@
 #include <mutex>
 
 namespace {
+
+QThreadPool& pool();
+
+// Work still running when the program ends (a search the last click started) must be over before
+// the tables it reads, function statics made after the pool, are destroyed: the pool's own
+// destructor runs after theirs. Bounded, as a task may wait for the GUI thread that waits here.
+void drainStoreWorkers()
+{
+    pool().waitForDone(5000);
+}
 
 QThreadPool& pool()
 {
@@ -18,6 +29,7 @@ QThreadPool& pool()
         // A scan starts a dozen steps at once; threads made again for each scan would hold up its
         // first steps while they start.
         shared.setExpiryTimeout(-1);
+        qAddPostRoutine(drainStoreWorkers);
         return true;
     }();
     Q_UNUSED(configured);
