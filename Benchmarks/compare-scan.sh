@@ -6,7 +6,15 @@
 # from it (IndependentTreeWalk.h). The three run in turn, KORVANE_SCAN_RUNS rounds (default 5), each
 # in a fresh process; medians. The scan is compared with the faster of the two walks: prints the
 # ratio beside the goal (at most 1.3) and the scan's peak resident memory beside its goal (under
-# 300 MB for a million entries). Usage: compare-scan.sh <bench build folder>
+# 300 MB for a million entries).
+# Then the App Caches step alone beside a walk of its own folder (home/.cache): the step reads the
+# first bytes of every file there, and what it spends past the walk (its judging) is held to at most
+# the walk's own time. Same rounds, medians.
+# The first scan of a day meets a cold page cache: KORVANE_SCAN_COLD_RUNS rounds (default 3) then
+# run the scan, both walks, the step and its folder's walk once more each, the page cache dropped
+# before every one (as root, or through sudo when it asks no password; otherwise those rounds are
+# named as not measured): the cold scan is held to at most 1.1 times the faster cold walk.
+# Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
 build=${1:?usage: compare-scan.sh <bench build folder>}
@@ -14,15 +22,62 @@ tool="$build/bin/WholeScanBenchmark"
 entries=${KORVANE_SCAN_ENTRIES:-1000000}
 export KORVANE_SCAN_ENTRIES=$entries
 runs=${KORVANE_SCAN_RUNS:-5}
+cold_runs=${KORVANE_SCAN_COLD_RUNS:-3}
 goal_ratio=1.3
+goal_cold_ratio=1.1
+goal_judging=1.0
 goal_peak_mb=300
 cache=$("$build/bin/BenchmarkCacheFolder")
 tree="$cache/scan-home-$entries"
+caches="$tree/home/.cache" # the App Caches step's own folder
 work="$cache/scan-home-$entries-compare"
 mkdir -p "$work"
 
 ms() { scaled "$1" 1e6 0 " ms"; }
 mb() { scaled "$1" 1024 0; }
+# faster <own> <plain>: "<time> <name>" of the faster of the two walks (the least a scan must do).
+faster() { if (($2 < $1)); then echo "$2 plain walk"; else echo "$1 program's walk"; fi; }
+# app_caches_once: "<step ns> <step CPU ns> <walk ns>": the App Caches step alone (its whole
+# milliseconds), then one walk of its folder, each in a fresh process, the page cache dropped
+# before each when the argument says cold.
+app_caches_once() {
+  local out id step_ms step_cpu walk_ns
+  [ "${1:-}" != cold ] || drop_page_cache
+  out=$("$tool" --steps "$tree" appCaches 2>/dev/null)
+  read -r id step_ms _ _ step_cpu _ <<<"$out"
+  [ "$id" = appCaches ] || { echo "no appCaches line from --steps: $out" >&2; return 1; }
+  [ "${1:-}" != cold ] || drop_page_cache
+  read -r walk_ns _ < <("$tool" --walk "$caches" 2>/dev/null)
+  echo "$((step_ms * 1000000)) $((step_cpu * 1000000)) $walk_ns"
+}
+# app_caches_line <step ns> <walk ns>: the step beside its folder's walk; what it spends past the
+# walk is judging (reading the files' first bytes, deciding), held to the walk's time.
+app_caches_line() {
+  local judging=$(($1 - $2))
+  local r
+  r=$(ratio "$judging" "$2")
+  echo "App Caches: step $(ms "$1"), walk of its folder $(ms "$2"), judging / walk = $r (goal at most $goal_judging: $(verdict "$r" "$goal_judging"))"
+}
+# The page cache is written back and dropped as root, or through sudo when it asks no password.
+drop_page_cache() {
+  if ((EUID == 0)); then
+    sync && echo 3 >/proc/sys/vm/drop_caches
+  else
+    sudo -n sh -c 'sync && echo 3 >/proc/sys/vm/drop_caches'
+  fi
+}
+# cold_refusal: why the cold rounds cannot be measured (dropping the cache once to learn it), or
+# nothing when they can.
+cold_refusal() {
+  local error
+  if ((cold_runs <= 0)); then
+    echo "KORVANE_SCAN_COLD_RUNS is $cold_runs"
+  elif ((EUID != 0)) && ! { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }; then
+    echo "the page cache can only be dropped by root (run as root, or with sudo that asks no password)"
+  elif ! error=$(drop_page_cache 2>&1); then
+    echo "dropping the page cache failed (${error##*: })"
+  fi
+}
 
 generated=$("$tool" --generate "$tree")
 echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -49,8 +104,7 @@ probe=$(printf '%s\n' "${probe_ns[@]}" | median)
 cpu_scan=$(printf '%s\n' "${scan_cpu[@]}" | median)
 own_cpu=$(printf '%s\n' "${walk_cpu[@]}" | median)
 plain_cpu=$(printf '%s\n' "${plain_cpu[@]}" | median)
-# The faster walk is the least a scan must do.
-if ((plain_walk < own_walk)); then walk=$plain_walk walk_name="plain walk"; else walk=$own_walk walk_name="program's walk"; fi
+read -r walk walk_name <<<"$(faster "$own_walk" "$plain_walk")"
 if ((plain_cpu < own_cpu)); then cpu_walk=$plain_cpu; else cpu_walk=$own_cpu; fi
 speed=$(ratio "$scan" "$walk")
 
@@ -63,3 +117,41 @@ echo "CPU time (user + system), median: whole scan $(ms "$cpu_scan"), the progra
 echo "scan / $walk_name = $speed (goal at most $goal_ratio: $(verdict "$speed" "$goal_ratio"))"
 echo "peak memory: scan $(mb "$peak") MB (goal under $goal_peak_mb MB for 1,000,000 entries: \
 $(verdict "$(mb "$peak")" "$goal_peak_mb")), walk $(mb "$walk_peak") MB"
+
+step_ns=() step_cpu=() caches_ns=()
+for ((i = 0; i < runs; i++)); do
+  read -r step cpu ns < <(app_caches_once)
+  step_ns+=("$step") step_cpu+=("$cpu") caches_ns+=("$ns")
+  echo "App Caches round $((i + 1)): step $(ms "$step") (CPU $(ms "$cpu")), walk of its folder $(ms "$ns")"
+done
+app_caches_line "$(printf '%s\n' "${step_ns[@]}" | median)" "$(printf '%s\n' "${caches_ns[@]}" | median)"
+
+refusal=$(cold_refusal)
+if [ -n "$refusal" ]; then
+  echo "cold rounds NOT MEASURED: $refusal"
+  exit 0
+fi
+cold_scan=() cold_walk=() cold_plain=() cold_step=() cold_caches=()
+for ((i = 0; i < cold_runs; i++)); do
+  drop_page_cache
+  read -r ns _ _ cpu < <("$tool" --scan "$tree" 2>/dev/null)
+  cold_scan+=("$ns")
+  drop_page_cache
+  read -r own _ < <("$tool" --walk "$tree" 2>/dev/null)
+  cold_walk+=("$own")
+  drop_page_cache
+  read -r plain _ < <("$tool" --plain-walk "$tree" 2>/dev/null)
+  cold_plain+=("$plain")
+  read -r step _ caches_walk < <(app_caches_once cold)
+  cold_step+=("$step") cold_caches+=("$caches_walk")
+  echo "cold round $((i + 1)): scan $(ms "$ns") (CPU $(ms "$cpu")), walk $(ms "$own"), plain walk $(ms "$plain");" \
+    "App Caches step $(ms "$step"), walk of its folder $(ms "$caches_walk"); load $(cut -d' ' -f1 /proc/loadavg)"
+done
+scan=$(printf '%s\n' "${cold_scan[@]}" | median)
+own_walk=$(printf '%s\n' "${cold_walk[@]}" | median)
+plain_walk=$(printf '%s\n' "${cold_plain[@]}" | median)
+read -r walk walk_name <<<"$(faster "$own_walk" "$plain_walk")"
+speed=$(ratio "$scan" "$walk")
+echo "cold, median of $cold_runs: whole scan $(ms "$scan"), the program's walk $(ms "$own_walk"), plain walk $(ms "$plain_walk")"
+echo "cold: scan / $walk_name = $speed (goal at most $goal_cold_ratio: $(verdict "$speed" "$goal_cold_ratio"))"
+echo "cold: $(app_caches_line "$(printf '%s\n' "${cold_step[@]}" | median)" "$(printf '%s\n' "${cold_caches[@]}" | median)")"
