@@ -136,6 +136,7 @@ struct WaitingFile {
     FileNaming naming;
 };
 struct WaitingFiles {
+    const void* judgement = nullptr; // whose files wait
     std::string folder;
     std::string names;
     std::vector<WaitingFile> files;
@@ -272,8 +273,16 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     if (judgedUnread(folder, name, st))
         return;
     WaitingFiles& waiting = threadWaitingFiles();
-    if (waiting.files.empty())
+    // Files left waiting by a listing that never ended (it threw) belong to another folder, and
+    // perhaps to another judgement: they are not read through this folder.
+    if (!waiting.files.empty() && (waiting.judgement != this || waiting.folder != folder)) {
+        waiting.files.clear();
+        waiting.names.clear();
+    }
+    if (waiting.files.empty()) {
+        waiting.judgement = this;
         waiting.folder.assign(folder);
+    }
     WaitingFile& file = waiting.files.emplace_back();
     file.nameAt = waiting.names.size();
     waiting.names.append(name).push_back('\0');
@@ -283,11 +292,14 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
         listed(folder, folderFd);
 }
 
-void UserDataJudge::Judgement::listed(std::string_view, int folderFd)
+void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
 {
     WaitingFiles& waiting = threadWaitingFiles();
-    if (waiting.files.empty())
+    if (waiting.files.empty() || waiting.judgement != this || waiting.folder != folder) {
+        waiting.files.clear();
+        waiting.names.clear();
         return;
+    }
     std::vector<FileHead::ListedFile> files;
     files.reserve(waiting.files.size());
     for (const WaitingFile& file : waiting.files)
