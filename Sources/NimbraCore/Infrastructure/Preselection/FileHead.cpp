@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
+
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
@@ -189,25 +191,54 @@ bool FileHead::isEditorDrawing(std::string_view head)
 
 namespace {
 
-// The two steps of reading an open regular file of that stat, made with one read: a page costs
-// the same to read as its first bytes, and a second call costs more than the bytes. What the first
-// magicBytes do not show to begin a text, a zip or a gzip stream is cut to them, so the judgement
-// sees what the two steps give.
-bool readOpenHead(int fd, const struct stat& st, FileHead::Head& head)
+// The two steps of reading a regular file of that stat, made with one read of headBytes: a page
+// costs the same to read as its first bytes, and a second call costs more than the bytes. What the
+// first magicBytes do not show to begin a text, a zip or a gzip stream is cut to them, so the
+// judgement sees what the two steps give.
+void settleHead(FileHead::Head& head, std::size_t read, const struct stat& st)
 {
-    using FileHead::headBytes;
     using FileHead::magicBytes;
-    const ssize_t read = ::pread(fd, head.bytes.data(), headBytes, 0);
-    if (read < 0)
-        return false;
-    head.length = std::size_t(read);
+    head.length = read;
     if (head.length > magicBytes) {
         const std::string_view start(head.bytes.data(), magicBytes);
         if (!start.starts_with("PK\x03\x04") && !start.starts_with("\x1f\x8b") && !beginsAsText(start))
             head.length = magicBytes;
     }
-    head.truncated = off_t(head.length) < st.st_size;
+    head.truncated = head.length > 0 && off_t(head.length) < st.st_size;
+}
+
+bool readOpenHead(int fd, const struct stat& st, FileHead::Head& head)
+{
+    const ssize_t read = ::pread(fd, head.bytes.data(), FileHead::headBytes, 0);
+    if (read < 0)
+        return false;
+    settleHead(head, std::size_t(read), st);
     return true;
+}
+
+// How a walk opens a file it has listed: at once, without following a link and without blocking.
+// Without touching its access time where the user owns it: reading every file of a cache would
+// otherwise write every one's inode on the first scan of the day. Asked only of a file the walk
+// found the user's own, or by root (the kernel refuses it otherwise), so that another's file costs
+// no refused open.
+constexpr int listedFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+
+bool ownsListed(const struct stat& listed)
+{
+    static const uid_t self = ::geteuid();
+    return listed.st_uid == self || self == 0;
+}
+
+// What readListed answers for an open that failed with `error`, and for a read that failed.
+bool goneOrNoFile(int error)
+{
+    return error == ENOENT || error == ELOOP || error == ENXIO;
+}
+
+bool unreadAsFile(int error)
+{
+    // A folder; a FIFO or a socket (no reading at an offset), also one whose writer has not written.
+    return error == EISDIR || error == ESPIPE || error == EAGAIN || error == EINVAL;
 }
 
 } // namespace
@@ -232,23 +263,86 @@ bool FileHead::readListed(int folderFd, const char* name, const struct stat& lis
     // Not examined again: whatever the name leads to now is read as the walk's file. Another
     // regular file is judged as that one; a FIFO is opened without blocking and reads nothing; a
     // folder is not read (EISDIR); a link is not followed.
-    // Without touching its access time where the user owns it: reading every file of a cache would
-    // otherwise write every one's inode on the first scan of the day.
-    // Asked only of a file the walk found the user's own, or by root (the kernel refuses it
-    // otherwise), so that another's file costs no refused open.
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-    static const uid_t self = ::geteuid();
-    const bool own = listed.st_uid == self || self == 0;
-    OwnedDescriptor fd(::openat(folderFd, name, own ? flags | O_NOATIME : flags));
+    const bool own = ownsListed(listed);
+    OwnedDescriptor fd(::openat(folderFd, name, own ? listedFlags | O_NOATIME : listedFlags));
     if (!fd && own && errno == EPERM)
-        fd = OwnedDescriptor(::openat(folderFd, name, flags));
+        fd = OwnedDescriptor(::openat(folderFd, name, listedFlags));
     if (!fd)
-        return errno == ENOENT || errno == ELOOP || errno == ENXIO;
+        return goneOrNoFile(errno);
     if (!readOpenHead(fd.get(), listed, head)) {
         head.length = 0;
-        return errno == EISDIR || errno == EAGAIN || errno == EINVAL;
+        return unreadAsFile(errno);
     }
     return true;
+}
+
+FileHead::Head& FileHead::threadHead()
+{
+    thread_local const std::unique_ptr<Head> head = std::make_unique<Head>();
+    return *head;
+}
+
+namespace {
+
+// The heads one ring call fills, the calling thread's own.
+std::span<FileHead::Head> ringHeads()
+{
+    thread_local const auto heads = std::make_unique<std::array<FileHead::Head, HeadReadRing::capacity>>();
+    return *heads;
+}
+
+// What readListed would answer for a file the ring opened and read as it would have; false in
+// `answered` where readListed must read it itself (the ring gave up on it, or the open without
+// the access time was refused, which readListed retries without).
+bool ringAnswer(const HeadReadRing::Result& result, const FileHead::ListedFile& file, FileHead::Head& head,
+                bool& answered)
+{
+    answered = !result.cancelled() && !(result.openError == EPERM && ownsListed(*file.listed));
+    head.length = 0;
+    head.truncated = false;
+    if (!answered)
+        return false;
+    if (result.openError != 0)
+        return goneOrNoFile(result.openError);
+    if (result.read < 0)
+        return unreadAsFile(int(-result.read));
+    settleHead(head, std::size_t(result.read), *file.listed);
+    return true;
+}
+
+} // namespace
+
+void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit)
+{
+    HeadReadRing* const ring = files.size() > 1 ? HeadReadRing::forThisThread() : nullptr;
+    if (!ring) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Head& head = threadHead();
+            const bool read = readListed(folderFd, files[i].name, *files[i].listed, head);
+            visit(i, read, head);
+        }
+        return;
+    }
+    const std::span<Head> heads = ringHeads();
+    std::array<HeadReadRing::Request, HeadReadRing::capacity> requests;
+    std::array<HeadReadRing::Result, HeadReadRing::capacity> results;
+    for (std::size_t first = 0; first < files.size(); first += HeadReadRing::capacity) {
+        const std::size_t count = std::min(HeadReadRing::capacity, files.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ListedFile& file = files[first + i];
+            const int flags = ownsListed(*file.listed) ? listedFlags | O_NOATIME : listedFlags;
+            requests[i] = {file.name, flags, heads[i].bytes.data(), headBytes};
+        }
+        ring->read(folderFd, std::span(requests).first(count), std::span(results).first(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const ListedFile& file = files[first + i];
+            bool answered = false;
+            bool read = ringAnswer(results[i], file, heads[i], answered);
+            if (!answered)
+                read = readListed(folderFd, file.name, *file.listed, heads[i]);
+            visit(first + i, read, heads[i]);
+        }
+    }
 }
 
 std::optional<std::string> FileHead::read(const std::string& path)

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,21 @@ struct Head {
 // examined again: an entry swapped meanwhile for a FIFO is opened without blocking and reads
 // nothing, a folder is not read (no device node can be made by whoever owns the folder).
 [[nodiscard]] bool readListed(int folderFd, const char* name, const struct stat& listed, Head& head);
+
+// A file of one open folder that a walk has just examined: its name (NUL-terminated) and lstat.
+struct ListedFile {
+    const char* name = nullptr;
+    const struct stat* listed = nullptr;
+};
+// Called for each file read by readListedMany: its index, what readListed would return, its head
+// (valid during the call).
+using HeadVisitor = std::function<void(std::size_t index, bool read, const Head& head)>;
+// readListed for many files of one open folder, in order. Where the system offers it they are
+// opened and read together (HeadReadRing), a few dozen with one call to the kernel; each file is
+// read as readListed reads it, and one that could not be read that way is read by readListed.
+void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit);
+// A head buffer of the calling thread's own, for one file read at a time.
+[[nodiscard]] Head& threadHead();
 
 // The first headBytes of the regular file at `path` (fewer for a shorter file), as readAt reads
 // them. None when it cannot be opened or read; empty as readAt says.

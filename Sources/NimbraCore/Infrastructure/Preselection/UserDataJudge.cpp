@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
@@ -126,10 +127,25 @@ std::optional<std::string> pathWithoutLinks(const std::string& path)
 }
 
 // Each walking thread reads with its own buffer and opener.
-FileHead::Head& threadHead()
+// The files of the folder a thread lists that wait to be read together: each judgement's are
+// read once its folder is listed (or once capacity of them wait), while the folder is still open.
+struct WaitingFile {
+    std::size_t nameAt = 0; // in WaitingFiles::names, NUL-terminated
+    struct stat st {};
+    unsigned byName = 0;
+    FileNaming naming;
+};
+struct WaitingFiles {
+    const void* judgement = nullptr; // whose files wait
+    std::string folder;
+    std::string names;
+    std::vector<WaitingFile> files;
+};
+
+WaitingFiles& threadWaitingFiles()
 {
-    thread_local const std::unique_ptr<FileHead::Head> head = std::make_unique<FileHead::Head>();
-    return *head;
+    thread_local WaitingFiles waiting;
+    return waiting;
 }
 
 QString findingLine(const Finding& finding)
@@ -218,7 +234,7 @@ void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::s
         return;
     }
     if (type == S_IFREG && st)
-        judgeFile(folder, folderFd, name, *st);
+        awaitRead(folder, folderFd, name, *st);
 }
 
 void UserDataJudge::Judgement::sawUnreadable()
@@ -242,37 +258,97 @@ void UserDataJudge::Judgement::readItself(const struct stat& st)
 void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, std::string_view name,
                                          const struct stat& st)
 {
-    // An empty file holds nothing to lose, whatever it is called.
-    if (st.st_size == 0)
+    if (judgedUnread(folder, name, st))
         return;
-    if (!writers_.empty() || !historyFiles_.empty()) {
-        const std::string path = evidencePath(folder, name);
-        // What the user's settings name as a history is theirs, even in a place a program rebuilds.
-        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
-            add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
-            return;
-        }
-        if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
-            if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
-                add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
-            } else {
-                // The place its writer rebuilds is named, not one of its many files.
-                std::string shown = root_.substr(nameStart_);
-                if (writer->place.size() > resolvedRoot_.size())
-                    shown.append(writer->place.substr(resolvedRoot_.size()));
-                std::lock_guard lock(mutex_);
-                if (!rebuiltBy_ || shown < rebuiltPath_) {
-                    rebuiltBy_ = writer;
-                    rebuiltPath_ = std::move(shown);
-                }
-            }
-            return;
-        }
-    }
     FileNaming naming;
     const unsigned byName = heldByFileName(name, naming);
-    FileHead::Head& head = threadHead();
-    if (!FileHead::readListed(folderFd, name.data(), st, head)) {
+    FileHead::Head& head = FileHead::threadHead();
+    const bool read = FileHead::readListed(folderFd, name.data(), st, head);
+    judgeHead(folder, name, byName, naming, read, head);
+}
+
+void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
+                                         const struct stat& st)
+{
+    if (judgedUnread(folder, name, st))
+        return;
+    WaitingFiles& waiting = threadWaitingFiles();
+    // Files left waiting by a listing that never ended (it threw) belong to another folder, and
+    // perhaps to another judgement: they are not read through this folder.
+    if (!waiting.files.empty() && (waiting.judgement != this || waiting.folder != folder)) {
+        waiting.files.clear();
+        waiting.names.clear();
+    }
+    if (waiting.files.empty()) {
+        waiting.judgement = this;
+        waiting.folder.assign(folder);
+    }
+    WaitingFile& file = waiting.files.emplace_back();
+    file.nameAt = waiting.names.size();
+    waiting.names.append(name).push_back('\0');
+    file.st = st;
+    file.byName = heldByFileName(name, file.naming);
+    if (waiting.files.size() >= HeadReadRing::capacity)
+        listed(folder, folderFd);
+}
+
+void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
+{
+    WaitingFiles& waiting = threadWaitingFiles();
+    if (waiting.files.empty() || waiting.judgement != this || waiting.folder != folder) {
+        waiting.files.clear();
+        waiting.names.clear();
+        return;
+    }
+    std::vector<FileHead::ListedFile> files;
+    files.reserve(waiting.files.size());
+    for (const WaitingFile& file : waiting.files)
+        files.push_back({waiting.names.data() + file.nameAt, &file.st});
+    FileHead::readListedMany(folderFd, files, [&](std::size_t index, bool read, const FileHead::Head& head) {
+        const WaitingFile& file = waiting.files[index];
+        judgeHead(waiting.folder, files[index].name, file.byName, file.naming, read, head);
+    });
+    waiting.files.clear();
+    waiting.names.clear();
+}
+
+bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, std::string_view name, const struct stat& st)
+{
+    // An empty file holds nothing to lose, whatever it is called.
+    if (st.st_size == 0)
+        return true;
+    if (writers_.empty() && historyFiles_.empty())
+        return false;
+    const std::string path = evidencePath(folder, name);
+    // What the user's settings name as a history is theirs, even in a place a program rebuilds.
+    if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
+        add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
+        return true;
+    }
+    const PreselectionEvidence::Writer* writer = writerOf(path);
+    if (!writer)
+        return false;
+    if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
+        add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
+        return true;
+    }
+    // The place its writer rebuilds is named, not one of its many files.
+    std::string shown = root_.substr(nameStart_);
+    if (writer->place.size() > resolvedRoot_.size())
+        shown.append(writer->place.substr(resolvedRoot_.size()));
+    std::lock_guard lock(mutex_);
+    if (!rebuiltBy_ || shown < rebuiltPath_) {
+        rebuiltBy_ = writer;
+        rebuiltPath_ = std::move(shown);
+    }
+    return true;
+}
+
+void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_view name, unsigned byName,
+                                         const UserDataNames::FileNaming& naming, bool read,
+                                         const FileHead::Head& head)
+{
+    if (!read) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
     }

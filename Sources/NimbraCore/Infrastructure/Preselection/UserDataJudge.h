@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
@@ -73,6 +74,7 @@ public:
 
     [[nodiscard]] bool watches(std::string_view folder) const override;
     void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type, const struct stat* st) override;
+    void listed(std::string_view folder, int folderFd) override;
     // The walk could not read all of the item.
     void sawUnreadable();
     // Reads the item itself, a regular file of that lstat.
@@ -87,7 +89,16 @@ public:
     [[nodiscard]] Verdict verdict();
 
 private:
+    // A file judged at once (the item itself), and one of a listed folder, read with the others of
+    // its folder once the folder is listed.
     void judgeFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
+    void awaitRead(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
+    // What decides a file without reading it (empty, named by the settings, a known writer's); true
+    // when that decided it.
+    [[nodiscard]] bool judgedUnread(std::string_view folder, std::string_view name, const struct stat& st);
+    // What the file's head (read or not) says.
+    void judgeHead(std::string_view folder, std::string_view name, unsigned byName, const UserDataNames::FileNaming& naming,
+                   bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
     // A file that can hold someone's work lies in `folder`: the folders above it whose names warned
     // of what `counted` holds count now.

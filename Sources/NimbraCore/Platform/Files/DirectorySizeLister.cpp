@@ -160,6 +160,8 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         else if (std::uint64_t(st.st_dev) == device)
             addEntry(listing, st);
     });
+    if (watch)
+        watch->listed(path, fd.get());
     return listing;
 }
 

@@ -38,6 +38,9 @@ public:
     // Entries that add nothing to the size (on another device) are seen too.
     virtual void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type,
                      const struct stat* st) = 0;
+    // Every entry of the watched folder has been seen (or the folder could not be read to its end);
+    // `folderFd` is still open, so that the watch can read together what it saw one by one.
+    virtual void listed(std::string_view folder, int folderFd) = 0;
 };
 
 // Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,

@@ -311,6 +311,10 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
     // Read on the measuring threads, each log by the thread that measures it. A log read to its end
     // was measured on the way; only a folder too large to read is walked for its size.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
+        // The one judge says what the log holds, as it says it of every item offered. It goes
+        // first: it reads the beginnings of a folder's files together, so that on a cold disk they
+        // arrive at once, and the reading of the lines below finds them in memory.
+        std::optional<QString> judged = UserDataJudge::measure(urls[i], isCancelled, evidence).note;
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
                                                                deepestCheckedLevel, true, readingLines[i]);
         measured.contents[i] = reading.contents;
@@ -318,8 +322,7 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         if (reading.contents == LogContents::notText)
             return std::nullopt;
         measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
-        // The one judge says what the log holds, as it says it of every item offered.
-        measured.judged[i] = UserDataJudge::measure(urls[i], isCancelled, evidence).note;
+        measured.judged[i] = std::move(judged);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);

@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
 
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
@@ -188,7 +189,8 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
 }
 
 // Every file is read, whatever it is called and however many there are: a browser's cache of
-// many entries, each beginning with its own binary header, stays ticked.
+// many entries, each beginning with its own binary header, stays ticked, and the one document among
+// them is found.
 TEST(UserDataJudge, EveryFileIsReadAndALargeCacheStaysTicked)
 {
     FixtureHome fixture;
@@ -202,10 +204,15 @@ TEST(UserDataJudge, EveryFileIsReadAndALargeCacheStaysTicked)
     // A hashed name no longer spares a file its reading.
     fixture.fileWithContents(QStringLiteral("browser/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
 
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note, std::nullopt);
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
-              documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document of "
-                                             "type application/x-krita."));
+    // The same whether a folder's files are read together (where the system offers it) or one by one.
+    for (const bool together : {true, false}) {
+        HeadReadRing::setEnabled(together);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note, std::nullopt);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
+                  documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document "
+                                                 "of type application/x-krita."));
+    }
+    HeadReadRing::setEnabled(true);
 }
 
 // A file that cannot be read, like a folder the walk cannot list, leaves the item unjudged: no

@@ -1,0 +1,138 @@
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
+
+#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+
+#include "TestSupport/FixtureHome.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int walkFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+
+struct Buffers {
+    explicit Buffers(std::size_t count) : bytes(count, std::string(4096, '\0')) {}
+    std::vector<std::string> bytes;
+};
+
+OwnedDescriptor openFolder(const FixtureHome& fixture, const QString& relative)
+{
+    return OwnedDescriptor(::open(fixture.native(relative).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+} // namespace
+
+// Each file is opened and read as one open and one read at its start would: its bytes up to the
+// buffer's length, or why it was not opened or not read. A link is not followed, a folder is not
+// read, a FIFO without a writer reads its end at once.
+TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
+{
+    const auto ring = HeadReadRing::make(std::chrono::seconds(10));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    fixture.fileWithContents("f/short", "hello");
+    fixture.file("f/long", 10000, 'y');
+    fixture.fileWithContents("f/empty", "");
+    fixture.folder("f/sub");
+    fixture.symlink("f/link", fixture.native("f/short"));
+    fixture.fifo("f/pipe");
+    const struct {
+        const char* name;
+        int openError;
+        ssize_t read;
+        std::string start;
+    } rows[] = {
+        {"short", 0, 5, "hello"},
+        {"long", 0, 4096, std::string(4096, 'y')},
+        {"empty", 0, 0, ""},
+        {"missing", ENOENT, -ECANCELED, ""},
+        {"link", ELOOP, -ECANCELED, ""},
+        {"sub", 0, -EISDIR, ""},
+        {"pipe", 0, 0, ""},
+    };
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    Buffers buffers(std::size(rows));
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        requests.push_back({rows[i].name, walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    std::vector<HeadReadRing::Result> results(requests.size());
+    ring->read(folder.get(), requests, results);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(results[i].openError, rows[i].openError) << rows[i].name;
+        EXPECT_EQ(results[i].read, rows[i].read) << rows[i].name;
+        EXPECT_FALSE(results[i].cancelled()) << rows[i].name;
+        if (results[i].read > 0)
+            EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), rows[i].start) << rows[i].name;
+    }
+}
+
+// The ring's slots are used again call after call: each call reads its own files, also when
+// there are more files than a call reads.
+TEST(HeadReadRing, CallAfterCallEachFileGetsItsOwnBytes)
+{
+    const auto ring = HeadReadRing::make(std::chrono::seconds(10));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    constexpr std::size_t files = HeadReadRing::capacity * 3 + 5;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files; ++i) {
+        names.push_back("file-" + std::to_string(i));
+        fixture.fileWithContents(QStringLiteral("f/") + QString::fromStdString(names.back()), "contents of " + names.back());
+    }
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    for (std::size_t first = 0; first < files; first += HeadReadRing::capacity) {
+        const std::size_t count = std::min(HeadReadRing::capacity, files - first);
+        Buffers buffers(count);
+        std::vector<HeadReadRing::Request> requests;
+        for (std::size_t i = 0; i < count; ++i)
+            requests.push_back({names[first + i].c_str(), walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+        std::vector<HeadReadRing::Result> results(count);
+        ring->read(folder.get(), requests, results);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(results[i].openError, 0) << names[first + i];
+            ASSERT_GT(results[i].read, 0) << names[first + i];
+            EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), "contents of " + names[first + i]);
+        }
+    }
+}
+
+// A file that never answers (a FIFO whose writer holds it open and writes nothing, swapped in for
+// a file the walk listed) holds the call no longer than the deadline: it is reported cancelled,
+// the other files are read, and the ring goes on serving.
+TEST(HeadReadRing, AFileThatNeverAnswersIsCancelledAtTheDeadline)
+{
+    const auto ring = HeadReadRing::make(std::chrono::milliseconds(200));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    fixture.fileWithContents("f/before", "first");
+    fixture.fifo("f/pipe");
+    fixture.fileWithContents("f/after", "second");
+    const OwnedDescriptor writer(::open(fixture.native("f/pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    const char* names[] = {"before", "pipe", "after"};
+    Buffers buffers(3);
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < 3; ++i)
+        requests.push_back({names[i], walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    std::vector<HeadReadRing::Result> results(3);
+    ring->read(folder.get(), requests, results);
+    EXPECT_EQ(results[0].read, 5);
+    EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
+    EXPECT_TRUE(results[1].cancelled());
+    EXPECT_EQ(results[2].read, 6);
+
+    std::vector<HeadReadRing::Result> again(1);
+    ring->read(folder.get(), std::span(requests).first(1), again);
+    EXPECT_EQ(again[0].read, 5);
+}
