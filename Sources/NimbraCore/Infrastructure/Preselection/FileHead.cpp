@@ -1,7 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
-
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"

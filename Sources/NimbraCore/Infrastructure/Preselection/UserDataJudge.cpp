@@ -1,10 +1,10 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
@@ -126,7 +126,6 @@ std::optional<std::string> pathWithoutLinks(const std::string& path)
     return std::string(real.get());
 }
 
-// Each walking thread reads with its own buffer and opener.
 // The files of the folder a thread lists that wait to be read together: each judgement's are
 // read once its folder is listed (or once capacity of them wait), while the folder is still open.
 struct WaitingFile {
@@ -140,6 +139,7 @@ struct WaitingFiles {
     std::string folder;
     std::string names;
     std::vector<WaitingFile> files;
+    std::vector<FileHead::ListedFile> listed; // the files as they are read, kept for its memory
 };
 
 WaitingFiles& threadWaitingFiles()
@@ -300,8 +300,8 @@ void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
         waiting.names.clear();
         return;
     }
-    std::vector<FileHead::ListedFile> files;
-    files.reserve(waiting.files.size());
+    std::vector<FileHead::ListedFile>& files = waiting.listed;
+    files.clear();
     for (const WaitingFile& file : waiting.files)
         files.push_back({waiting.names.data() + file.nameAt, &file.st});
     FileHead::readListedMany(folderFd, files, [&](std::size_t index, bool read, const FileHead::Head& head) {
