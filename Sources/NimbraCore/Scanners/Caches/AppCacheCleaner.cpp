@@ -399,7 +399,8 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
     const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     if (auto refusal = places.refusal(places.dataHome()))
         return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
-    const FileURL folder = BasePlaceRule::livePlaces(home_).trashFolder().appendingNative("files");
+    const FileURL trashFolder = places.trashFolder();
+    const FileURL folder = trashFolder.appendingNative("files");
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
                       lower + (upper - lower) * double(done) / double(std::max(total, 1)));
@@ -409,15 +410,14 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
     CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, listing.warnings};
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::trash), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
-    describeTrashItems(summary.candidates, BasePlaceRule::livePlaces(home_).trashFolder());
+    describeTrashItems(summary.candidates, trashFolder);
     return summary;
 }
 
 // --- Cleans --------------------------------------------------------------------------------------
 
-AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url) const
+AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url, const FileURL& folder)
 {
-    const FileURL folder = cachesFolder();
     const QStringList root = SafetyBlocklistRules::components(folder);
     const QStringList path = SafetyBlocklistRules::components(url);
     if (path.size() > root.size() && SafetyBlocklistRules::key(path.mid(0, root.size())) == SafetyBlocklistRules::key(root)) {
@@ -435,15 +435,18 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
     std::lock_guard lock(mutex_);
     const PlatformLocations places = BasePlaceRule::livePlaces(home_);
     const QSet<QString> taken = namesTakenElsewhere(places);
+    // The places are read once for the whole clean, as for the scan, not again for each item.
+    const FileURL folder = places.cacheHome();
+    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
     std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-        const TopLevel owner = topLevelCache(item.url);
+        const TopLevel owner = topLevelCache(item.url, folder);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
             return CleanerSupport::skipped(item, protectedOrInUse());
         // A cache offered as one is judged again: what it holds now may be unsaved work. One the
         // user ticked with its note shown goes as chosen.
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
-                                                                    SafetyBlocklistRules::canonicalPathKey(cachesFolder()));
+                                                                    folderKey);
         if (item.safety == SafetyLevel::safe && inCaches) {
             if (!evidence)
                 evidence = PreselectionEvidenceSources::gathered(evidence_, places);
@@ -462,21 +465,21 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<Cl
     std::lock_guard lock(mutex_);
     const QSet<QString> executables =
         CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
+    const FileURL trashFolder = BasePlaceRule::livePlaces(home_).trashFolder();
     std::vector<CleanupItemOutcome> outcomes;
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
-        outcomes.push_back(emptyOne(item, executables, watch));
+        outcomes.push_back(emptyOne(item, trashFolder, executables, watch));
     }
     return outcomes;
 }
 
-CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const QSet<QString>& executables,
-                                             const RemovalWatch& watch) const
+CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const FileURL& trashFolder,
+                                             const QSet<QString>& executables, const RemovalWatch& watch) const
 {
     CleanupItemOutcome outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::trash), home_,
                                                         FileURL::fromPath("/"), executables, true, {}, true, {}, watch);
-    const FileURL trashFolder = BasePlaceRule::livePlaces(home_).trashFolder();
     const bool topLevelEntry = item.url.deletingLastComponent() == trashFolder.appendingNative("files");
     if (outcome.status == OutcomeStatus::succeeded && topLevelEntry) {
         if (const int error = FreedesktopTrashInfo::removeForGoneEntry(trashFolder, item.url.lastComponentNative()))

@@ -100,9 +100,10 @@ private:
     [[nodiscard]] CleanupCategorySummary scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
                                                           const ScanProgressHandler& onProgress,
                                                           std::stop_token stop) const;
-    [[nodiscard]] TopLevel topLevelCache(const FileURL& url) const;
-    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const QSet<QString>& executables,
-                                              const RemovalWatch& watch) const;
+    // The cache `url` belongs to: the entry of the caches folder `folder` it lies in.
+    [[nodiscard]] static TopLevel topLevelCache(const FileURL& url, const FileURL& folder);
+    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const FileURL& trashFolder,
+                                              const QSet<QString>& executables, const RemovalWatch& watch) const;
 
     FileURL home_;
     TrashFunction trash_;
