@@ -444,10 +444,10 @@ AppLogCleaner::OwnerEntry AppLogCleaner::ownerEntry(const FileURL& url, const Pl
     return {url.lastComponent(), url};
 }
 
-bool AppLogCleaner::isProtected(const FileURL& url, const RunningAppsSnapshot& fresh,
+bool AppLogCleaner::isProtected(const FileURL& url, const PlatformLocations& places, const RunningAppsSnapshot& fresh,
                                 std::optional<AppLogWriters>& writers) const
 {
-    const OwnerEntry owner = ownerEntry(url, BasePlaceRule::livePlaces(home_));
+    const OwnerEntry owner = ownerEntry(url, places);
     if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
         || OpenFileTable::holdsOpen(url, openFiles_()))
         return true;
@@ -472,9 +472,20 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
 {
     std::lock_guard lock(mutex_);
     std::optional<AppLogWriters> writers;
+    // The places are read once for the whole clean, as for the scan, not again for each item.
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
+    std::optional<PreselectionEvidence> evidence; // gathered when the first log offered as safe is judged again
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
-        if (isProtected(item.url, fresh, writers))
+        if (isProtected(item.url, places, fresh, writers))
             return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
+        // A log offered as safe is judged again, as a cache is: what it holds now may be the
+        // user's. One the user ticked with its note shown goes as chosen.
+        if (item.safety == SafetyLevel::safe) {
+            if (!evidence)
+                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
+            if (auto held = UserDataJudge::note(item.url, *evidence))
+                return CleanerSupport::skipped(item, *held);
+        }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),
                                       fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
     };

@@ -162,7 +162,7 @@ private:
                                                       const ScanProgressHandler& onProgress, std::stop_token stop);
     [[nodiscard]] OwnerEntry ownerEntry(const FileURL& url, const PlatformLocations& places) const;
     // `writers` is filled on first use and kept for the rest of one clean.
-    [[nodiscard]] bool isProtected(const FileURL& url, const RunningAppsSnapshot& fresh,
+    [[nodiscard]] bool isProtected(const FileURL& url, const PlatformLocations& places, const RunningAppsSnapshot& fresh,
                                    std::optional<AppLogWriters>& writers) const;
 
     FileURL home_;

@@ -267,6 +267,28 @@ TEST_F(AppLogCleanerTest, CleanMovesToTheTrashAndRefusesPathsOutsideTheLogs)
     EXPECT_TRUE(cleaner().clean({itemAt(item, CleanupCategoryKind::appLogs)}, true, {}, stop.get_token()).empty());
 }
 
+// A log offered as safe is judged again before it goes: one whose lines read as a conversation
+// by the time of the clean is kept, with the judge's note; one the user ticked with caution goes.
+TEST_F(AppLogCleanerTest, TheCleanJudgesALogOfferedAsSafeAgain)
+{
+    const std::string chat = "2024-03-02 18:04:15\tjune\tare you around?\n2024-03-02 18:04:40\ttomas\tyes, what's up\n"
+                             "2024-03-02 18:05:02\tjune\tthe build fails on arm64 again\n";
+    const FileURL safeNow = fixture.fileWithContents("home/.local/state/tool/chat.log", chat);
+    const FileURL ticked = fixture.fileWithContents("home/.local/state/other/chat.log", chat);
+    CleanupCandidate offeredSafe = itemAt(safeNow, CleanupCategoryKind::appLogs);
+    CleanupCandidate tickedWithCaution = itemAt(ticked, CleanupCategoryKind::appLogs);
+    tickedWithCaution.safety = SafetyLevel::caution;
+
+    const auto outcomes = cleaner().clean({offeredSafe, tickedWithCaution}, false, {});
+
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_TRUE(outcomes[0].message && outcomes[0].message->startsWith(QStringLiteral("Holds your conversations")));
+    EXPECT_TRUE(exists(safeNow));
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded);
+    EXPECT_EQ(trashedURLs, std::vector<FileURL>{ticked});
+}
+
 TEST_F(AppLogCleanerTest, OnlyDiagnosticLogsAreOfferedNeverConversationsOrStoreJournals)
 {
     const std::string journal("\x00\x00\x00\x01metadata\x00\x02", 14);
