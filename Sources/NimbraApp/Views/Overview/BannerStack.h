@@ -16,7 +16,8 @@ class SettingsNotSavedNote;
 // (and taking no space) while none applies; otherwise padded 22 points left, right and top, 8 points
 // between banners. Follows the store and the notices by itself, except while the pointer rests on a
 // control with an active PointerHold (the low-disk threshold stepper): then it waits until the
-// pointer leaves, so the control is not pushed away by its own click. "Review…" calls onReview (the window's review-all action). GUI thread only.
+// pointer leaves, so the control is not pushed away by its own click. "Review…" calls onReview
+// (the window's review-all action). GUI thread only.
 class BannerStack : public QWidget {
     Q_OBJECT
 public:
