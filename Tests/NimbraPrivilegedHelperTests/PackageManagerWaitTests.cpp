@@ -124,6 +124,46 @@ TEST_F(PackageManagerWaitTest, GivesUpOnALockHeldPastTheWaitAndNamesItsHolder)
     EXPECT_EQ(pauses.size(), 4u);
 }
 
+// A removal with the packages only the application needs looks at the lock again once apt was
+// asked what the run takes; a cancel during that wait is answered as one before anything was tried,
+// for the application and each of its packages, as on the removal's own way.
+TEST_F(PackageManagerWaitTest, ACancelWhileTheRunWithItsPackagesWaitsTriesNothing)
+{
+    tools.reset();
+    fixture.fileWithContents("root/var/lib/apt/extended_states", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n");
+    const std::vector<std::string> apt{"-o", "APT::Get::AutomaticRemove=false"};
+    const auto aptWith = [&apt](std::initializer_list<std::string> rest) {
+        std::vector<std::string> arguments = apt;
+        arguments.insert(arguments.end(), rest);
+        return arguments;
+    };
+    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
+    tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate", "remove", "--autoremove"}),
+             ProcessOutput{0, QStringLiteral("Remv foo [1.0]\nRemv libfoo1 [1.0]\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate", "autoremove"}), ProcessOutput{});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\nRemv libfoo1 [1.0]\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"remove"}), [this](const ProcessRunOptions&) {
+        ++removals;
+        return ProcessOutput{};
+    });
+    // Free when the removal begins; taken by the time apt would start.
+    packageManagerHolder = [this]() -> std::optional<DpkgLock::Holder> {
+        return ++lockLooks > 1 ? std::optional(aptGet) : std::nullopt;
+    };
+    FileURL runFolder;
+    onPause = [&] { std::ofstream(runFolder.appendingNative(PrivilegedRunFolder::cancelName).native()); };
+
+    const Run result = run(manifest() + "1\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n",
+                           [&](const PrivilegedRunFolder& folder) { runFolder = folder.folder(); });
+
+    const std::string cancelled = DpkgLock::cancelledMessage;
+    EXPECT_EQ(result.out, waitTestLines({"BUSY\t0\t1234 apt-get", "READY\t0\t", "SKIP\t0\t" + cancelled, "SKIP\t1\t" + cancelled}));
+    EXPECT_EQ(removals, 0);
+}
+
 // Another package manager that takes the lock in the moment between the wait and apt's start: apt
 // says so, and the answer names the holder as the wait would.
 TEST_F(PackageManagerWaitTest, AnAptRunThatFindsTheLockTakenNamesItsHolder)
