@@ -307,7 +307,10 @@ void PrivilegedHelperBatch::refuseChangedPurgedFiles()
 // files it still has are the configuration files the purge removes.
 void PrivilegedHelperBatch::purgePackages()
 {
-    if (!allWentThrough_ || purges_.empty() || packageManagerRefusal())
+    if (!allWentThrough_ || purges_.empty())
+        return;
+    purgeRefusal_ = packageManagerRefusal();
+    if (purgeRefusal_)
         return;
     for (const std::string& package : purges_) {
         if (!isBoundPurge(package) || statusOf(package) != "config-files")
@@ -409,6 +412,8 @@ void PrivilegedHelperBatch::reportPurgedFiles()
             continue;
         if (!item.presentAtStart)
             report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
+        else if (purgeRefusal_)
+            report(skip, item.index, *purgeRefusal_);
         else if (purged_.empty())
             report(failedMark, item.index, "Kept by the package manager.");
         else if (!isConfigItemPresent(item.path))

@@ -160,6 +160,7 @@ private:
     std::vector<std::string> purges_;
     std::set<std::string> purgeNames_; // without architecture
     std::set<std::string> purged_;
+    std::optional<std::string> purgeRefusal_; // why no purge started (a cancel, a busy package manager)
     std::set<std::string> removedPackages_; // as the manifest names them
     std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <ostream>
@@ -162,6 +163,35 @@ TEST_F(PackageManagerWaitTest, ACancelWhileTheRunWithItsPackagesWaitsTriesNothin
     const std::string cancelled = DpkgLock::cancelledMessage;
     EXPECT_EQ(result.out, waitTestLines({"BUSY\t0\t1234 apt-get", "READY\t0\t", "SKIP\t0\t" + cancelled, "SKIP\t1\t" + cancelled}));
     EXPECT_EQ(removals, 0);
+}
+
+// The purges wait as a removal does; a configuration item whose purge the user cancelled, or that a
+// busy package manager held back, was left as it was, and its answer says why.
+TEST_F(PackageManagerWaitTest, AConfigurationItemWhosePurgeNeverStartedIsAnsweredAsRefused)
+{
+    tools.reset();
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    const std::string manifest =
+        "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t' + identityOf("etc/foo/foo.conf") + '\n';
+
+    const Run cancelled = run(manifest, [](const PrivilegedRunFolder& folder) {
+        std::ofstream(folder.folder().appendingNative(PrivilegedRunFolder::cancelName).native());
+    });
+    heldFor(1000);
+    packageManagerWait = std::chrono::seconds(1);
+    const Run busy = run(manifest);
+
+    EXPECT_EQ(cancelled.out, waitTestLines({std::string("SKIP\t0\t") + DpkgLock::cancelledMessage}));
+    EXPECT_EQ(busy.out, waitTestLines({"BUSY\t0\t1234 apt-get", "READY\t0\t",
+                                       "SKIP\t0\tNothing was removed: apt-get (process 1234) is still busy. Try again "
+                                       "once it has finished."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
+    EXPECT_TRUE(exists("root/etc/foo/foo.conf"));
 }
 
 // Another package manager that takes the lock in the moment between the wait and apt's start: apt
