@@ -136,6 +136,8 @@ private:
     // Waits while another package manager holds dpkg's lock, telling the user side who holds it;
     // why no package manager may start now (the user cancelled, or the lock stayed held), or none.
     [[nodiscard]] std::optional<std::string> packageManagerRefusal();
+    // Whether the user cancelled the run: no package manager starts any more.
+    [[nodiscard]] bool isCancelled() const;
     // The message of an apt run that failed: what apt said, or when it could not get dpkg's lock,
     // who held it.
     [[nodiscard]] static std::optional<std::string> aptFailure(const ToolResult& result);

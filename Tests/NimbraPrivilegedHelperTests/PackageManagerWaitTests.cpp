@@ -194,6 +194,33 @@ TEST_F(PackageManagerWaitTest, AConfigurationItemWhosePurgeNeverStartedIsAnswere
     EXPECT_TRUE(exists("root/etc/foo/foo.conf"));
 }
 
+// snap takes no dpkg lock, but it is a package manager all the same: a cancel holds it and the
+// snaps only the application needs.
+TEST_F(PackageManagerWaitTest, ACancelHoldsASnapRemovalToo)
+{
+    tools.reset();
+    fixture.fileWithContents("root/snap/foo/1/meta/snap.yaml", "name: foo\nbase: core22\napps:\n  foo:\n    command: foo\n");
+    fixture.symlink("root/snap/foo/current", "1");
+    fixture.fileWithContents("root/snap/core22/1/meta/snap.yaml", "name: core22\ntype: base\n");
+    fixture.symlink("root/snap/core22/current", "1");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(fooEntry) + "X-SnapInstanceName=foo\n");
+    const std::string removal =
+        "0\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("var/lib/snapd/desktop/applications/foo_foo.desktop") + '\n';
+    const auto cancel = [](const PrivilegedRunFolder& folder) {
+        std::ofstream(folder.folder().appendingNative(PrivilegedRunFolder::cancelName).native());
+    };
+
+    const Run alone = run(removal, cancel);
+    const Run withItsBase = run(removal + "1\tREMOVE_DEPENDENCY\tsnap\tcore22\n", cancel);
+
+    const std::string cancelled = DpkgLock::cancelledMessage;
+    EXPECT_EQ(alone.out, waitTestLines({"SKIP\t0\t" + cancelled}));
+    EXPECT_EQ(withItsBase.out, waitTestLines({"SKIP\t0\t" + cancelled, "SKIP\t1\t" + cancelled}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("snap remove"); }));
+}
+
 // Another package manager that takes the lock in the moment between the wait and apt's start: apt
 // says so, and the answer names the holder as the wait would.
 TEST_F(PackageManagerWaitTest, AnAptRunThatFindsTheLockTakenNamesItsHolder)
