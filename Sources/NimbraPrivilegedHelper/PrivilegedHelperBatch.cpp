@@ -280,6 +280,9 @@ void PrivilegedHelperBatch::removeSnap(const Line& line)
         return report(skip, line.index, PrivilegedLauncherCheck::refusal(verdict));
     if (!installed)
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
+    // snap is a package manager too: after a cancel it does not start.
+    if (isCancelled())
+        return refuseWith(line, dependenciesOf("snap"), DpkgLock::cancelledMessage);
     if (auto dependencies = dependenciesOf("snap"); !dependencies.empty())
         return removeSnapWithDependencies(line, dependencies);
     if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
@@ -307,7 +310,10 @@ void PrivilegedHelperBatch::refuseChangedPurgedFiles()
 // files it still has are the configuration files the purge removes.
 void PrivilegedHelperBatch::purgePackages()
 {
-    if (!allWentThrough_ || purges_.empty() || packageManagerRefusal())
+    if (!allWentThrough_ || purges_.empty())
+        return;
+    purgeRefusal_ = packageManagerRefusal();
+    if (purgeRefusal_)
         return;
     for (const std::string& package : purges_) {
         if (!isBoundPurge(package) || statusOf(package) != "config-files")
@@ -409,6 +415,8 @@ void PrivilegedHelperBatch::reportPurgedFiles()
             continue;
         if (!item.presentAtStart)
             report(ok, item.index, PrivilegedUninstallManifest::alreadyGone);
+        else if (purgeRefusal_)
+            report(skip, item.index, *purgeRefusal_);
         else if (purged_.empty())
             report(failedMark, item.index, "Kept by the package manager.");
         else if (!isConfigItemPresent(item.path))
@@ -431,7 +439,7 @@ std::optional<std::string> PrivilegedHelperBatch::packageManagerRefusal()
 {
     using namespace std::chrono_literals;
     constexpr std::chrono::milliseconds interval = 500ms;
-    const auto cancelled = [this] { return cancelRequested_ && cancelRequested_(); };
+    const auto cancelled = [this] { return isCancelled(); };
     const auto holder = [this] {
         return environment_.packageManagerHolder ? environment_.packageManagerHolder() : std::nullopt;
     };
@@ -468,6 +476,11 @@ std::optional<std::string> PrivilegedHelperBatch::packageManagerRefusal()
     if (!refusal && cancelled())
         refusal = DpkgLock::cancelledMessage;
     return refusal;
+}
+
+bool PrivilegedHelperBatch::isCancelled() const
+{
+    return cancelRequested_ && cancelRequested_();
 }
 
 std::optional<std::string> PrivilegedHelperBatch::aptFailure(const ToolResult& result)

@@ -136,6 +136,8 @@ private:
     // Waits while another package manager holds dpkg's lock, telling the user side who holds it;
     // why no package manager may start now (the user cancelled, or the lock stayed held), or none.
     [[nodiscard]] std::optional<std::string> packageManagerRefusal();
+    // Whether the user cancelled the run: no package manager starts any more.
+    [[nodiscard]] bool isCancelled() const;
     // The message of an apt run that failed: what apt said, or when it could not get dpkg's lock,
     // who held it.
     [[nodiscard]] static std::optional<std::string> aptFailure(const ToolResult& result);
@@ -160,6 +162,7 @@ private:
     std::vector<std::string> purges_;
     std::set<std::string> purgeNames_; // without architecture
     std::set<std::string> purged_;
+    std::optional<std::string> purgeRefusal_; // why no purge started (a cancel, a busy package manager)
     std::set<std::string> removedPackages_; // as the manifest names them
     std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;

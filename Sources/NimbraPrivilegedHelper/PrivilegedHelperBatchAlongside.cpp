@@ -158,11 +158,12 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
         // A package approved twice (with the application and as one only it needs) is asked for once.
         std::set<std::string> asked;
         std::erase_if(wanted, [&](const std::string& name) { return !asked.insert(AptSimulation::aptSpelling(name, native)).second; });
-        // Another package manager may have started while apt was asked; then none starts now. A run
-        // that failed part of the way may still have removed some: each answer says what is gone.
-        failure = packageManagerRefusal();
-        if (!failure)
-            failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+        // Another package manager may have started while apt was asked; then none starts now, and
+        // nothing was tried.
+        if (auto refusal = packageManagerRefusal())
+            return refuseAlongside(line, alongside, dependencies, *refusal);
+        // A run that failed part of the way may still have removed some: each answer says what is gone.
+        failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
     }
     // With nothing left to remove, no run took the packages only the application needed.
     const bool ran = !wanted.empty();

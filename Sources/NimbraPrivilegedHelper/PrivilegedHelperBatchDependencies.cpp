@@ -135,11 +135,12 @@ void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const
         return refuseWith(line, dependencies, *refusal);
     if (auto refusal = exactRunRefusal(wanted, native))
         return refuseWith(line, dependencies, *refusal);
-    // Another package manager may have started while apt was asked; then none starts now. A run
-    // that failed part of the way may still have removed some: each answer says what is gone.
-    auto failure = packageManagerRefusal();
-    if (!failure)
-        failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+    // Another package manager may have started while apt was asked; then none starts now, and
+    // nothing was tried.
+    if (auto refusal = packageManagerRefusal())
+        return refuseWith(line, dependencies, *refusal);
+    // A run that failed part of the way may still have removed some: each answer says what is gone.
+    const auto failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
     if (failure) {
         report(PrivilegedUninstallManifest::failed, line.index, *failure);
     } else {

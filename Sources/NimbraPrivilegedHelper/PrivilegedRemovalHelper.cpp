@@ -1,5 +1,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -78,11 +80,14 @@ std::optional<std::string> passwordName(std::uint32_t uid)
 }
 
 // The user side's request to start no package manager any more: a cancel file in the folder the
-// manifest was read from. The folder is opened once, without following a link, so that a link the
-// user puts in its place later never has the helper look anywhere else.
+// manifest was read from. The folder is reached from "/" as the manifest was, without following a
+// link on the way, and held open, so that a link the user puts on its way or in its place later
+// never has the helper look anywhere else.
 std::function<bool()> cancelRequest(const FileURL& manifest)
 {
-    const auto folder = std::make_shared<OwnedDescriptor>(::open(manifest.deletingLastComponent().c_str(), noFollowFolderFlags));
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(manifest);
+    ValidatedPathWalker::FolderWalk walk = ValidatedPathWalker::openFolders(pieces, pieces.empty() ? 0 : pieces.size() - 1);
+    const auto folder = std::make_shared<OwnedDescriptor>(walk.error == 0 ? std::move(walk.folder) : OwnedDescriptor());
     return [folder] {
         struct stat st {};
         return *folder && ::fstatat(folder->get(), PrivilegedRunFolder::cancelName, &st, AT_SYMLINK_NOFOLLOW) == 0;

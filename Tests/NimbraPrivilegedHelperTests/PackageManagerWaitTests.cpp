@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <ostream>
@@ -122,6 +123,102 @@ TEST_F(PackageManagerWaitTest, GivesUpOnALockHeldPastTheWaitAndNamesItsHolder)
                                          "once it has finished."}));
     EXPECT_EQ(removals, 0);
     EXPECT_EQ(pauses.size(), 4u);
+}
+
+// A removal with the packages only the application needs looks at the lock again once apt was
+// asked what the run takes; a cancel during that wait is answered as one before anything was tried,
+// for the application and each of its packages, as on the removal's own way.
+TEST_F(PackageManagerWaitTest, ACancelWhileTheRunWithItsPackagesWaitsTriesNothing)
+{
+    tools.reset();
+    fixture.fileWithContents("root/var/lib/apt/extended_states", "Package: libfoo1\nArchitecture: amd64\nAuto-Installed: 1\n");
+    const std::vector<std::string> apt{"-o", "APT::Get::AutomaticRemove=false"};
+    const auto aptWith = [&apt](std::initializer_list<std::string> rest) {
+        std::vector<std::string> arguments = apt;
+        arguments.insert(arguments.end(), rest);
+        return arguments;
+    };
+    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
+    tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate", "remove", "--autoremove"}),
+             ProcessOutput{0, QStringLiteral("Remv foo [1.0]\nRemv libfoo1 [1.0]\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate", "autoremove"}), ProcessOutput{});
+    tools.on("/usr/bin/apt-get", aptWith({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\nRemv libfoo1 [1.0]\n"), {}});
+    tools.on("/usr/bin/apt-get", aptWith({"remove"}), [this](const ProcessRunOptions&) {
+        ++removals;
+        return ProcessOutput{};
+    });
+    // Free when the removal begins; taken by the time apt would start.
+    packageManagerHolder = [this]() -> std::optional<DpkgLock::Holder> {
+        return ++lockLooks > 1 ? std::optional(aptGet) : std::nullopt;
+    };
+    FileURL runFolder;
+    onPause = [&] { std::ofstream(runFolder.appendingNative(PrivilegedRunFolder::cancelName).native()); };
+
+    const Run result = run(manifest() + "1\tREMOVE_DEPENDENCY\tdeb\tlibfoo1\n",
+                           [&](const PrivilegedRunFolder& folder) { runFolder = folder.folder(); });
+
+    const std::string cancelled = DpkgLock::cancelledMessage;
+    EXPECT_EQ(result.out, waitTestLines({"BUSY\t0\t1234 apt-get", "READY\t0\t", "SKIP\t0\t" + cancelled, "SKIP\t1\t" + cancelled}));
+    EXPECT_EQ(removals, 0);
+}
+
+// The purges wait as a removal does; a configuration item whose purge the user cancelled, or that a
+// busy package manager held back, was left as it was, and its answer says why.
+TEST_F(PackageManagerWaitTest, AConfigurationItemWhosePurgeNeverStartedIsAnsweredAsRefused)
+{
+    tools.reset();
+    systemFolder("etc/foo");
+    fixture.file("root/etc/foo/foo.conf", 8);
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
+             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    const std::string manifest =
+        "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t' + identityOf("etc/foo/foo.conf") + '\n';
+
+    const Run cancelled = run(manifest, [](const PrivilegedRunFolder& folder) {
+        std::ofstream(folder.folder().appendingNative(PrivilegedRunFolder::cancelName).native());
+    });
+    heldFor(1000);
+    packageManagerWait = std::chrono::seconds(1);
+    const Run busy = run(manifest);
+
+    EXPECT_EQ(cancelled.out, waitTestLines({std::string("SKIP\t0\t") + DpkgLock::cancelledMessage}));
+    EXPECT_EQ(busy.out, waitTestLines({"BUSY\t0\t1234 apt-get", "READY\t0\t",
+                                       "SKIP\t0\tNothing was removed: apt-get (process 1234) is still busy. Try again "
+                                       "once it has finished."}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("dpkg --purge"); }));
+    EXPECT_TRUE(exists("root/etc/foo/foo.conf"));
+}
+
+// snap takes no dpkg lock, but it is a package manager all the same: a cancel holds it and the
+// snaps only the application needs.
+TEST_F(PackageManagerWaitTest, ACancelHoldsASnapRemovalToo)
+{
+    tools.reset();
+    fixture.fileWithContents("root/snap/foo/1/meta/snap.yaml", "name: foo\nbase: core22\napps:\n  foo:\n    command: foo\n");
+    fixture.symlink("root/snap/foo/current", "1");
+    fixture.fileWithContents("root/snap/core22/1/meta/snap.yaml", "name: core22\ntype: base\n");
+    fixture.symlink("root/snap/core22/current", "1");
+    fixture.fileWithContents("root/var/lib/snapd/desktop/applications/foo_foo.desktop",
+                             std::string(fooEntry) + "X-SnapInstanceName=foo\n");
+    const std::string removal =
+        "0\tREMOVE_PACKAGE\tsnap\tfoo\t" + systemPath("var/lib/snapd/desktop/applications/foo_foo.desktop") + '\n';
+    const auto cancel = [](const PrivilegedRunFolder& folder) {
+        std::ofstream(folder.folder().appendingNative(PrivilegedRunFolder::cancelName).native());
+    };
+
+    const Run alone = run(removal, cancel);
+    const Run withItsBase = run(removal + "1\tREMOVE_DEPENDENCY\tsnap\tcore22\n", cancel);
+
+    const std::string cancelled = DpkgLock::cancelledMessage;
+    EXPECT_EQ(alone.out, waitTestLines({"SKIP\t0\t" + cancelled}));
+    EXPECT_EQ(withItsBase.out, waitTestLines({"SKIP\t0\t" + cancelled, "SKIP\t1\t" + cancelled}));
+    const auto calls = tools.commandLines();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("snap remove"); }));
 }
 
 // Another package manager that takes the lock in the moment between the wait and apt's start: apt

@@ -34,10 +34,10 @@ public:
     // The SHA-256 of the manifest as written, 64 lower-case hexadecimal digits.
     [[nodiscard]] const std::string& sha256() const noexcept { return sha256_; }
 
-    // "nimbra-priv-" followed by a UUID in its upper-case text form without braces.
     // Leaves the cancel file in the folder, once; nothing before the folder is made.
     void requestCancel();
 
+    // "nimbra-priv-" followed by a UUID in its upper-case text form without braces.
     [[nodiscard]] static bool isFolderName(std::string_view name);
     [[nodiscard]] static std::string sha256Hex(std::string_view bytes);
 

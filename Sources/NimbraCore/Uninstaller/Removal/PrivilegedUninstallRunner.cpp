@@ -60,39 +60,9 @@ std::optional<Line> bundleLine(const PrivilegedUninstallPlan& plan)
         auto fields = describedEntry(entry, std::nullopt);
         return fields ? std::optional(Line{0, Action::remove, std::move(*fields)}) : std::nullopt;
     }
-    const std::string name = plan.bundlePackage->name.toStdString();
+    // The package's name is judged with the others once every line is written (invalidPackageName).
     const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
-    const bool valid = debian ? PrivilegedUninstallManifest::isDebianPackageName(name)
-                              : PrivilegedUninstallManifest::isSnapName(name);
-    if (!valid)
-        return std::nullopt;
-    return Line{0, Action::removePackage, {debian ? "deb" : "snap", name, entry.native()}};
-}
-
-// The first name of a package the plan removes with its application's package (its own, those only
-// it needs, those approved to go with it) that is no name of that package's manager.
-std::optional<std::string> plannedInvalidPackageName(const PrivilegedUninstallPlan& plan,
-                                                     const std::vector<PrivilegedRemoval>& removals)
-{
-    if (!plan.bundlePackage)
-        return std::nullopt;
-    const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
-    const auto invalid = [debian](const std::string& name) {
-        return debian ? !PrivilegedUninstallManifest::isDebianPackageName(name) : !PrivilegedUninstallManifest::isSnapName(name);
-    };
-    if (const std::string name = plan.bundlePackage->name.toStdString(); invalid(name))
-        return name;
-    const std::size_t firstAlongside = removals.size() - plan.packagesAlongside.size();
-    const std::size_t firstDependency = firstAlongside - plan.exclusivePackages.size();
-    for (std::size_t i = firstDependency; i < firstAlongside; ++i) {
-        if (const std::string name = removals[i].name.toStdString(); invalid(name))
-            return name;
-    }
-    for (const PlannedPackage& package : plan.packagesAlongside) {
-        if (const std::string name = package.name.toStdString(); debian && invalid(name))
-            return name;
-    }
-    return std::nullopt;
+    return Line{0, Action::removePackage, {debian ? "deb" : "snap", plan.bundlePackage->name.toStdString(), entry.native()}};
 }
 
 bool appendStops(PrivilegedUninstallManifest& manifest, const std::vector<FileURL>& units, Action action)
@@ -111,13 +81,8 @@ std::optional<Line> dependencyLine(const PrivilegedUninstallPlan& plan, int inde
 {
     if (!plan.bundlePackage)
         return std::nullopt;
-    const std::string package = name.toStdString();
     const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
-    const bool valid = debian ? PrivilegedUninstallManifest::isDebianPackageName(package)
-                              : PrivilegedUninstallManifest::isSnapName(package);
-    if (!valid)
-        return std::nullopt;
-    return Line{index, Action::removeDependency, {debian ? "deb" : "snap", package}};
+    return Line{index, Action::removeDependency, {debian ? "deb" : "snap", name.toStdString()}};
 }
 
 // A package approved to go with a Debian package's application, with the launcher it installs.
@@ -125,11 +90,11 @@ std::optional<Line> alongsideLine(const PrivilegedUninstallPlan& plan, int index
 {
     if (!plan.bundlePackage || plan.bundlePackage->manager != PrivilegedPackageRemoval::Manager::debian)
         return std::nullopt;
-    const std::string name = package.name.toStdString();
-    if (!PrivilegedUninstallManifest::isDebianPackageName(name) || (package.launcher && !isWritablePath(*package.launcher)))
+    if (package.launcher && !isWritablePath(*package.launcher))
         return std::nullopt;
     return Line{index, Action::removeWith,
-                {"deb", name, package.launcher ? package.launcher->native() : PrivilegedUninstallManifest::noLauncher}};
+                {"deb", package.name.toStdString(),
+                 package.launcher ? package.launcher->native() : PrivilegedUninstallManifest::noLauncher}};
 }
 
 bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUninstallPlan& plan,
@@ -428,10 +393,11 @@ std::vector<CleanupItemOutcome> run(const PrivilegedUninstallPlan& plan, const E
     const std::vector<PrivilegedRemoval> list = removals(plan);
     if (list.empty() && plan.forgetPkgIDs.isEmpty())
         return {};
-    if (const auto name = plannedInvalidPackageName(plan, list))
+    std::string invalidName;
+    const auto manifest = buildManifest(plan, list, &invalidName);
+    if (!manifest && !invalidName.empty())
         return uniformOutcomes(list, OutcomeStatus::skipped,
-                               QString::fromStdString(PrivilegedUninstallManifest::invalidPackageNameMessage(*name)));
-    const auto manifest = buildManifest(plan, list);
+                               QString::fromStdString(PrivilegedUninstallManifest::invalidPackageNameMessage(invalidName)));
     if (!manifest)
         return uniformOutcomes(list, OutcomeStatus::skipped, QString::fromLatin1(refusedManifestMessage));
     std::vector<CleanupItemOutcome> outcomes =
@@ -456,13 +422,19 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
 }
 
 std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninstallPlan& plan,
-                                                         const std::vector<PrivilegedRemoval>& removals)
+                                                         const std::vector<PrivilegedRemoval>& removals, std::string* invalidName)
 {
     PrivilegedUninstallManifest manifest;
     if (!appendStops(manifest, plan.bootoutSystem, Action::stopSystemUnit)
         || !appendStops(manifest, plan.bootoutAgents, Action::stopUserUnit) || !appendRemovals(manifest, plan, removals))
         return std::nullopt;
     appendPurges(manifest, plan.forgetPkgIDs);
+    // The helper's own rule: a plan it would refuse is never written.
+    if (const auto name = manifest.invalidPackageName()) {
+        if (invalidName)
+            *invalidName = *name;
+        return std::nullopt;
+    }
     const bool bundleKeptFromTrash = deletesBundleByPath(plan) && !plan.permanentlyDelete;
     if (manifest.lines.empty() && !bundleKeptFromTrash)
         return std::nullopt;

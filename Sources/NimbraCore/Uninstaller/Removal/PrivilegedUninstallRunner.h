@@ -92,10 +92,12 @@ inline constexpr const char* trashNotPossibleMessage =
 // cannot be written (no inode, no known type), when the bundle's package name or the name of a
 // package only it needs or approved to go with it is not valid for its manager (or there is no
 // bundle package for it to go with: a Debian one for those approved), or when nothing at all is
-// left to write. Purges of names that are not Debian package names are left out.
+// left to write. Purges of names that are not Debian package names are left out. A name that is
+// not valid (PrivilegedUninstallManifest::invalidPackageName) goes to invalidName when given.
 // A bundle deleted by path is left out unless the plan asks for permanent removal.
 [[nodiscard]] std::optional<PrivilegedUninstallManifest> buildManifest(const PrivilegedUninstallPlan& plan,
-                                                                       const std::vector<PrivilegedRemoval>& removals);
+                                                                       const std::vector<PrivilegedRemoval>& removals,
+                                                                       std::string* invalidName = nullptr);
 // The helper's answer turned into one outcome per removal; a removal without an answer fails with
 // missingMessage. A removal that failed part way counts the bytes the helper says went (none from a
 // helper that does not say), within its measured size; one that went whole counts its measured
