@@ -9,11 +9,6 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
 {
     PreselectionEvidence evidence;
     evidence.historyFiles = HistorySettings::historyFiles(locations.home(), environment, systemRoot);
-    for (PackagedDataWriter& found : PackagedDataWriters::installed(locations, systemRoot)) {
-        evidence.writers.push_back({std::move(found.place),
-                                    found.kind == PackagedDataWriter::Kind::usersRecord ? Writer::Kind::usersRecord
-                                                                                        : Writer::Kind::rebuiltIndex,
-                                    std::move(found.program)});
-    }
+    evidence.writers = PackagedDataWriters::installed(locations, systemRoot);
     return evidence;
 }

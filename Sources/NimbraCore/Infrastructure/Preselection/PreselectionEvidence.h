@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,16 +17,8 @@ class PlatformLocations;
 // then decides by what it reads alone. Immutable once gathered; safe to share between threads.
 struct PreselectionEvidence {
     // A place whose writer the package manager's records vouch for: a program installed from a
-    // package writes it, and what it keeps there is known.
-    struct Writer {
-        enum class Kind {
-            rebuiltIndex, // rebuilt from the user's own files when removed (a desktop search index)
-            usersRecord,  // the user's own record (a clipboard manager's history)
-        };
-        std::string place; // the absolute path of a file or folder, on the base folders without links
-        Kind kind = Kind::rebuiltIndex;
-        QString program;   // the program as the note names it, with its package
-    };
+    // package writes it, and what it keeps there is known (PackagedDataWriters).
+    using Writer = PackagedDataWriter;
 
     // Files the user's settings name as a history of what was typed (a shell's HISTFILE in its
     // startup files, a REPL's or a database client's history variable in those files or in the

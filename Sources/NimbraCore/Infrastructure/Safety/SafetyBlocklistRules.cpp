@@ -75,6 +75,9 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
         if (places.refusal(base))
             refusedBaseKeys_.push_back(canonicalPathKey(base));
     }
+    // The icons folder of a refused data folder is none of the user's: an uninstall takes no
+    // launcher's icon from it.
+    std::erase_if(iconFolders_, [this](const Place& folder) { return liesInRefusedBase(folder.key); });
 }
 
 void SafetyBlocklistRules::placeApplications(const PlatformLocations& places)

@@ -180,6 +180,8 @@ public:
 private:
     // allowedRoots before the refused base folders are taken out.
     [[nodiscard]] std::optional<std::vector<FileURL>> placeRoots(const DeletionOperationContext& context) const;
+    // The key is a base folder the places table refuses, or lies in one.
+    [[nodiscard]] bool liesInRefusedBase(const QString& key) const;
     // Records where applications keep their things and which folders the desktop shares.
     void placeApplications(const PlatformLocations& places);
     // Absent when the shape holds for the folded relative key and for the exact spelling on disk;

@@ -119,14 +119,15 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::allowedRoots(const Del
     case Case::oldInstaller: return roots;
     default: break;
     }
-    if (roots && !refusedBaseKeys_.empty()) {
-        std::erase_if(*roots, [this](const FileURL& root) {
-            const QString rootKey = canonicalPathKey(root);
-            return std::any_of(refusedBaseKeys_.begin(), refusedBaseKeys_.end(),
-                               [&rootKey](const QString& refused) { return isAtOrBelow(rootKey, refused); });
-        });
-    }
+    if (roots && !refusedBaseKeys_.empty())
+        std::erase_if(*roots, [this](const FileURL& root) { return liesInRefusedBase(canonicalPathKey(root)); });
     return roots;
+}
+
+bool SafetyBlocklistRules::liesInRefusedBase(const QString& key) const
+{
+    return std::any_of(refusedBaseKeys_.begin(), refusedBaseKeys_.end(),
+                       [&key](const QString& refused) { return isAtOrBelow(key, refused); });
 }
 
 std::optional<std::vector<FileURL>> SafetyBlocklistRules::placeRoots(const DeletionOperationContext& context) const

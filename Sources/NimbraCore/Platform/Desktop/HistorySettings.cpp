@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -125,8 +126,10 @@ private:
         // tcsh's histfile is its own; the same name in another shell is some script's variable.
         if (known == nullptr || (name == QLatin1String("histfile") && dialect != HistoryShellDialect::csh))
             return;
-        if (std::find(named_.begin(), named_.end(), std::pair{known, value}) == named_.end())
+        if (!namedOnce_.contains(std::pair{known, value})) {
+            namedOnce_.insert(std::pair{known, value});
             named_.emplace_back(known, value);
+        }
     }
 
     void readShellFile(const QString& path, HistoryShellDialect dialect, HistoryShellVariables& variables, int depth = 0)
@@ -244,6 +247,7 @@ private:
     FileURL systemRoot_;
     HistoryShellVariables base_;
     std::vector<std::pair<const HistorySettingsText::HistoryVariable*, QString>> named_;
+    QSet<std::pair<const HistorySettingsText::HistoryVariable*, QString>> namedOnce_; // named_, to look up
     int filesRead_ = 0;
 };
 

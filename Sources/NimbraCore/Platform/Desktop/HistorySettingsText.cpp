@@ -21,6 +21,10 @@ struct ScriptToken {
     bool interpolated = false; // an f-string, or a Ruby string in double quotes: {...}/#{...} inside
 };
 
+// Settings nest a path expression a few brackets deep; one nested deeper is no one's, and its value
+// is left unknown before its depth costs the stack.
+constexpr int scriptNestingLimit = 32;
+
 bool isScriptNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
@@ -154,6 +158,7 @@ public:
         const std::vector<ScriptToken> inner = ScriptLexer(source, ruby_).tokens();
         ScriptEvaluator nested(inner, environment_, ruby_);
         nested.locals_ = locals_;
+        nested.depth_ = depth_ + 1;
         size_t position = 0;
         std::optional<QString> value = nested.orExpression(position, inner.size() - 1);
         return position == inner.size() - 1 ? value : std::nullopt;
@@ -318,6 +323,17 @@ private:
     }
 
     std::optional<QString> postfix(size_t& position, size_t end)
+    {
+        if (depth_ >= scriptNestingLimit)
+            return std::nullopt;
+        ++depth_;
+        std::optional<QString> value = readPostfix(position, end);
+        --depth_;
+        return value;
+    }
+
+    // A value and what follows it: members, calls and subscripts.
+    std::optional<QString> readPostfix(size_t& position, size_t end)
     {
         std::optional<QString> value;
         QString dotted; // the name being called, while it is no value ("os.path.join")
@@ -484,6 +500,7 @@ private:
     const Variables& environment_;
     bool ruby_;
     size_t at_ = 0;
+    int depth_ = 0; // the values being read around the current one
     QHash<QString, QString> locals_;
     QStringList found_;
 };

@@ -9,6 +9,10 @@ namespace {
 
 using Words = std::vector<QString>;
 
+// Startup files nest an expansion in another's default a level or two deep; a word nested deeper
+// is no one's settings, and reading it is left before its depth costs the stack or the time.
+constexpr int expansionDepthLimit = 16;
+
 bool isNameStart(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
@@ -251,7 +255,11 @@ private:
         } else {
             return false; // a pattern, a length, a substring: none of them read here
         }
+        if (depth_ >= expansionDepthLimit)
+            return false;
+        ++depth_;
         const std::optional<QString> alternative = expand(rest.sliced(1));
+        --depth_;
         if (!alternative)
             return false;
         out += *alternative;
@@ -260,6 +268,7 @@ private:
 
     Dialect dialect_;
     const Variables& variables_;
+    int depth_ = 0; // the expansions being expanded around the current one
 };
 
 // NAME=value as a word at a command's start: the name, and the value as written.
@@ -285,17 +294,31 @@ public:
     void command(const Words& words)
     {
         if (dialect_ == Dialect::bourne)
-            bourneCommand(words, 0);
+            bourneCommand(words);
         else if (dialect_ == Dialect::fish)
-            fishCommand(words, 0);
+            fishCommand(words);
         else
-            cshCommand(words, 0);
+            cshCommand(words);
     }
 
     std::vector<Assignment> assignments;
 
 private:
-    [[nodiscard]] bool inFunction() const { return std::find(blocks_.begin(), blocks_.end(), true) != blocks_.end(); }
+    [[nodiscard]] bool inFunction() const { return functionBlocks_ > 0; }
+
+    void openBlock(bool function)
+    {
+        blocks_.push_back(function);
+        functionBlocks_ += function ? 1 : 0;
+    }
+
+    void closeBlock()
+    {
+        if (blocks_.empty())
+            return;
+        functionBlocks_ -= blocks_.back() ? 1 : 0;
+        blocks_.pop_back();
+    }
 
     void assign(const QString& name, const QString& rawValue, bool sets)
     {
@@ -315,31 +338,40 @@ private:
             sourced_(*path);
     }
 
-    void bourneCommand(const Words& words, size_t i)
+    void bourneCommand(const Words& words)
     {
-        if (pendingBody_) {
-            pendingBody_ = false;
-            if (words[i] != QLatin1String("{"))
-                return; // a body of one command
-            blocks_.push_back(true);
-            ++i;
-        }
         static const QStringList keywords = {QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("elif"),
                                              QStringLiteral("do"),   QStringLiteral("if"),   QStringLiteral("while"),
                                              QStringLiteral("until"), QStringLiteral("!"),   QStringLiteral("fi"),
                                              QStringLiteral("done"), QStringLiteral("time")};
-        for (; i < words.size(); ++i) {
-            if (words[i] == QLatin1String("{"))
-                blocks_.push_back(false);
-            else if (words[i] == QLatin1String("}"))
-                blocks_.empty() ? void() : blocks_.pop_back();
-            else if (!keywords.contains(words[i]))
+        size_t i = 0;
+        // Function headers, each followed by its body on the same line or the next.
+        for (;;) {
+            if (pendingBody_) {
+                pendingBody_ = false;
+                if (words[i] != QLatin1String("{"))
+                    return; // a body of one command
+                openBlock(true);
+                ++i;
+            }
+            for (; i < words.size(); ++i) {
+                if (words[i] == QLatin1String("{"))
+                    openBlock(false);
+                else if (words[i] == QLatin1String("}"))
+                    closeBlock();
+                else if (!keywords.contains(words[i]))
+                    break;
+            }
+            if (i >= words.size())
+                return;
+            const size_t body = pastFunctionHeader(words, i);
+            if (body == 0)
                 break;
+            pendingBody_ = true;
+            if (body >= words.size())
+                return;
+            i = body;
         }
-        if (i >= words.size())
-            return;
-        if (functionHeader(words, i))
-            return;
         if (inFunction())
             return;
         static const QStringList declarators = {QStringLiteral("export"), QStringLiteral("declare"),
@@ -366,56 +398,55 @@ private:
     }
 
     // name() {, name () {, function name {, function name() {: what follows, up to the brace
-    // that closes the body, is the function's.
-    bool functionHeader(const Words& words, size_t i)
+    // that closes the body, is the function's. The index just past the header; 0 when none starts
+    // at `i`.
+    static size_t pastFunctionHeader(const Words& words, size_t i)
     {
-        size_t next = 0;
         if (words[i] == QLatin1String("function") && i + 1 < words.size()) {
-            next = i + 2;
+            const size_t next = i + 2;
             if (next + 1 < words.size() && words[next] == QLatin1String("(") && words[next + 1] == QLatin1String(")"))
-                next += 2;
-        } else if (i + 2 < words.size() && words[i + 1] == QLatin1String("(") && words[i + 2] == QLatin1String(")")) {
-            next = i + 3;
-        } else if (words[i] == QLatin1String("(") && i + 1 < words.size() && words[i + 1] == QLatin1String(")")) {
-            next = i + 2; // zsh's anonymous function
-        } else {
-            return false;
+                return next + 2;
+            return next;
         }
-        pendingBody_ = true;
-        if (next < words.size())
-            bourneCommand(words, next);
-        return true;
+        if (i + 2 < words.size() && words[i + 1] == QLatin1String("(") && words[i + 2] == QLatin1String(")"))
+            return i + 3;
+        if (words[i] == QLatin1String("(") && i + 1 < words.size() && words[i + 1] == QLatin1String(")"))
+            return i + 2; // zsh's anonymous function
+        return 0;
     }
 
-    void fishCommand(const Words& words, size_t i)
+    void fishCommand(const Words& words)
     {
         static const QStringList prefixes = {QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"),
                                              QStringLiteral("else"), QStringLiteral("command"), QStringLiteral("builtin")};
-        while (i < words.size() && prefixes.contains(words[i])) {
-            if (words[i] == QLatin1String("else") && i + 1 < words.size() && words[i + 1] == QLatin1String("if"))
-                ++i; // "else if" opens no block of its own
+        size_t i = 0;
+        // Prefixes, and the blocks whose condition is the command that follows on the line.
+        for (;;) {
+            while (i < words.size() && prefixes.contains(words[i])) {
+                if (words[i] == QLatin1String("else") && i + 1 < words.size() && words[i + 1] == QLatin1String("if"))
+                    ++i; // "else if" opens no block of its own
+                ++i;
+            }
+            if (i >= words.size())
+                return;
+            const QString& first = words[i];
+            if (first != QLatin1String("if") && first != QLatin1String("while") && first != QLatin1String("begin"))
+                break;
+            openBlock(false);
             ++i;
         }
-        if (i >= words.size())
-            return;
         const QString& first = words[i];
         if (first == QLatin1String("end")) {
-            blocks_.empty() ? void() : blocks_.pop_back();
+            closeBlock();
             return;
         }
         if (first == QLatin1String("function")) {
-            blocks_.push_back(true);
+            openBlock(true);
             return;
         }
         if (first == QLatin1String("for") || first == QLatin1String("switch") || first == QLatin1String("case")) {
             if (first != QLatin1String("case"))
-                blocks_.push_back(false);
-            return;
-        }
-        if (first == QLatin1String("if") || first == QLatin1String("while") || first == QLatin1String("begin")) {
-            blocks_.push_back(false);
-            if (i + 1 < words.size())
-                fishCommand(words, i + 1);
+                openBlock(false);
             return;
         }
         if (inFunction())
@@ -445,17 +476,21 @@ private:
             assign(words[i], words[i + 1], true);
     }
 
-    void cshCommand(const Words& words, size_t i)
+    void cshCommand(const Words& words)
     {
         static const QStringList keywords = {QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("endif"),
                                              QStringLiteral("end")};
-        while (i < words.size() && keywords.contains(words[i]))
-            ++i;
-        if (i < words.size() && words[i] == QLatin1String("if")) {
+        size_t i = 0;
+        // Keywords, and the conditions of `if ( ... ) command`.
+        for (;;) {
+            while (i < words.size() && keywords.contains(words[i]))
+                ++i;
+            if (i >= words.size() || words[i] != QLatin1String("if"))
+                break;
             const auto close = std::find(words.begin() + qsizetype(i), words.end(), QStringLiteral(")"));
             if (close == words.end())
                 return;
-            return cshCommand(words, size_t(close - words.begin()) + 1);
+            i = size_t(close - words.begin()) + 1;
         }
         if (i >= words.size())
             return;
@@ -498,6 +533,7 @@ private:
     Variables& variables_;
     const std::function<void(const QString&)>& sourced_;
     std::vector<bool> blocks_; // open blocks, each marked when it is a function's body
+    int functionBlocks_ = 0;   // the marked ones among them
     bool pendingBody_ = false;
 };
 

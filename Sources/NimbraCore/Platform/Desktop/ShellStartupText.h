@@ -13,8 +13,8 @@
 // `typeset -x`, tcsh's `set name = value` and `setenv`, fish's `set -gx NAME value`, and the files
 // it reads in with `source` or `.`. A value is expanded from the variables known at that point
 // (`$NAME`, `${NAME}`, `${NAME:-word}` and its kin, `~`, quotes); one that needs anything else
-// (a command substitution, a glob, an unknown variable, a parameter operator) cannot be told and is
-// left out. What lies inside a function's body is another program's business and never counts.
+// (a command substitution, a glob, an unknown variable, a parameter operator, defaults nested deeper
+// than settings nest them) cannot be told and is left out. What lies inside a function's body is another program's business and never counts.
 // Pure; any thread.
 namespace ShellStartupText {
 

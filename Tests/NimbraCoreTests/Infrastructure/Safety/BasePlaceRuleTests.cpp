@@ -190,3 +190,19 @@ TEST_F(BasePlaceRuleTest, ThePolicyRemovesNothingInARefusedPlace)
     EXPECT_EQ(verdict(home.appending("Videos"), DeletionOperationContext::of(Case::personalFile), wedding), "");
     EXPECT_EQ(verdict(fixture.url("disk/cache"), DeletionOperationContext::of(Case::appCache), elsewhere), "");
 }
+
+// An uninstall takes the launcher's own icon from the user's icon folders; the one in a refused
+// data folder is no icon folder of the user's, whatever its name.
+TEST_F(BasePlaceRuleTest, ARefusedDataFolderHoldsNoIconFolder)
+{
+    const FileURL icon = fixture.file("home/Videos/icons/hicolor/48x48/apps/editor.png", 10);
+    const FileURL kept = fixture.file("home/.local/share/icons/hicolor/48x48/apps/editor.png", 10);
+    const auto verdict = [&](const FileURL& dataHome, const FileURL& url) {
+        const PlatformLocations places = BasePlaceRule::places(home, basePlaceEnvironment({{"XDG_DATA_HOME", dataHome.path()}}));
+        const SafetyPolicyGuard guard(DeletionOperationContext::appUninstall(std::nullopt, QStringLiteral("editor")), places,
+                                      FileURL::fromPath("/"), {});
+        return refusalOf([&] { (void)guard.resolve(url); });
+    };
+    EXPECT_NE(verdict(home.appending("Videos"), icon), "") << "an icon in ~/Videos";
+    EXPECT_EQ(verdict(home.appending(".local/share"), kept), "");
+}

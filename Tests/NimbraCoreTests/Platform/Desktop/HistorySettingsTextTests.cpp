@@ -80,3 +80,21 @@ TEST(HistorySettingsText, ReadsFishUniversalVariables)
     EXPECT_EQ(variables[1], (ShellStartupText::Assignment{"fish_history", "work"}));
     EXPECT_EQ(variables[2], (ShellStartupText::Assignment{"LESSHISTFILE", "/home/u/.cache/less h"}));
 }
+
+// A startup file is the user's to write: brackets and calls nested as deep as its size allows are
+// read on a bounded stack, the deep value is left out as one the reading cannot tell, and what
+// follows still counts.
+TEST(HistorySettingsText, ReadsDeepNestingOnABoundedStack)
+{
+    constexpr int deep = 50000;
+    const auto repeated = [](const char* piece, int times) { return QString::fromLatin1(piece).repeated(times); };
+    const QString texts[] = {
+        "histfile = " + repeated("(", deep) + "'/deep'" + repeated(")", deep) + "\nhistfile = '/ok'\n",
+        "readline.write_history_file(" + repeated("str(", deep) + "'/deep'" + repeated(")", deep) + ")\nhistfile = '/ok'\n",
+        repeated("print(", deep) + repeated(")", deep) + "\nhistfile = '/ok'\n",
+    };
+    for (const QString& text : texts) {
+        EXPECT_EQ(HistorySettingsText::historiesNamedIn(text, Role::pythonStartup, settingsTestVariables()), QStringList{"/ok"})
+            << text.left(40).toStdString();
+    }
+}

@@ -99,3 +99,32 @@ TEST(ShellStartupText, UpdatesVariablesInOrderAndReportsSourcedFiles)
     EXPECT_EQ(assignments[1], (ShellStartupText::Assignment{"LANG", "C"}));
     EXPECT_EQ(sourced, (QStringList{"/home/u/.config/zsh/aliases", "/home/u/.bash_aliases", "/home/u/.local.sh"}));
 }
+
+// A startup file is the user's to write: words nested as deep as its size allows (expansions in
+// expansions, blocks opened on one line) are read in one pass on a bounded stack, the deep value is
+// left out as one the reading cannot tell, and what follows still counts.
+TEST(ShellStartupText, ReadsDeepNestingOnABoundedStack)
+{
+    constexpr int deep = 50000;
+    const auto repeated = [](const char* piece, int times) { return QString::fromLatin1(piece).repeated(times); };
+    struct Case {
+        QString text;
+        Dialect dialect;
+    };
+    const Case cases[] = {
+        {"HISTFILE=" + repeated("${U:-", deep) + "/deep" + repeated("}", deep) + "\nHISTFILE=/ok", Dialect::bourne},
+        {"HISTFILE=\"" + repeated("${U:-\"", deep) + "/deep" + repeated("\"}", deep) + "\"\nHISTFILE=/ok", Dialect::bourne},
+        {repeated("f() { ", deep) + "HISTFILE=/in_function\n" + repeated("} ", deep) + "\nHISTFILE=/ok", Dialect::bourne},
+        {repeated("if ", deep) + "true\nset -gx HISTFILE /ok", Dialect::fish},
+        {repeated("if ( 1 ) ", deep) + "set histfile = /ok", Dialect::csh},
+    };
+    for (const Case& c : cases) {
+        ShellStartupText::Variables variables = shellTestVariables();
+        QStringList values;
+        for (const ShellStartupText::Assignment& assignment : ShellStartupText::read(c.text, c.dialect, variables)) {
+            if (assignment.name.compare(QLatin1String("HISTFILE"), Qt::CaseInsensitive) == 0)
+                values.append(assignment.value);
+        }
+        EXPECT_EQ(values, QStringList{"/ok"}) << c.text.left(40).toStdString();
+    }
+}
