@@ -5,7 +5,7 @@
 #include "BenchmarkSize.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>

@@ -23,7 +23,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
-#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
 
 #include <QProcessEnvironment>
 

@@ -2,7 +2,7 @@
 // capture limit (the runner keeps reading past the cap, so the child never blocks).
 #include "BenchmarkSize.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 

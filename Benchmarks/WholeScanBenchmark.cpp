@@ -35,11 +35,11 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
 #include "NimbraCore/Scanners/TemporaryFiles/TemporaryFilesCleaner.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <benchmark/benchmark.h>
 

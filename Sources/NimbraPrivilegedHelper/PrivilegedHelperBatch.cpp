@@ -1,12 +1,12 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>

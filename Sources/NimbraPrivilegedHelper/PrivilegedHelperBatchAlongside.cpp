@@ -4,7 +4,7 @@
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>

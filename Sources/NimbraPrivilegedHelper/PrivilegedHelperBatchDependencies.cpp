@@ -5,7 +5,7 @@
 #include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <sys/stat.h>

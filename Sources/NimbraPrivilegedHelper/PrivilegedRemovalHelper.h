@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 
 #include "NimbraCore/Platform/Packages/DpkgLock.h"

@@ -2,7 +2,7 @@
 
 #include "TestSupport/FixtureHome.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"

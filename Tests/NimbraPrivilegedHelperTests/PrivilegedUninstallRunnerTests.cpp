@@ -1,7 +1,7 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"

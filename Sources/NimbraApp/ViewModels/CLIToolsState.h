@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/CLIToolManagerFilter.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QSet>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 
 #include "NimbraCore/Platform/Files/FileStamp.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 CurrentOwnerTable::CurrentOwnerTable(PlatformLocations locations, FileURL root)
     : locations_(std::move(locations)), root_(std::move(root))

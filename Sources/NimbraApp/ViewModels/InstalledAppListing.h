@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppFigures.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <functional>
 #include <utility>

@@ -6,8 +6,8 @@
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 

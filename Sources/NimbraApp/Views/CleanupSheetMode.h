@@ -2,8 +2,8 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategoryKind.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolInvocation.h"
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 
 // Every command line the package engines run: the listings of Homebrew and npm and the removal of
 // one package through its own manager. Building a command is separate from running it, so the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
+#include "NimbraCore/Platform/Processes/ProcessOutput.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolLocations.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <stop_token>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

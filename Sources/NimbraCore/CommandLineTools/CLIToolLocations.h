@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
+#include "NimbraCore/Models/Applications/AppComponentCategory.h"
 
 #include <QString>
 

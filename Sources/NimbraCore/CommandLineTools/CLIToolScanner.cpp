@@ -4,10 +4,10 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QFuture>
 

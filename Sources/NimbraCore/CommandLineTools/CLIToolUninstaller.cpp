@@ -6,13 +6,12 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 namespace {
 
-constexpr qsizetype failureMessageLength = 600;
 constexpr qsizetype failureDetailsLength = 16000;
 
 bool saysPermissionDenied(const QString& text)
@@ -170,10 +169,7 @@ CleanupItemOutcome CLIToolUninstaller::removeLeftover(const AppLeftoverItem& ite
 
 QString CLIToolUninstaller::failureMessage(const ProcessOutput& output)
 {
-    const QString message = output.stderrText.trimmed();
-    if (!message.isEmpty())
-        return message.left(failureMessageLength);
-    return QStringLiteral("Command exited with code ") + QString::number(output.exitCode);
+    return output.failureMessage();
 }
 
 QString CLIToolUninstaller::failureLine(const ProcessOutput& output, CLIToolManager manager)

@@ -5,7 +5,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <functional>
 #include <memory>

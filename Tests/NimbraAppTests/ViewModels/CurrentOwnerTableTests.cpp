@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QProcessEnvironment>

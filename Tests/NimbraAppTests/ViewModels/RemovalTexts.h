@@ -7,7 +7,7 @@
 // with the values it was made with (names and paths), which stay as they are in every language.
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Packages/DpkgLock.h"

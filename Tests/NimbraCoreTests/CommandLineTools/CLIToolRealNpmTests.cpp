@@ -6,7 +6,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 
 #include <memory>
 

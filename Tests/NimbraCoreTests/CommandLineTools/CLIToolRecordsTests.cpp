@@ -3,7 +3,7 @@
 #include "NimbraCore/CommandLineTools/CLIToolCommands.h"
 #include "NimbraCore/CommandLineTools/CLIToolDraft.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "TestSupport/ItemReplacement.h"
 

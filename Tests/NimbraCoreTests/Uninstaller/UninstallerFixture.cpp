@@ -1,7 +1,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QProcessEnvironment>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QProcessEnvironment>

@@ -1,4 +1,4 @@
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraStatusKit/Readers/SsdHealthReader.h"
 
 #include "TestSupport/MachineFixture.h"

@@ -6,7 +6,7 @@
 #include "NimbraApp/Views/Overview/ColorChoice.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QColor>
 #include <QString>

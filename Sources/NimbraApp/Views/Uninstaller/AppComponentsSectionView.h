@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QWidget>
 

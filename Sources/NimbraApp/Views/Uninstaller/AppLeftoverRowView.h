@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QWidget>
 

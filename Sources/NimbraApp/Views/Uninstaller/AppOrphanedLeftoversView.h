@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QString>

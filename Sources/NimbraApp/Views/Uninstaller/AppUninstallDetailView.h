@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QColor>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QSet>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QWidget>
 

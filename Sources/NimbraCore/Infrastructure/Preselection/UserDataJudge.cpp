@@ -6,7 +6,7 @@
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -505,7 +505,7 @@ std::optional<QString> UserDataJudge::offeredNote(const Measured& measured)
 {
     if (!measured.note)
         return std::nullopt;
-    const auto sizeUnknown = CleanerSupport::sizeUnknownNote(measured.measurement.unreadable);
+    const auto sizeUnknown = UnreadableText::sizeUnknownNote(measured.measurement.unreadable);
     return sizeUnknown ? *measured.note + QLatin1Char('\n') + *sizeUnknown : *measured.note;
 }
 

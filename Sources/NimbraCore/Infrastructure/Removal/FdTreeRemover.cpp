@@ -4,7 +4,7 @@
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <algorithm>
 #include <atomic>

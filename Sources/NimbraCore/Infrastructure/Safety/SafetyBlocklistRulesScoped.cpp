@@ -2,10 +2,10 @@
 // Xcode caches and simulator pruning.
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
+#include "NimbraCore/Infrastructure/Safety/AgentDataFolders.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 using namespace SafetyRuleSupport;
 
@@ -24,7 +24,7 @@ bool isNumeric(const QString& text)
 
 bool isAgentAgedShape(const QStringList& c)
 {
-    using Specs = AIAgentDataSpecs;
+    namespace Specs = AgentDataFolders;
     const qsizetype n = c.size();
     if (n == 4 && c[0] == QLatin1String("orca") && c[1] == QLatin1String("workspaces"))
         return !hasLeadingDot(c[2]) && !hasLeadingDot(c[3]);
@@ -41,7 +41,7 @@ bool isAgentAgedShape(const QStringList& c)
 
 bool isAgentFolderShape(const QStringList& c)
 {
-    using Specs = AIAgentDataSpecs;
+    namespace Specs = AgentDataFolders;
     const qsizetype n = c.size();
     if (n == 2 && c[0] == QLatin1String(".gemini") && c[1] == QLatin1String("logs"))
         return true;

@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QFile>
 

@@ -26,6 +26,9 @@ struct ItemIdentity {
     std::uint32_t type = 0; // the S_IFMT bits of the mode
     EntryBirth birth;
 
+    // The readers below examine the file system, which is the platform's part: they are defined
+    // with its file readers (Platform/Files/ItemIdentityReading.cpp), and callers link that floor.
+    //
     // The entry `name` of the open folder `folder` itself (a final link is not followed, a mount
     // point is not triggered), by one statx relative to the folder; the generation through a
     // descriptor of that very entry, opened only for a file or a folder. None when the entry cannot

@@ -4,8 +4,8 @@
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QHash>
 
@@ -90,7 +90,7 @@ void DesktopLaunchers::collectFolder(const PlatformLocations::ApplicationFolder&
     const int error = fd ? FolderNames::listSorted(fd.get(), names) : errno;
     if (error != 0) {
         if (error != ENOENT && error != ENOTDIR)
-            warnings.append(CleanerSupport::cannotRead(url, error));
+            warnings.append(UnreadableText::cannotRead(url, error));
         return;
     }
     const bool system = folder.source == Source::system || folder.source == Source::localSystem;

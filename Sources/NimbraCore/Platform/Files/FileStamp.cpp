@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Files/FileStamp.h"
 
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <algorithm>
 #include <bit>
@@ -216,7 +216,7 @@ void AptArchiveIndex::addList(const FileURL& folder, const std::string& name, QS
     if (!readListLines(list, &error, adding)) {
         adding.undo();
         if (warnings)
-            warnings->append(CleanerSupport::cannotRead(list, error));
+            warnings->append(UnreadableText::cannotRead(list, error));
         return;
     }
     adding.commit();

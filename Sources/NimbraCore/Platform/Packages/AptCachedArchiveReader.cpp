@@ -1,11 +1,11 @@
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Packages/DebianVersion.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/TarStreamReader.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
-#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Platform/Packages/DebianPackageName.h"
 
 namespace AptSimulation {
 
@@ -45,7 +45,7 @@ std::optional<Result> parse(std::string_view output)
             return;
         line.remove_prefix(5);
         const std::string_view name = line.substr(0, line.find(' '));
-        readable = readable && PrivilegedUninstallManifest::isDebianPackageName(name);
+        readable = readable && DebianPackageName::isValid(name);
         names->emplace_back(name);
     });
     if (!readable)

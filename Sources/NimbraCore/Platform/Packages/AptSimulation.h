@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 
 #include <chrono>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QStringView>
 
@@ -379,7 +379,7 @@ std::optional<std::vector<std::string>> DpkgDatabase::listFileNames(QStringList&
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
-        warnings.append(CleanerSupport::cannotRead(infoFolder_, error));
+        warnings.append(UnreadableText::cannotRead(infoFolder_, error));
         return std::nullopt;
     }
     std::erase_if(names, [](const std::string& name) { return name.size() <= 5 || !name.ends_with(".list"); });
@@ -411,7 +411,7 @@ void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QS
             endsLine = run.back() == '\n';
         }
         if (reader.error() != 0)
-            warnings.append(CleanerSupport::cannotRead(list, reader.error()));
+            warnings.append(UnreadableText::cannotRead(list, reader.error()));
         else if (endsLine)
             visitor.line(package, {});
         visitor.end(package, reader.error() == 0);

@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QRegularExpression>
 
@@ -89,7 +89,7 @@ DpkgHistory::Removals DpkgHistory::removals(QStringList& warnings) const
                 error = EINVAL;
             }
             if (!text) {
-                warnings.append(CleanerSupport::cannotRead(file, error));
+                warnings.append(UnreadableText::cannotRead(file, error));
                 continue;
             }
             log.parse(*text, removed);

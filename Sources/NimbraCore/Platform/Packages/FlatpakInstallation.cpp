@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -143,7 +143,7 @@ QString FlatpakInstallation::version(const QString& appID, QStringList* warnings
         const auto xml = BoundedFileReader::read(*file, metadataSizeLimit, &error);
         const auto version = xml ? firstReleaseVersion(*xml) : std::nullopt;
         if (!version && warnings)
-            warnings->append(CleanerSupport::cannotRead(path, xml ? EILSEQ : error));
+            warnings->append(UnreadableText::cannotRead(path, xml ? EILSEQ : error));
         return version.value_or(QString());
     }
     return {};

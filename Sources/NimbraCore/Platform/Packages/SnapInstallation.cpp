@@ -2,8 +2,8 @@
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -116,7 +116,7 @@ QString SnapInstallation::version(const QString& name, QStringList* warnings) co
     int error = 0;
     const auto text = BoundedFileReader::read(yaml, snapYamlSizeLimit, &error);
     if (!text && warnings && error != ENOENT)
-        warnings->append(CleanerSupport::cannotRead(yaml, error));
+        warnings->append(UnreadableText::cannotRead(yaml, error));
     return text ? yamlVersion(*text) : QString();
 }
 

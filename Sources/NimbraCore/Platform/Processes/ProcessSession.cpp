@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Platform/Processes/ProcessSpawner.h"
 

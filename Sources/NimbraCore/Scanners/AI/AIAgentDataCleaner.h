@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"

@@ -2,7 +2,7 @@
 // remote, a git operation under way and secrets that git does not track all keep it.
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
-#include "NimbraCore/Infrastructure/Probes/DeveloperEnvironmentDetector.h"
+#include "NimbraCore/Scanners/Support/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/AgentDataFolders.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/AI/HomeRelativePath.h"
@@ -76,45 +77,37 @@ const QStringList& AIAgentDataSpecs::detectionPaths()
 
 const QSet<QString>& AIAgentDataSpecs::antigravityFlavors()
 {
-    static const QSet<QString> table = makeSet({"antigravity-cli", "antigravity", "antigravity-ide"});
-    return table;
+    return AgentDataFolders::antigravityFlavors();
 }
 
 const QSet<QString>& AIAgentDataSpecs::antigravityAgedFolders()
 {
-    static const QSet<QString> table = makeSet({"brain", "conversations", "annotations", "implicit"});
-    return table;
+    return AgentDataFolders::antigravityAgedFolders();
 }
 
 const QStringList& AIAgentDataSpecs::antigravitySimpleFolders()
 {
-    static const QStringList table = makeList({"log", "crashes", "cache", "scratch"});
-    return table;
+    return AgentDataFolders::antigravitySimpleFolders();
 }
 
 const QSet<QString>& AIAgentDataSpecs::antigravitySimpleSet()
 {
-    static const QSet<QString> table(antigravitySimpleFolders().begin(), antigravitySimpleFolders().end());
-    return table;
+    return AgentDataFolders::antigravitySimpleSet();
 }
 
 const QSet<QString>& AIAgentDataSpecs::codexSimpleFolders()
 {
-    static const QSet<QString> table = makeSet({"cache", "tmp", "backups", "shell_snapshots"});
-    return table;
+    return AgentDataFolders::codexSimpleFolders();
 }
 
 const QSet<QString>& AIAgentDataSpecs::claudeProtectedProjectEntries()
 {
-    static const QSet<QString> table = makeSet({"memory", "sessions-index.json", "claude.md"});
-    return table;
+    return AgentDataFolders::claudeProtectedProjectEntries();
 }
 
 const QSet<QString>& AIAgentDataSpecs::claudeCleanableFolders()
 {
-    static const QSet<QString> table = makeSet({"file-history", "cache", "paste-cache", "shell-snapshots",
-                                                "downloads", "backups", "telemetry"});
-    return table;
+    return AgentDataFolders::claudeCleanableFolders();
 }
 
 std::optional<AIAgentDataSpecs::OwnerTool> AIAgentDataSpecs::ownerTool(const FileURL& url, const FileURL& homeDirectory)

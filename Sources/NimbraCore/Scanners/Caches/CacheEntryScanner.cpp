@@ -6,7 +6,7 @@
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Containers/DockerCleanupDependencies.h"
 
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"
 #include "NimbraCore/Scanners/Containers/DockerCommands.h"

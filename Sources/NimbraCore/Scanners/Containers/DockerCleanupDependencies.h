@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessOutput.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Scanners/Containers/DockerCommands.h"
 

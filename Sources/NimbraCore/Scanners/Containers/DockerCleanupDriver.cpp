@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupError.h"

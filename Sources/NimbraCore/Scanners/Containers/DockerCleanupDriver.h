@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessOutput.h"
+#include "NimbraCore/Platform/Processes/ProcessOutput.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"

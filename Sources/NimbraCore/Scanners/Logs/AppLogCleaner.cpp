@@ -16,8 +16,8 @@
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QFile>
 #include <QUuid>

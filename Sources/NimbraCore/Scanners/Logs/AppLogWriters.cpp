@@ -3,9 +3,9 @@
 #include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
 #include "NimbraCore/Platform/Desktop/ProgramCategories.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
-#include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -215,7 +215,7 @@ QStringList AppLogWriters::launcherNames(const DesktopEntry& entry, const QStrin
     // its program or its package, and those vouch already.
     if (loose && id.contains(QLatin1Char('.')))
         add(id.section(QLatin1Char('.'), -1));
-    const QString program = AppRecordBuilder::programOf(entry.execArguments().value_or(QStringList()));
+    const QString program = LauncherProgramResolver::writtenProgram(entry.execArguments().value_or(QStringList()));
     const QString programName = LeftoverMatchingRules::programName(program.section(QLatin1Char('/'), -1));
     add(programName);
     if (loose)

@@ -5,7 +5,7 @@
 #include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

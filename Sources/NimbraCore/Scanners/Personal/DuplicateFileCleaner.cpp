@@ -11,7 +11,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"

@@ -14,7 +14,7 @@
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/EntryScan.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

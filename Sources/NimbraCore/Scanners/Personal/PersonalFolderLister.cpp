@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QDateTime>

@@ -2,25 +2,19 @@
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
-#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace {
-
-// Opens the note of an item whose size misses folders that could not be read.
-constexpr const char* sizeUnknownOpening = "Size unknown: could not read ";
 
 // A finding whose identity is read through a descriptor of a folder above it, by its path from
 // there. A path with no folder part (or none the name can be split from) is read whole: its folder
@@ -81,25 +75,6 @@ std::vector<FileURL> heldByProcesses(const RunningAppsSnapshot& snapshot, std::v
     return snapshot.heldFiles ? snapshot.heldFiles->get().*part : ownReading();
 }
 
-std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url,
-                                   ValidatedPathWalker::FolderChain* folders)
-{
-    const auto skippedWith = [&url](const QString& reason) {
-        return QStringLiteral("Skipped %1: %2").arg(url.path(), reason);
-    };
-    try {
-        if (folders)
-            guard.validateDeletionTarget(url, *folders);
-        else
-            guard.validateDeletionTarget(url);
-    } catch (const SafetyViolationError& refusal) {
-        return skippedWith(refusal.errorDescription());
-    } catch (const std::exception& error) {
-        return skippedWith(QString::fromUtf8(error.what()));
-    }
-    return std::nullopt;
-}
-
 const FileURL& systemRoot()
 {
     static const FileURL root = FileURL::fromPath(QStringLiteral("/"));
@@ -125,26 +100,6 @@ QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, spec);
 }
 
-QString cannotRead(const FileURL& url, int error)
-{
-    return QStringLiteral("Cannot read %1: %2").arg(url.path(), SystemErrorText::describe(error));
-}
-
-bool isUnreadableWarning(const QString& warning)
-{
-    return warning.startsWith(QLatin1String("Cannot read "));
-}
-
-std::optional<QString> sizeUnknownNote(const std::vector<UnreadableFolder>& folders)
-{
-    if (folders.empty())
-        return std::nullopt;
-    QStringList paths;
-    for (const UnreadableFolder& folder : folders)
-        paths.append(folder.url.path());
-    return QLatin1String(sizeUnknownOpening) + paths.join(QStringLiteral(", "));
-}
-
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable)
 {
     candidate.footprint = std::move(footprint);
@@ -161,7 +116,7 @@ void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measure
 
 QString replacedNote(const std::optional<QString>& note, const QString& replacement)
 {
-    const qsizetype line = note ? note->indexOf(QLatin1String(sizeUnknownOpening)) : -1;
+    const qsizetype line = note ? note->indexOf(QLatin1String(UnreadableText::sizeUnknownOpening)) : -1;
     if (line < 0)
         return replacement;
     return replacement + QLatin1Char('\n') + note->mid(line);

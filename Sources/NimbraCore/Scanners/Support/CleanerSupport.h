@@ -3,11 +3,13 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/ScanRefusals.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Models/Files/UnreadableFolder.h"
 
@@ -40,11 +42,8 @@ namespace CleanerSupport {
                                                    std::vector<FileURL> OpenFileTable::Holdings::*part,
                                                    const std::function<std::vector<FileURL>()>& ownReading);
 
-// "Skipped <path>: <reason>" when the guard refuses the entry, none when it accepts it (a location
-// it returns is released at once). Never throws. A step judging many findings passes one chain for
-// all of them, so that the folders they share are opened once.
-[[nodiscard]] std::optional<QString> scanRefusal(const SafetyPolicyGuard& guard, const FileURL& url,
-                                                 ValidatedPathWalker::FolderChain* folders = nullptr);
+// Why a scan leaves out an entry: the safety policy's refusal, if any.
+using ScanRefusals::scanRefusal;
 
 // The root folder "/", which the cleaners' guards are anchored at.
 [[nodiscard]] const FileURL& systemRoot();
@@ -56,15 +55,11 @@ namespace CleanerSupport {
 // The last modification an examination of an entry found, as a time in `spec`.
 [[nodiscard]] QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec = Qt::LocalTime);
 
-// "Cannot read <path>: <reason>", the reason in English whatever the process locale.
-[[nodiscard]] QString cannotRead(const FileURL& url, int error);
-// Whether a warning of a summary is one of cannotRead's (a place that could not be read) rather
-// than a note (a refusal, a missing tool, an item kept for a reason).
-[[nodiscard]] bool isUnreadableWarning(const QString& warning);
+// The texts of a place that could not be read, which every cleaner's summary gives.
+using UnreadableText::cannotRead;
+using UnreadableText::isUnreadableWarning;
+using UnreadableText::sizeUnknownNote;
 
-// "Size unknown: could not read <path>[, <path>…]" for the folders inside an item whose contents
-// its size misses; none when there are none.
-[[nodiscard]] std::optional<QString> sizeUnknownNote(const std::vector<UnreadableFolder>& folders);
 // Gives the candidate what its measurement found besides its size: the footprint, and the
 // size-unknown note on a line after the cleaner's own note (or as the note).
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable);

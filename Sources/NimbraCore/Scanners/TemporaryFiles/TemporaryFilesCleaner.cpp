@@ -14,7 +14,7 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QFile>
 #include <QUuid>

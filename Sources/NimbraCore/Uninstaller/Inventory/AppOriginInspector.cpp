@@ -5,7 +5,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QSet>
 

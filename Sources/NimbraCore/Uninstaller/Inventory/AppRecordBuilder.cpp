@@ -8,10 +8,10 @@
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QDir>
 #include <QSet>
@@ -245,7 +245,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
 {
     const FoundDesktopEntry& found = launcher.location;
     if (launcher.readError != 0) {
-        warnings.append(CleanerSupport::cannotRead(found.url, launcher.readError));
+        warnings.append(UnreadableText::cannotRead(found.url, launcher.readError));
         return std::nullopt;
     }
     const std::optional<DesktopEntry>& entry = launcher.entry;

@@ -6,8 +6,8 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QHash>
 #include <QString>

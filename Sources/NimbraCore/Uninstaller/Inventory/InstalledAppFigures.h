@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QHash>
 #include <QString>

@@ -6,8 +6,8 @@
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppFigures.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QDateTime>
 #include <QString>

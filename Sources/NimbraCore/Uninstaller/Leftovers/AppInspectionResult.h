@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QStringList>
 

@@ -4,11 +4,11 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 
 #include <QUuid>
@@ -28,7 +28,7 @@ std::optional<std::vector<std::string>> listedCandidates(const FileURL& folder, 
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(folder, names); error != 0) {
         if (error != ENOENT && error != ENOTDIR)
-            warnings.append(CleanerSupport::cannotRead(folder, error));
+            warnings.append(UnreadableText::cannotRead(folder, error));
         return std::nullopt;
     }
     return names;

@@ -4,11 +4,11 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppInspectionResult.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QHash>

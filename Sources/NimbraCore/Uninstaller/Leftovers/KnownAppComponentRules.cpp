@@ -1,8 +1,8 @@
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 
-#include "NimbraCore/Scanners/Support/FolderNames.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 

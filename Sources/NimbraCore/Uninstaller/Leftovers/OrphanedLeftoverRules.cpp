@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -11,10 +11,11 @@
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Infrastructure/Safety/ScanRefusals.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
@@ -33,7 +34,7 @@ std::optional<QStringList> listLeftoverNames(const FileURL& folder, QStringList&
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         if (errno != ENOENT && errno != ENOTDIR)
-            warnings.append(CleanerSupport::cannotRead(folder, errno));
+            warnings.append(UnreadableText::cannotRead(folder, errno));
         return std::nullopt;
     }
     QStringList names;
@@ -429,7 +430,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
     const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(std::nullopt)
                                : DeletionOperationContext::appUninstall(std::nullopt, {}, homeFolders);
     const SafetyPolicyGuard guard(context, c_.locations, admin ? c_.systemRoot : FileURL::fromNative("/"), pass.runningPaths);
-    if (auto refusal = CleanerSupport::scanRefusal(guard, url, &pass.folders)) {
+    if (auto refusal = ScanRefusals::scanRefusal(guard, url, &pass.folders)) {
         pass.warnings.append(*refusal);
         return false;
     }

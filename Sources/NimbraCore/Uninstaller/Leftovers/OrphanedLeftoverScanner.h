@@ -2,13 +2,13 @@
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedAppGroup.h"
 #include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
 

@@ -3,9 +3,9 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/FileStamp.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Models/Applications/AppComponentCategory.h"
 
 #include <QHash>
 #include <QString>

@@ -4,9 +4,9 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
-#include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Scanners/Support/FolderNames.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <algorithm>
@@ -290,7 +290,7 @@ std::vector<SystemHit> scanSystemFolders(const InstalledAppRecord& app, const st
         std::vector<std::string> names;
         if (const int error = FolderNames::listSorted(row.folder, names); error != 0) {
             if (error != ENOENT && error != ENOTDIR)
-                warnings.append(CleanerSupport::cannotRead(row.folder, error));
+                warnings.append(UnreadableText::cannotRead(row.folder, error));
             continue;
         }
         const QString label = QString::fromUtf8(installedPath(row.folder, systemRoot));

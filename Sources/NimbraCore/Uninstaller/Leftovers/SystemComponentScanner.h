@@ -4,10 +4,10 @@
 #include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppComponentCategory.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchKind.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Models/Applications/AppComponentCategory.h"
+#include "NimbraCore/Models/Applications/LeftoverMatchKind.h"
 
 #include <QString>
 #include <QStringList>

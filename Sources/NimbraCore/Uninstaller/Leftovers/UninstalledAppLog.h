@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
 #include <QDate>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Packages/DpkgLock.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>

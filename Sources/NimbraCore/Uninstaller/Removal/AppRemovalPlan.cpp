@@ -1,8 +1,8 @@
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/LauncherTargets.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Uninstaller/Inventory/ExclusivePackage.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
-#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
@@ -13,7 +13,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"

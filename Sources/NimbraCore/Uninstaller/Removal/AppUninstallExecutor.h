@@ -1,12 +1,12 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "NimbraCore/Uninstaller/Removal/UninstallWatch.h"

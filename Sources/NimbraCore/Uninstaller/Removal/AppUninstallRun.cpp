@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Removal/AppUninstallRun.h"
 
-#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Platform/Processes/ProcessOutput.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -10,7 +10,7 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <algorithm>
 #include <iterator>
@@ -152,13 +152,13 @@ AppUninstallRun::Attempt AppUninstallRun::removeFlatpak()
         packageOutcomes_.push_back(AppUninstallExecutor::leftoverOutcome(
             item, gone ? OutcomeStatus::succeeded : OutcomeStatus::failed,
             gone ? messageText(AppUninstallExecutor::uninstalledMessage)
-                 : (output.exitCode == 0 ? QStringLiteral("Kept by the package manager.") : CLIToolUninstaller::failureMessage(output))));
+                 : (output.exitCode == 0 ? QStringLiteral("Kept by the package manager.") : output.failureMessage())));
     }
     if (output.exitCode == 0)
         return {Attempt::Kind::removed, messageText(AppUninstallExecutor::uninstalledMessage), {}, {}};
     if (output.stderrText.contains(QLatin1String("not installed"), Qt::CaseInsensitive))
         return {Attempt::Kind::gone, {}, {}, {}};
-    return {Attempt::Kind::failed, CLIToolUninstaller::failureMessage(output), {}, {}};
+    return {Attempt::Kind::failed, output.failureMessage(), {}, {}};
 }
 
 std::optional<QStringList> AppUninstallRun::flatpakRuntimes() const

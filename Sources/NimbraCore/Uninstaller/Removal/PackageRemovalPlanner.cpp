@@ -1,12 +1,12 @@
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
-#include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessOutput.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QHash>
 
@@ -84,7 +84,7 @@ std::optional<AptSimulation::Result> simulate(const Request& request, const Proc
         return std::nullopt;
     }
     if (output.exitCode != 0) {
-        problem = CLIToolUninstaller::failureMessage(output);
+        problem = output.failureMessage();
         return std::nullopt;
     }
     auto simulation = AptSimulation::parse(output.stdoutText.toStdString());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <stop_token>

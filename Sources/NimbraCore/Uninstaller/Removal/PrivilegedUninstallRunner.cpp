@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Platform/Packages/DpkgLock.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <cstdint>
 #include <functional>

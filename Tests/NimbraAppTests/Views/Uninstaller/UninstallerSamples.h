@@ -2,7 +2,7 @@
 
 #include "NimbraAppTests/Views/Uninstaller/UninstallerScreenFixture.h"
 
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QDir>
 

@@ -6,8 +6,8 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/LiquidGlassBackdrop.h"
 #include "NimbraCore/CommandLineTools/CLIToolRecord.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

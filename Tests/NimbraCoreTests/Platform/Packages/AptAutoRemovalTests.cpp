@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 
 #include "TestSupport/FixtureHome.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 
 #include "NimbraCoreTests/Platform/Packages/TarTestSupport.h"

@@ -3,7 +3,7 @@
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"

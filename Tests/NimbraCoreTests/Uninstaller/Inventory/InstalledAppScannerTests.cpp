@@ -3,7 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/AppImageSample.h"

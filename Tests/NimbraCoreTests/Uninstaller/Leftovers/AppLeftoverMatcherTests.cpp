@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"

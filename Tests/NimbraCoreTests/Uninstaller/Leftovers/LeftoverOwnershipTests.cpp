@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"

@@ -1,5 +1,5 @@
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
-#include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/UnprivilegedScope.h"

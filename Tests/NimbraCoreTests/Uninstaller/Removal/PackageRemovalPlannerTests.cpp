@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Developer/PackageManagers/HomebrewCleanupSupport.h"
 
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Developer/Xcode/SimulatorTool.h"
 
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 
 SimulatorTool::SimulatorTool(Locator locate, ProcessRunFunction run)
     : locate_(std::move(locate)), run_(run ? std::move(run) : ProcessRunner::live())

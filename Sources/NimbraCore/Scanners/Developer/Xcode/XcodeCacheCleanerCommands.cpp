@@ -1,7 +1,7 @@
 // The simulator tool's six commands as the Xcode cleaner runs them.
 #include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QRegularExpression>

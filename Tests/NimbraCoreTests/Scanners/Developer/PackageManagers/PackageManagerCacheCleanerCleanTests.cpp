@@ -1,7 +1,7 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/Developer/PackageManagers/PackageManagerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Infrastructure/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "NimbraCore/Infrastructure/Processes/LoginShellPathResolver.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"

@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/Developer/Xcode/XcodeCacheCleaner.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Infrastructure/Processes/ProcessRunnerError.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/Developer/Xcode/XcodeTestSupport.h"
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Applications/AppInstallOwner.h"
+#include "NimbraCore/Models/Applications/AppLauncher.h"
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// One installed application: what one owner (a package, a Flatpak, a snap) installed, named after
+// its main desktop entry, or one desktop entry installed by hand. Equal when every field is. pathKey, the canonical key of bundleURL, identifies the application
+// everywhere (selections, batch keys, leftover ownership); id does not: two copies of one
+// application (say a Flatpak in both installations) give two records with one id.
+struct InstalledAppRecord {
+    QString id;          // the desktop-file id ("org.gnome.Calculator", "firefox-esr"); never empty
+    QString pathKey;     // derived from bundleURL by the constructor
+    QString displayName; // the Name in the user's language, cleaned by sanitizeDisplayName; never empty
+    QString bundleName;  // the untranslated Name, cleaned likewise; never empty
+    FileURL bundleURL;   // the desktop entry file
+    QString version;     // the owner's version; empty when unknown
+    // The owner's installed files on disk; for a Debian package with the packages that install its
+    // launchers (AppRecordBuilder::measure)
+    std::int64_t allocatedBytes = 0;
+    std::optional<QDateTime> installedAt; // when the owner installed or last updated it
+    std::optional<QString> teamID;        // no signing teams here: always none
+    QStringList applicationGroups;        // no application groups here: always empty
+    bool isProtected = false; // part of the system, the desktop or Korvane: never uninstalled
+    AppInstallOwner owner;
+    QString executableName; // the program the entry runs (last path component), empty when none
+    std::optional<QString> windowClass; // StartupWMClass
+    // The owner's other desktop entries shown in menus, in the order the folders list them; empty
+    // for an application installed by hand. bundleURL, id and executableName are the main entry's.
+    std::vector<AppLauncher> otherLaunchers;
+    // The commands the owner puts on the search path (a Debian package's files directly in
+    // /usr/bin, /bin, /usr/sbin, /sbin, /usr/games, /usr/local/bin), sorted; empty when unknown.
+    QStringList programs;
+    // For a launcher installed by hand that only starts another installed owner's program (a
+    // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
+    // then names nothing of its own.
+    QString shortcutOf;
+    // For a launcher installed by hand in the user's own applications folder: the icon its entry
+    // names (Icon=, a name or an absolute path); empty otherwise. Its own files in the user's icon
+    // folders go with it (LauncherIconFinder).
+    QString launcherIcon;
+    // What only it needs besides its own package, by name: the Debian packages apt installed for it
+    // alone, the Flatpak runtime no other Flatpak uses, the snaps (base, content) no other snap
+    // uses. Empty when there are none or it cannot be told, and for a protected application. A
+    // Debian package among them may be another application of the list, or only such an
+    // application needs it (ExclusivePackage::applications): apt takes that application too.
+    std::vector<ExclusivePackage> exclusivePackages;
+    // For an application installed by hand: the entries the inventory found at its own files and at
+    // its desktop entry (a link as the link itself). Its removal takes a part only while the path
+    // still names that entry, and an image file outside the usual folders only with one.
+    struct FoundPart {
+        FileURL url;
+        ItemIdentity identity;
+        friend bool operator==(const FoundPart&, const FoundPart&) = default;
+    };
+    std::vector<FoundPart> foundParts;
+    // Who put an application installed by hand on this computer, as the owner of its files tells
+    // (its folder or image, else its desktop entry): the user running Korvane, the administrator
+    // (root) or another account. None for the others, and when the files cannot be examined.
+    struct Installer {
+        enum class Kind { you, administrator, otherAccount };
+        Kind kind = Kind::you;
+        QString account; // otherAccount: its login name, else its number
+        friend bool operator==(const Installer&, const Installer&) = default;
+    };
+    std::optional<Installer> installedBy;
+
+    InstalledAppRecord() = default;
+    InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,
+                       std::int64_t allocatedBytes, std::optional<QDateTime> installedAt,
+                       std::optional<QString> teamID, QStringList applicationGroups, bool isProtected,
+                       AppInstallOwner owner = {}, QString executableName = {},
+                       std::optional<QString> windowClass = std::nullopt);
+
+    // The sum of the sizes of exclusivePackages that no other application of the list goes with.
+    [[nodiscard]] std::int64_t exclusivePackageBytes() const;
+    // The sum of the sizes of the others: they count in the figures of the applications they are.
+    [[nodiscard]] std::int64_t otherApplicationsPackageBytes() const;
+    // Every application exclusivePackages name, once, in the order named.
+    [[nodiscard]] std::vector<ExclusivePackage::Application> otherApplications() const;
+    // What removing it with the packages only it needs frees: its own size and theirs. It leaves
+    // out packages that are other applications, so that no package counts in two applications'
+    // figures.
+    [[nodiscard]] std::int64_t bytesWithExclusivePackages() const { return allocatedBytes + exclusivePackageBytes(); }
+    // Who installed files owned by `owner`, as seen by the account `current`; `account` is the
+    // owner's login name (empty when it has none).
+    [[nodiscard]] static Installer installerOf(unsigned owner, unsigned current, const QString& account);
+    // The entry found at one of its parts (foundParts); none when it has none.
+    [[nodiscard]] std::optional<ItemIdentity> foundIdentity(const FileURL& part) const;
+
+    friend bool operator==(const InstalledAppRecord&, const InstalledAppRecord&) = default;
+};

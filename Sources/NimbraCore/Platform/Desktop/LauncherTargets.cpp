@@ -1,0 +1,131 @@
+#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
+
+#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+using Source = PlatformLocations::ApplicationSource;
+
+namespace {
+
+bool runsHostPrograms(Source source)
+{
+    return source == Source::user || source == Source::localSystem || source == Source::system;
+}
+
+// The path with "." and ".." parts and repeated slashes taken out, as the kernel would walk it
+// when no part is a link.
+QString cleanedPath(const FileURL& file)
+{
+    return QDir::cleanPath(file.path());
+}
+
+std::optional<QString> linkFreePath(const FileURL& file)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return FileURL::fromNative(resolved.get()).path();
+}
+
+} // namespace
+
+QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
+{
+    QStringList programs;
+    QSet<QString> named; // each once, without a search of the list for every word
+    const auto addOnce = [&](const QString& program) {
+        if (!named.contains(program)) {
+            named.insert(program);
+            programs.append(program);
+        }
+    };
+    const QStringList arguments = entry.execArguments().value_or(QStringList());
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString& argument : arguments) {
+        QStringList words = argument.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() > 1)
+            words.prepend(argument);
+        for (const QString& word : words) {
+            if (word.startsWith(QLatin1Char('/')))
+                addOnce(word);
+        }
+    }
+    const QString tryExec = entry.value(QStringLiteral("TryExec")).value_or(QString()).trimmed();
+    if (!tryExec.isEmpty())
+        addOnce(tryExec);
+    return programs;
+}
+
+LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const FileURL& systemRoot,
+                                      const std::vector<FileURL>& leftOut)
+{
+    LauncherTargets targets;
+    QStringList ignored; // a folder that cannot be read runs nothing that could be told
+    const LauncherProgramResolver resolver(locations.home(), locations.programFolders(systemRoot));
+    QSet<QString> leftOutPaths;
+    for (const FileURL& launcher : leftOut)
+        leftOutPaths.insert(cleanedPath(launcher));
+    const auto launchers = DesktopLaunchers(locations, systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
+    for (const DesktopLaunchers::Launcher& launcher : launchers) {
+        if (!runsHostPrograms(launcher.location.source) || !launcher.entry
+            || leftOutPaths.contains(cleanedPath(launcher.location.url)))
+            continue;
+        const DesktopEntry& entry = *launcher.entry;
+        const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+        const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
+        const QStringList arguments = entry.execArguments().value_or(QStringList());
+        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder)) {
+            if (program.file)
+                targets.add(*program.file);
+        }
+        for (const QString& program : namedPrograms(entry)) {
+            if (const auto file = resolver.locate(program, folder.value_or(locations.home())))
+                targets.add(*file);
+        }
+    }
+    return targets;
+}
+
+void LauncherTargets::add(const FileURL& file)
+{
+    // A launcher may name one file many times: it is looked at once.
+    const QString cleaned = cleanedPath(file);
+    if (paths_.contains(cleaned))
+        return;
+    paths_.insert(cleaned);
+    if (const auto resolved = linkFreePath(file))
+        paths_.insert(*resolved);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        files_.emplace(st.st_dev, st.st_ino);
+}
+
+bool LauncherTargets::runs(const FileURL& file) const
+{
+    if (paths_.contains(cleanedPath(file)))
+        return true;
+    if (const auto resolved = linkFreePath(file); resolved && paths_.contains(*resolved))
+        return true;
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) > 0;
+}
+
+bool LauncherTargets::runsAtOrBelow(const FileURL& fileOrFolder) const
+{
+    if (runs(fileOrFolder))
+        return true;
+    std::vector<QString> prefixes{cleanedPath(fileOrFolder) + QLatin1Char('/')};
+    if (const auto resolved = linkFreePath(fileOrFolder))
+        prefixes.push_back(*resolved + QLatin1Char('/'));
+    return std::any_of(paths_.begin(), paths_.end(), [&](const QString& path) {
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return path.startsWith(prefix); });
+    });
+}
