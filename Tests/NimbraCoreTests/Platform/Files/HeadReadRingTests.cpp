@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +105,58 @@ TEST(HeadReadRing, CallAfterCallEachFileGetsItsOwnBytes)
             ASSERT_GT(results[i].read, 0) << names[first + i];
             EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), "contents of " + names[first + i]);
         }
+    }
+}
+
+namespace {
+
+// Drops the file's pages from the page cache, as a cold disk has none of them; false where they
+// stay (a file system that keeps files in memory).
+bool dropCachedPages(const std::string& path)
+{
+    const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fdatasync(fd.get()) != 0 || ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* const mapped = ::mmap(nullptr, std::size_t(page), PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    unsigned char resident = 1;
+    const bool dropped = ::mincore(mapped, std::size_t(page), &resident) == 0 && (resident & 1) == 0;
+    ::munmap(mapped, std::size_t(page));
+    return dropped;
+}
+
+} // namespace
+
+// Files the disk must be asked for are read whole and together, by the ring itself: opened
+// without blocking, a regular file is never taken for one with nothing to read.
+TEST(HeadReadRing, ColdFilesAreReadWholeByTheRing)
+{
+    const auto ring = HeadReadRing::make(std::chrono::seconds(30));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    constexpr std::size_t files = 16;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files; ++i) {
+        names.push_back("cold-" + std::to_string(i));
+        fixture.file(QStringLiteral("f/") + QString::fromStdString(names.back()), 20000, char('a' + i));
+    }
+    for (const std::string& name : names) {
+        if (!dropCachedPages(fixture.native(QStringLiteral("f/") + QString::fromStdString(name))))
+            GTEST_SKIP() << "the file system keeps these files' pages in memory";
+    }
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    Buffers buffers(files);
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < files; ++i)
+        requests.push_back({names[i].c_str(), walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    std::vector<HeadReadRing::Result> results(files);
+    ring->read(folder.get(), requests, results);
+    for (std::size_t i = 0; i < files; ++i) {
+        EXPECT_EQ(results[i].read, 4096) << names[i];
+        EXPECT_EQ(buffers.bytes[i], std::string(4096, char('a' + i))) << names[i];
     }
 }
 
