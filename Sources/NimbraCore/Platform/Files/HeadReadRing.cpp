@@ -3,7 +3,6 @@
 #include <liburing.h>
 
 #include <fcntl.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +17,7 @@ struct SlotProgress {
     bool opened = false;
     bool closeCancelled = false; // its close never ran: the file is still in its slot
     bool closedAgain = false;
-    bool wouldWait = false; // opened without blocking, it had nothing to read at once
+    bool pipe = false; // opened without blocking, it is a FIFO: not read
 };
 
 } // namespace
@@ -31,14 +30,14 @@ struct HeadReadRing::Ring {
 
 namespace {
 
-// Each file takes an open, a read and a close, and one opened without blocking a poll and its
-// timeout besides; the cancel of a late call takes one more.
-constexpr unsigned ringEntries = HeadReadRing::capacity * 5 + 1;
+// Each file takes an open, a read and a close, and one opened without blocking the question
+// whether it is a FIFO besides; the cancel of a late call takes one more.
+constexpr unsigned ringEntries = HeadReadRing::capacity * 4 + 1;
 constexpr std::chrono::seconds threadDeadline{10};
 
 // What a completion answers, in the top bits of its tag; then the call it belongs to, so that an
 // answer left over from an earlier call is never taken for this one's; the request's index last.
-enum RingAnswer : std::uint64_t { cancelAnswer = 0, openAnswer, pollAnswer, pollTimeoutAnswer, readAnswer, closeAnswer };
+enum RingAnswer : std::uint64_t { cancelAnswer = 0, openAnswer, pipeAnswer, readAnswer, closeAnswer };
 constexpr int answerShift = 61;
 constexpr std::uint64_t answerMask = 7ULL << answerShift;
 constexpr int callShift = 16;
@@ -50,10 +49,6 @@ std::uint64_t tagOf(RingAnswer answer, std::uint64_t call, std::size_t index)
 {
     return (std::uint64_t(answer) << answerShift) | call | index;
 }
-
-// How long a file opened without blocking may take to have something to read: none. A regular
-// file always has: its poll answers as it is asked, and the timeout finds nothing to cancel.
-const __kernel_timespec noTime{0, 0};
 
 std::atomic<bool> ringsEnabled{true};
 
@@ -97,10 +92,10 @@ __kernel_timespec timespecOf(std::chrono::nanoseconds left)
 namespace {
 
 // Queues the open, the read and the close of one file into slot `index`, and between them, for a
-// file opened without blocking, a poll and its timeout; answers how many answers they give. The
-// read waits for the open (and the poll) and goes on only where they succeeded; the close follows
-// the read whatever it did, so that the slot is empty again for the next call. Where the open
-// fails, the rest answers as cancelled.
+// file opened without blocking, the question whether it is a FIFO; answers how many answers they
+// give. The read waits for the open (and the question) and goes on only where they succeeded; the
+// close follows the read whatever it did, so that the slot is empty again for the next call. Where
+// the open fails, the rest answers as cancelled.
 std::size_t queueFile(io_uring* ring, int folderFd, const HeadReadRing::Request& request, std::size_t index,
                       std::uint64_t call)
 {
@@ -109,20 +104,16 @@ std::size_t queueFile(io_uring* ring, int folderFd, const HeadReadRing::Request&
     io_uring_prep_openat_direct(sqe, folderFd, request.name, request.flags & ~O_CLOEXEC, 0, slot);
     sqe->flags |= IOSQE_IO_LINK;
     io_uring_sqe_set_data64(sqe, tagOf(openAnswer, call, index));
-    // A read the ring issues waits for the file to have something to read, even where a plain read
-    // of a file opened without blocking answers EAGAIN at once (a FIFO whose writer is silent). So
-    // such a file is asked first, and where it has nothing the timeout cancels the question, and
-    // the read with it, at once; a regular file is not held back (a cold one is read as before).
+    // The ring's read of a FIFO waits for its writer to write, even where a plain read of it opened
+    // without blocking answers at once, and reads at no offset. Advice about a range of it is
+    // refused (ESPIPE), as a read at an offset is, and costs a regular file nothing: the read
+    // after it goes on only for a file that is no FIFO.
     const bool nonBlocking = (request.flags & O_NONBLOCK) != 0;
     if (nonBlocking) {
         sqe = io_uring_get_sqe(ring);
-        io_uring_prep_poll_add(sqe, int(slot), POLLIN);
+        io_uring_prep_fadvise(sqe, int(slot), 0, 0, POSIX_FADV_NORMAL);
         sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_LINK;
-        io_uring_sqe_set_data64(sqe, tagOf(pollAnswer, call, index));
-        sqe = io_uring_get_sqe(ring);
-        io_uring_prep_link_timeout(sqe, const_cast<__kernel_timespec*>(&noTime), 0);
-        sqe->flags |= IOSQE_IO_LINK;
-        io_uring_sqe_set_data64(sqe, tagOf(pollTimeoutAnswer, call, index));
+        io_uring_sqe_set_data64(sqe, tagOf(pipeAnswer, call, index));
     }
     sqe = io_uring_get_sqe(ring);
     io_uring_prep_read(sqe, int(slot), request.buffer, unsigned(request.length), 0);
@@ -131,11 +122,11 @@ std::size_t queueFile(io_uring* ring, int folderFd, const HeadReadRing::Request&
     sqe = io_uring_get_sqe(ring);
     io_uring_prep_close_direct(sqe, slot);
     io_uring_sqe_set_data64(sqe, tagOf(closeAnswer, call, index));
-    return nonBlocking ? 5 : 3;
+    return nonBlocking ? 4 : 3;
 }
 
 // Takes one answer of a file; true when the file is now known to be left in its slot (opened,
-// and its close cancelled with the poll or the read before it).
+// and its close cancelled with the question or the read before it).
 bool takeAnswer(RingAnswer answer, int result, HeadReadRing::Result& file, SlotProgress& progress)
 {
     switch (answer) {
@@ -143,8 +134,7 @@ bool takeAnswer(RingAnswer answer, int result, HeadReadRing::Result& file, SlotP
         file.openError = result < 0 ? -result : 0;
         progress.opened = result >= 0;
         break;
-    // The timeout ended the poll: the file had nothing to read.
-    case pollTimeoutAnswer: progress.wouldWait = result == -ETIME; break;
+    case pipeAnswer: progress.pipe = result == -ESPIPE; break;
     case readAnswer: file.read = result; break;
     case closeAnswer: progress.closeCancelled = result == -ECANCELED; break;
     default: return false;
@@ -158,7 +148,7 @@ bool HeadReadRing::Result::cancelled() const
 {
     if (openError != 0)
         return openError == ECANCELED || openError == EINTR;
-    return read == -ECANCELED || read == -EINTR || read == -EAGAIN;
+    return read == -ECANCELED || read == -EINTR || read == -EAGAIN || read == -ESPIPE;
 }
 
 HeadReadRing::HeadReadRing(std::unique_ptr<Ring> ring, std::chrono::milliseconds deadline)
@@ -220,8 +210,8 @@ void HeadReadRing::read(int folderFd, std::span<const Request> requests, std::sp
     }
     awaitAnswers(call, count, awaited, results);
     for (std::size_t i = 0; i < count; ++i) {
-        if (ring_->progress[i].wouldWait && results[i].read == -ECANCELED)
-            results[i].read = -EAGAIN;
+        if (ring_->progress[i].pipe && results[i].read == -ECANCELED)
+            results[i].read = -ESPIPE;
     }
 }
 

@@ -18,9 +18,9 @@
 //
 // The files are read in the background, several at once, so a cold disk serves them together. A
 // call waits until all are done; one that is not done by the ring's deadline (a disk that no longer
-// answers) is cancelled and reported so, for the caller to read it another way. A file opened
-// without blocking is read as a plain read would read it: one that has nothing to read at once (a
-// FIFO whose writer is silent, swapped in for a file a walk listed) is not waited for. A ring
+// answers) is cancelled and reported so, for the caller to read it another way. A FIFO opened
+// without blocking (swapped in for a file a walk listed) is not read at all: the ring's read would
+// wait for its writer where a plain one answers at once, so it too is left to the caller. A ring
 // belongs to the thread that made it.
 class HeadReadRing {
 public:
@@ -35,10 +35,11 @@ public:
     struct Result {
         int openError = 0; // errno of the open; 0 when the file was opened
         // Bytes read, or -errno of the read: -ECANCELED when the open failed or the deadline
-        // passed, -EAGAIN when the file, opened without blocking, had nothing to read at once.
+        // passed, -ESPIPE for a FIFO opened without blocking, which is not read.
         ssize_t read = 0;
-        // Not opened or not read before the deadline, or nothing to read at once: the file was not
-        // judged and may be read anew (a plain read answers at once where the ring would wait).
+        // Not read by the ring: not opened or not read before the deadline, a FIFO, or nothing
+        // read at once (-EAGAIN, which never says a file is empty). The file was not judged and
+        // may be read anew, one at a time, where a plain read answers at once.
         [[nodiscard]] bool cancelled() const;
     };
 
@@ -69,7 +70,7 @@ private:
     // Takes the call's answers until `awaited` of them came, cancelling what still runs at the
     // deadline.
     void awaitAnswers(std::uint64_t call, std::size_t count, std::size_t awaited, std::span<Result> results);
-    // Closes the file left in slot `index` when the poll before its read was cancelled, and with it
+    // Closes the file left in slot `index` when its read was not tried (it is a FIFO), and with it
     // its close; answers how many answers that adds.
     [[nodiscard]] std::size_t closeAgain(std::uint64_t call, std::size_t index);
     void cancelAll();

@@ -33,8 +33,7 @@ OwnedDescriptor openFolder(const FixtureHome& fixture, const QString& relative)
 
 // Each file is opened and read as one open and one read at its start would: its bytes up to the
 // buffer's length, or why it was not opened or not read. A link is not followed, a folder is not
-// read; a FIFO, opened without blocking, is not waited for: it had nothing to read at once, and is
-// left to be read another way.
+// read; a FIFO, opened without blocking, is not read at all and left to be read another way.
 TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
 {
     const auto ring = HeadReadRing::make(std::chrono::seconds(10));
@@ -59,7 +58,7 @@ TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
         {"missing", ENOENT, -ECANCELED, ""},
         {"link", ELOOP, -ECANCELED, ""},
         {"sub", 0, -EISDIR, ""},
-        {"pipe", 0, -EAGAIN, ""},
+        {"pipe", 0, -ESPIPE, ""},
     };
     const OwnedDescriptor folder = openFolder(fixture, "f");
     Buffers buffers(std::size(rows));
@@ -71,7 +70,7 @@ TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(results[i].openError, rows[i].openError) << rows[i].name;
         EXPECT_EQ(results[i].read, rows[i].read) << rows[i].name;
-        EXPECT_EQ(results[i].cancelled(), rows[i].read == -EAGAIN) << rows[i].name;
+        EXPECT_EQ(results[i].cancelled(), rows[i].read == -ESPIPE) << rows[i].name;
         if (results[i].read > 0)
             EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), rows[i].start) << rows[i].name;
     }
@@ -161,9 +160,9 @@ TEST(HeadReadRing, ColdFilesAreReadWholeByTheRing)
 }
 
 // A FIFO whose writer is silent, swapped in for a file the walk listed and opened without
-// blocking, holds the call no time at all, however far off the deadline: it is answered as having
-// nothing to read, left to be read another way, and no longer held open; the files beside it are
-// read. (Waiting for it, the call would answer only at the deadline, and as cancelled.)
+// blocking, holds the call no time at all, however far off the deadline: it is not read, left to
+// be read another way, and no longer held open; the files beside it are read. (Waiting for it, the
+// call would answer only at the deadline, and as cancelled.)
 TEST(HeadReadRing, AFifoOpenedWithoutBlockingIsNotWaitedFor)
 {
     const auto ring = HeadReadRing::make(std::chrono::seconds(30));
@@ -190,7 +189,7 @@ TEST(HeadReadRing, AFifoOpenedWithoutBlockingIsNotWaitedFor)
     EXPECT_EQ(results[0].read, 5);
     EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
     EXPECT_EQ(results[1].openError, 0);
-    EXPECT_EQ(results[1].read, -EAGAIN) << "answered at once, not at the deadline";
+    EXPECT_EQ(results[1].read, -ESPIPE) << "answered at once, not at the deadline";
     EXPECT_TRUE(results[1].cancelled());
     EXPECT_EQ(results[2].read, 6);
     EXPECT_FALSE(OwnedDescriptor(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)))
