@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -126,6 +127,20 @@ bool dropCachedPages(const std::string& path)
     return dropped;
 }
 
+// Whether the FIFO's last reader goes: a writer opened without blocking finds none. The kernel may
+// let go of a file the ring closed a little later (up to a second on some kernels), so this waits
+// well past that.
+bool readerLeaves(const std::string& fifo)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (OwnedDescriptor(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 } // namespace
 
 // Files the disk must be asked for are read whole and together, by the ring itself: opened
@@ -192,8 +207,7 @@ TEST(HeadReadRing, AFifoOpenedWithoutBlockingIsNotWaitedFor)
     EXPECT_EQ(results[1].read, -ESPIPE) << "answered at once, not at the deadline";
     EXPECT_TRUE(results[1].cancelled());
     EXPECT_EQ(results[2].read, 6);
-    EXPECT_FALSE(OwnedDescriptor(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)))
-        << "the ring holds the FIFO open no longer";
+    EXPECT_TRUE(readerLeaves(pipe)) << "the ring holds the FIFO open no longer";
 }
 
 // A read that never answers (a FIFO opened to block, whose writer holds it open and writes
