@@ -313,7 +313,12 @@ bool ringAnswer(const HeadReadRing::Result& result, const FileHead::ListedFile& 
 
 void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit)
 {
-    HeadReadRing* const ring = files.size() > 1 ? HeadReadRing::forThisThread() : nullptr;
+    readListedMany(folderFd, files, visit, files.size() > 1 ? HeadReadRing::forThisThread() : nullptr);
+}
+
+void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit,
+                              HeadReadRing* ring)
+{
     if (!ring) {
         for (std::size_t i = 0; i < files.size(); ++i) {
             Head& head = threadHead();

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+class HeadReadRing;
+
 // What a file's first bytes say it is, whatever its name: a document or drawing, the history a
 // shell or interpreter keeps (TypedLines), the user's conversations (ConversationLines), a
 // database, or a picture. Stateless; any thread.
@@ -81,9 +83,14 @@ struct ListedFile {
 // (valid during the call).
 using HeadVisitor = std::function<void(std::size_t index, bool read, const Head& head)>;
 // readListed for many files of one open folder, in order. Where the system offers it they are
-// opened and read together (HeadReadRing), a few dozen with one call to the kernel; each file is
-// read as readListed reads it, and one that could not be read that way is read by readListed.
+// opened and read together (the calling thread's HeadReadRing), a few dozen with one call to the
+// kernel; each file is read as readListed reads it, and one that could not be read that way is
+// read by readListed.
 void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit);
+// readListedMany through `ring` (made on the calling thread), or one at a time where it is null. A
+// file the ring gave up on (its call passed the ring's deadline, or it had nothing to read at once)
+// was not read: it is read by readListed, never taken for an empty file.
+void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit, HeadReadRing* ring);
 // A head buffer of the calling thread's own, for one file read at a time.
 [[nodiscard]] Head& threadHead();
 

@@ -76,14 +76,21 @@ void addEntry(DirectorySizeListing& listing, const struct stat& st)
 }
 
 // A folder that could not be opened (no permission, say) still occupies its own blocks, and its
-// removal frees them.
+// removal frees them. One that cannot be examined either (it lies in a folder that can be listed
+// but not entered) is counted as far as it can be: not at all, and said to be unreadable all the
+// same, since what it holds was never seen.
 void addUnopenedFolder(DirectorySizeListing& listing, const std::string& path, bool followRoot, std::uint64_t device)
 {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR || error == ELOOP)
         return;
     struct stat st {};
-    if (DirectorySizeLister::statPath(path, followRoot, st) && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == device) {
+    if (!DirectorySizeLister::statPath(path, followRoot, st)) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            listing.unreadable = error;
+        return;
+    }
+    if (S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == device) {
         listing.bytes += blockBytes(st);
         listing.unreadable = error;
     }
@@ -143,7 +150,10 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
     if (watch && !watch->watches(path))
         watch = nullptr;
 
-    listing.unreadable = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
+    // An entry listed but not examined (a folder that can be listed but not entered) adds nothing,
+    // and what it is was never seen: the folder's contents are not all counted.
+    int unexamined = 0;
+    const int error = forEachDirectoryEntry(fd.get(), buffer, bufferSize, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR) {
             if (watch)
                 watch->saw(path, fd.get(), name, S_IFDIR, nullptr);
@@ -151,8 +161,11 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
             return;
         }
         struct stat st {};
-        if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                unexamined = errno;
             return;
+        }
         if (watch)
             watch->saw(path, fd.get(), name, st.st_mode & S_IFMT, &st);
         if (S_ISDIR(st.st_mode))
@@ -160,6 +173,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         else if (std::uint64_t(st.st_dev) == device)
             addEntry(listing, st);
     });
+    listing.unreadable = error != 0 ? error : unexamined;
     if (watch)
         watch->listed(path, fd.get());
     return listing;

@@ -20,7 +20,9 @@ struct DirectorySizeListing {
     std::int64_t bytes = 0;                                  // the folder, and entries with one link
     std::vector<std::string> subdirectories;                 // folder path + "/" + name
     std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // entries with two or more links
-    int unreadable = 0; // the errno when the folder could not be opened or read to its end, else 0
+    // The errno when the folder could not be opened or read to its end, or an entry it lists could
+    // not be examined; else 0.
+    int unreadable = 0;
 };
 
 // Watches the entries a size walk lists, for a caller that judges a tree by what is in it while the
@@ -47,8 +49,10 @@ public:
 // then an fstatat relative to the folder's descriptor for each entry not already known to be a
 // folder (a link is never followed). Allocated size is st_blocks × 512. Only the root of a walk
 // (followRoot) may be reached through a symbolic link. A folder that cannot be opened adds only its
-// own blocks, as lstat (stat for a followed root) finds them, and says why in `unreadable` (one that
-// vanished or became a link meanwhile is no such folder). One that lies on another device than
+// own blocks, as lstat (stat for a followed root) finds them, or nothing where it cannot be
+// examined either, and says why in `unreadable` (one that vanished or became a link meanwhile is no
+// such folder); so does one with an entry it lists but cannot examine (a folder that can be listed
+// but not entered, mode r--), which adds nothing. One that lies on another device than
 // `device` adds nothing, nor does any other entry on another device; below the root, neither does
 // a folder that is the root of a mount of the same device (a bind mount), which removal leaves
 // alone too (statx tells, where the kernel reports mount roots). Paths longer than the system

@@ -5,31 +5,50 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 
+namespace {
+
+// What is known of the file in one slot during a call.
+struct SlotProgress {
+    bool opened = false;
+    bool closeCancelled = false; // its close never ran: the file is still in its slot
+    bool closedAgain = false;
+    bool pipe = false; // opened without blocking, it is a FIFO: not read
+};
+
+} // namespace
+
 struct HeadReadRing::Ring {
     io_uring ring {};
+    std::array<SlotProgress, HeadReadRing::capacity> progress {};
     ~Ring() { io_uring_queue_exit(&ring); }
 };
 
 namespace {
 
-// Each file takes an open, a read and a close; the cancel of a late call takes one more.
-constexpr unsigned ringEntries = HeadReadRing::capacity * 3 + 1;
+// Each file takes an open, a read and a close, and one opened without blocking the question
+// whether it is a FIFO besides; the cancel of a late call takes one more.
+constexpr unsigned ringEntries = HeadReadRing::capacity * 4 + 1;
 constexpr std::chrono::seconds threadDeadline{10};
 
 // What a completion answers, in the top bits of its tag; then the call it belongs to, so that an
 // answer left over from an earlier call is never taken for this one's; the request's index last.
-constexpr std::uint64_t openTag = 1ULL << 62;
-constexpr std::uint64_t readTag = 2ULL << 62;
-constexpr std::uint64_t closeTag = 3ULL << 62;
-constexpr std::uint64_t kindMask = 3ULL << 62;
+enum RingAnswer : std::uint64_t { cancelAnswer = 0, openAnswer, pipeAnswer, readAnswer, closeAnswer };
+constexpr int answerShift = 61;
+constexpr std::uint64_t answerMask = 7ULL << answerShift;
 constexpr int callShift = 16;
 constexpr std::uint64_t indexMask = (1ULL << callShift) - 1;
-constexpr std::uint64_t callMask = ~kindMask & ~indexMask;
+constexpr std::uint64_t callMask = ~answerMask & ~indexMask;
 constexpr std::uint64_t cancelTag = 0;
+
+std::uint64_t tagOf(RingAnswer answer, std::uint64_t call, std::size_t index)
+{
+    return (std::uint64_t(answer) << answerShift) | call | index;
+}
 
 std::atomic<bool> ringsEnabled{true};
 
@@ -70,11 +89,66 @@ __kernel_timespec timespecOf(std::chrono::nanoseconds left)
 
 } // namespace
 
+namespace {
+
+// Queues the open, the read and the close of one file into slot `index`, and between them, for a
+// file opened without blocking, the question whether it is a FIFO; answers how many answers they
+// give. The read waits for the open (and the question) and goes on only where they succeeded; the
+// close follows the read whatever it did, so that the slot is empty again for the next call. Where
+// the open fails, the rest answers as cancelled.
+std::size_t queueFile(io_uring* ring, int folderFd, const HeadReadRing::Request& request, std::size_t index,
+                      std::uint64_t call)
+{
+    const auto slot = unsigned(index);
+    io_uring_sqe* sqe = io_uring_get_sqe(ring);
+    io_uring_prep_openat_direct(sqe, folderFd, request.name, request.flags & ~O_CLOEXEC, 0, slot);
+    sqe->flags |= IOSQE_IO_LINK;
+    io_uring_sqe_set_data64(sqe, tagOf(openAnswer, call, index));
+    // The ring's read of a FIFO waits for its writer to write, even where a plain read of it opened
+    // without blocking answers at once, and reads at no offset. Advice about a range of it is
+    // refused (ESPIPE), as a read at an offset is, and costs a regular file nothing: the read
+    // after it goes on only for a file that is no FIFO.
+    const bool nonBlocking = (request.flags & O_NONBLOCK) != 0;
+    if (nonBlocking) {
+        sqe = io_uring_get_sqe(ring);
+        io_uring_prep_fadvise(sqe, int(slot), 0, 0, POSIX_FADV_NORMAL);
+        sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_LINK;
+        io_uring_sqe_set_data64(sqe, tagOf(pipeAnswer, call, index));
+    }
+    sqe = io_uring_get_sqe(ring);
+    io_uring_prep_read(sqe, int(slot), request.buffer, unsigned(request.length), 0);
+    sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+    io_uring_sqe_set_data64(sqe, tagOf(readAnswer, call, index));
+    sqe = io_uring_get_sqe(ring);
+    io_uring_prep_close_direct(sqe, slot);
+    io_uring_sqe_set_data64(sqe, tagOf(closeAnswer, call, index));
+    return nonBlocking ? 4 : 3;
+}
+
+// Takes one answer of a file; true when the file is now known to be left in its slot (opened,
+// and its close cancelled with the question or the read before it).
+bool takeAnswer(RingAnswer answer, int result, HeadReadRing::Result& file, SlotProgress& progress)
+{
+    switch (answer) {
+    case openAnswer:
+        file.openError = result < 0 ? -result : 0;
+        progress.opened = result >= 0;
+        break;
+    case pipeAnswer: progress.pipe = result == -ESPIPE; break;
+    case readAnswer: file.read = result; break;
+    case closeAnswer: progress.closeCancelled = result == -ECANCELED; break;
+    default: return false;
+    }
+    return progress.opened && progress.closeCancelled && !progress.closedAgain;
+}
+
+} // namespace
+
 bool HeadReadRing::Result::cancelled() const
 {
     if (openError != 0)
         return openError == ECANCELED || openError == EINTR;
-    return read == -ECANCELED || read == -EINTR;
+    return read == -ECANCELED || read == -EINTR || read == -EAGAIN || read == -ESPIPE;
 }
 
 HeadReadRing::HeadReadRing(std::unique_ptr<Ring> ring, std::chrono::milliseconds deadline)
@@ -120,31 +194,13 @@ void HeadReadRing::read(int folderFd, std::span<const Request> requests, std::sp
             results[i] = {ECANCELED, -ECANCELED};
         return;
     }
-    io_uring* const ring = &ring_->ring;
     const std::uint64_t call = (++calls_ << callShift) & callMask;
+    std::size_t awaited = 0;
+    ring_->progress.fill({});
     for (std::size_t i = 0; i < count; ++i) {
-        const Request& request = requests[i];
         results[i] = {0, -ECANCELED}; // until its read answers
-        const auto slot = unsigned(i);
-        // The read waits for the open and goes on only where it opened; the close follows the read
-        // whatever it did, so that the slot is empty again for the next call. Where the open
-        // fails, the read and the close answer as cancelled.
-        io_uring_sqe* sqe = io_uring_get_sqe(ring);
-        io_uring_prep_openat_direct(sqe, folderFd, request.name, request.flags & ~O_CLOEXEC, 0, slot);
-        sqe->flags |= IOSQE_IO_LINK;
-        io_uring_sqe_set_data64(sqe, openTag | call | i);
-        sqe = io_uring_get_sqe(ring);
-        io_uring_prep_read(sqe, int(slot), request.buffer, unsigned(request.length), 0);
-        sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
-        io_uring_sqe_set_data64(sqe, readTag | call | i);
-        sqe = io_uring_get_sqe(ring);
-        io_uring_prep_close_direct(sqe, slot);
-        io_uring_sqe_set_data64(sqe, closeTag | call | i);
+        awaited += queueFile(&ring_->ring, folderFd, requests[i], i, call);
     }
-    // Each of the three answers once, whatever happened (no answer is skipped: a skipped answer
-    // of a failed request would also silence those linked to it). The next call's files go into
-    // the same slots, so every close is waited for.
-    std::size_t awaited = count * 3;
     if (!submit()) {
         // The requests are in the ring but the kernel took none: the ring is given up (its
         // requests go with it) and every file is left to be read another way.
@@ -152,6 +208,19 @@ void HeadReadRing::read(int folderFd, std::span<const Request> requests, std::sp
         ring_.reset();
         return;
     }
+    awaitAnswers(call, count, awaited, results);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (ring_->progress[i].pipe && results[i].read == -ECANCELED)
+            results[i].read = -ESPIPE;
+    }
+}
+
+void HeadReadRing::awaitAnswers(std::uint64_t call, std::size_t count, std::size_t awaited, std::span<Result> results)
+{
+    // Each request answers once, whatever happened (no answer is skipped: a skipped answer of a
+    // failed request would also silence those linked to it). The next call's files go into the
+    // same slots, so every close is waited for.
+    io_uring* const ring = &ring_->ring;
     auto until = std::chrono::steady_clock::now() + deadline_;
     int failedWaits = 0;
     while (awaited > 0) {
@@ -180,12 +249,20 @@ void HeadReadRing::read(int folderFd, std::span<const Request> requests, std::sp
         if (tag == cancelTag || (tag & callMask) != call || index >= count)
             continue;
         --awaited;
-        switch (tag & kindMask) {
-        case openTag: results[index].openError = result < 0 ? -result : 0; break;
-        case readTag: results[index].read = result; break;
-        default: break;
-        }
+        if (takeAnswer(RingAnswer(tag >> answerShift), result, results[index], ring_->progress[index]))
+            awaited += closeAgain(call, index);
     }
+}
+
+std::size_t HeadReadRing::closeAgain(std::uint64_t call, std::size_t index)
+{
+    ring_->progress[index].closedAgain = true;
+    io_uring_sqe* sqe = io_uring_get_sqe(&ring_->ring);
+    if (!sqe)
+        return 0; // the next call's open into the slot closes it
+    io_uring_prep_close_direct(sqe, unsigned(index));
+    io_uring_sqe_set_data64(sqe, tagOf(closeAnswer, call, index));
+    return submit() ? 1 : 0;
 }
 
 bool HeadReadRing::submit()

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -16,9 +17,11 @@
 // child process can see or inherit the file.
 //
 // The files are read in the background, several at once, so a cold disk serves them together. A
-// call waits until all are done; one that is not done by the ring's deadline (a file swapped for a
-// FIFO whose writer never writes, a disk that no longer answers) is cancelled and reported so,
-// for the caller to read it another way. A ring belongs to the thread that made it.
+// call waits until all are done; one that is not done by the ring's deadline (a disk that no longer
+// answers) is cancelled and reported so, for the caller to read it another way. A FIFO opened
+// without blocking (swapped in for a file a walk listed) is not read at all: the ring's read would
+// wait for its writer where a plain one answers at once, so it too is left to the caller. A ring
+// belongs to the thread that made it.
 class HeadReadRing {
 public:
     static constexpr std::size_t capacity = 64; // files one call reads at most
@@ -31,8 +34,12 @@ public:
     };
     struct Result {
         int openError = 0; // errno of the open; 0 when the file was opened
-        ssize_t read = 0;  // bytes read, or -errno of the read (-ECANCELED when the open failed)
-        // Not opened or not read before the deadline: the file was not judged and may be read anew.
+        // Bytes read, or -errno of the read: -ECANCELED when the open failed or the deadline
+        // passed, -ESPIPE for a FIFO opened without blocking, which is not read.
+        ssize_t read = 0;
+        // Not read by the ring: not opened or not read before the deadline, a FIFO, or nothing
+        // read at once (-EAGAIN, which never says a file is empty). The file was not judged and
+        // may be read anew, one at a time, where a plain read answers at once.
         [[nodiscard]] bool cancelled() const;
     };
 
@@ -60,6 +67,12 @@ private:
     HeadReadRing(std::unique_ptr<Ring> ring, std::chrono::milliseconds deadline);
     // Hands what is queued to the kernel; false when it takes none.
     [[nodiscard]] bool submit();
+    // Takes the call's answers until `awaited` of them came, cancelling what still runs at the
+    // deadline.
+    void awaitAnswers(std::uint64_t call, std::size_t count, std::size_t awaited, std::span<Result> results);
+    // Closes the file left in slot `index` when its read was not tried (it is a FIFO), and with it
+    // its close; answers how many answers that adds.
+    [[nodiscard]] std::size_t closeAgain(std::uint64_t call, std::size_t index);
     void cancelAll();
 
     std::unique_ptr<Ring> ring_;

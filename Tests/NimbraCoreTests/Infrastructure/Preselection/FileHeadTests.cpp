@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -100,4 +102,39 @@ TEST(FileHead, ManyFilesOfAFolderAreReadAsEachAlone)
         EXPECT_EQ(withRings[i], alone[i]) << names[i];
         EXPECT_EQ(withoutRings[i], alone[i]) << names[i];
     }
+}
+
+// A file the ring gave up on was not read: it is read again on its own, never taken for an empty
+// file. Here the ring gives up on a listed letter swapped for a FIFO whose writer is silent (at
+// once, or at the ring's deadline where the ring waits for it), and the letter is back by the time
+// it is read again: the visit of the file before it comes first.
+TEST(FileHead, AFileTheRingGaveUpOnIsReadAgainAlone)
+{
+    const auto ring = HeadReadRing::make(std::chrono::milliseconds(200));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    const std::string letter = "Dear Ana,\nthe keys are under the mat.\n";
+    fixture.fileWithContents("f/first", "ls -la\n");
+    fixture.fileWithContents("f/letter", letter);
+    const char* names[] = {"first", "letter"};
+    std::vector<struct stat> stats(2);
+    for (std::size_t i = 0; i < 2; ++i)
+        ASSERT_EQ(::lstat(fixture.native(QStringLiteral("f/") + QLatin1String(names[i])).c_str(), &stats[i]), 0);
+    ASSERT_EQ(::rename(fixture.native("f/letter").c_str(), fixture.native("kept").c_str()), 0);
+    fixture.fifo("f/letter");
+    const OwnedDescriptor writer(::open(fixture.native("f/letter").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+
+    const OwnedDescriptor folder(::open(fixture.native("f").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const std::vector<FileHead::ListedFile> files{{names[0], &stats[0]}, {names[1], &stats[1]}};
+    std::vector<HeadRead> heads(2);
+    FileHead::readListedMany(folder.get(), files, [&](std::size_t index, bool read, const FileHead::Head& head) {
+        heads[index] = {read, std::string(head.view()), head.truncated};
+        if (index == 0)
+            ASSERT_EQ(::rename(fixture.native("kept").c_str(), fixture.native("f/letter").c_str()), 0);
+    }, ring.get());
+    EXPECT_EQ(heads[0], (HeadRead{true, "ls -la\n", false}));
+    EXPECT_EQ(heads[1], (HeadRead{true, letter, false})) << "read again, not taken for empty";
 }

@@ -239,6 +239,30 @@ TEST(AllocatedSize, UnreadableFolderAddsItsOwnBlocksWhileSiblingsCount)
         << "below the judged levels it adds its own blocks alone";
 }
 
+// A folder that can be listed but not entered (mode r--, as archives made on another system often
+// unpack) shows the names it holds and nothing more: its files and subfolders add nothing, and it
+// is named unreadable with each subfolder in it, so that what the size misses is said.
+TEST(AllocatedSize, AFolderListedButNotEnteredIsNamedWithItsSubfolders)
+{
+    FixtureHome home;
+    const FileURL sibling = home.file("tree/readable/sibling", 20000);
+    home.file("tree/listed/letter.odt", 20000);
+    home.file("tree/listed/.bash_history", 8000);
+    home.file("tree/listed/sub/inner", 20000);
+    home.setMode("tree/listed", 0444);
+
+    ApfsSizeCalculator::Measurement measured;
+    {
+        const UnprivilegedScope unprivileged(home);
+        if (!unprivileged.active())
+            GTEST_SKIP() << "cannot drop root privileges here";
+        measured = ApfsSizeCalculator::measure(home.url("tree"));
+    }
+    EXPECT_EQ(measured.bytes, FixtureHome::allocatedBytes(sibling) + ownBlocks(home, {"tree", "tree/readable", "tree/listed"}));
+    EXPECT_EQ(measured.unreadable, (std::vector<UnreadableFolder>{{home.url("tree/listed"), EACCES},
+                                                                  {home.url("tree/listed/sub"), EACCES}}));
+}
+
 TEST(AllocatedSize, FoldersBeyondThePathLimitAreIncluded)
 {
     FixtureHome home;

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +34,7 @@ OwnedDescriptor openFolder(const FixtureHome& fixture, const QString& relative)
 
 // Each file is opened and read as one open and one read at its start would: its bytes up to the
 // buffer's length, or why it was not opened or not read. A link is not followed, a folder is not
-// read, a FIFO without a writer reads its end at once.
+// read; a FIFO, opened without blocking, is not read at all and left to be read another way.
 TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
 {
     const auto ring = HeadReadRing::make(std::chrono::seconds(10));
@@ -56,7 +59,7 @@ TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
         {"missing", ENOENT, -ECANCELED, ""},
         {"link", ELOOP, -ECANCELED, ""},
         {"sub", 0, -EISDIR, ""},
-        {"pipe", 0, 0, ""},
+        {"pipe", 0, -ESPIPE, ""},
     };
     const OwnedDescriptor folder = openFolder(fixture, "f");
     Buffers buffers(std::size(rows));
@@ -68,7 +71,7 @@ TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(results[i].openError, rows[i].openError) << rows[i].name;
         EXPECT_EQ(results[i].read, rows[i].read) << rows[i].name;
-        EXPECT_FALSE(results[i].cancelled()) << rows[i].name;
+        EXPECT_EQ(results[i].cancelled(), rows[i].read == -ESPIPE) << rows[i].name;
         if (results[i].read > 0)
             EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), rows[i].start) << rows[i].name;
     }
@@ -105,10 +108,112 @@ TEST(HeadReadRing, CallAfterCallEachFileGetsItsOwnBytes)
     }
 }
 
-// A file that never answers (a FIFO whose writer holds it open and writes nothing, swapped in for
-// a file the walk listed) holds the call no longer than the deadline: it is reported cancelled,
-// the other files are read, and the ring goes on serving.
-TEST(HeadReadRing, AFileThatNeverAnswersIsCancelledAtTheDeadline)
+namespace {
+
+// Drops the file's pages from the page cache, as a cold disk has none of them; false where they
+// stay (a file system that keeps files in memory).
+bool dropCachedPages(const std::string& path)
+{
+    const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fdatasync(fd.get()) != 0 || ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* const mapped = ::mmap(nullptr, std::size_t(page), PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    unsigned char resident = 1;
+    const bool dropped = ::mincore(mapped, std::size_t(page), &resident) == 0 && (resident & 1) == 0;
+    ::munmap(mapped, std::size_t(page));
+    return dropped;
+}
+
+// Whether the FIFO's last reader goes: a writer opened without blocking finds none. The kernel may
+// let go of a file the ring closed a little later (up to a second on some kernels), so this waits
+// well past that.
+bool readerLeaves(const std::string& fifo)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (OwnedDescriptor(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+// Files the disk must be asked for are read whole and together, by the ring itself: opened
+// without blocking, a regular file is never taken for one with nothing to read.
+TEST(HeadReadRing, ColdFilesAreReadWholeByTheRing)
+{
+    const auto ring = HeadReadRing::make(std::chrono::seconds(30));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    constexpr std::size_t files = 16;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files; ++i) {
+        names.push_back("cold-" + std::to_string(i));
+        fixture.file(QStringLiteral("f/") + QString::fromStdString(names.back()), 20000, char('a' + i));
+    }
+    for (const std::string& name : names) {
+        if (!dropCachedPages(fixture.native(QStringLiteral("f/") + QString::fromStdString(name))))
+            GTEST_SKIP() << "the file system keeps these files' pages in memory";
+    }
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    Buffers buffers(files);
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < files; ++i)
+        requests.push_back({names[i].c_str(), walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    std::vector<HeadReadRing::Result> results(files);
+    ring->read(folder.get(), requests, results);
+    for (std::size_t i = 0; i < files; ++i) {
+        EXPECT_EQ(results[i].read, 4096) << names[i];
+        EXPECT_EQ(buffers.bytes[i], std::string(4096, char('a' + i))) << names[i];
+    }
+}
+
+// A FIFO whose writer is silent, swapped in for a file the walk listed and opened without
+// blocking, holds the call no time at all, however far off the deadline: it is not read, left to
+// be read another way, and no longer held open; the files beside it are read. (Waiting for it, the
+// call would answer only at the deadline, and as cancelled.)
+TEST(HeadReadRing, AFifoOpenedWithoutBlockingIsNotWaitedFor)
+{
+    const auto ring = HeadReadRing::make(std::chrono::seconds(30));
+    if (!ring)
+        GTEST_SKIP() << "this system offers no io_uring";
+    FixtureHome fixture;
+    fixture.fileWithContents("f/before", "first");
+    fixture.fifo("f/pipe");
+    fixture.fileWithContents("f/after", "second");
+    const std::string pipe = fixture.native("f/pipe");
+    // A writer that stays, without a reader of the test's own: a reader left behind is the ring's.
+    OwnedDescriptor reader(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const OwnedDescriptor writer(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+    reader.reset();
+    const OwnedDescriptor folder = openFolder(fixture, "f");
+    const char* names[] = {"before", "pipe", "after"};
+    Buffers buffers(3);
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < 3; ++i)
+        requests.push_back({names[i], walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    std::vector<HeadReadRing::Result> results(3);
+    ring->read(folder.get(), requests, results);
+    EXPECT_EQ(results[0].read, 5);
+    EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
+    EXPECT_EQ(results[1].openError, 0);
+    EXPECT_EQ(results[1].read, -ESPIPE) << "answered at once, not at the deadline";
+    EXPECT_TRUE(results[1].cancelled());
+    EXPECT_EQ(results[2].read, 6);
+    EXPECT_TRUE(readerLeaves(pipe)) << "the ring holds the FIFO open no longer";
+}
+
+// A read that never answers (a FIFO opened to block, whose writer holds it open and writes
+// nothing) holds the call no longer than the deadline: it is reported cancelled, the other files
+// are read, and the ring goes on serving.
+TEST(HeadReadRing, AReadThatNeverAnswersIsCancelledAtTheDeadline)
 {
     const auto ring = HeadReadRing::make(std::chrono::milliseconds(200));
     if (!ring)
@@ -123,12 +228,15 @@ TEST(HeadReadRing, AFileThatNeverAnswersIsCancelledAtTheDeadline)
     const char* names[] = {"before", "pipe", "after"};
     Buffers buffers(3);
     std::vector<HeadReadRing::Request> requests;
-    for (std::size_t i = 0; i < 3; ++i)
-        requests.push_back({names[i], walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int flags = i == 1 ? walkFlags & ~O_NONBLOCK : walkFlags;
+        requests.push_back({names[i], flags, buffers.bytes[i].data(), buffers.bytes[i].size()});
+    }
     std::vector<HeadReadRing::Result> results(3);
     ring->read(folder.get(), requests, results);
     EXPECT_EQ(results[0].read, 5);
     EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
+    EXPECT_EQ(results[1].read, -ECANCELED);
     EXPECT_TRUE(results[1].cancelled());
     EXPECT_EQ(results[2].read, 6);
 

@@ -463,6 +463,36 @@ TEST_F(AppCacheCleanerTest, AFolderItCannotReadInsideACacheIsNamedInTheCacheNote
                                                       "Cannot read " + locked + ": Permission denied"}));
 }
 
+// A cache that holds a folder which can be listed but not entered (an archive unpacked there with
+// mode r--) was never read inside that folder: it is left for review, as one holding a folder the
+// user cannot open is, measured as far as it can be, and the folder and the subfolder in it are
+// named.
+TEST_F(AppCacheCleanerTest, AFolderListedButNotEnteredLeavesItsCacheForReview)
+{
+    cache("unpacked/Letters/letter.odt", 64 * 1024);
+    cache("unpacked/Letters/.bash_history", 8192);
+    cache("unpacked/Letters/drafts/notes", 8192);
+    fixture.setMode("home/.cache/unpacked/Letters", 0444);
+    AppCacheCleaner::ScanResult result;
+    {
+        const UnprivilegedScope unprivileged(fixture);
+        if (unprivileged.active())
+            result = cleaner().scan({});
+    }
+    if (result.appCaches.candidates.empty())
+        GTEST_SKIP() << "cannot drop root privileges here";
+
+    const FileURL letters = home.appending(".cache/unpacked/Letters");
+    const FileURL drafts = letters.appending("drafts");
+    const CleanupCandidate& unpacked = named(result.appCaches, "unpacked");
+    EXPECT_EQ(unpacked.safety, SafetyLevel::caution);
+    EXPECT_FALSE(unpacked.isSelectedByDefault);
+    EXPECT_EQ(unpacked.warningNote, unreadNote + "\nSize unknown: could not read " + letters.path() + ", " + drafts.path());
+    EXPECT_EQ(unpacked.allocatedBytes, blocksOf(home.appending(".cache/unpacked")) + blocksOf(letters));
+    EXPECT_EQ(result.appCaches.warnings, (QStringList{"Cannot read " + letters.path() + ": Permission denied",
+                                                      "Cannot read " + drafts.path() + ": Permission denied"}));
+}
+
 // As `du -s -B1` over both: each item alone counts the shared file, the category counts it once.
 TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
 {
