@@ -1,11 +1,15 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcessEnvironment>
 
 #include <cstdint>
 #include <cstdlib>
@@ -406,4 +410,21 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
                              "removing."));
     fixture.symlink("linked-tracker", fixture.native("tracker3"));
     EXPECT_NE(UserDataJudge::measure(fixture.url("linked-tracker/files"), {}, evidence).rebuiltNote, std::nullopt);
+}
+
+// A record a known program keeps is the user's whether or not the program is still installed: the
+// history a clipboard manager left once its package was removed is caution, its note naming the
+// program without claiming it is installed.
+TEST(UserDataJudge, ARecordStaysTheUsersOnceItsProgramIsRemoved)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".cache/xfce4/clipman/textsrc", "[texts]\ntexts=DE89 3704 0044 0532 0130 00;recovery 4417-0931;\n");
+    root.fileWithContents("var/lib/dpkg/status", "Package: xfce4-clipman-plugin\nStatus: deinstall ok config-files\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+
+    EXPECT_EQ(UserDataJudge::measure(home.url(".cache/xfce4"), {}, evidence).note,
+              QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
+                             "removing.\nFound in xfce4/clipman/textsrc: kept by the clipboard manager Clipman."));
 }
