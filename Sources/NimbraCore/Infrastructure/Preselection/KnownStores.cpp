@@ -40,6 +40,16 @@ constexpr const char* storeWriters[KnownStores::layoutCount] = {
     "the desktop's thumbnailers",
 };
 
+// Databases a program fills again as it is used, by the tables only it makes.
+struct CacheDatabase {
+    std::array<const char*, 2> tables; // all of them, each as "CREATE TABLE <name> "; unused ones null
+    const char* writer;
+};
+constexpr CacheDatabase cacheDatabases[] = {
+    {{"CREATE TABLE soup_hsts_policies ", nullptr}, "the network library libsoup"},
+    {{"CREATE TABLE IconInfo ", "CREATE TABLE PageURL "}, "the web engine WebKitGTK"},
+};
+
 bool isHexName(std::string_view name, std::size_t length, bool upper)
 {
     return name.size() == length && std::all_of(name.begin(), name.end(), [upper](char c) {
@@ -360,6 +370,18 @@ bool KnownStores::confirmed(Layout layout, int rootFd, std::string_view rootName
     return false;
 }
 
+const char* KnownStores::databaseWriter(std::string_view head)
+{
+    if (!head.starts_with(std::string_view("SQLite format 3\0", 16)))
+        return nullptr;
+    for (const CacheDatabase& database : cacheDatabases) {
+        if (std::all_of(database.tables.begin(), database.tables.end(),
+                        [&](const char* table) { return !table || head.find(table) != std::string_view::npos; }))
+            return database.writer;
+    }
+    return nullptr;
+}
+
 const char* KnownStores::writer(Layout layout)
 {
     return storeWriters[std::size_t(layout)];
@@ -370,5 +392,9 @@ QStringList KnownStores::writers()
     QStringList all;
     for (const char* name : storeWriters)
         all.append(QString::fromLatin1(name));
+    for (const CacheDatabase& database : cacheDatabases) {
+        if (!all.contains(QString::fromLatin1(database.writer)))
+            all.append(QString::fromLatin1(database.writer));
+    }
     return all;
 }

@@ -23,6 +23,7 @@
 //   Fontconfig's cache        <32 hex digits>-le64.cache-<n>                       a sample of files
 //   thumbnails                thumbnails/<size>/<md5>.png, thumbnails/fail/<program>/<md5>.png   a sample
 //
+// A few databases are such a store too, known by the tables their writer makes (databaseWriter).
 // A folder whose name begins with a dot is no part of any store, nor is any file whose name does not
 // fit its place.
 namespace KnownStores {
@@ -48,6 +49,11 @@ struct Placements {
 // index where the writer keeps one, and its entries' format on a sample of them (each tried one
 // must show it, and at least one must). Reads a few files and lists a few folders.
 [[nodiscard]] bool confirmed(Layout layout, int rootFd, std::string_view rootName);
+
+// The writer of a database whose first bytes show the tables of a cache a known program keeps
+// (libsoup's record of the sites that asked for HTTPS only, WebKit's icons of the pages visited);
+// null for any other.
+[[nodiscard]] const char* databaseWriter(std::string_view head);
 
 // Who makes a store of the layout again, as a note names it ("the web engine Gecko (Firefox,
 // Thunderbird)").

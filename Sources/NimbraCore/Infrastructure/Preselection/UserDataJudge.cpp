@@ -417,13 +417,13 @@ const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::st
         if (store.layout == placement.layout && store.root == root)
             return store;
     }
-    // Reached from the listed folder itself, whatever links its path went through.
-    std::string up;
+    // Reached from the listed folder itself, whatever links its path went through, and opened anew:
+    // its listing is read from its start, whatever the walk's descriptor has read.
+    std::string up = ".";
     for (int level = 0; level < placement.rootLevels; ++level)
-        up += level == 0 ? ".." : "/..";
-    const OwnedDescriptor above(up.empty() ? -1 : ::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int rootFd = up.empty() ? folderFd : above.get();
-    const bool vouched = !root.empty() && rootFd >= 0 && KnownStores::confirmed(placement.layout, rootFd, lastName(root));
+        up += "/..";
+    const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool vouched = !root.empty() && rootFd && KnownStores::confirmed(placement.layout, rootFd.get(), lastName(root));
     return stores_.emplace_back(std::string(root), placement.layout, vouched);
 }
 
@@ -466,7 +466,12 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         add(conversations, {Finding::Kind::conversation, shownPath(folder, name), shownSample(found.sample), {}});
         break;
     case FileHead::Kind::database:
-        if (!naming.cacheDatabase)
+        if (naming.cacheDatabase)
+            break;
+        // A known program's cache, by the tables it makes: only in the files it wrote.
+        if (const char* writer = KnownStores::databaseWriter(head.view()))
+            noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
+        else
             add(unknownDatabase, {Finding::Kind::database, shownPath(folder, name), {}, {}});
         break;
     case FileHead::Kind::nothing:
