@@ -1,7 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
@@ -16,11 +15,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using KnownStores::Layout;
+using StoreLayout = KnownStores::Layout;
 
 // How many of a store's entries are read to confirm it.
 constexpr int storeSampleSize = 4;
@@ -135,7 +135,7 @@ bool isGeckoEntryFile(int folderFd, const char* name)
     return read > 0 && StoreFormats::isGeckoMetadata(std::string_view(metadata.data(), std::size_t(read)), offset);
 }
 
-using EntryCheck = std::function<bool(int folderFd, const char* name)>;
+using StoreEntryCheck = std::function<bool(int folderFd, const char* name)>;
 
 // What a store's sample showed so far.
 struct StoreSample {
@@ -168,13 +168,13 @@ OwnedDescriptor openSubfolder(int folderFd, const std::string& name)
 
 // A body kept apart from the entry that describes it (WebKit's "-blob", Chromium's sparse ranges)
 // has no header of its own: the sample reads the entries.
-bool isBareBody(Layout layout, std::string_view name)
+bool isBareBody(StoreLayout layout, std::string_view name)
 {
-    return (layout == Layout::webKit && name.ends_with("-blob")) || (layout == Layout::chromium && name.ends_with("_s"));
+    return (layout == StoreLayout::webKit && name.ends_with("-blob")) || (layout == StoreLayout::chromium && name.ends_with("_s"));
 }
 
 // Checks the fitting files of the open folder until the sample is full.
-void sampleFolder(int folderFd, Layout layout, const EntryCheck& check, StoreSample& sample)
+void sampleFolder(int folderFd, StoreLayout layout, const StoreEntryCheck& check, StoreSample& sample)
 {
     for (const auto& [name, type] : firstEntries(folderFd)) {
         if (sample.full())
@@ -206,7 +206,7 @@ bool confirmGecko(int rootFd)
 {
     StoreSample sample;
     if (const OwnedDescriptor entries = openSubfolder(rootFd, "entries"); entries)
-        sampleFolder(entries.get(), Layout::gecko, isGeckoEntryFile, sample);
+        sampleFolder(entries.get(), StoreLayout::gecko, isGeckoEntryFile, sample);
     return sample.confirms();
 }
 
@@ -216,7 +216,7 @@ bool confirmChromium(int rootFd)
     if (!index || !StoreFormats::isChromiumIndex(*index))
         return false;
     StoreSample sample;
-    sampleFolder(rootFd, Layout::chromium, [](int folderFd, const char* name) {
+    sampleFolder(rootFd, StoreLayout::chromium, [](int folderFd, const char* name) {
         const std::optional<std::string> head = storeHead(folderFd, name);
         return head && StoreFormats::isChromiumEntry(*head);
     }, sample);
@@ -234,7 +234,7 @@ bool confirmWebKit(int rootFd, std::string_view rootName)
     sampleSubfolders(records.get(), isPartition, [&](int partitionFd, const std::string&) {
         const auto isType = [](std::string_view name) { return !name.empty() && name[0] != '.'; };
         sampleSubfolders(partitionFd, isType, [&](int typeFd, const std::string& type) {
-            sampleFolder(typeFd, Layout::webKit, [&](int folderFd, const char* name) {
+            sampleFolder(typeFd, StoreLayout::webKit, [&](int folderFd, const char* name) {
                 const std::optional<std::string> head = storeHead(folderFd, name);
                 return head && StoreFormats::isWebKitRecord(*head, *version, type, name);
             }, sample);
@@ -251,7 +251,7 @@ bool confirmQt(int rootFd, std::string_view rootName)
     StoreSample sample;
     const auto isLetter = [](std::string_view name) { return name.size() == 1 && name[0] != '.'; };
     sampleSubfolders(rootFd, isLetter, [&](int letterFd, const std::string&) {
-        sampleFolder(letterFd, Layout::qt, [&](int folderFd, const char* name) {
+        sampleFolder(letterFd, StoreLayout::qt, [&](int folderFd, const char* name) {
             const std::optional<std::string> head = storeHead(folderFd, name);
             return head && StoreFormats::isQtCacheFile(*head, *version);
         }, sample);
@@ -265,7 +265,7 @@ bool confirmMesa(int rootFd)
     std::optional<std::string> keys; // one driver's, the same in every file
     const auto isShard = [](std::string_view name) { return isHexName(name, 2, false); };
     sampleSubfolders(rootFd, isShard, [&](int shardFd, const std::string&) {
-        sampleFolder(shardFd, Layout::mesa, [&](int folderFd, const char* name) {
+        sampleFolder(shardFd, StoreLayout::mesa, [&](int folderFd, const char* name) {
             const std::optional<std::string> head = storeHead(folderFd, name);
             const std::string_view found = head ? StoreFormats::mesaDriverKeys(*head) : std::string_view();
             if (found.empty() || (keys && *keys != found))
@@ -280,7 +280,7 @@ bool confirmMesa(int rootFd)
 bool confirmFontconfig(int rootFd)
 {
     StoreSample sample;
-    sampleFolder(rootFd, Layout::fontconfig, [](int folderFd, const char* name) {
+    sampleFolder(rootFd, StoreLayout::fontconfig, [](int folderFd, const char* name) {
         const std::optional<std::string> head = storeHead(folderFd, name, 64);
         return head && StoreFormats::isFontconfigCache(*head, name);
     }, sample);
@@ -295,18 +295,18 @@ bool confirmThumbnails(int rootFd)
         return head && StoreFormats::isThumbnail(*head, name);
     };
     sampleSubfolders(rootFd, isThumbnailSize, [&](int sizeFd, const std::string&) {
-        sampleFolder(sizeFd, Layout::thumbnails, isThumbnailFile, sample);
+        sampleFolder(sizeFd, StoreLayout::thumbnails, isThumbnailFile, sample);
     }, sample);
     if (const OwnedDescriptor failed = openSubfolder(rootFd, "fail"); failed && !sample.full()) {
         const auto isProgram = [](std::string_view name) { return !name.empty() && name[0] != '.'; };
         sampleSubfolders(failed.get(), isProgram, [&](int programFd, const std::string&) {
-            sampleFolder(programFd, Layout::thumbnails, isThumbnailFile, sample);
+            sampleFolder(programFd, StoreLayout::thumbnails, isThumbnailFile, sample);
         }, sample);
     }
     return sample.confirms();
 }
 
-void place(KnownStores::Placements& placements, Layout layout, int rootLevels)
+void addPlacement(KnownStores::Placements& placements, StoreLayout layout, int rootLevels)
 {
     placements.placed[placements.count++] = {layout, rootLevels};
 }
@@ -321,22 +321,22 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
         return placements;
     const std::string_view parent = nameFromEnd(folder, 1);
     if (own == "entries" && parent == "cache2")
-        place(placements, Layout::gecko, 1);
-    place(placements, Layout::chromium, 0);
+        addPlacement(placements, Layout::gecko, 1);
+    addPlacement(placements, Layout::chromium, 0);
     if (own == "Blobs" && numberAfter(parent, "Version ") && nameFromEnd(folder, 2) == "WebKitCache")
-        place(placements, Layout::webKit, 1);
+        addPlacement(placements, Layout::webKit, 1);
     else if (isHexName(parent, 40, true) && nameFromEnd(folder, 2) == "Records" && numberAfter(nameFromEnd(folder, 3), "Version ")
              && nameFromEnd(folder, 4) == "WebKitCache")
-        place(placements, Layout::webKit, 3);
+        addPlacement(placements, Layout::webKit, 3);
     if (own.size() == 1 && numberAfter(parent, "data"))
-        place(placements, Layout::qt, 1);
+        addPlacement(placements, Layout::qt, 1);
     if (isHexName(own, 2, false) && parent == "mesa_shader_cache")
-        place(placements, Layout::mesa, 1);
-    place(placements, Layout::fontconfig, 0);
+        addPlacement(placements, Layout::mesa, 1);
+    addPlacement(placements, Layout::fontconfig, 0);
     if (isThumbnailSize(own) && parent == "thumbnails")
-        place(placements, Layout::thumbnails, 1);
+        addPlacement(placements, Layout::thumbnails, 1);
     else if (parent == "fail" && nameFromEnd(folder, 2) == "thumbnails")
-        place(placements, Layout::thumbnails, 2);
+        addPlacement(placements, Layout::thumbnails, 2);
     return placements;
 }
 

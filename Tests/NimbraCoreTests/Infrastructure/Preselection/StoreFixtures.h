@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -12,6 +12,8 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
