@@ -29,8 +29,10 @@
 //    5 % the Trash (files/ and info/)
 //    5 % root/tmp (build folders, some over 1 MB)
 // Everything lies where some scan step looks, so a walk of root covers what the scan covers.
-// Only one small file in four is written; the others are given their length without blocks, which
-// costs a walk the same and keeps the tree near 2 GB per million entries. The videos, copies,
+// The caches' files (application and package-manager caches) are written in full, as App Caches
+// reads what they hold and a hole costs no read; of the other small files only one in four is
+// written, the others given their length without blocks, which costs a walk the same and keeps the
+// tree near 3 GB per million entries. The videos, copies,
 // installers and temporary bundles are written in full, since the scan goes by allocated size, and
 // so are the logs, as text, since the log scan reads their beginning. A marker file written last records the entry count, so a
 // finished tree is reused and a half-made one is made again.
@@ -39,7 +41,7 @@ public:
     // Entries below root once the tree for the target is complete.
     static std::int64_t ensure(const std::string& root, std::int64_t target)
     {
-        const std::string marker = root + "/.home-tree-v3";
+        const std::string marker = root + "/.home-tree-v4";
         if (const auto count = readMarker(marker); count > 0)
             return count;
         std::filesystem::remove_all(root);
@@ -89,12 +91,12 @@ private:
     {
         const std::string app = home_ + "/.cache/org.example.app" + std::to_string(i);
         makeFolders(app + "/Cache/Cache_Data");
-        file(app + "/Cache/index", 4096);
+        cacheFile(app + "/Cache/index", 4096);
         for (int shard = 0; shard < 8; ++shard) {
             const std::string dir = app + "/Cache/Cache_Data/" + hex(shard * 31 + i);
             folder(dir);
             for (int f = 0; f < 20; ++f)
-                file(dir + "/" + hex(i * 977 + shard * 53 + f) + "_0", nextSize());
+                cacheFile(dir + "/" + hex(i * 977 + shard * 53 + f) + "_0", nextSize());
         }
     }
 
@@ -219,7 +221,7 @@ private:
     {
         makeFolders(dir);
         for (int f = 0; f < count; ++f)
-            file(dir + "/" + hex(std::int64_t(entries_) * 2654435761u + f), nextSize());
+            cacheFile(dir + "/" + hex(std::int64_t(entries_) * 2654435761u + f), nextSize());
     }
 
     void plainFiles(const std::string& dir, const char* extension, int count)
@@ -275,6 +277,9 @@ private:
             throw std::runtime_error("cannot fill " + path);
         ++entries_;
     }
+
+    // A cache's file holds real blocks: what it holds is read.
+    void cacheFile(const std::string& path, std::int64_t length) { textFile(path, length); }
 
     // Logs are written in full: the log scan reads the beginning of each.
     void textFile(const std::string& path, std::int64_t length)

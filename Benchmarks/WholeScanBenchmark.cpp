@@ -2,6 +2,8 @@
 // (see HomeTreeFixture.h), beside one parallel walk of the same tree.
 //   WholeScanBenchmark                  Google Benchmark runs over the cached tree
 //   WholeScanBenchmark --generate ROOT  makes the tree at ROOT unless it is complete; prints its entries
+//   WholeScanBenchmark --generate-real ROOT  makes the real-shaped home at ROOT (RealHomeFixture.h) unless
+//                                       it is complete; prints its entries
 //   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
 //   WholeScanBenchmark --plain-walk ROOT the same walk written apart from the program (IndependentTreeWalk.h)
@@ -24,8 +26,11 @@
 // scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
 // says.
 // KORVANE_SCAN_STEPS (step ids separated by commas) keeps only those steps in --scan and --answers.
+// KORVANE_HEAD_RING=off reads the files the judge reads one at a time, as where the system offers
+// no io_uring ring.
 #include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
+#include "RealHomeFixture.h"
 #include "IndependentTreeWalk.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
@@ -35,6 +40,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"
@@ -427,6 +433,14 @@ int main(int argc, char** argv)
         std::cout << HomeTreeFixture::ensure(argv[2], targetEntries()) << "\n";
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--generate-real") == 0) {
+        std::cout << RealHomeFixture::ensure(argv[2]) << "\n";
+        return 0;
+    }
+    // What reading one file at a time costs, where the system offers no ring (a container's
+    // seccomp profile, an older kernel).
+    if (const char* ring = std::getenv("KORVANE_HEAD_RING"); ring && std::strcmp(ring, "off") == 0)
+        HeadReadRing::setEnabled(false);
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0)
         return scanOnce(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--walk") == 0)

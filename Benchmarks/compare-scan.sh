@@ -14,6 +14,9 @@
 # run the scan, both walks, the step and its folder's walk once more each, the page cache dropped
 # before every one (as root, or through sudo when it asks no password; otherwise those rounds are
 # named as not measured): the cold scan is held to at most 1.1 times the faster cold walk.
+# Last, real-home-scan.sh measures the same over a home shaped like a real desktop's (a browser's
+# cache of 100,000 entries in its own format, thumbnails, a shader cache), warm, cold, and cold with
+# the judge reading one file at a time.
 # Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
@@ -129,7 +132,7 @@ app_caches_line "$(printf '%s\n' "${step_ns[@]}" | median)" "$(printf '%s\n' "${
 refusal=$(cold_refusal)
 if [ -n "$refusal" ]; then
   echo "cold rounds NOT MEASURED: $refusal"
-  exit 0
+  exec bash "$(dirname "$0")/real-home-scan.sh" "$build"
 fi
 cold_scan=() cold_walk=() cold_plain=() cold_step=() cold_caches=()
 for ((i = 0; i < cold_runs; i++)); do
@@ -155,3 +158,5 @@ speed=$(ratio "$scan" "$walk")
 echo "cold, median of $cold_runs: whole scan $(ms "$scan"), the program's walk $(ms "$own_walk"), plain walk $(ms "$plain_walk")"
 echo "cold: scan / $walk_name = $speed (goal at most $goal_cold_ratio: $(verdict "$speed" "$goal_cold_ratio"))"
 echo "cold: $(app_caches_line "$(printf '%s\n' "${cold_step[@]}" | median)" "$(printf '%s\n' "${cold_caches[@]}" | median)")"
+# Then the same over a home shaped like a real desktop's.
+exec bash "$(dirname "$0")/real-home-scan.sh" "$build"

@@ -39,6 +39,8 @@ constexpr Translation noteTable[] = {
      "Chứa bản ghi mà một chương trình lưu về những gì bạn đã làm, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds an index its program rebuilds from your own files: it is made again after removing.",
      "Chứa một chỉ mục mà chương trình của nó tạo lại từ chính các tệp của bạn: chỉ mục sẽ được tạo lại sau khi xóa."},
+    {"Holds a cache its program fetches or computes again when needed: it is made again after removing.",
+     "Chứa bộ nhớ đệm mà chương trình của nó tải hoặc tính lại khi cần: bộ nhớ đệm sẽ được tạo lại sau khi xóa."},
     {"Holds backup copies of your files. Review before removing.",
      "Chứa các bản sao lưu tệp của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds files received over Bluetooth. Move the ones you want to keep before removing.",
@@ -1043,8 +1045,10 @@ std::optional<QString> judgeFindingSentence(const QString& text)
         // Put in by position, so that a path or a line that looks like a marker stays as it is.
         QString result = vietnamese;
         const qsizetype second = result.indexOf(QStringLiteral("%2"));
+        // A program that keeps or rebuilds a place is said in Vietnamese, its own name kept.
+        const bool namesWriter = english.pattern().contains(QLatin1String("by\\ (.*)"));
         if (second >= 0)
-            result.replace(second, 2, match.captured(2));
+            result.replace(second, 2, namesWriter ? CoreMessageLocalizer::writerProgram(match.captured(2), AppLanguage::vietnamese) : match.captured(2));
         result.replace(result.indexOf(QStringLiteral("%1")), 2, match.captured(1));
         return result;
     }

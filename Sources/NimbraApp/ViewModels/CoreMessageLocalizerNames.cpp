@@ -50,6 +50,12 @@ constexpr ItemNameRow writerKinds[] = {
     {"the desktop search ", "trình tìm kiếm trên máy "},
     {"the clipboard manager ", "trình quản lý bộ nhớ tạm "},
     {"the activity log ", "nhật ký hoạt động "},
+    {"the web engine ", "bộ máy web "},
+    {"the toolkit ", "bộ công cụ "},
+    {"the graphics library ", "thư viện đồ họa "},
+    {"the font library ", "thư viện phông chữ "},
+    {"the network library ", "thư viện mạng "},
+    {"the desktop's thumbnailers", "các trình tạo ảnh thu nhỏ của máy"},
 };
 
 const QHash<QString, QString>& vietnameseItemNames()

@@ -1,4 +1,5 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <gtest/gtest.h>
@@ -13,4 +14,21 @@ TEST(WriterProgramLocalization, EveryKnownWriterIsTranslated)
         EXPECT_TRUE(vietnamese.endsWith(program.section(u' ', -1) + QStringLiteral(" (some-package)"))) << vietnamese.toStdString();
         EXPECT_EQ(CoreMessageLocalizer::writerProgram(named, AppLanguage::english), named);
     }
+}
+
+// Every writer of a store known by its format is said in Vietnamese, also in the line of a note that
+// names it, its own name kept.
+TEST(WriterProgramLocalization, EveryStoreWriterIsTranslatedWhereANoteNamesIt)
+{
+    for (const QString& program : KnownStores::writers()) {
+        const QString vietnamese = CoreMessageLocalizer::writerProgram(program, AppLanguage::vietnamese);
+        EXPECT_FALSE(vietnamese.startsWith(QLatin1String("the "))) << program.toStdString();
+        const QString line = QStringLiteral("Found in mozilla/firefox/x/cache2: rebuilt by %1.").arg(program);
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(line, AppLanguage::vietnamese),
+                  QStringLiteral("Tìm thấy ở mozilla/firefox/x/cache2: do %1 tạo lại.").arg(vietnamese))
+            << program.toStdString();
+    }
+    EXPECT_EQ(CoreMessageLocalizer::writerProgram(QStringLiteral("the web engine Gecko (Firefox, Thunderbird)"),
+                                                  AppLanguage::vietnamese),
+              QStringLiteral("bộ máy web Gecko (Firefox, Thunderbird)"));
 }

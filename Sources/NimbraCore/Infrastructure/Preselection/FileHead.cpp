@@ -192,15 +192,17 @@ namespace {
 
 // The two steps of reading a regular file of that stat, made with one read of headBytes: a page
 // costs the same to read as its first bytes, and a second call costs more than the bytes. What the
-// first magicBytes do not show to begin a text, a zip or a gzip stream is cut to them, so the
-// judgement sees what the two steps give.
+// first magicBytes do not show to begin a text, a zip or a gzip stream, or an SQLite database (whose
+// first page names its tables, and so its writer), is cut to them, so the judgement sees what the
+// two steps give.
 void settleHead(FileHead::Head& head, std::size_t read, const struct stat& st)
 {
     using FileHead::magicBytes;
     head.length = read;
     if (head.length > magicBytes) {
         const std::string_view start(head.bytes.data(), magicBytes);
-        if (!start.starts_with("PK\x03\x04") && !start.starts_with("\x1f\x8b") && !beginsAsText(start))
+        if (!start.starts_with("PK\x03\x04") && !start.starts_with("\x1f\x8b") && !start.starts_with("SQLite format 3")
+            && !beginsAsText(start))
             head.length = magicBytes;
     }
     head.truncated = head.length > 0 && off_t(head.length) < st.st_size;

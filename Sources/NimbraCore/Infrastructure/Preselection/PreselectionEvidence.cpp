@@ -9,6 +9,6 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
 {
     PreselectionEvidence evidence;
     evidence.historyFiles = HistorySettings::historyFiles(locations.home(), environment, systemRoot);
-    evidence.writers = PackagedDataWriters::installed(locations, systemRoot);
+    evidence.writers = PackagedDataWriters::known(locations, systemRoot);
     return evidence;
 }

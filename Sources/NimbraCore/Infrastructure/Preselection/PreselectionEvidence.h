@@ -16,8 +16,9 @@ class PlatformLocations;
 // itself reads only what the items hold. An empty value says nothing of any place, and the judge
 // then decides by what it reads alone. Immutable once gathered; safe to share between threads.
 struct PreselectionEvidence {
-    // A place whose writer the package manager's records vouch for: a program installed from a
-    // package writes it, and what it keeps there is known (PackagedDataWriters).
+    // A place whose writer is known (PackagedDataWriters): one the user's record is kept in, whether
+    // or not its program is still installed, and one the package manager's records vouch is rebuilt
+    // by a program installed from a package.
     using Writer = PackagedDataWriter;
 
     // Files the user's settings name as a history of what was typed (a shell's HISTFILE in its

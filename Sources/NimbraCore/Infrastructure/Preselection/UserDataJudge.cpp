@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -52,6 +54,8 @@ constexpr HeldNote heldNotes[] = {
 
 constexpr const char* rebuiltIndexNote =
     "Holds an index its program rebuilds from your own files: it is made again after removing.";
+constexpr const char* rebuiltStoreNote =
+    "Holds a cache its program fetches or computes again when needed: it is made again after removing.";
 
 // The line that names what decided a note, by Finding::Kind; "%1" the path, "%2" what was found.
 constexpr const char* findingLines[] = {
@@ -148,6 +152,39 @@ WaitingFiles& threadWaitingFiles()
     return waiting;
 }
 
+// The store placements of the folder a thread lists, and the stores they lead to once asked: one
+// folder's many files look their store up once.
+struct FolderStores {
+    std::uint64_t judgement = 0; // whose; 0 for none
+    std::string folder;
+    KnownStores::Placements placements;
+    std::array<const void*, KnownStores::layoutCount> stores{};
+};
+
+FolderStores& threadFolderStores()
+{
+    thread_local FolderStores stores;
+    return stores;
+}
+
+std::atomic<std::uint64_t> judgementsMade{0};
+
+// The folder `levels` names above `folder`.
+std::string_view folderAbove(std::string_view folder, int levels)
+{
+    for (; levels > 0; --levels) {
+        const std::size_t slash = folder.rfind('/');
+        folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash == 0 ? 1 : slash);
+    }
+    return folder;
+}
+
+std::string_view lastName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 QString findingLine(const Finding& finding)
 {
     const QString path = QString::fromUtf8(finding.path);
@@ -168,7 +205,7 @@ QString findingLine(const Finding& finding)
 } // namespace UserDataJudge
 
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence)
-    : root_(item.native())
+    : root_(item.native()), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
@@ -258,7 +295,7 @@ void UserDataJudge::Judgement::readItself(const struct stat& st)
 void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, std::string_view name,
                                          const struct stat& st)
 {
-    if (judgedUnread(folder, name, st))
+    if (judgedUnread(folder, -1, name, st))
         return;
     FileNaming naming;
     const unsigned byName = heldByFileName(name, naming);
@@ -270,7 +307,7 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
 void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
                                          const struct stat& st)
 {
-    if (judgedUnread(folder, name, st))
+    if (judgedUnread(folder, folderFd, name, st))
         return;
     WaitingFiles& waiting = threadWaitingFiles();
     // Files left waiting by a listing that never ended (it threw) belong to another folder, and
@@ -312,36 +349,89 @@ void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
     waiting.names.clear();
 }
 
-bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, std::string_view name, const struct stat& st)
+bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderFd, std::string_view name,
+                                            const struct stat& st)
 {
     // An empty file holds nothing to lose, whatever it is called.
     if (st.st_size == 0)
         return true;
-    if (writers_.empty() && historyFiles_.empty())
-        return false;
-    const std::string path = evidencePath(folder, name);
-    // What the user's settings name as a history is theirs, even in a place a program rebuilds.
-    if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
-        add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
+    if (!writers_.empty() || !historyFiles_.empty()) {
+        const std::string path = evidencePath(folder, name);
+        // What the user's settings name as a history is theirs, even in a place a program rebuilds.
+        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
+            add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
+            return true;
+        }
+        if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
+            if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
+                add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
+                return true;
+            }
+            // The place its writer rebuilds is named, not one of its many files.
+            std::string shown = root_.substr(nameStart_);
+            if (writer->place.size() > resolvedRoot_.size())
+                shown.append(writer->place.substr(resolvedRoot_.size()));
+            noteRebuilt(std::move(shown), writer->program, rebuiltIndexNote);
+            return true;
+        }
+    }
+    return folderFd >= 0 && isStoreEntry(folder, folderFd, name);
+}
+
+bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name)
+{
+    FolderStores& cached = threadFolderStores();
+    if (cached.judgement != id_ || cached.folder != folder) {
+        cached.judgement = id_;
+        cached.folder.assign(folder);
+        cached.placements = KnownStores::placementsOf(folder);
+        cached.stores.fill(nullptr);
+    }
+    for (std::size_t i = 0; i < cached.placements.count; ++i) {
+        const KnownStores::Placement& placement = cached.placements.placed[i];
+        if (!KnownStores::fitsEntry(placement.layout, name))
+            continue;
+        if (!cached.stores[i])
+            cached.stores[i] = &storeOf(folder, folderFd, placement);
+        const Store& store = *static_cast<const Store*>(cached.stores[i]);
+        if (!store.vouched)
+            continue;
+        if (!store.noted.exchange(true, std::memory_order_relaxed)) {
+            // Named from the item down; a store whose root lies above the item is the item.
+            std::string shown = root_.substr(nameStart_);
+            if (store.root.size() > root_.size() && isAtOrBelow(store.root, root_))
+                shown.append(store.root.substr(root_.size()));
+            noteRebuilt(std::move(shown), QString::fromLatin1(KnownStores::writer(store.layout)), rebuiltStoreNote);
+        }
         return true;
     }
-    const PreselectionEvidence::Writer* writer = writerOf(path);
-    if (!writer)
-        return false;
-    if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
-        add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
-        return true;
+    return false;
+}
+
+const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::string_view folder, int folderFd,
+                                                                          const KnownStores::Placement& placement)
+{
+    const std::string_view root = folderAbove(folder, placement.rootLevels);
+    std::lock_guard lock(storesMutex_);
+    for (const Store& store : stores_) {
+        if (store.layout == placement.layout && store.root == root)
+            return store;
     }
-    // The place its writer rebuilds is named, not one of its many files.
-    std::string shown = root_.substr(nameStart_);
-    if (writer->place.size() > resolvedRoot_.size())
-        shown.append(writer->place.substr(resolvedRoot_.size()));
+    // Reached from the listed folder itself, whatever links its path went through, and opened anew:
+    // its listing is read from its start, whatever the walk's descriptor has read.
+    std::string up = ".";
+    for (int level = 0; level < placement.rootLevels; ++level)
+        up += "/..";
+    const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool vouched = !root.empty() && rootFd && KnownStores::confirmed(placement.layout, rootFd.get(), lastName(root));
+    return stores_.emplace_back(std::string(root), placement.layout, vouched);
+}
+
+void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, const char* note)
+{
     std::lock_guard lock(mutex_);
-    if (!rebuiltBy_ || shown < rebuiltPath_) {
-        rebuiltBy_ = writer;
-        rebuiltPath_ = std::move(shown);
-    }
-    return true;
+    if (!rebuilt_ || shown < rebuilt_->path)
+        rebuilt_ = Rebuilt{std::move(shown), std::move(program), note};
 }
 
 void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_view name, unsigned byName,
@@ -376,7 +466,12 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         add(conversations, {Finding::Kind::conversation, shownPath(folder, name), shownSample(found.sample), {}});
         break;
     case FileHead::Kind::database:
-        if (!naming.cacheDatabase)
+        if (naming.cacheDatabase)
+            break;
+        // A known program's cache, by the tables it makes: only in the files it wrote.
+        if (const char* writer = KnownStores::databaseWriter(head.view()))
+            noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
+        else
             add(unknownDatabase, {Finding::Kind::database, shownPath(folder, name), {}, {}});
         break;
     case FileHead::Kind::nothing:
@@ -465,9 +560,9 @@ UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
             note += QLatin1Char('\n') + findingLine(*finding);
         return {note, std::nullopt};
     }
-    if (rebuiltBy_) {
-        const Finding finding{Finding::Kind::rebuiltBy, rebuiltPath_, {}, rebuiltBy_->program};
-        return {std::nullopt, QString::fromLatin1(rebuiltIndexNote) + QLatin1Char('\n') + findingLine(finding)};
+    if (rebuilt_) {
+        const Finding finding{Finding::Kind::rebuiltBy, rebuilt_->path, {}, rebuilt_->program};
+        return {std::nullopt, QString::fromLatin1(rebuilt_->note) + QLatin1Char('\n') + findingLine(finding)};
     }
     return {};
 }
@@ -515,6 +610,7 @@ QStringList UserDataJudge::notes()
     for (const HeldNote& row : heldNotes)
         all.append(QString::fromLatin1(row.text));
     all.append(QString::fromLatin1(rebuiltIndexNote));
+    all.append(QString::fromLatin1(rebuiltStoreNote));
     return all;
 }
 

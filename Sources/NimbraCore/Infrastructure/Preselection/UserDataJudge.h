@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
@@ -14,6 +15,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +48,10 @@
 // too: a file the settings name as a history is one, whatever it holds; a place a known writer
 // keeps the user's record in is caution; a place a known writer rebuilds from the user's own files
 // (a desktop search index) is safe, its note saying it will be rebuilt, and nothing in it is read.
+// So is a store a program keeps in a format of its own (a browser's HTTP cache, a shader, font or
+// thumbnail cache: KnownStores), once a few of its files confirm its writer: the files named and
+// placed as its entries are its writer's and are not read; every other file there, a folder whose
+// name begins with a dot, and a file the settings name are judged as anywhere else.
 namespace UserDataJudge {
 
 // What decided a verdict, for the note that names it.
@@ -81,7 +88,8 @@ public:
     void readItself(const struct stat& st);
 
     // Once the walk is over: what the item holds beyond what its program makes again (caution),
-    // or, for an item a known writer rebuilds, the note that says so (safe).
+    // or, for an item that holds a place a known writer rebuilds or a store it vouches for, the
+    // note that says so (safe).
     struct Verdict {
         std::optional<QString> note;
         std::optional<QString> rebuiltNote;
@@ -93,9 +101,10 @@ private:
     // its folder once the folder is listed.
     void judgeFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     void awaitRead(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
-    // What decides a file without reading it (empty, named by the settings, a known writer's); true
-    // when that decided it.
-    [[nodiscard]] bool judgedUnread(std::string_view folder, std::string_view name, const struct stat& st);
+    // What decides a file without reading it (empty, named by the settings, a known writer's, an
+    // entry of a vouched store of the listed folder `folderFd`, -1 for the item itself); true when
+    // that decided it.
+    [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
     void judgeHead(std::string_view folder, std::string_view name, unsigned byName, const UserDataNames::FileNaming& naming,
                    bool read, const FileHead::Head& head);
@@ -107,6 +116,22 @@ private:
     [[nodiscard]] std::string evidencePath(std::string_view folder, std::string_view name) const;
     // The writer whose place holds the path; null for none.
     [[nodiscard]] const PreselectionEvidence::Writer* writerOf(const std::string& path) const;
+    // A known writer's store (KnownStores), confirmed or not once its root was first met.
+    struct Store {
+        Store(std::string rootPath, KnownStores::Layout storeLayout, bool confirmed)
+            : root(std::move(rootPath)), layout(storeLayout), vouched(confirmed)
+        {
+        }
+        const std::string root; // as the walk lists it
+        const KnownStores::Layout layout;
+        const bool vouched;
+        mutable std::atomic<bool> noted{false}; // its note's candidate is taken
+    };
+    // Whether the file `name` of the listed folder is an entry of a store its writer vouches for.
+    [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
+    [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
+    // A place its writer makes again lies in the item: the first by path names it in the note.
+    void noteRebuilt(std::string shown, QString program, const char* note);
 
     std::string root_;
     std::size_t nameStart_ = 0; // where the item's own name begins in root_
@@ -124,8 +149,15 @@ private:
         unsigned confirmed = 0; // what a file below it has already confirmed
     };
     std::vector<FlaggedFolder> flagged_;
-    const PreselectionEvidence::Writer* rebuiltBy_ = nullptr;
-    std::string rebuiltPath_;
+    struct Rebuilt {
+        std::string path;
+        QString program;
+        const char* note = nullptr;
+    };
+    std::optional<Rebuilt> rebuilt_;
+    const std::uint64_t id_; // this judgement's own, among all the program's
+    std::mutex storesMutex_;
+    std::deque<Store> stores_;
 };
 
 // An item measured and judged in one walk.

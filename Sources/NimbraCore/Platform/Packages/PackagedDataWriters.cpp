@@ -3,7 +3,9 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -36,9 +38,10 @@ constexpr WriterRow writerRows[] = {
     {WriterBase::data, "clipit", writerKeepsRecord, "the clipboard manager ClipIt", {"clipit", nullptr, nullptr}},
     {WriterBase::data, "gpaste", writerKeepsRecord, "the clipboard manager GPaste", {"gpaste-2", "gpaste", nullptr}},
     {WriterBase::data, "klipper", writerKeepsRecord, "the clipboard manager Klipper", {"plasma-workspace", nullptr, nullptr}},
-    // Diodon keeps what was copied in the activity log's database.
-    {WriterBase::data, "zeitgeist", writerKeepsRecord, "the clipboard manager Diodon", {"diodon", nullptr, nullptr}},
+    // The activity log's database, where Diodon also keeps what was copied: one place of two rows,
+    // named by the one whose package is installed, else by the log that owns it.
     {WriterBase::data, "zeitgeist", writerKeepsRecord, "the activity log Zeitgeist", {"zeitgeist-core", nullptr, nullptr}},
+    {WriterBase::data, "zeitgeist", writerKeepsRecord, "the clipboard manager Diodon", {"diodon", nullptr, nullptr}},
 };
 
 const FileURL& writerBaseFolder(const PlatformLocations& locations, WriterBase base)
@@ -54,29 +57,61 @@ const FileURL& writerBaseFolder(const PlatformLocations& locations, WriterBase b
     return locations.dataHome();
 }
 
+// The package of the row that dpkg's status says is installed; null for none.
+const char* installedPackageOf(const WriterRow& row, const QSet<QString>& installedPackages)
+{
+    for (const char* package : row.packages) {
+        if (package != nullptr && installedPackages.contains(QLatin1String(package)))
+            return package;
+    }
+    return nullptr;
+}
+
+// The writer a row names, or none where the row clears a sign and its package is not installed: a
+// place may add a danger sign by its name alone, only its package may vouch that it is rebuilt.
+std::optional<PackagedDataWriter> writerOf(const WriterRow& row, const PlatformLocations& locations,
+                                           const QSet<QString>& installedPackages)
+{
+    const char* package = installedPackageOf(row, installedPackages);
+    if (package == nullptr && row.kind != writerKeepsRecord)
+        return std::nullopt;
+    // Named without a package where none is installed, so that the note claims no installation.
+    const QString program = package ? QStringLiteral("%1 (%2)").arg(QLatin1String(row.program), QLatin1String(package))
+                                    : QLatin1String(row.program);
+    return PackagedDataWriter{writerBaseFolder(locations, row.base).appendingNative(row.relative).native(), row.kind, program};
+}
+
 } // namespace
 
 namespace PackagedDataWriters {
 
-std::vector<PackagedDataWriter> installedAmong(const PlatformLocations& locations, const QSet<QString>& installedPackages)
+std::vector<PackagedDataWriter> knownAmong(const PlatformLocations& locations, const QSet<QString>& installedPackages)
 {
     std::vector<PackagedDataWriter> writers;
+    std::vector<bool> vouched; // by writers[i]'s installed package
     for (const WriterRow& row : writerRows) {
-        for (const char* package : row.packages) {
-            if (package == nullptr || !installedPackages.contains(QLatin1String(package)))
-                continue;
-            writers.push_back({writerBaseFolder(locations, row.base).appendingNative(row.relative).native(), row.kind,
-                               QStringLiteral("%1 (%2)").arg(QLatin1String(row.program), QLatin1String(package))});
-            break;
+        std::optional<PackagedDataWriter> writer = writerOf(row, locations, installedPackages);
+        if (!writer)
+            continue;
+        const bool installed = installedPackageOf(row, installedPackages) != nullptr;
+        // One place, one writer: a row whose package is installed names it before one that is not.
+        const auto same = std::find_if(writers.begin(), writers.end(),
+                                       [&](const PackagedDataWriter& known) { return known.place == writer->place; });
+        if (same == writers.end()) {
+            writers.push_back(std::move(*writer));
+            vouched.push_back(installed);
+        } else if (installed && !vouched[std::size_t(same - writers.begin())]) {
+            *same = std::move(*writer);
+            vouched[std::size_t(same - writers.begin())] = true;
         }
     }
     return writers;
 }
 
-std::vector<PackagedDataWriter> installed(const PlatformLocations& locations, const FileURL& systemRoot)
+std::vector<PackagedDataWriter> known(const PlatformLocations& locations, const FileURL& systemRoot)
 {
     const std::optional<QSet<QString>> packages = DpkgDatabase(systemRoot).installedAmong(packageNames());
-    return packages ? installedAmong(locations, *packages) : std::vector<PackagedDataWriter>();
+    return knownAmong(locations, packages.value_or(QSet<QString>()));
 }
 
 QSet<QString> packageNames()

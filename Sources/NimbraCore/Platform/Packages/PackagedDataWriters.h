@@ -20,20 +20,23 @@ struct PackagedDataWriter {
     };
     std::string place; // absolute, on the base folders without links (PlatformLocations)
     Kind kind = Kind::rebuiltIndex;
-    QString program;   // "the clipboard manager Clipman (xfce4-clipman-plugin)": who, and the installed package
+    QString program;   // "the clipboard manager Clipman (xfce4-clipman-plugin)": who, and its package where installed
     friend bool operator==(const PackagedDataWriter&, const PackagedDataWriter&) = default;
 };
 
-// The known writers whose package dpkg's status says is installed: the desktop search's index in
-// the caches folder, and the histories of the clipboard managers. A place is vouched for only by
-// the package that writes it, never by its name alone. Any thread.
+// The known writers of the user's places: the desktop search's index in the caches folder, and the
+// records of the clipboard managers and the activity log. A place the user's record is kept in
+// adds a danger sign whether or not its package is installed (a program removed, or only unpacked,
+// leaves its record); a place its writer rebuilds is vouched for only by the installed package that
+// writes it, never by its name alone. One place, one writer, named with its package where that is
+// installed ("the clipboard manager Clipman (xfce4-clipman-plugin)"), else without one. Any thread.
 namespace PackagedDataWriters {
 
-// Reads dpkg's status below systemRoot; none when it cannot be read.
-[[nodiscard]] std::vector<PackagedDataWriter> installed(const PlatformLocations& locations, const FileURL& systemRoot);
+// Reads dpkg's status below systemRoot; where it cannot be read, no package counts as installed.
+[[nodiscard]] std::vector<PackagedDataWriter> known(const PlatformLocations& locations, const FileURL& systemRoot);
 // The same for a set of installed package names (pure).
-[[nodiscard]] std::vector<PackagedDataWriter> installedAmong(const PlatformLocations& locations,
-                                                             const QSet<QString>& installedPackages);
+[[nodiscard]] std::vector<PackagedDataWriter> knownAmong(const PlatformLocations& locations,
+                                                         const QSet<QString>& installedPackages);
 // Every package name the table asks after.
 [[nodiscard]] QSet<QString> packageNames();
 // The program of every row as it stands before the package is added ("the clipboard manager

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 
-// One gathering for a fixture home and a fixture system: the histories the settings name, and the
-// writers whose packages the status lists as installed, with their places and programs.
+// One gathering for a fixture home and a fixture system: the histories the settings name, the
+// places the user's records are kept in, and the writers whose packages the status lists as
+// installed, with their places and programs.
 TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
 {
     FixtureHome home;
@@ -25,10 +26,16 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     const std::string history = home.native(".cache/bash.hist");
     EXPECT_NE(std::find(evidence.historyFiles.begin(), evidence.historyFiles.end(), history), evidence.historyFiles.end());
 
-    ASSERT_EQ(evidence.writers.size(), 3U);
-    EXPECT_EQ(evidence.writers[0].place, home.native(".cache/tracker3"));
-    EXPECT_EQ(evidence.writers[0].kind, PreselectionEvidence::Writer::Kind::rebuiltIndex);
-    EXPECT_EQ(evidence.writers[2].place, home.native(".local/share/gpaste"));
-    EXPECT_EQ(evidence.writers[2].kind, PreselectionEvidence::Writer::Kind::usersRecord);
-    EXPECT_EQ(evidence.writers[2].program, "the clipboard manager GPaste (gpaste-2)");
+    const auto writerAt = [&](const std::string& place) {
+        return std::find_if(evidence.writers.begin(), evidence.writers.end(),
+                            [&](const PreselectionEvidence::Writer& writer) { return writer.place == place; });
+    };
+    ASSERT_NE(writerAt(home.native(".cache/tracker3")), evidence.writers.end());
+    EXPECT_EQ(writerAt(home.native(".cache/tracker3"))->kind, PreselectionEvidence::Writer::Kind::rebuiltIndex);
+    ASSERT_NE(writerAt(home.native(".local/share/gpaste")), evidence.writers.end());
+    EXPECT_EQ(writerAt(home.native(".local/share/gpaste"))->kind, PreselectionEvidence::Writer::Kind::usersRecord);
+    EXPECT_EQ(writerAt(home.native(".local/share/gpaste"))->program, "the clipboard manager GPaste (gpaste-2)");
+    // A record's place whose package is only left configured still warns, naming no package.
+    ASSERT_NE(writerAt(home.native(".config/copyq")), evidence.writers.end());
+    EXPECT_EQ(writerAt(home.native(".config/copyq"))->program, "the clipboard manager CopyQ");
 }

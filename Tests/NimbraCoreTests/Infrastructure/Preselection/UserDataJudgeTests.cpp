@@ -1,12 +1,19 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include "NimbraCoreTests/Infrastructure/Preselection/StoreFixtures.h"
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -406,4 +413,186 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
                              "removing."));
     fixture.symlink("linked-tracker", fixture.native("tracker3"));
     EXPECT_NE(UserDataJudge::measure(fixture.url("linked-tracker/files"), {}, evidence).rebuiltNote, std::nullopt);
+}
+
+// A record a known program keeps is the user's whether or not the program is still installed: the
+// history a clipboard manager left once its package was removed is caution, its note naming the
+// program without claiming it is installed.
+TEST(UserDataJudge, ARecordStaysTheUsersOnceItsProgramIsRemoved)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".cache/xfce4/clipman/textsrc", "[texts]\ntexts=DE89 3704 0044 0532 0130 00;recovery 4417-0931;\n");
+    root.fileWithContents("var/lib/dpkg/status", "Package: xfce4-clipman-plugin\nStatus: deinstall ok config-files\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+
+    EXPECT_EQ(UserDataJudge::measure(home.url(".cache/xfce4"), {}, evidence).note,
+              QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
+                             "removing.\nFound in xfce4/clipman/textsrc: kept by the clipboard manager Clipman."));
+}
+
+namespace {
+
+const std::string storeCheatSheet = "ls -la\ncd /srv/www\ngit status\nsudo apt update\nmake -j4\nssh user@host\n";
+const std::string storeIrcLog = "2024-03-02 18:04:15\tjune\tare you around?\n2024-03-02 18:04:40\ttomas\tyes, what's up\n"
+                                "2024-03-02 18:05:02\tjune\tthe build fails on arm64 again\n";
+const std::string storeModule = "import { Buffer } from 'node:buffer';\npref(\"browser.startup.page\", 3);\n"
+                                "pref(\"general.smoothScroll\", false);\n";
+const QString storeNote =
+    QStringLiteral("Holds a cache its program fetches or computes again when needed: it is made again after removing.");
+
+// A page of each kind a browser fetches: commands, a chat log, a script.
+const std::string& storePage(int i)
+{
+    static const std::string pages[] = {storeCheatSheet, storeIrcLog, storeModule};
+    return pages[i % 3];
+}
+
+std::string storeUrl(int i)
+{
+    return "http://127.0.0.1:18765/page" + std::to_string(i) + ".txt";
+}
+
+// Forty hex digits (upper case, as Gecko and WebKit name entries) or sixteen (Chromium's).
+std::string storeHash(int i, std::size_t digits, bool upper)
+{
+    std::string hex = QByteArray::number(0x3f2a9b00 + i, 16).rightJustified(qsizetype(digits), '0').toStdString();
+    if (upper)
+        std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return char(std::toupper(c)); });
+    return hex;
+}
+
+void geckoStore(FixtureHome& fixture, const QString& cache2, int entries)
+{
+    for (int i = 0; i < entries; ++i)
+        fixture.fileWithContents(cache2 + "/entries/" + QString::fromStdString(storeHash(i, 40, true)),
+                                 StoreFixtures::geckoEntry(storePage(i), storeUrl(i)));
+    fixture.folder(cache2 + "/doomed");
+}
+
+void chromiumStore(FixtureHome& fixture, const QString& folder, int entries)
+{
+    fixture.fileWithContents(folder + "/index", StoreFixtures::chromiumIndex());
+    for (int i = 0; i < entries; ++i)
+        fixture.fileWithContents(folder + "/" + QString::fromStdString(storeHash(i, 16, false)) + "_0",
+                                 StoreFixtures::chromiumEntry(storeUrl(i), storePage(i)));
+}
+
+void webKitStore(FixtureHome& fixture, const QString& version, int entries)
+{
+    const std::string partition = storeHash(99, 40, true);
+    for (int i = 0; i < entries; ++i) {
+        const std::string name = storeHash(i, 40, true);
+        const QString record = version + "/Records/" + QString::fromStdString(partition) + "/Resource/" + QString::fromStdString(name);
+        fixture.fileWithContents(record, StoreFixtures::webKitRecord(17, "Resource", storeUrl(i), name, partition, storePage(i)));
+        // A large body apart, as a blob beside its record and in the blob store.
+        fixture.fileWithContents(record + "-blob", storePage(i));
+        fixture.fileWithContents(version + "/Blobs/" + QString::fromStdString(storeHash(i + 50, 40, true)), storePage(i));
+    }
+    fixture.fileWithContents(version + "/salt", std::string("\x08\x94\x8f\x48\xd1\x03\xa1\x6a", 8));
+}
+
+void thumbnailStore(FixtureHome& fixture, const QString& folder, int entries)
+{
+    for (int i = 0; i < entries; ++i) {
+        const std::string uri = "file:///home/u/Pictures/photo" + std::to_string(i) + ".jpg";
+        fixture.fileWithContents(folder + "/normal/" + QString::fromStdString(StoreFixtures::thumbnailName(uri)),
+                                 StoreFixtures::thumbnail(uri));
+    }
+}
+
+UserDataJudge::Measured measureStore(FixtureHome& fixture, const QString& item, const PreselectionEvidence& evidence = {})
+{
+    return UserDataJudge::measure(fixture.url(item), {}, evidence);
+}
+
+} // namespace
+
+// A store a program keeps in a format of its own is its writer's, known from the store itself
+// whichever program wrote it and wherever it lies (a Flatpak's caches under a folder with a dot):
+// safe and ticked with a note naming who makes it again, whatever its pages hold (commands, a chat
+// log, a script are downloaded content, never the user's typing).
+TEST(UserDataJudge, AStoreItsWriterVouchesForIsTickedWhateverItsPagesHold)
+{
+    FixtureHome fixture;
+    geckoStore(fixture, "mozilla/firefox/x.default-esr/cache2", 12);
+    geckoStore(fixture, "org.mozilla.firefox/.cache/mozilla/firefox/y.default/cache2", 3);
+    chromiumStore(fixture, "chromium/Default/Cache/Cache_Data", 12);
+    chromiumStore(fixture, "Code/Cache/Cache_Data", 2);
+    webKitStore(fixture, "epiphany/WebKitCache/Version 17", 6);
+    fixture.fileWithContents("epiphany/hsts-storage.sqlite",
+                             sqliteHead + "CREATE TABLE soup_hsts_policies (id INTEGER PRIMARY KEY, host TEXT UNIQUE)");
+    for (int i = 0; i < 6; ++i) {
+        fixture.fileWithContents(QStringLiteral("qt-program/data8/%1/entry%1.d").arg(i),
+                                 StoreFixtures::qtCacheFile(8, storeUrl(i), storePage(i)));
+        fixture.fileWithContents(QStringLiteral("mesa_shader_cache/%1/").arg(10 + i) + QString::fromStdString(storeHash(i, 38, false)),
+                                 StoreFixtures::mesaCacheFile(storePage(i)));
+        fixture.fileWithContents(QString::fromStdString("fontconfig/" + storeHash(i, 32, false) + "-le64.cache-8"),
+                                 StoreFixtures::fontconfigCache(8));
+    }
+    thumbnailStore(fixture, "thumbnails", 6);
+    const struct {
+        const char* item;
+        const char* found;
+    } rows[] = {
+        {"mozilla", "mozilla/firefox/x.default-esr/cache2: rebuilt by the web engine Gecko (Firefox, Thunderbird)."},
+        {"org.mozilla.firefox",
+         "org.mozilla.firefox/.cache/mozilla/firefox/y.default/cache2: rebuilt by the web engine Gecko (Firefox, Thunderbird)."},
+        {"chromium", "chromium/Default/Cache/Cache_Data: rebuilt by the web engine Chromium (Chromium, Electron programs)."},
+        {"Code", "Code/Cache/Cache_Data: rebuilt by the web engine Chromium (Chromium, Electron programs)."},
+        {"epiphany", "epiphany/WebKitCache/Version 17: rebuilt by the web engine WebKitGTK."},
+        {"qt-program", "qt-program/data8: rebuilt by the toolkit Qt."},
+        {"mesa_shader_cache", "mesa_shader_cache: rebuilt by the graphics library Mesa."},
+        {"fontconfig", "fontconfig: rebuilt by the font library Fontconfig."},
+        {"thumbnails", "thumbnails: rebuilt by the desktop's thumbnailers."},
+    };
+    for (const auto& row : rows) {
+        const UserDataJudge::Measured measured = measureStore(fixture, QString::fromLatin1(row.item));
+        EXPECT_EQ(measured.note, std::nullopt) << row.item;
+        EXPECT_EQ(measured.rebuiltNote, storeNote + QStringLiteral("\nFound in ") + QString::fromUtf8(row.found)) << row.item;
+    }
+}
+
+// Only what fits the store's layout is its writer's, and only once its own files confirm it: a
+// folder named as a store whose files are no entries, a store whose index is missing, a file named
+// otherwise, a folder with a dot inside the store and a file the user's settings name as a history
+// are judged as anywhere else.
+TEST(UserDataJudge, OnlyAStoresOwnEntriesAreItsWriters)
+{
+    FixtureHome fixture;
+    // Named and placed as a store, holding none of its format.
+    for (int i = 0; i < 3; ++i) {
+        fixture.fileWithContents(QString::fromStdString("named/firefox/p/cache2/entries/" + storeHash(i, 40, true)), storeCheatSheet);
+        fixture.fileWithContents(QString::fromStdString("named-webkit/WebKitCache/Version 17/Blobs/" + storeHash(i, 40, true)),
+                                 storeCheatSheet);
+    }
+    // One entry among real ones is no entry: the store is not vouched for.
+    geckoStore(fixture, "mixed/cache2", 2);
+    fixture.fileWithContents(QString::fromStdString("mixed/cache2/entries/" + storeHash(7, 40, true)), storeCheatSheet);
+    // Chromium's entries without their index.
+    for (int i = 0; i < 3; ++i)
+        fixture.fileWithContents(QString::fromStdString("unindexed/Cache_Data/" + storeHash(i, 16, false) + "_0"),
+                                 StoreFixtures::chromiumEntry(storeUrl(i), storeCheatSheet));
+    // Inside vouched stores: a file named otherwise, a folder with a dot, a file the settings name.
+    geckoStore(fixture, "other-name/cache2", 6);
+    fixture.fileWithContents("other-name/cache2/entries/history.txt", storeCheatSheet);
+    geckoStore(fixture, "dotted/cache2", 6);
+    fixture.fileWithContents(QString::fromStdString("dotted/cache2/entries/.kept/" + storeHash(1, 40, true)), storeCheatSheet);
+    chromiumStore(fixture, "dotted-chromium/.Cache_Data", 6);
+    thumbnailStore(fixture, "thumbnails", 4);
+    fixture.fileWithContents("thumbnails/normal/.hidden/history", storeCheatSheet);
+    geckoStore(fixture, "named-by-settings/cache2", 6);
+    PreselectionEvidence evidence;
+    evidence.historyFiles = {judgeWithoutLinks(fixture, QString::fromStdString("named-by-settings/cache2/entries/" + storeHash(2, 40, true)))};
+
+    for (const char* item : {"named", "named-webkit", "mixed", "other-name", "dotted", "thumbnails"}) {
+        const UserDataJudge::Measured measured = measureStore(fixture, QString::fromLatin1(item));
+        EXPECT_EQ(judgeFirstLineOf(measured.note), historyNote) << item;
+    }
+    EXPECT_EQ(measureStore(fixture, "dotted-chromium").rebuiltNote, std::nullopt) << "a folder with a dot is no store";
+    EXPECT_EQ(measureStore(fixture, "unindexed").rebuiltNote, std::nullopt) << "Chromium's entries without their index";
+    EXPECT_EQ(measureStore(fixture, "named-by-settings", evidence).note,
+              historyNote + QStringLiteral("\nFound in named-by-settings/cache2/entries/") + QString::fromStdString(storeHash(2, 40, true))
+                  + QStringLiteral(": your settings name it as a history file."));
 }

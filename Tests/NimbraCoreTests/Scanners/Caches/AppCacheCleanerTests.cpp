@@ -224,6 +224,8 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
     cache("typing-helper/user-1.0.db");
     cache("session-keeper/saved-sessions/last");
     cache("editor/backups/notes.txt~");
+    // Kept below a folder whose name begins with a dot, as much as anywhere.
+    cache("dot-keeper/.state/recovery/autosave1.xml");
     // Caches of what programs fetch or compute again, and names that only look alike.
     cache("chromium/Default/Cache/Cache_Data/f_00a1b2");
     cache("chromium/Default/Cache/Cache_Data/index");
@@ -255,7 +257,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
         {"mozilla", {}},                  {"thumbnails", {}},              {"fontconfig", {}},
         {"mesa_shader_cache", {}},        {"typescript", {}},              {"pipx", {}},
         {"pre-commit", {}},               {"schemas", {}},                 {"lxsession", {}},
-        {"launcher", {}},
+        {"launcher", {}},                 {"dot-keeper", recoveryNote},
     };
     const auto result = cleaner().scan({});
     EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();

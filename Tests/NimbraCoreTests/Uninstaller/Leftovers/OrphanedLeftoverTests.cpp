@@ -345,8 +345,10 @@ TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
 // program's channel logs; each names the file that decided it.
 TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
 {
-    for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell", "catgirl"})
+    for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell", "catgirl", "dotkeeper"})
         system.addPackage({.name = name, .state = "config-files"});
+    // Below a folder with a dot, as much as anywhere.
+    system.fixture.fileWithContents("home/.local/share/dotkeeper/.sessions/hist", "ls\ncd /srv\n");
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 100);
     system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", "<svg/>");
     system.fixture.fileWithContents("home/.local/share/oldshell/history", "ls\n");
@@ -370,6 +372,10 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
                         "Found in oldshell/history: lines such as \"ls\".\n")
              + orphan},
         {"home/.cache/vlc", orphan},
+        {"home/.local/share/dotkeeper",
+         QStringLiteral("Holds the history of commands you have typed. Review before removing.\n"
+                        "Found in dotkeeper/.sessions/hist: lines such as \"ls\".\n")
+             + orphan},
         {"home/.local/share/catgirl",
          QStringLiteral("Holds your conversations: chat or mail. Review before removing.\n"
                         "Found in catgirl/log/libera/#debian/2024-03-02.log: lines such as "

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The complete scan over a home shaped like a real desktop's (RealHomeFixture.h: Firefox's cache of
+# 100,000 entries in its own format, bodies of the sizes pages have, every byte written; 5,800
+# thumbnails and 4,000 shader-cache files in theirs; a few large files), which compare-scan.sh runs
+# after its generated home. Each round runs, each in a fresh process, the scan, the program's walk
+# and the plain walk of the same tree, the App Caches step alone and a walk of its folder
+# (home/.cache); medians of the rounds.
+#   warm   KORVANE_SCAN_RUNS rounds (default 5) after one that fills the page cache: the App Caches
+#          step's judging (what it spends past its folder's walk) held to at most that walk's time
+#   cold   KORVANE_SCAN_COLD_RUNS rounds (default 3), the page cache dropped before every run (root,
+#          or sudo that asks no password): the scan held to at most 1.25 times the faster cold walk,
+#          the judging to its folder's cold walk
+#   cold, one file at a time   the same with the judge's io_uring ring switched off
+#          (KORVANE_HEAD_RING=off, as under a container's seccomp profile or a kernel before 5.19):
+#          both held to 1.5
+# Usage: real-home-scan.sh <bench build folder>
+set -euo pipefail
+source "$(dirname "$0")/../scripts/figures.sh"
+build=${1:?usage: real-home-scan.sh <bench build folder>}
+tool="$build/bin/WholeScanBenchmark"
+runs=${KORVANE_SCAN_RUNS:-5}
+cold_runs=${KORVANE_SCAN_COLD_RUNS:-3}
+tree="$("$build/bin/BenchmarkCacheFolder")/real-home"
+caches="$tree/home/.cache"
+
+ms() { scaled "$1" 1e6 0 " ms"; }
+drop_caches() {
+  if ((EUID == 0)); then
+    sync && echo 3 >/proc/sys/vm/drop_caches
+  else
+    sudo -n sh -c 'sync && echo 3 >/proc/sys/vm/drop_caches'
+  fi
+}
+# round <warm|cold> <ring: on|off>: "<scan> <program's walk> <plain walk> <App Caches step> <its
+# folder's walk>", nanoseconds, the page cache dropped before each run when cold.
+round() {
+  local scan own plain id step_ms walk
+  [ "$1" = warm ] || drop_caches
+  read -r scan _ < <(KORVANE_HEAD_RING=$2 "$tool" --scan "$tree" 2>/dev/null)
+  [ "$1" = warm ] || drop_caches
+  read -r own _ < <("$tool" --walk "$tree" 2>/dev/null)
+  [ "$1" = warm ] || drop_caches
+  read -r plain _ < <("$tool" --plain-walk "$tree" 2>/dev/null)
+  [ "$1" = warm ] || drop_caches
+  read -r id step_ms _ <<<"$(KORVANE_HEAD_RING=$2 "$tool" --steps "$tree" appCaches 2>/dev/null)"
+  [ "$id" = appCaches ] || { echo "no appCaches line from --steps" >&2; return 1; }
+  [ "$1" = warm ] || drop_caches
+  read -r walk _ < <("$tool" --walk "$caches" 2>/dev/null)
+  echo "$scan $own $plain $((step_ms * 1000000)) $walk"
+}
+# rounds <label> <warm|cold> <ring> <count> <scan goal or -> <judging goal>: the rounds, then the
+# medians and their ratios beside the goals.
+rounds() {
+  local label=$1 mode=$2 ring=$3 count=$4 scan_goal=$5 judging_goal=$6
+  local s=() o=() p=() st=() w=() i scan own plain step walk faster name r
+  for ((i = 0; i < count; i++)); do
+    read -r scan own plain step walk < <(round "$mode" "$ring")
+    s+=("$scan") o+=("$own") p+=("$plain") st+=("$step") w+=("$walk")
+    echo "$label round $((i + 1)): scan $(ms "$scan"), walk $(ms "$own"), plain walk $(ms "$plain");" \
+      "App Caches step $(ms "$step"), walk of its folder $(ms "$walk"); load $(cut -d' ' -f1 /proc/loadavg)"
+  done
+  scan=$(printf '%s\n' "${s[@]}" | median) own=$(printf '%s\n' "${o[@]}" | median)
+  plain=$(printf '%s\n' "${p[@]}" | median) step=$(printf '%s\n' "${st[@]}" | median)
+  walk=$(printf '%s\n' "${w[@]}" | median)
+  if ((plain < own)); then faster=$plain name="plain walk"; else faster=$own name="program's walk"; fi
+  r=$(ratio "$scan" "$faster")
+  if [ "$scan_goal" = - ]; then
+    echo "real-shaped home, $label: scan / $name = $r"
+  else
+    echo "real-shaped home, $label: scan / $name = $r (goal at most $scan_goal: $(verdict "$r" "$scan_goal"))"
+  fi
+  r=$(ratio "$((step - walk))" "$walk")
+  echo "real-shaped home, $label: App Caches step $(ms "$step"), walk of its folder $(ms "$walk")," \
+    "judging / walk = $r (goal at most $judging_goal: $(verdict "$r" "$judging_goal"))"
+}
+
+entries=$("$tool" --generate-real "$tree")
+echo "real-shaped home: $tree ($entries entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+"$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
+rounds warm warm on "$runs" - 1.0
+if ((cold_runs <= 0)) || ! drop_caches 2>/dev/null; then
+  echo "real-shaped home: cold rounds NOT MEASURED (the page cache can be dropped only by root or sudo without a password)"
+  exit 0
+fi
+rounds cold cold on "$cold_runs" 1.25 1.0
+rounds "cold, one file at a time" cold off "$cold_runs" 1.5 1.5

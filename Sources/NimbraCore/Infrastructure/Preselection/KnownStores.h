@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QStringList>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// The caches programs keep in a format of their own, whatever program or package wrote them (a
+// browser unpacked by hand or run from a Flatpak writes the same store as Debian's): where each
+// keeps its entries, how they are named, and how a store is confirmed as its writer's from a few of
+// its files (StoreFormats), never by its folders' names alone. An entry of a confirmed store is
+// what its writer fetched or computed and makes again: downloaded content, whatever it holds, never
+// the user's typing or conversation. Stateless; any thread.
+//
+//   writer                    its entries                                          confirmed by
+//   Gecko's HTTP cache        cache2/entries/<40 hex digits>                       a sample of entries
+//   Chromium's simple cache   <folder>/<16 hex digits>_0 (_1, _s) beside `index`   the index and a sample
+//   WebKit's network cache    WebKitCache/Version <n>/Records/<hash>/<type>/<hash> a sample of records
+//                             (and <hash>-blob beside it), Version <n>/Blobs/<hash>
+//   Qt's network disk cache   data<n>/<letter>/<name>.d                            a sample of files
+//   Mesa's shader cache       mesa_shader_cache/<2 hex digits>/<38 hex digits>     a sample, one driver's keys
+//   Fontconfig's cache        <32 hex digits>-le64.cache-<n>                       a sample of files
+//   thumbnails                thumbnails/<size>/<md5>.png, thumbnails/fail/<program>/<md5>.png   a sample
+//
+// A few databases are such a store too, known by the tables their writer makes (databaseWriter).
+// A folder whose name begins with a dot is no part of any store, nor is any file whose name does not
+// fit its place.
+namespace KnownStores {
+
+enum class Layout : unsigned char { gecko, chromium, webKit, qt, mesa, fontconfig, thumbnails };
+inline constexpr std::size_t layoutCount = 7;
+
+// Where a folder stands in a store: the store's root lies `rootLevels` folders above it.
+struct Placement {
+    Layout layout = Layout::gecko;
+    int rootLevels = 0;
+};
+struct Placements {
+    std::array<Placement, layoutCount> placed;
+    std::size_t count = 0;
+};
+
+// The stores a folder the walk lists may hold entries of, by the last names of its path.
+[[nodiscard]] Placements placementsOf(std::string_view folder);
+// Whether `name` in that folder is named as an entry of the store.
+[[nodiscard]] bool fitsEntry(Layout layout, std::string_view name);
+// Whether the store whose root folder is open as `rootFd`, named `rootName`, is its writer's: its
+// index where the writer keeps one, and its entries' format on a sample of them (each tried one
+// must show it, and at least one must). Reads a few files and lists a few folders.
+[[nodiscard]] bool confirmed(Layout layout, int rootFd, std::string_view rootName);
+
+// The writer of a database whose first bytes show the tables of a cache a known program keeps
+// (libsoup's record of the sites that asked for HTTPS only, WebKit's icons of the pages visited);
+// null for any other.
+[[nodiscard]] const char* databaseWriter(std::string_view head);
+
+// Who makes a store of the layout again, as a note names it ("the web engine Gecko (Firefox,
+// Thunderbird)").
+[[nodiscard]] const char* writer(Layout layout);
+// Every writer, for the translation tables.
+[[nodiscard]] QStringList writers();
+
+} // namespace KnownStores
