@@ -54,6 +54,7 @@ public:
         bool isProtected = false;
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
+        std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
     };
 
@@ -104,6 +105,13 @@ private:
     // The package a launcher of `listName` stands for: a package of the same source named after
     // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
     [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // What describe() learns of a launcher installed by hand past its owner: the Windows program
+    // Wine starts (its folder in the prefix is the application's), the program installed by hand
+    // it starts through a tool (HandInstalledProgram: the tool names no shortcut), else the
+    // installed owner whose program it only starts (shortcutOf).
+    void describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const;
+    // The program installed by hand the launcher starts through a tool before it (HandInstalledProgram::handedProgram).
+    [[nodiscard]] std::optional<FileURL> handedProgram(const DesktopEntry& entry) const;
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;
