@@ -595,6 +595,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.winePrefix = draft.winePrefix;
     record.programs = std::move(programs);
     if (owner.kind == Kind::userInstall) {
+        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected;
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);

@@ -65,8 +65,3 @@ std::vector<ExclusivePackage::Application> InstalledAppRecord::otherApplications
     }
     return found;
 }
-
-bool InstalledAppRecord::takesOnlyItsLauncher() const
-{
-    return owner.kind == AppInstallOwner::Kind::userInstall && owner.files.empty() && shortcutOf.isEmpty() && !isProtected;
-}

@@ -78,6 +78,11 @@ struct InstalledAppRecord {
     // in. The program's own folder there is among owner.files when it could be told; when not, the
     // Windows program stays. None for any other application.
     std::optional<FileURL> winePrefix;
+    // For a launcher installed by hand that is no shortcut of another owner's program and whose
+    // uninstall takes nothing but itself: Korvane could not tell which program it starts, or where
+    // in its Wine prefix the Windows program lies (winePrefix), so the program stays. The detail and
+    // the confirmation say so rather than give the launcher's size as the application's.
+    bool programUntold = false;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,
@@ -99,10 +104,6 @@ struct InstalledAppRecord {
     // Who installed files owned by `owner`, as seen by the account `current`; `account` is the
     // owner's login name (empty when it has none).
     [[nodiscard]] static Installer installerOf(unsigned owner, unsigned current, const QString& account);
-    // A launcher installed by hand whose uninstall takes nothing but itself although it is no
-    // shortcut of another owner's program: Korvane could not tell which program it starts, or
-    // where in its Wine prefix the Windows program lies (winePrefix), so the program stays.
-    [[nodiscard]] bool takesOnlyItsLauncher() const;
     // The entry found at one of its parts (foundParts); none when it has none.
     [[nodiscard]] std::optional<ItemIdentity> foundIdentity(const FileURL& part) const;
 
