@@ -36,3 +36,10 @@ bool ExecutableFile::isProgram(const FileURL& file)
     const OwnedDescriptor fd = RegularFile::open(file, st, RegularFile::Links::followed);
     return fd && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 && beginsAsProgram(fd.get());
 }
+
+bool ExecutableFile::isProgramAt(int folderFd, const char* name)
+{
+    struct stat st {};
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name, st);
+    return fd && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 && beginsAsProgram(fd.get());
+}

@@ -10,5 +10,7 @@ namespace ExecutableFile {
 // Whether the file (a final link followed) is such a program. False for anything but a regular
 // file, which is never opened (RegularFile), and for a file that cannot be read.
 [[nodiscard]] bool isProgram(const FileURL& file);
+// The same for the entry `name` of the open folder, a final link never followed.
+[[nodiscard]] bool isProgramAt(int folderFd, const char* name);
 
 } // namespace ExecutableFile

@@ -108,6 +108,56 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsF
     EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
 }
 
+// A launcher whose program Korvane cannot tell is confirmed as the launcher, with the reason, alone
+// or in a batch; a Windows program's folder is confirmed with the prefix it leaves in place.
+TEST(CleanupUninstallConfirmSummary, ALauncherWhoseProgramCannotBeToldIsConfirmedAsTheLauncher)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    InstalledAppRecord tool = makeApp("Tool", 4'000);
+    tool.programUntold = true;
+    InstalledAppRecord windows = makeApp("Wine Notepad", 4'000);
+    windows.programUntold = true;
+    windows.winePrefix = FileURL::fromPath(QStringLiteral("/home/u/.wine"));
+    InstalledAppRecord notepad = makeApp("Notepad++", 2'000'000);
+    notepad.winePrefix = windows.winePrefix;
+    notepad.owner.files = {FileURL::fromPath(QStringLiteral("/home/u/.wine/drive_c/Program Files/Notepad++"))};
+    const auto shown = [&](const InstalledAppRecord& app, AppLanguage language) {
+        auto state = store.uninstaller();
+        state.installedApps = {app};
+        state.selectedApp = app;
+        store.setUninstaller(state);
+        PreferencesFile preferences;
+        AppLocalization l10n(preferences.open(), language);
+        return joined(CleanupUninstallConfirmSummary(CleanupSheetMode::uninstall(app), store, l10n).shownTexts());
+    };
+
+    const QString english = shown(tool, AppLanguage::english);
+    EXPECT_TRUE(english.contains(QStringLiteral("The launcher (4 KB) and 0 user components (0 KB) will be moved to the Trash.")))
+        << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed.")));
+    EXPECT_FALSE(english.contains(QStringLiteral("The app (")));
+    const QString vietnamese = shown(tool, AppLanguage::vietnamese);
+    EXPECT_TRUE(vietnamese.contains(QStringLiteral("Trình khởi chạy (4 KB) và 0 thành phần người dùng (0 KB) sẽ được đưa vào Thùng rác.")))
+        << vietnamese.toStdString();
+    EXPECT_TRUE(vietnamese.contains(QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào")));
+
+    const QString builtIn = shown(windows, AppLanguage::english);
+    EXPECT_TRUE(builtIn.contains(QStringLiteral("Korvane cannot tell where the Windows program of this launcher lies in the Wine "
+                                                "prefix /home/u/.wine: the program stays, only the launcher will be removed.")))
+        << builtIn.toStdString();
+    const QString program = shown(notepad, AppLanguage::english);
+    EXPECT_TRUE(program.contains(QStringLiteral("The Windows program's folder in the Wine prefix /home/u/.wine goes with it")))
+        << program.toStdString();
+    EXPECT_TRUE(program.contains(QStringLiteral("The app (2 MB)")));
+
+    const AppLanguage en = AppLanguage::english;
+    EXPECT_EQ(CleanupUninstallConfirmSummary::batchRowNote(store, tool, en),
+              QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."));
+    EXPECT_EQ(CleanupUninstallConfirmSummary::batchRowNote(store, notepad, en),
+              QStringLiteral("Windows program in the Wine prefix /home/u/.wine"));
+}
+
 // With the real engines: an AppImage that two launchers run is one application. The list, the
 // footer, the confirmation and the report give one figure, which counts the image once, and the
 // removal takes the image and both launchers.
