@@ -11,10 +11,10 @@
 // relative path, working folder and arguments as counted UTF-16 strings, each counting the NUL that
 // ends it as Wine's do.
 struct ShellLinkSample {
-    QString target; // empty: no link information
-    QString relativePath;
-    QString workingFolder;
-    QString arguments;
+    QString target{}; // empty: no link information
+    QString relativePath{};
+    QString workingFolder{};
+    QString arguments{};
     bool unicodeInformation = false;
     bool ignoresInformation = false; // the flag that tells a reader to pass the link information over
 
