@@ -90,10 +90,12 @@ private:
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
-    // the path written, or the first program folder holding a bare name. A link in the home folder
-    // found so, however the line names it (~/.local/bin/prattle as a bare name, ~/bin/prattle in a
-    // shell's command line or as an absolute path), stands for the file of the home folder it leads
-    // to, the application the user put on the search path; empty when it is found nowhere.
+    // the path written, or the first program folder holding a bare name; where that is no program
+    // installed by hand, the first such program it is handed (HandInstalledProgram). A link in the
+    // home folder found so, however the line names it (~/.local/bin/prattle as a bare name,
+    // ~/bin/prattle in a shell's command line or as an absolute path), stands for the file of the
+    // home folder it leads to, the application the user put on the search path; empty when it is
+    // found nowhere.
     [[nodiscard]] QString launchedProgram(const DesktopEntry& entry) const;
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
