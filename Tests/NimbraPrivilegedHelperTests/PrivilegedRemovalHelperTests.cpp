@@ -502,21 +502,24 @@ TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
 
 // Among the packages' launchers, an installer's launcher of a hand-installed program goes by path:
 // an application's desktop entry that no package lists, in the folder or in the subfolders the
-// menu reads (none hidden, at most two deep).
+// menu reads (none hidden, at most four deep, as Wine files a program's launchers after its Start
+// Menu folders).
 TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLauncherNoPackageLists)
 {
     systemFolder("usr/share/applications/kde");
     systemFolder("usr/share/applications/wine");
     systemFolder("usr/share/applications/wine/Programs");
-    systemFolder("usr/share/applications/wine/Programs/Deeper");
+    for (const char* folder : {"usr/share/applications/wine/Programs/Vendor", "usr/share/applications/wine/Programs/Vendor/Product",
+                               "usr/share/applications/wine/Programs/Vendor/Product/Deeper"})
+        systemFolder(folder);
     systemFolder("usr/share/applications/.hidden");
     fixture.fileWithContents("root/usr/share/applications/tool.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/packaged.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
     fixture.fileWithContents("root/usr/share/applications/kde/deeper.desktop", applicationEntry);
     fixture.file("root/usr/share/applications/mimeinfo.cache", 8);
-    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Notes.desktop", applicationEntry);
-    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Deeper/too.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Vendor/Product/Notes.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/share/applications/wine/Programs/Vendor/Product/Deeper/too.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/.hidden/tool.desktop", applicationEntry);
     tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/packaged.desktop"},
              ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/packaged.desktop\n"), {}});
@@ -525,8 +528,8 @@ TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLa
                            + removeLine(2, "usr/share/applications/words.desktop")
                            + removeLine(3, "usr/share/applications/kde/deeper.desktop")
                            + removeLine(4, "usr/share/applications/mimeinfo.cache")
-                           + removeLine(5, "usr/share/applications/wine/Programs/Notes.desktop")
-                           + removeLine(6, "usr/share/applications/wine/Programs/Deeper/too.desktop")
+                           + removeLine(5, "usr/share/applications/wine/Programs/Vendor/Product/Notes.desktop")
+                           + removeLine(6, "usr/share/applications/wine/Programs/Vendor/Product/Deeper/too.desktop")
                            + removeLine(7, "usr/share/applications/.hidden/tool.desktop")
                            + removeLine(8, "usr/share/applications/wine/Programs"));
 
@@ -536,11 +539,11 @@ TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLa
                      "OK\t5\tremoved", "SKIP\t6\tNot an application launcher.",
                      "SKIP\t7\tNot in a place that administrator removal may change.", "SKIP\t8\tNot an application launcher."}));
     for (const char* gone : {"root/usr/share/applications/tool.desktop", "root/usr/share/applications/kde/deeper.desktop",
-                             "root/usr/share/applications/wine/Programs/Notes.desktop"})
+                             "root/usr/share/applications/wine/Programs/Vendor/Product/Notes.desktop"})
         EXPECT_FALSE(exists(gone)) << gone;
     for (const char* kept : {"root/usr/share/applications/packaged.desktop", "root/usr/share/applications/words.desktop",
                              "root/usr/share/applications/mimeinfo.cache",
-                             "root/usr/share/applications/wine/Programs/Deeper/too.desktop",
+                             "root/usr/share/applications/wine/Programs/Vendor/Product/Deeper/too.desktop",
                              "root/usr/share/applications/.hidden/tool.desktop"})
         EXPECT_TRUE(exists(kept)) << kept;
 }

@@ -202,6 +202,12 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             own->setToolTip(file.path());
             column->addWidget(own);
         }
+        // A Windows program's folder lies in a prefix the user's other Windows programs share.
+        if (app.winePrefix && !app.owner.files.empty()) {
+            auto* wine = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+            wine->setText(AppRemovalText::wineFolderLine(*app.winePrefix, language));
+            column->addWidget(wine);
+        }
     }
     auto* description = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     if (app.owner.removedByPackageManager()) {
@@ -222,6 +228,14 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
                                        .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
                                    QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
         description->setText(AppRemovalText::administratorSentence(plan ? plan->removedBytes : app.allocatedBytes, language) + leftovers);
+    } else if (app.programUntold) {
+        // The launcher's size is no application's: the figure is the launcher's own.
+        const QString launcherBytes = byteText(plan ? plan->removedBytes : app.allocatedBytes, language);
+        description->setText(language.text(
+            QStringLiteral("The launcher (%1) and %2 user %3 (%4) will be %5.")
+                .arg(launcherBytes, n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
+            QStringLiteral("Trình khởi chạy (%1) và %2 thành phần người dùng (%3) sẽ %4.")
+                .arg(launcherBytes, n, byteText(bytesOf(user), language), dest)));
     } else {
         const QString appBytes = byteText(plan ? plan->removedBytes : app.allocatedBytes, language);
         description->setText(language.text(
@@ -231,6 +245,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
                 .arg(appBytes, n, byteText(bytesOf(user), language), dest)));
     }
     column->addWidget(description);
+    if (const QString untold = AppRemovalText::untoldProgramSentence(app, language); !untold.isEmpty()) {
+        auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        note->setText(untold);
+        column->addWidget(note);
+    }
     if (plan) {
         for (const AppOwnedItem& own : store_.uninstaller().bundleInspection.ownFiles) {
             if (!own.stays || !own.url)
@@ -478,8 +497,14 @@ QString CleanupUninstallConfirmSummary::batchPackagesWithThemSentence(const Clea
 QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, const InstalledAppRecord& app,
                                                     AppLanguage language)
 {
+    if (app.programUntold) {
+        const QString untold = AppRemovalText::untoldProgramSentence(app, language);
+        return AppRemovalText::needsAdministratorRemoval(app) ? untold + u' ' + AppRemovalText::administratorNote(language) : untold;
+    }
     if (AppRemovalText::needsAdministratorRemoval(app))
         return AppRemovalText::administratorNote(language);
+    if (app.winePrefix)
+        return AppRemovalText::wineFolderCaption(*app.winePrefix, language);
     if (store.isPlanningBatchRemoval(app))
         return AppRemovalText::askingPackageManagerLine(language);
     const auto plan = store.batchRemovalPlan(app);

@@ -45,8 +45,10 @@ public:
     // Trash-or-permanent switch says.
     [[nodiscard]] static QString batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
                                                AppLanguage language);
-    // The line under an application's row of the batch: what goes with it beyond itself; empty
-    // when nothing does.
+    // The line under an application's row of the batch: that only its launcher goes, as Korvane
+    // could not tell its program, or what goes with it beyond itself (the administrator's
+    // removal, a Windows program's folder in its Wine prefix, the packages apt takes); empty when
+    // nothing does.
     [[nodiscard]] static QString batchRowNote(const CleanerStore& store, const InstalledAppRecord& app, AppLanguage language);
 
     // For tests: every text shown, top to bottom (the package summary's included).

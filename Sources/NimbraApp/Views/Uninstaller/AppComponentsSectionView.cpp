@@ -261,9 +261,14 @@ void AppComponentsSectionView::refreshSections()
     loading_->setVisible(state.isLoadingLeftovers);
     sections_->setVisible(!state.isLoadingLeftovers && !state.leftovers.empty());
     empty_->setVisible(!state.isLoadingLeftovers && state.leftovers.empty());
-    empty_->setFullText(language.text(
-        QStringLiteral("No external components or leftover files found. Only the app itself will be removed."),
-        QStringLiteral("Không tìm thấy thành phần ngoài hay tệp còn sót. Chỉ xóa ứng dụng.")));
+    empty_->setFullText(app_.programUntold
+                            ? language.text(QStringLiteral("No external components or leftover files found. Only the launcher "
+                                                           "will be removed."),
+                                            QStringLiteral("Không tìm thấy thành phần ngoài hay tệp còn sót. Chỉ xóa trình "
+                                                           "khởi chạy."))
+                            : language.text(QStringLiteral("No external components or leftover files found. Only the app "
+                                                           "itself will be removed."),
+                                            QStringLiteral("Không tìm thấy thành phần ngoài hay tệp còn sót. Chỉ xóa ứng dụng.")));
     // Rows are made again only when the leftovers or the language change; a selection or a run
     // changes the made rows in place.
     QString key = language.rawValue();

@@ -220,6 +220,44 @@ QString administratorNote(AppLanguage language)
                          QStringLiteral("Cần quyền quản trị · xóa vĩnh viễn"));
 }
 
+QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (!app.programUntold)
+        return {};
+    if (app.winePrefix)
+        return language
+            .text(QStringLiteral("Korvane cannot tell where the Windows program of this launcher lies in the Wine prefix %1: "
+                                 "the program stays, only the launcher will be removed."),
+                  QStringLiteral("Korvane không thể biết chương trình Windows của trình khởi chạy này nằm ở đâu trong Wine "
+                                 "prefix %1: chương trình được giữ lại, chỉ trình khởi chạy sẽ bị xóa."))
+            .arg(app.winePrefix->path());
+    return language.text(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."),
+                         QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào: chỉ trình khởi chạy sẽ "
+                                        "bị xóa."));
+}
+
+QString launcherOnlyNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Launcher only"), QStringLiteral("Chỉ trình khởi chạy"));
+}
+
+QString wineFolderCaption(const FileURL& prefix, AppLanguage language)
+{
+    return language.text(QStringLiteral("Windows program in the Wine prefix %1"),
+                         QStringLiteral("Chương trình Windows trong Wine prefix %1"))
+        .arg(prefix.path());
+}
+
+QString wineFolderLine(const FileURL& prefix, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("The Windows program's folder in the Wine prefix %1 goes with it, with whatever the program "
+                             "kept there; the prefix and its other programs stay."),
+              QStringLiteral("Thư mục của chương trình Windows trong Wine prefix %1 bị xóa cùng, kèm mọi thứ chương trình "
+                             "lưu trong đó; prefix và các chương trình khác trong đó được giữ lại."))
+        .arg(prefix.path());
+}
+
 QString staysNote(AppLanguage language)
 {
     return language.text(QStringLiteral("Stays: another launcher runs it"),

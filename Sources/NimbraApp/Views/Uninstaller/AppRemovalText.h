@@ -75,6 +75,18 @@ inline constexpr int listedCommands = 12;
 // The short form for a footer or a batch row: "Administrator approval · deleted permanently".
 [[nodiscard]] QString administratorNote(AppLanguage language);
 
+// Why an application's uninstall takes only its launcher (InstalledAppRecord::programUntold):
+// "Korvane cannot tell which program this launcher starts: only the launcher will be removed.", or
+// for a Windows program where in its Wine prefix it could not be told; empty for any other.
+[[nodiscard]] QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// The short form for a footer or a figure: "Launcher only".
+[[nodiscard]] QString launcherOnlyNote(AppLanguage language);
+// What the folder of a Windows program that goes with its launcher is: "Windows program in the Wine
+// prefix /home/ana/.wine".
+[[nodiscard]] QString wineFolderCaption(const FileURL& prefix, AppLanguage language);
+// The confirmation's caution for it: what goes with the folder, and what of the prefix stays.
+[[nodiscard]] QString wineFolderLine(const FileURL& prefix, AppLanguage language);
+
 // Why a file of an application installed by hand stays when it is uninstalled (AppRemovalPlan):
 // "Stays: another launcher runs it".
 [[nodiscard]] QString staysNote(AppLanguage language);

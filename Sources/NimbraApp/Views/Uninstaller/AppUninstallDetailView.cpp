@@ -186,7 +186,13 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         const bool stays = item != nullptr && item->stays;
         const auto found = app.foundIdentity(file);
         const bool isLink = found && found->type == S_IFLNK;
-        parts.push_back({file, stays ? AppRemovalText::staysNote(language) : (isLink ? link : owner),
+        QString caption = isLink ? link : owner;
+        // A Windows program's folder and its shortcut lie in a prefix other programs share.
+        if (app.winePrefix && file.path().startsWith(app.winePrefix->path() + u'/'))
+            caption = file.lastComponent().endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
+                ? language.text(QStringLiteral("Windows shortcut"), QStringLiteral("Lối tắt Windows"))
+                : AppRemovalText::wineFolderCaption(*app.winePrefix, language);
+        parts.push_back({file, stays ? AppRemovalText::staysNote(language) : caption,
                          item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
     }
     const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));
@@ -286,6 +292,10 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     column->addWidget(bundleRows_);
+    untoldProgram_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::cautionText(), content);
+    untoldProgram_->setWrapping(true);
+    untoldProgram_->setSizePolicy(UninstallerParts::wrappingPolicy());
+    column->addWidget(untoldProgram_);
 
     also_ = new QWidget(content);
     auto* alsoColumn = new QVBoxLayout(also_);
@@ -434,6 +444,9 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         const int index = rows->count();
         rows->addWidget(new BundleRow([this, index] { revealPart(index); }, bundleRows_));
     }
+    const QString untold = AppRemovalText::untoldProgramSentence(app, language);
+    untoldProgram_->setFullText(untold);
+    untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const BundlePart& part = parts[i];
@@ -504,6 +517,11 @@ std::optional<QString> AppUninstallDetailView::statusText() const
     if (!status_->isVisibleTo(this))
         return std::nullopt;
     return status_->fullText();
+}
+
+QString AppUninstallDetailView::untoldProgramText() const
+{
+    return untoldProgram_->isVisibleTo(detail_) ? untoldProgram_->fullText() : QString();
 }
 
 bool AppUninstallDetailView::showsEmptyState() const { return stack_->currentWidget() == empty_; }

@@ -54,7 +54,8 @@ public:
     // from when known), or an install by the user.
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; a running one whose
-    // quit failed; a running one; ready ("Frees" and the size, with the administrator note for
+    // quit failed; a running one; ready ("Frees" and the size, "Launcher only" after it for a
+    // launcher whose program Korvane could not tell, with the administrator note for
     // `adminItems` > 0, for a package whose removal asks for approval, or for an application
     // installed by hand outside the home, which the administrator deletes for good); otherwise none.
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running, bool quitFailed,
@@ -79,6 +80,8 @@ public:
     [[nodiscard]] std::optional<QString> statusText() const;
     // The "App Files" rows, top to bottom, each as "name | what it is | size".
     [[nodiscard]] QStringList bundleRowTexts() const;
+    // Why only the launcher goes (AppRemovalText::untoldProgramSentence); empty when hidden.
+    [[nodiscard]] QString untoldProgramText() const;
     [[nodiscard]] AppComponentsSectionView* components() const { return components_; }
 
 protected:
@@ -118,6 +121,7 @@ private:
     StyledLabel* bundleTitle_ = nullptr;
     QWidget* bundleRows_ = nullptr;
     std::vector<FileURL> shownParts_;
+    StyledLabel* untoldProgram_ = nullptr;
     QWidget* also_ = nullptr;
     StyledLabel* alsoTitle_ = nullptr;
     StyledLabel* alsoLines_ = nullptr;

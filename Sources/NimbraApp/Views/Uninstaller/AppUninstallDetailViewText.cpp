@@ -104,6 +104,9 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
     if (!ready)
         return std::nullopt;
     QString text = language.text(QStringLiteral("Frees "), QStringLiteral("Giải phóng ")) + UninstallerLook::sizeText(reclaimableBytes, language);
+    // The launcher's size is no application's: what goes is said with it.
+    if (app.programUntold)
+        text += separator + AppRemovalText::launcherOnlyNote(language);
     if (adminItems > 0) {
         const QString count = QString::number(adminItems);
         text += language.text(QStringLiteral(" · Admin password required for ") + count

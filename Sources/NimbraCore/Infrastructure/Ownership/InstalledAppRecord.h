@@ -74,6 +74,15 @@ struct InstalledAppRecord {
         friend bool operator==(const Installer&, const Installer&) = default;
     };
     std::optional<Installer> installedBy;
+    // For a launcher of a Windows program that Wine runs (WineLauncher): the Wine prefix it runs
+    // in. The program's own folder there is among owner.files when it could be told; when not, the
+    // Windows program stays. None for any other application.
+    std::optional<FileURL> winePrefix;
+    // For a launcher installed by hand that is no shortcut of another owner's program and whose
+    // uninstall takes nothing but itself: Korvane could not tell which program it starts, or where
+    // in its Wine prefix the Windows program lies (winePrefix), so the program stays. The detail and
+    // the confirmation say so rather than give the launcher's size as the application's.
+    bool programUntold = false;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

@@ -124,6 +124,14 @@ public:
     // of the links as spelled, directly in one of the home's program folders (~/.local/bin, ~/bin).
     // Only the path is judged here; the guard also requires a symbolic link of the user's.
     [[nodiscard]] bool isOwnProgramLink(const FileURL& url, const std::vector<FileURL>& links) const;
+    // Whether the path lies directly in one of the home's program folders (~/.local/bin, ~/bin),
+    // as spelled.
+    [[nodiscard]] bool isInHomeProgramFolder(const FileURL& url) const;
+    // A Windows program's own part in its Wine prefix (DeletionOperationContext::prefixParts):
+    // exactly one of the parts as spelled, strictly below a folder "drive_c" of the home folder and
+    // not in the Trash. Only the path is judged here: the rules before the context's still refuse,
+    // and the guard also requires a folder or a regular file of the user's.
+    [[nodiscard]] bool isOwnPrefixPart(const FileURL& url, const std::vector<FileURL>& parts) const;
     // The launcher of an application installed by hand that an installer put among the packages'
     // launchers: exactly the bundle as spelled, a ".desktop" entry in the system root's
     // usr/share/applications or in its subfolders (AdministratorPlaces::deepestLauncherFolders,

@@ -291,8 +291,12 @@ bool SafetyBlocklistRules::isOwnAppImage(const FileURL& url, const std::vector<F
 bool SafetyBlocklistRules::isOwnProgramLink(const FileURL& url, const std::vector<FileURL>& links) const
 {
     const auto exact = pathPieces(url);
-    if (std::none_of(links.begin(), links.end(), [&](const FileURL& link) { return pathPieces(link) == exact; }))
-        return false;
+    return std::any_of(links.begin(), links.end(), [&](const FileURL& link) { return pathPieces(link) == exact; })
+        && isInHomeProgramFolder(url);
+}
+
+bool SafetyBlocklistRules::isInHomeProgramFolder(const FileURL& url) const
+{
     const auto folder = pathPieces(url.deletingLastComponent());
     for (const FileURL& programs : places_.programFolders(systemRootURL())) {
         const auto pieces = pathPieces(programs);
@@ -301,6 +305,19 @@ bool SafetyBlocklistRules::isOwnProgramLink(const FileURL& url, const std::vecto
             return true;
     }
     return false;
+}
+
+bool SafetyBlocklistRules::isOwnPrefixPart(const FileURL& url, const std::vector<FileURL>& parts) const
+{
+    const auto exact = pathPieces(url);
+    if (std::none_of(parts.begin(), parts.end(), [&](const FileURL& part) { return pathPieces(part) == exact; }))
+        return false;
+    if (exact.size() <= homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), exact.begin())
+        || isAtOrBelow(canonicalPathKey(url), canonicalPathKey(places_.trashFolder())))
+        return false;
+    // Below the drive, never the drive or the prefix itself.
+    const auto drive = std::find(exact.begin() + std::ptrdiff_t(homeNative_.size()), exact.end(), std::string("drive_c"));
+    return drive != exact.end() && exact.end() - drive > 1;
 }
 
 bool SafetyBlocklistRules::isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const

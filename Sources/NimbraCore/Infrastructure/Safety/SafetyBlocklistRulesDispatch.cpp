@@ -78,9 +78,11 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
         // The desktop shares the icon folders and the home folder; only the launcher's own icon
         // files and the application's own dot-folders go with it. An application installed by hand
         // is often one image file kept wherever its user put it (Downloads, ~/bin): that file is the
-        // application itself; the user's links to it in ~/bin would lead nowhere once it went.
+        // application itself; the user's links to it in ~/bin would lead nowhere once it went. A
+        // Windows program's folder lies in its Wine prefix, which its other programs share.
         if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders)
-            || isOwnAppImage(url, context.appImages) || isOwnProgramLink(url, context.programLinks))
+            || isOwnAppImage(url, context.appImages) || isOwnProgramLink(url, context.programLinks)
+            || isOwnPrefixPart(url, context.prefixParts))
             return std::nullopt;
         return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
+#include "NimbraCore/Platform/Files/ExecutableFile.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <QFile>
@@ -31,6 +32,11 @@ bool nativeStrictlyBelow(const std::vector<std::string>& path, const std::vector
 bool isAppImageLeaf(const ValidatedLocation& location)
 {
     return AppImageFile::hasAppImageHeader(location.parentFD(), location.name().c_str());
+}
+
+bool isProgramLeaf(const ValidatedLocation& location)
+{
+    return ExecutableFile::isProgramAt(location.parentFD(), location.name().c_str());
 }
 
 } // namespace
@@ -173,6 +179,12 @@ SafetyPolicyGuard::Admission SafetyPolicyGuard::admission(const FileURL& url, co
         result.admitted = true;
         result.onlyAsProgramLink = true;
     }
+    // A Windows program's folder lies in its Wine prefix, under no root: only its own parts are
+    // admitted, each as itself.
+    if (!result.admitted && context_.kind == Case::appUninstall && rules_.isOwnPrefixPart(url, context_.prefixParts)) {
+        result.admitted = true;
+        result.onlyAsPrefixPart = true;
+    }
     // ~/.icons lies under no root; in every icon folder only the launcher's own files are admitted.
     if (context_.kind == Case::appUninstall && rules_.isLauncherIcon(url, context_.launcherIcon)) {
         result.admitted = true;
@@ -273,12 +285,19 @@ std::optional<ValidatedLocation> SafetyPolicyGuard::checkLeaf(ValidatedLocation 
     // An application's dot-folder is a folder; a dotfile or link of that name is the user's.
     if (admitted.onlyAsHomeFolder && location.leafExists() && (!readable || !S_ISDIR(st.st_mode)))
         throw blocked(url, "app-dotfile-scope");
-    // An application's image is a file of the user's own that carries the AppImage header; a
-    // folder, a link, a script, a text file named like an image or another user's file named in its
-    // launcher is not the application.
+    // An application's image is a file of the user's own that carries the AppImage header, or in
+    // ~/bin and ~/.local/bin a program of the user's own (an ELF file or a "#!" script that may
+    // run); a folder, a link, a script elsewhere, a text file named like an image or another user's
+    // file named in its launcher is not the application.
     if (admitted.onlyAsAppImage && location.leafExists()
-        && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !isAppImageLeaf(location)))
+        && (!readable || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || !(isAppImageLeaf(location) || (rules_.isInHomeProgramFolder(url) && isProgramLeaf(location)))))
         throw blocked(url, "app-image-scope");
+    // A Windows program's part is its folder or a file of the user's own, never a link out of the
+    // prefix.
+    if (admitted.onlyAsPrefixPart && location.leafExists()
+        && (!readable || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()))
+        throw blocked(url, "prefix-part-scope");
     // A link to the application is a symbolic link of the user's; a file or folder of that name is
     // the user's own program.
     if (admitted.onlyAsProgramLink && location.leafExists()

@@ -60,6 +60,7 @@ private:
         bool onlyAsHomeFolder = false;
         bool onlyAsAppImage = false;
         bool onlyAsProgramLink = false;
+        bool onlyAsPrefixPart = false;
     };
 
     [[nodiscard]] std::optional<ValidatedLocation> resolveThrough(const FileURL& url,

@@ -51,6 +51,10 @@ struct DeletionOperationContext {
     // to the application's files, which go with them as the links, each as spelled exactly; empty
     // for none.
     std::vector<FileURL> programLinks;
+    // appUninstall: a Windows program's own parts in its Wine prefix (its folder, its shortcuts),
+    // which go as the inventory found them below the prefix's drive_c, each as spelled exactly;
+    // empty for none.
+    std::vector<FileURL> prefixParts;
     QString toolName;                    // cliToolLeftover
 
     static DeletionOperationContext projectArtifact(std::vector<FileURL> allowedRoots)
@@ -68,7 +72,7 @@ struct DeletionOperationContext {
     }
     static DeletionOperationContext appUninstall(std::optional<FileURL> bundle, QString launcherIcon = {},
                                                  QStringList homeFolders = {}, std::vector<FileURL> appImages = {},
-                                                 std::vector<FileURL> programLinks = {})
+                                                 std::vector<FileURL> programLinks = {}, std::vector<FileURL> prefixParts = {})
     {
         auto c = of(Case::appUninstall);
         c.appBundleURL = std::move(bundle);
@@ -76,6 +80,7 @@ struct DeletionOperationContext {
         c.homeFolders = std::move(homeFolders);
         c.appImages = std::move(appImages);
         c.programLinks = std::move(programLinks);
+        c.prefixParts = std::move(prefixParts);
         return c;
     }
     static DeletionOperationContext privilegedAppUninstall(std::optional<FileURL> bundle)

@@ -103,6 +103,12 @@ std::optional<QStringList> splitExec(const QString& command)
             } else {
                 current.append(c);
             }
+        } else if (c == u'\\' && i + 1 < command.size()) {
+            // Outside quotes a backslash keeps the next character as it is, as the desktops'
+            // launchers read it by a shell's rules: Wine writes a blank of a Windows path as
+            // "Start\ Menu" and each of its backslashes as two, once the string's escapes are undone.
+            current.append(command.at(++i));
+            hasArgument = true;
         } else if (c == u' ' || c == u'\t') {
             if (hasArgument)
                 arguments.append(expandFieldCodes(current));

@@ -37,7 +37,8 @@ public:
     void setValue(const QString& key, const QString& value);
     [[nodiscard]] QByteArray serialized() const;
 
-    // The Exec key split into arguments, quotes and "%%" undone and other field codes dropped.
+    // The Exec key split into arguments, quotes and "%%" undone and other field codes dropped;
+    // outside quotes a backslash keeps the character after it ("Start\ Menu" is one word).
     // None when there is no Exec key or its quoting is malformed.
     [[nodiscard]] std::optional<QStringList> execArguments() const;
     // One argument in the quoted form that Exec requires; none when it holds a control character,

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <span>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -24,6 +26,11 @@ constexpr int mostLauncherWrappers = 32;
 // that doubles a variable again and again, or repeats "$@" over many parameters, names no program.
 constexpr qsizetype launcherExpansionAllowance = 16 * 1024;
 constexpr qsizetype expansionPerLauncherCharacter = 2;
+// The words of one command looked at for a program it is handed, and the bare names of a launcher
+// looked for on the search path among them: a tool is handed its program among its first few
+// words, and each bare name costs a look into every search folder.
+constexpr int mostHandedWords = 16;
+constexpr int mostHandedLookups = 64;
 
 // Words walked by index: each step forward takes nothing from the list it lies in.
 using LauncherWords = std::span<const QString>;
@@ -225,7 +232,7 @@ public:
             if (isShell(name))
                 return readShell(words.subspan(1), state, depth);
             if (!isInterpreter(name)) {
-                add(words.front(), state);
+                add(words.front(), state, words.subspan(1), depth);
                 return;
             }
             const auto script = interpreterScript(name, words.subspan(1));
@@ -252,19 +259,59 @@ private:
         return !tangled_;
     }
 
-    void add(const QString& written, const ShellState& state)
+    // The program a command runs, with what it is handed (`rest`, its other words).
+    void add(const QString& written, const ShellState& state, LauncherWords rest = {}, int depth = 0)
     {
         if (written.isEmpty() || written == unknownShellWord)
             return;
-        // A bare name is found on the search path wherever the shell is: looked for once.
-        if (written.contains(u'/')) {
-            found_.push_back({written, resolver_.locate(written, state.folder)});
-            return;
-        }
+        LauncherProgramResolver::Program program{written, locate(written, state, false), {}};
+        program.handed = handedPrograms(rest, state, depth);
+        found_.push_back(std::move(program));
+    }
+
+    // Where the shell finds the program as written. A bare name is found on the search path
+    // wherever the shell is: looked for once; one a program is handed only while the launcher's
+    // allowance of such lookups lasts.
+    std::optional<FileURL> locate(const QString& written, const ShellState& state, bool handed)
+    {
+        if (written.contains(u'/'))
+            return resolver_.locate(written, state.folder);
         auto located = located_.constFind(written);
-        if (located == located_.constEnd())
-            located = located_.insert(written, resolver_.locate(written, state.folder));
-        found_.push_back({written, *located});
+        if (located != located_.constEnd())
+            return *located;
+        if (handed && ++handedLookups_ > mostHandedLookups)
+            return std::nullopt;
+        return *located_.insert(written, resolver_.locate(written, state.folder));
+    }
+
+    // The words a program is handed that may name a program it runs in turn (see Program::handed).
+    std::vector<LauncherProgramResolver::Program> handedPrograms(LauncherWords rest, const ShellState& state, int depth)
+    {
+        std::vector<LauncherProgramResolver::Program> handed;
+        int looked = 0;
+        for (const QString& word : rest) {
+            if (looked == mostHandedWords || tangled_)
+                break;
+            if (word.isEmpty() || word == unknownShellWord || word.startsWith(u'-') || isAssignment(word))
+                continue;
+            ++looked;
+            if (!holdsBlank(word)) {
+                handed.push_back({word, locate(word, state, true), {}});
+                continue;
+            }
+            // The programs of a command line handed as one word ("script -c 'LINE'"), kept apart
+            // from those the launcher itself starts.
+            std::vector<LauncherProgramResolver::Program> outer = std::exchange(found_, {});
+            readCommandLine(word, state, depth);
+            for (LauncherProgramResolver::Program& program : std::exchange(found_, std::move(outer)))
+                handed.push_back(std::move(program));
+        }
+        return handed;
+    }
+
+    static bool holdsBlank(const QString& word)
+    {
+        return word.contains(u' ') || word.contains(u'\t') || word.contains(u'\n');
     }
 
     // Flatpak runs a program of the sandbox that "--command=" names; an empty one names none.
@@ -272,7 +319,7 @@ private:
     {
         for (const QString& word : words) {
             if (word.startsWith(QLatin1String("--command=")) && word.size() > 10)
-                found_.push_back({word.mid(10), std::nullopt});
+                found_.push_back({word.mid(10), std::nullopt, {}});
         }
     }
 
@@ -427,14 +474,18 @@ private:
     {
         const QString& command = words[first].text;
         const QString name = programFileName(command);
-        if (!CommandWrappers::named(name) && !isShell(name) && !isInterpreter(name) && name != QLatin1String("flatpak")) {
-            add(command, state);
+        const bool plainProgram =
+            !CommandWrappers::named(name) && !isShell(name) && !isInterpreter(name) && name != QLatin1String("flatpak");
+        // A plain program's words are only looked at for what it is handed: a few of them do.
+        const std::size_t end = plainProgram ? std::min(words.size(), first + 1 + 2 * mostHandedWords) : words.size();
+        QStringList plain;
+        plain.reserve(qsizetype(end - first));
+        for (std::size_t i = first; i < end; ++i)
+            plain.append(words[i].unknown ? unknownShellWord : words[i].text);
+        if (plainProgram) {
+            add(command, state, wordsOf(plain).subspan(1), depth);
             return;
         }
-        QStringList plain;
-        plain.reserve(qsizetype(words.size() - first));
-        for (std::size_t i = first; i < words.size(); ++i)
-            plain.append(words[i].unknown ? unknownShellWord : words[i].text);
         ShellState copy = state;
         readWords(wordsOf(plain), copy, depth, true);
     }
@@ -673,6 +724,7 @@ private:
     FileURL home_;
     bool expandsHome_;
     int wrappers_ = 0;
+    int handedLookups_ = 0;
     qsizetype expansionLeft_;
     bool tangled_ = false;
     QHash<QString, std::optional<FileURL>> located_; // bare names already looked for

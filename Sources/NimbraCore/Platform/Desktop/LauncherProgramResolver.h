@@ -39,6 +39,15 @@ public:
     struct Program {
         QString written;             // as the command line names it, quotes undone, "~" and $HOME expanded
         std::optional<FileURL> file; // where a shell finds it; none when nowhere or inside a sandbox
+        // What a program that is neither a wrapper of the table, a shell nor an interpreter is
+        // handed that it may run in turn (systemd-run, firejail, strace ... and tools no table
+        // names): each of its words that is no option and no setting, found as a program is found
+        // (a bare name on the search path, a path from the working folder); a word holding blanks
+        // is read as a shell's command line, and gives the programs that line starts. Whether the
+        // program runs one of them, or reads it as a document, its words do not tell: the caller's
+        // rule decides (the hand-installed program an uninstall takes). At most 16 words of a
+        // command are looked at, and 64 bare names of a launcher looked for.
+        std::vector<Program> handed;
 
         friend bool operator==(const Program&, const Program&) = default;
     };

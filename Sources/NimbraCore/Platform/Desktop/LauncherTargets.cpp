@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/WineLauncher.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -82,16 +83,29 @@ LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const 
         const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
         const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
         const QStringList arguments = entry.execArguments().value_or(QStringList());
-        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder)) {
-            if (program.file)
-                targets.add(*program.file);
-        }
+        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder))
+            targets.addWithHanded(program);
         for (const QString& program : namedPrograms(entry)) {
             if (const auto file = resolver.locate(program, folder.value_or(locations.home())))
                 targets.add(*file);
         }
+        if (const auto wine = WineLauncher::read(entry, locations.home())) {
+            for (const auto& file : {wine->file, wine->shortcut}) {
+                if (file)
+                    targets.add(*file);
+            }
+        }
     }
     return targets;
+}
+
+// What a tool is handed may be the program it runs (systemd-run, firejail ...): it counts as run.
+void LauncherTargets::addWithHanded(const LauncherProgramResolver::Program& program)
+{
+    if (program.file)
+        add(*program.file);
+    for (const LauncherProgramResolver::Program& handed : program.handed)
+        addWithHanded(handed);
 }
 
 void LauncherTargets::add(const FileURL& file)

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QSet>
@@ -17,8 +18,10 @@
 // the user's own folder first, then those of $XDG_DATA_DIRS; regular files and links, shadowed
 // ones too), every program its Exec line starts, found as a shell finds it
 // (LauncherProgramResolver: past env and interpreters, through a shell's "-c" command line, a bare
-// name looked for in the program folders, ~/.local/bin and ~/bin first), every other absolute path
-// among Exec's arguments (a sandbox or runner handed the real program) and its TryExec.
+// name looked for in the program folders, ~/.local/bin and ~/bin first) with what each is handed
+// (LauncherProgramResolver::Program::handed), every other absolute path among Exec's arguments (a
+// sandbox or runner handed the real program), its TryExec, and the Windows program and shortcut of
+// a launcher Wine wrote (WineLauncher).
 // Each file is known by its path, as named and with its links resolved, and by its device and
 // inode, so a link to it or another spelling of its path still names it. The Flatpak and Snap
 // exports are left out: they start their own sandboxes, never a file of the home folder. Hidden
@@ -46,6 +49,7 @@ public:
 
 private:
     void add(const FileURL& file);
+    void addWithHanded(const LauncherProgramResolver::Program& program);
 
     QSet<QString> paths_;
     std::set<std::pair<dev_t, ino_t>> files_;

@@ -27,9 +27,11 @@ struct Place {
     int deepest = 0;
 };
 
-// The menu reads launchers down to two folders below a folder of launchers (a Windows program's
-// launcher in "wine/Programs/<App>.desktop", desktop-file id "wine-Programs-<App>.desktop").
-inline constexpr int deepestLauncherFolders = 2;
+// The menu reads launchers in the subfolders of a folder of launchers too; Korvane reads and removes
+// them down to four folders below it: Wine files a Windows program's launcher after its Start Menu
+// folders, "wine/Programs/<App>.desktop" (desktop-file id "wine-Programs-<App>.desktop") or, for
+// one an installer put in a folder of its own, "wine/Programs/<Vendor>/<Product>/<App>.desktop".
+inline constexpr int deepestLauncherFolders = 4;
 
 // System services, the user services every user gets, login items of every user, launchers of
 // hand-installed programs (also one an installer put among the packages' launchers: no package

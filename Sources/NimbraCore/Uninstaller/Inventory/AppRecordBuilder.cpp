@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/WineLauncher.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
@@ -10,6 +11,7 @@
 #include "NimbraCore/Platform/Places/UserAccount.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
@@ -77,6 +79,17 @@ std::optional<QString> realPathOf(const FileURL& url)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
     return resolved ? std::optional(FileURL::fromNative(resolved.get()).path()) : std::nullopt;
+}
+
+// The program a launcher's line runs, with what it is handed, as a shell in its working folder
+// (Path=, else the home folder) finds it.
+std::optional<LauncherProgramResolver::Program> launcherMainProgram(const DesktopEntry& entry, const PlatformLocations& locations,
+                                                                    const FileURL& systemRoot)
+{
+    const LauncherProgramResolver resolver(locations.home(), locations.programFolders(systemRoot));
+    const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+    return resolver.mainProgram(entry.execArguments().value_or(QStringList()),
+                                path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
 }
 
 std::int64_t measuredTotal(const std::vector<FileURL>& urls)
@@ -269,7 +282,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     draft.owner = ownerOf(found, *entry, program);
     if (draft.owner.kind == Kind::userInstall)
-        draft.shortcutOf = shortcutOwner(program);
+        describeHandInstalled(draft, *entry, program);
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
         draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
     if (!draft.shortcutOf.isEmpty()) {
@@ -334,6 +347,39 @@ QString AppRecordBuilder::applicationPackage(const QString& listName, const QStr
     return listName;
 }
 
+void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const
+{
+    const FileURL& home = context_.locations.home();
+    if (const auto wine = WineLauncher::read(entry, home)) {
+        // The Windows program is the application: Wine, which starts it, names nothing of it.
+        AppInstallOwner& owner = draft.owner;
+        draft.winePrefix = wine->prefix;
+        if (wine->file)
+            draft.executableName = wine->file->lastComponent();
+        if (wine->folder) {
+            std::vector<FileURL> own{*wine->folder};
+            if (wine->shortcut)
+                own.push_back(*wine->shortcut);
+            owner.files.insert(owner.files.begin(), own.begin(), own.end());
+        }
+        for (const FileURL& file : owner.files)
+            owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
+        return;
+    }
+    if (const auto handed = handedProgram(entry)) {
+        draft.executableName = handed->lastComponent();
+        return;
+    }
+    draft.shortcutOf = shortcutOwner(program);
+}
+
+std::optional<FileURL> AppRecordBuilder::handedProgram(const DesktopEntry& entry) const
+{
+    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
+    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program)
+                   : std::nullopt;
+}
+
 QString AppRecordBuilder::shortcutOwner(const QString& program) const
 {
     if (program.isEmpty())
@@ -373,21 +419,27 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
         && AppImageFile::hasAppImageHeader(path))
         return {path};
+    // A program of the user's own in ~/bin or ~/.local/bin is the file itself, never the folder.
+    const HandInstalledProgram rule(context_.locations, context_.systemRoot, *context_.owners);
+    if (typeOf(path) == S_IFREG && rule.isInHomeProgramFolder(path) && rule.isOwnProgram(path))
+        return {path};
     return {};
 }
 
 QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
 {
     const FileURL& home = context_.locations.home();
-    const LauncherProgramResolver resolver(home, context_.locations.programFolders(context_.systemRoot));
-    const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
-    const auto program = resolver.mainProgram(entry.execArguments().value_or(QStringList()),
-                                              path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
-    if (!program || !program->file)
+    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
+    if (!program)
+        return {};
+    // Started through a tool (firejail, systemd-run --user, one no table names), the program
+    // installed by hand it is handed is the one the launcher is for.
+    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program);
+    if (!handed && !program->file)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
     // line, /home/<user>/bin/tool), a link of the home folder stands for what it leads to there.
-    const FileURL& file = *program->file;
+    const FileURL& file = handed ? *handed : *program->file;
     if (typeOf(file) != S_IFLNK || !isInside(file, home))
         return file.path();
     std::unique_ptr<char, decltype(&std::free)> target(::realpath(file.c_str(), nullptr), &std::free);
@@ -540,8 +592,10 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
+    record.winePrefix = draft.winePrefix;
     record.programs = std::move(programs);
     if (owner.kind == Kind::userInstall) {
+        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected;
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);

@@ -54,6 +54,7 @@ public:
         bool isProtected = false;
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
+        std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
     };
 
@@ -89,10 +90,12 @@ private:
                                           const QString& program) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
-    // the path written, or the first program folder holding a bare name. A link in the home folder
-    // found so, however the line names it (~/.local/bin/prattle as a bare name, ~/bin/prattle in a
-    // shell's command line or as an absolute path), stands for the file of the home folder it leads
-    // to, the application the user put on the search path; empty when it is found nowhere.
+    // the path written, or the first program folder holding a bare name; where that is no program
+    // installed by hand, the first such program it is handed (HandInstalledProgram). A link in the
+    // home folder found so, however the line names it (~/.local/bin/prattle as a bare name,
+    // ~/bin/prattle in a shell's command line or as an absolute path), stands for the file of the
+    // home folder it leads to, the application the user put on the search path; empty when it is
+    // found nowhere.
     [[nodiscard]] QString launchedProgram(const DesktopEntry& entry) const;
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
@@ -104,6 +107,13 @@ private:
     // The package a launcher of `listName` stands for: a package of the same source named after
     // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
     [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // What describe() learns of a launcher installed by hand past its owner: the Windows program
+    // Wine starts (its folder in the prefix is the application's), the program installed by hand
+    // it starts through a tool (HandInstalledProgram: the tool names no shortcut), else the
+    // installed owner whose program it only starts (shortcutOf).
+    void describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const;
+    // The program installed by hand the launcher starts through a tool before it (HandInstalledProgram::handedProgram).
+    [[nodiscard]] std::optional<FileURL> handedProgram(const DesktopEntry& entry) const;
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;

@@ -227,7 +227,7 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 
 // Each part goes only while its path names the entry the inventory found there; an image file
 // kept outside the folders of applications is taken only as that entry, a link of the user's to it
-// in ~/bin only as that link. Every part is judged before
+// in ~/bin only as that link, a Windows program's folder in its Wine prefix only as that folder. Every part is judged before
 // any goes, so that one the policy refuses or that was replaced keeps the whole application.
 // Each launcher of the application is judged as its desktop entry, so that one the user linked
 // into the menu goes as the link.
@@ -235,14 +235,23 @@ DeletionOperationContext AppUninstallRun::partsContext(const FileURL& part) cons
 {
     std::vector<FileURL> images;
     std::vector<FileURL> links; // the user's links to its files in ~/bin, found as links
+    std::vector<FileURL> inPrefix; // a Windows program's folder and shortcuts in its Wine prefix
+    const QString prefix = app_.winePrefix ? app_.winePrefix->path() + u'/' : QString();
     for (const FileURL& file : app_.owner.files) {
-        if (const auto found = app_.foundIdentity(file))
-            (found->type == S_IFLNK ? links : images).push_back(file);
+        const auto found = app_.foundIdentity(file);
+        if (!found)
+            continue;
+        if (found->type == S_IFLNK)
+            links.push_back(file);
+        else if (!prefix.isEmpty() && file.path().startsWith(prefix))
+            inPrefix.push_back(file);
+        else
+            images.push_back(file);
     }
     const bool otherLauncher = std::any_of(app_.otherLaunchers.begin(), app_.otherLaunchers.end(),
                                            [&](const AppLauncher& launcher) { return launcher.url == part; });
     return DeletionOperationContext::appUninstall(otherLauncher ? part : app_.bundleURL, {}, {}, std::move(images),
-                                                  std::move(links));
+                                                  std::move(links), std::move(inPrefix));
 }
 
 std::optional<std::exception_ptr> AppUninstallRun::checkParts(const std::vector<FileURL>& parts) const

@@ -14,6 +14,7 @@
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/ShellLinkSample.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -108,6 +109,56 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationInstalledByHandNamesEachOfItsF
     EXPECT_EQ(at(QStringLiteral("/home/ana/Applications/viewer.desktop")), at(viewer.bundleURL.path()) + 2);
 }
 
+// A launcher whose program Korvane cannot tell is confirmed as the launcher, with the reason, alone
+// or in a batch; a Windows program's folder is confirmed with the prefix it leaves in place.
+TEST(CleanupUninstallConfirmSummary, ALauncherWhoseProgramCannotBeToldIsConfirmedAsTheLauncher)
+{
+    SheetFixture f;
+    auto& store = f.makeStore();
+    InstalledAppRecord tool = makeApp("Tool", 4'000);
+    tool.programUntold = true;
+    InstalledAppRecord windows = makeApp("Wine Notepad", 4'000);
+    windows.programUntold = true;
+    windows.winePrefix = FileURL::fromPath(QStringLiteral("/home/u/.wine"));
+    InstalledAppRecord notepad = makeApp("Notepad++", 2'000'000);
+    notepad.winePrefix = windows.winePrefix;
+    notepad.owner.files = {FileURL::fromPath(QStringLiteral("/home/u/.wine/drive_c/Program Files/Notepad++"))};
+    const auto shown = [&](const InstalledAppRecord& app, AppLanguage language) {
+        auto state = store.uninstaller();
+        state.installedApps = {app};
+        state.selectedApp = app;
+        store.setUninstaller(state);
+        PreferencesFile preferences;
+        AppLocalization l10n(preferences.open(), language);
+        return joined(CleanupUninstallConfirmSummary(CleanupSheetMode::uninstall(app), store, l10n).shownTexts());
+    };
+
+    const QString english = shown(tool, AppLanguage::english);
+    EXPECT_TRUE(english.contains(QStringLiteral("The launcher (4 KB) and 0 user components (0 KB) will be moved to the Trash.")))
+        << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed.")));
+    EXPECT_FALSE(english.contains(QStringLiteral("The app (")));
+    const QString vietnamese = shown(tool, AppLanguage::vietnamese);
+    EXPECT_TRUE(vietnamese.contains(QStringLiteral("Trình khởi chạy (4 KB) và 0 thành phần người dùng (0 KB) sẽ được đưa vào Thùng rác.")))
+        << vietnamese.toStdString();
+    EXPECT_TRUE(vietnamese.contains(QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào")));
+
+    const QString builtIn = shown(windows, AppLanguage::english);
+    EXPECT_TRUE(builtIn.contains(QStringLiteral("Korvane cannot tell where the Windows program of this launcher lies in the Wine "
+                                                "prefix /home/u/.wine: the program stays, only the launcher will be removed.")))
+        << builtIn.toStdString();
+    const QString program = shown(notepad, AppLanguage::english);
+    EXPECT_TRUE(program.contains(QStringLiteral("The Windows program's folder in the Wine prefix /home/u/.wine goes with it")))
+        << program.toStdString();
+    EXPECT_TRUE(program.contains(QStringLiteral("The app (2 MB)")));
+
+    const AppLanguage en = AppLanguage::english;
+    EXPECT_EQ(CleanupUninstallConfirmSummary::batchRowNote(store, tool, en),
+              QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."));
+    EXPECT_EQ(CleanupUninstallConfirmSummary::batchRowNote(store, notepad, en),
+              QStringLiteral("Windows program in the Wine prefix /home/u/.wine"));
+}
+
 // With the real engines: an AppImage that two launchers run is one application. The list, the
 // footer, the confirmation and the report give one figure, which counts the image once, and the
 // removal takes the image and both launchers.
@@ -178,6 +229,85 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     EXPECT_FALSE(FixtureHome::exists(image));
     EXPECT_FALSE(FixtureHome::exists(entry));
     EXPECT_FALSE(FixtureHome::exists(safeMode));
+}
+
+// With the real engines: a program installed by hand that a tool no table names starts, and a
+// Windows program in its Wine prefix, are applications whose list row, footer, confirmation and
+// report give one figure, their folder's with their launcher's, and whose removal takes the folder.
+TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWineAreWhatItsRemovalTakes)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    for (const bool wine : {false, true}) {
+        SCOPED_TRACE(wine ? "Wine" : "a tool");
+        FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+        const FileURL home = fixture.folder("home");
+        FileURL folder;
+        std::vector<FileURL> parts; // besides the folder
+        if (wine) {
+            folder = fixture.file("home/.wine/drive_c/Program Files/Sketch/sketch.exe", 300'000).deletingLastComponent();
+            fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+            parts.push_back(fixture.fileWithContents(
+                "home/.wine/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Sketch.lnk",
+                ShellLinkSample{.target = R"(C:\Program Files\Sketch\sketch.exe)"}.bytes().toStdString()));
+            parts.push_back(fixture.fileWithContents(
+                "home/.local/share/applications/wine/Programs/Sketch.desktop",
+                "[Desktop Entry]\nType=Application\nName=Sketch\nExec=env WINEPREFIX=\"" + home.native()
+                    + R"(/.wine" wine-stable C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Sketch.lnk)" + "\n"));
+        } else {
+            const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'));
+            ::chmod(program.c_str(), 0755);
+            folder = program.deletingLastComponent();
+            parts.push_back(fixture.fileWithContents("home/.local/share/applications/sketch.desktop",
+                                                     "[Desktop Entry]\nType=Application\nName=Sketch\nExec=zzlaunch --fast "
+                                                         + program.native() + " %U\n"));
+        }
+        const FileURL entry = parts.back();
+        std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);
+        for (const FileURL& part : parts)
+            bytes += ApfsSizeCalculator::measureAllocatedBytes(part);
+
+        auto options = CleanerServices::liveOptions();
+        options.home = home;
+        PreferencesFile preferences;
+        CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
+        store.loadInstalledApps(true);
+        const auto sketch = [&]() -> std::optional<InstalledAppRecord> {
+            for (const auto& app : store.uninstaller().installedApps) {
+                if (app.bundleURL == entry)
+                    return app;
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && sketch(); }, 60000));
+        const InstalledAppRecord app = *sketch();
+        ASSERT_FALSE(app.owner.files.empty());
+        EXPECT_EQ(app.owner.files.front(), folder);
+        EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
+        store.resetSelectedApp(app);
+        ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+        ASSERT_TRUE(store.isReadyToUninstall());
+        EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
+        PreferencesFile languagePreferences;
+        AppLocalization l10n(languagePreferences.open(), AppLanguage::english);
+        const QString shown = joined(CleanupUninstallConfirmSummary(CleanupSheetMode::uninstall(app), store, l10n).shownTexts());
+        EXPECT_TRUE(shown.contains(QStringLiteral("The app (%1) and 0 user components (0 KB) will be moved to the Trash.")
+                                       .arg(byteText(bytes, AppLanguage::english))))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(folder.path())) << shown.toStdString();
+
+        store.uninstallSelectedApp();
+        ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+        const auto& outcomes = store.cleanupReport()->outcomes;
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+        EXPECT_EQ(outcomes[0].reclaimedBytes, bytes) << "the report's figure";
+        EXPECT_FALSE(FixtureHome::exists(folder));
+        for (const FileURL& part : parts)
+            EXPECT_FALSE(FixtureHome::exists(part)) << part.path().toStdString();
+    }
 }
 
 TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWhatGoesWithIt)

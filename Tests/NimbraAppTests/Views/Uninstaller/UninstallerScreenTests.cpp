@@ -295,6 +295,60 @@ TEST(AppUninstallDetailView, EachFileOfAnApplicationInstalledByHandHasItsOwnRowA
     }
 }
 
+// A launcher whose program Korvane cannot tell says so beside its files, in its footer and where
+// the leftovers would be, never giving its own size as the application's; a Windows program's
+// folder is named with the Wine prefix it lies in.
+TEST(AppUninstallDetailView, ALauncherWhoseProgramCannotBeToldSaysSoAndAWindowsProgramNamesItsPrefix)
+{
+    const QString home = QDir::homePath();
+    InstalledAppRecord tool = app(QStringLiteral("Tool"), 4000, home + QStringLiteral("/.local/share/applications"));
+    tool.owner = {AppInstallOwner::Kind::userInstall, {}, false, {}, std::nullopt};
+    tool.programUntold = true;
+    UninstallerTest::Engines untold;
+    untold.apps = {tool};
+    untold.inspection.ownFiles = {{tool.bundleURL.lastComponent(), tool.bundleURL, 4000, false, false}};
+    untold.inspection.removalPlan = AppRemovalPlan{{}, 4000};
+    const struct {
+        AppLanguage language;
+        QString sentence;
+        QString status;
+        QString empty;
+    } cases[] = {
+        {AppLanguage::english, QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."),
+         QStringLiteral("Frees 4 KB · Launcher only"),
+         QStringLiteral("No external components or leftover files found. Only the launcher will be removed.")},
+        {AppLanguage::vietnamese,
+         QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào: chỉ trình khởi chạy sẽ bị xóa."),
+         QStringLiteral("Giải phóng 4 KB · Chỉ trình khởi chạy"),
+         QStringLiteral("Không tìm thấy thành phần ngoài hay tệp còn sót. Chỉ xóa trình khởi chạy.")},
+    };
+    for (const auto& c : cases) {
+        ScreenFixture fixture(untold, c.language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(tool);
+        EXPECT_EQ(detail->untoldProgramText(), c.sentence);
+        EXPECT_EQ(detail->statusText(), c.status);
+        EXPECT_EQ(detail->components()->emptyText(), c.empty);
+    }
+
+    const FileURL prefix = FileURL::fromPath(home + QStringLiteral("/.wine"));
+    const FileURL folder = prefix.appending("drive_c/Program Files/Notepad++");
+    InstalledAppRecord notepad = app(QStringLiteral("Notepad++"), 2 * MB, home + QStringLiteral("/.local/share/applications/wine/Programs"));
+    notepad.owner = {AppInstallOwner::Kind::userInstall, {}, false, {folder}, std::nullopt};
+    notepad.winePrefix = prefix;
+    UninstallerTest::Engines wine;
+    wine.apps = {notepad};
+    wine.inspection.ownFiles = {{folder.lastComponent(), folder, 2 * MB - 4096, false, false},
+                                {notepad.bundleURL.lastComponent(), notepad.bundleURL, 4096, false, false}};
+    wine.inspection.removalPlan = AppRemovalPlan{{}, 2 * MB};
+    ScreenFixture fixture(wine);
+    AppUninstallDetailView* detail = fixture.show()->detailPane();
+    fixture.select(notepad);
+    EXPECT_EQ(detail->bundleRowTexts().value(0), QStringLiteral("Notepad++ | Windows program in the Wine prefix ") + prefix.path() + " | 2 MB");
+    EXPECT_EQ(detail->untoldProgramText(), QString());
+    EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 2 MB"));
+}
+
 // A package's detail names what the package manager removes with it, as apt's simulation named
 // it when the application was inspected, and what all of it frees; or why apt could not tell.
 TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)

@@ -45,6 +45,12 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
               QStringLiteral("Frees 150 MB · Administrator approval · deleted permanently"));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, false, true, 150 * MB, 0, AppLanguage::vietnamese)->text,
               QStringLiteral("Giải phóng 150 MB · Cần quyền quản trị · xóa vĩnh viễn"));
+    // A launcher whose program could not be told frees its own size, and says it is the launcher's.
+    InstalledAppRecord untold = editor;
+    untold.owner = {AppInstallOwner::Kind::userInstall, {}, true, {}, std::nullopt};
+    untold.programUntold = true;
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(untold, false, false, true, 4000, 0, en)->text,
+              QStringLiteral("Frees 4 KB · Launcher only · Administrator approval · deleted permanently"));
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)

@@ -148,7 +148,8 @@ TEST_F(SafetyRules, PrivilegedUninstall)
         {p, "/usr/local/share/applications/foo.desktop", ""},
         {p, "/usr/local/share/applications/wine/Programs/Foo.desktop", ""},
         {p, "/usr/local/share/applications/wine/Programs", "protectedSystemPath"},
-        {p, "/usr/local/share/applications/a/b/c/foo.desktop", "protectedSystemPath"},
+        {p, "/usr/local/share/applications/wine/Programs/Vendor/Product/Foo.desktop", ""},
+        {p, "/usr/local/share/applications/a/b/c/d/e/foo.desktop", "protectedSystemPath"},
         {p, "/usr/local/share/applications/.hidden/foo.desktop", "protectedSystemPath"},
     });
     // Among the packages' launchers, only the application's own, in the folder or its subfolders.
@@ -157,7 +158,7 @@ TEST_F(SafetyRules, PrivilegedUninstall)
         EXPECT_TRUE(rules.isOwnSystemLauncher(url, url)) << launcher;
         EXPECT_FALSE(rules.isOwnSystemLauncher(url, systemRoot.appendingNative("usr/share/applications/other.desktop")));
     }
-    for (const char* other : {"usr/share/applications/a/b/c/foo.desktop", "usr/share/applications/.kde/foo.desktop",
+    for (const char* other : {"usr/share/applications/a/b/c/d/e/foo.desktop", "usr/share/applications/.kde/foo.desktop",
                               "usr/share/applications/wine/Programs", "usr/share/foo.desktop"}) {
         const FileURL url = systemRoot.appendingNative(other);
         EXPECT_FALSE(rules.isOwnSystemLauncher(url, url)) << other;
@@ -573,7 +574,8 @@ TEST_F(SafetyRulesForApplications, OneEntryOfTheDesktopsFoldersNeverTheSharedOne
         {u, "~/.local/share/applications/kde/slack.desktop", ""},
         {u, "~/.local/share/applications/wine/Programs", "app-place-scope"},
         {u, "~/.local/share/applications/wine/Programs/notes.txt", "app-place-scope"},
-        {u, "~/.local/share/applications/a/b/c/deep.desktop", "app-place-scope"},
+        {u, "~/.local/share/applications/wine/Programs/Vendor/Product/Notepad++.desktop", ""},
+        {u, "~/.local/share/applications/a/b/c/d/e/deep.desktop", "app-place-scope"},
         {u, "~/.local/share/applications/.hidden/x.desktop", "app-place-scope"},
         {u, "~/.local/share/applications/wine/.desktop", "app-place-scope"},
         {u, "~/.local/share/JetBrains", "shared-vendor-folder"},

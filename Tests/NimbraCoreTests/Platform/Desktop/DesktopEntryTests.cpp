@@ -48,6 +48,9 @@ TEST(DesktopEntryTests, ExecSplitsQuotedArgumentsAndDropsFieldCodes)
         {"/usr/bin/app --flag %U", QStringList{"/usr/bin/app", "--flag"}},
         {"\"/opt/My App/bin\" 100%%", QStringList{"/opt/My App/bin", "100%"}},
         {R"("/a \\"q\\" \\$x \\`y\\` \\\\z")", QStringList{R"(/a "q" $x `y` \z)"}},
+        {R"(env WINEPREFIX="/home/u/.wine" wine C:\\\\ProgramData\\\\Start\\ Menu\\\\Programs\\\\Notepad++.lnk)",
+         QStringList{"env", "WINEPREFIX=/home/u/.wine", "wine", R"(C:\ProgramData\Start Menu\Programs\Notepad++.lnk)"}},
+        {R"(/opt/My\\ App/run \\"x\\")", QStringList{"/opt/My App/run", "\"x\""}},
         {"\"/unterminated", std::nullopt},
         {R"("/bad \\q")", std::nullopt},
     };

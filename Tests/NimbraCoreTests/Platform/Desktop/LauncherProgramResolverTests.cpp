@@ -178,6 +178,41 @@ TEST(LauncherProgramResolver, AWrapperIsPassedWithItsOwnOptionsAndOperandsWherev
     EXPECT_EQ(programFile({"sh", "-c", "nohup $APP/app"}), QString());
 }
 
+// A program no table knows as a wrapper (here made-up tools) hands on what may be the program it
+// runs: its words that are no option and no setting, each found as a program is found, a word
+// with blanks read as a shell's command line; at the top of the line, inside a shell's and after
+// a wrapper alike. Which of them it runs is the caller's rule; an option's own value cannot be told.
+TEST(LauncherProgramResolver, AProgramNoTableNamesHandsOnTheWordsThatMayBeItsProgram)
+{
+    FixtureHome fixture;
+    const FileURL home = fixture.folder("home");
+    fixture.fileWithContents("home/.local/bin/tool", "#!/bin/sh\n");
+    ::chmod(fixture.native("home/.local/bin/tool").c_str(), 0755);
+    const LauncherProgramResolver resolver(home, {home.appending(".local/bin")});
+    const QString h = home.path();
+    // The main program, then what it is handed ("<written> -> <file>", "none" when nowhere).
+    const auto handedLines = [&](const QStringList& arguments) {
+        const auto program = resolver.mainProgram(arguments);
+        QStringList lines{program ? program->written : QStringLiteral("no program")};
+        if (program)
+            lines += resolvedLines(program->handed);
+        return lines;
+    };
+    const struct {
+        QStringList arguments;
+        QStringList expected;
+    } cases[] = {
+        {{"zzrun", "--quiet", "-o", "/tmp/log", "/opt/a/app", "--x"}, {"zzrun", "/tmp/log -> /tmp/log", "/opt/a/app -> /opt/a/app"}},
+        {{"zzrun", "--profile=/opt/a/app.profile", "MODE=1", "tool"}, {"zzrun", "tool -> " + h + "/.local/bin/tool"}},
+        {{"zzrun", "-q", "-c", "/opt/a/app --x", "/dev/null"}, {"zzrun", "/opt/a/app -> /opt/a/app", "/dev/null -> /dev/null"}},
+        {{"sh", "-c", "cd ~/Apps && exec zzrun ./app \"$@\"", "sh", "--y"}, {"zzrun", "./app -> " + h + "/Apps/app"}},
+        {{"nice", "-n", "5", "zzrun", "--", "/opt/a/app"}, {"zzrun", "/opt/a/app -> /opt/a/app"}},
+        {{"/opt/a/app", "--no-sandbox"}, {"/opt/a/app"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(handedLines(c.arguments), c.expected) << c.arguments.join(u' ').toStdString();
+}
+
 // The inventory's owner table and App Logs name a launcher's program by the same walk: a wrapper
 // before it names nothing of its own.
 TEST(LauncherProgramResolver, TheCallersThatNameTheProgramReadPastAWrapper)

@@ -11,6 +11,7 @@
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/ImmutableFile.h"
 #include "TestSupport/ItemReplacement.h"
+#include "TestSupport/ShellLinkSample.h"
 
 #include <gmock/gmock.h>
 
@@ -528,6 +529,188 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAWrapperIsTheApplicationAnd
     }
 }
 
+// Whatever tool starts it (systemd-run --user, firejail, strace -f, script -c, tools no table
+// names), a program installed by hand that a launcher's line runs is the application: its folder
+// (or, in ~/bin, the file itself) is listed with the launcher and goes with it, and the tool's
+// package makes no shortcut of it.
+TEST_F(HandInstalledUninstall, AProgramStartedThroughAToolNoTableNamesIsTheApplication)
+{
+    // The tools are packages' commands: a launcher that only started one would be its shortcut.
+    system.addPackage({.name = "systemd", .files = {{"/usr/bin/systemd-run", 100}}});
+    system.addPackage({.name = "firejail", .files = {{"/usr/bin/firejail", 100}}});
+    system.addPackage({.name = "strace", .files = {{"/usr/bin/strace", 100}}});
+    system.addPackage({.name = "bsdutils", .files = {{"/usr/bin/script", 100}}});
+    const QString h = system.home.path();
+    const struct {
+        const char* id;
+        std::string exec; // "{P}" stands for the program at ~/.local/opt/App-<id>/app
+        QString part;     // what goes with the launcher, below the home folder
+        const char* program; // its name, as the line names it
+    } cases[] = {
+        {"systemd-run", "systemd-run --user --scope -p MemoryMax=1G {P} %U", ".local/opt/App-systemd-run", "app"},
+        {"firejail", "firejail --profile=" + h.toStdString() + "/.local/opt/App-firejail/app.profile --net=none {P}",
+         ".local/opt/App-firejail", "app"},
+        {"strace", "strace -f -o /tmp/trace.log {P}", ".local/opt/App-strace", "app"},
+        {"made-up", "zzlaunch --fast {P} --new-window", ".local/opt/App-made-up", "app"},
+        {"script", "script -q -c \"{P} --x\" /dev/null", ".local/opt/App-script", "app"},
+        {"shell", "sh -c \"cd ~/.local/opt/App-shell && zzlaunch ./app\"", ".local/opt/App-shell", "app"},
+        {"path", "zzlaunch app-on-path", ".local/opt/App-path", "app-on-path"},
+        {"bin", "zzlaunch " + h.toStdString() + "/bin/own-tool", "bin/own-tool", "own-tool"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QStringLiteral(".local/opt/App-%1").arg(c.id);
+        system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
+        system.fixture.fileWithContents("home/" + folder + "/app.profile", "net none\n");
+        const FileURL program = image(folder + "/app");
+        std::string exec = c.exec;
+        if (const auto at = exec.find("{P}"); at != std::string::npos)
+            exec.replace(at, 3, program.native());
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, QString::fromStdString(exec)));
+    }
+    system.fixture.symlink("home/.local/bin/app-on-path", "../opt/App-path/app");
+    const FileURL ownTool = system.fixture.fileWithContents("home/bin/own-tool", "#!/bin/sh\nexec true\n");
+    ::chmod(ownTool.c_str(), 0755);
+    const auto records = scanned();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL part = system.home.appending(c.part);
+        ASSERT_FALSE(app.owner.files.empty());
+        EXPECT_EQ(app.owner.files.front(), part);
+        EXPECT_EQ(app.shortcutOf, "") << "no shortcut of the tool's package";
+        EXPECT_FALSE(app.programUntold);
+        EXPECT_EQ(app.executableName, c.program);
+        EXPECT_GT(app.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(app.bundleURL));
+
+        const CleanupItemOutcome outcome = uninstalled(app, true);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(part));
+        EXPECT_FALSE(present(app.bundleURL));
+    }
+    EXPECT_EQ(records.at("path").owner.files,
+              (std::vector<FileURL>{system.home.appending(".local/opt/App-path"), system.home.appending(".local/bin/app-on-path")}));
+
+    // In /opt the folder goes by the administrator, as any program installed there by hand does.
+    const FileURL optProgram = system.fixture.fileWithContents("root/opt/Opt-App/bin/app", appImageBytes());
+    ::chmod(optProgram.c_str(), 0755);
+    system.userEntry("opt.desktop", UninstallerFixture::entry("Opt", "zzlaunch --fast " + optProgram.path()));
+    const InstalledAppRecord opt = scanned().at("opt");
+    EXPECT_EQ(opt.owner.files, std::vector<FileURL>{system.root.appending("opt/Opt-App")});
+    EXPECT_TRUE(opt.owner.needsAdministrator);
+    const auto outcomes = executor().uninstall(opt, {}, false, {}, {}, true);
+    ASSERT_EQ(plans.size(), 1u);
+    ASSERT_EQ(plans.front().removeTargets.size(), 1u);
+    EXPECT_EQ(plans.front().removeTargets.front().url, system.root.appending("opt/Opt-App"));
+}
+
+// What a launcher only hands its program is no program installed by hand: a document, an option's
+// value, a profile, a folder reached by "cd", a package's program in /opt, a text file that may run,
+// a "~" no shell expands. Such a launcher takes nothing but itself, and Korvane says it cannot tell
+// its program rather than give the launcher's size for the application's.
+TEST_F(HandInstalledUninstall, WhatALauncherOnlyHandsItsProgramIsNoProgramOfItsOwn)
+{
+    image(".local/opt/App/app");
+    system.fixture.fileWithContents("home/.local/opt/App/app.profile", "net none\n");
+    system.fixture.fileWithContents("home/.local/opt/Docs/report.odt", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.text");
+    const FileURL notes = system.fixture.fileWithContents("home/bin/notes", "bread, tea\n");
+    ::chmod(notes.c_str(), 0755);
+    const FileURL packaged = system.fixture.fileWithContents("root/opt/Packaged/bin/tool", appImageBytes());
+    ::chmod(packaged.c_str(), 0755);
+    system.addPackage({.name = "packaged", .files = {{"/opt/Packaged/bin/tool", 100}}});
+    const std::string h = system.home.path().toStdString();
+    const struct {
+        const char* id;
+        std::string exec;
+    } cases[] = {
+        {"document", "zzview " + h + "/.local/opt/Docs/report.odt"},
+        {"option", "zzview --open=" + h + "/.local/opt/App/app"},
+        {"profile", "zzjail --profile " + h + "/.local/opt/App/app.profile zzmissing"},
+        {"cd", "sh -c \"cd ~/.local/opt/App && zzview --x\""},
+        {"packaged", "zzview " + packaged.native()},
+        {"text", "zzview " + notes.native()},
+        {"tilde", "zzview ~/.local/opt/App/app"},
+    };
+    for (const auto& c : cases)
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, QString::fromStdString(c.exec)));
+    const auto records = scanned();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        EXPECT_TRUE(app.programUntold);
+    }
+}
+
+// A Windows program Wine runs from the launchers Wine wrote for it (its Start Menu shortcuts in a
+// folder of their own, "Start\ Menu" escaped, the program's folder as working folder; the launchers
+// in "wine/Programs/Notepad++", as deep as Wine files them) is one application: its own
+// folder in the prefix goes with its launchers and their shortcuts, to the Trash; Program Files,
+// the prefix and its other programs stay. One whose folder cannot be told takes only its launcher.
+TEST_F(HandInstalledUninstall, AWindowsProgramGoesWithItsFolderInItsWinePrefixAndNothingElseOfThePrefix)
+{
+    const FileURL prefix = system.home.appending(".wine");
+    const FileURL drive = prefix.appending("drive_c");
+    system.fixture.file("home/.wine/drive_c/Program Files/Notepad++/notepad++.exe", 1024 * 1024);
+    system.fixture.file("home/.wine/drive_c/Program Files/Notepad++/uninstall.exe", 100000);
+    system.fixture.file("home/.wine/drive_c/Program Files/Other/other.exe", 1000);
+    system.fixture.file("home/.wine/drive_c/windows/notepad.exe", 1000);
+    system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+    const QString menu = QStringLiteral("home/.wine/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/");
+    const struct {
+        const char* name;  // the launcher's, its shortcut's and its menu place
+        const char* target;
+    } shortcuts[] = {
+        {"Notepad++/Notepad++", R"(C:\Program Files\Notepad++\notepad++.exe)"},
+        {"Notepad++/Uninstall Notepad++", R"(C:\Program Files\Notepad++\uninstall.exe)"},
+        {"Wine Notepad", R"(C:\windows\notepad.exe)"},
+    };
+    for (const auto& shortcut : shortcuts) {
+        const QString name = QString::fromLatin1(shortcut.name);
+        system.fixture.fileWithContents(menu + name + ".lnk", ShellLinkSample{.target = shortcut.target}.bytes().toStdString());
+        QString windowsPath = R"(C:\ProgramData\Microsoft\Windows\Start Menu\Programs\)" + QString(name).replace(u'/', u'\\') + ".lnk";
+        // As the desktop file keeps it: each backslash doubled for Exec, then again for the file.
+        const QString written = windowsPath.replace(u'\\', QStringLiteral("\\\\\\\\")).replace(u' ', QStringLiteral("\\\\ "));
+        system.userEntry("wine/Programs/" + name + ".desktop",
+                         UninstallerFixture::entry(name.section(u'/', -1), "env WINEPREFIX=\"" + prefix.path() + "\" wine-stable " + written,
+                                                   "Path=" + prefix.native() + "/dosdevices/c:/Program Files/Notepad++\n"));
+    }
+    system.addPackage({.name = "wine", .files = {{"/usr/bin/wine-stable", 100}}});
+    const auto records = scanned();
+    const FileURL folder = drive.appending("Program Files/Notepad++");
+    const FileURL shortcut = drive.appending("ProgramData/Microsoft/Windows/Start Menu/Programs/Notepad++/Notepad++.lnk");
+    const FileURL uninstallShortcut = drive.appending("ProgramData/Microsoft/Windows/Start Menu/Programs/Notepad++/Uninstall Notepad++.lnk");
+
+    ASSERT_TRUE(records.count("wine-Programs-Notepad++-Notepad++"));
+    EXPECT_FALSE(records.count("wine-Programs-Notepad++-Uninstall Notepad++")) << "one application with two launchers";
+    const InstalledAppRecord& app = records.at("wine-Programs-Notepad++-Notepad++");
+    EXPECT_EQ(app.owner.files, (std::vector<FileURL>{folder, shortcut, uninstallShortcut}));
+    EXPECT_EQ(app.otherLaunchers.size(), 1u);
+    EXPECT_EQ(app.winePrefix, prefix);
+    EXPECT_EQ(app.shortcutOf, "") << "Wine only starts it";
+    EXPECT_EQ(app.executableName, "notepad++.exe");
+    EXPECT_FALSE(app.programUntold);
+    EXPECT_FALSE(app.owner.needsAdministrator);
+    EXPECT_GT(app.allocatedBytes, 1024 * 1024);
+
+    const InstalledAppRecord& builtIn = records.at("wine-Programs-Wine Notepad");
+    EXPECT_THAT(builtIn.owner.files, IsEmpty()) << "a program of Wine's own has no folder of its own";
+    EXPECT_EQ(builtIn.winePrefix, prefix);
+    EXPECT_TRUE(builtIn.programUntold);
+
+    const CleanupItemOutcome outcome = uninstalled(app, false);
+    EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+    for (const FileURL& gone : {folder, shortcut, uninstallShortcut, app.bundleURL, app.otherLaunchers.front().url})
+        EXPECT_FALSE(present(gone)) << gone.path().toStdString();
+    for (const FileURL& stays : {drive.appending("Program Files/Other/other.exe"), drive.appending("windows/notepad.exe"),
+                                 drive.appending("ProgramData/Microsoft/Windows/Start Menu/Programs/Wine Notepad.lnk"), prefix})
+        EXPECT_TRUE(present(stays)) << stays.path().toStdString();
+    EXPECT_THAT(trashed, ::testing::Contains(folder));
+}
+
 // A launcher in a subfolder of the user's launchers (Wine files a Windows program's as
 // "wine/Programs/<App>.desktop", the menu's id "wine-Programs-<App>") goes as a launcher directly
 // in the folder does, with the program it runs; the subfolders stay.
@@ -558,8 +741,9 @@ TEST_F(HandInstalledUninstall, ALauncherInASubfolderOfTheUsersLaunchersGoesWithI
 
 // The user's links in ~/bin and ~/.local/bin that lead to an application's image or into its
 // folder go with it (to the Trash as the links, or for good as the run says), named among its files
-// before it goes; a link to anything else, one that is not the user's, one into a part another
-// launcher keeps, and one in a program folder reached through a link stay.
+// before it goes; a link to anything else (also into a folder whose name only begins with the
+// application's), one that is not the user's, one into a part another launcher keeps, and one in a
+// program folder reached through a link stay.
 TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersGoWithIt)
 {
     const FileURL viewer = image("Apps/Viewer.AppImage");
@@ -572,6 +756,8 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     system.fixture.file("home/.local/opt/Suite/bin/helper", 100);
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
+    image(".local/opt/SuiteX/bin/x");
+    system.fixture.symlink("home/.local/bin/suite-x", "../opt/SuiteX/bin/x");
     launcher("suite", suite.path());
     const auto records = scanned();
     const FileURL viewerLink = system.home.appending("bin/viewer");
@@ -600,10 +786,15 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     const FileURL suiteLink = system.home.appending(".local/bin/suite");
     const FileURL helperLink = system.home.appending(".local/bin/suite-helper");
     EXPECT_EQ(folderApp.owner.files, (std::vector<FileURL>{suiteFolder, suiteLink, helperLink}));
-    launcher("helper", suiteFolder.path() + "/bin/helper"); // another application's launcher, made since
-    const AppBundleInspection kept = SystemComponentScanner::inspectBundle(folderApp, {}, system.locations(), system.root);
-    ASSERT_TRUE(kept.removalPlan.has_value());
-    EXPECT_EQ(kept.removalPlan->kept, (std::vector<FileURL>{suiteFolder, suiteLink, helperLink}));
+    // Another application's launcher, made since, keeps the folder, also when a tool no table
+    // names starts the program in it from a shell's line.
+    for (const QString& exec : {"\"" + suiteFolder.path() + "/bin/helper\"", QStringLiteral("sh -c \"cd ~/.local/opt/Suite/bin && zzlaunch ./helper\"")}) {
+        SCOPED_TRACE(exec.toStdString());
+        system.userEntry("helper.desktop", UninstallerFixture::entry("Helper", exec));
+        const AppBundleInspection kept = SystemComponentScanner::inspectBundle(folderApp, {}, system.locations(), system.root);
+        ASSERT_TRUE(kept.removalPlan.has_value());
+        EXPECT_EQ(kept.removalPlan->kept, (std::vector<FileURL>{suiteFolder, suiteLink, helperLink}));
+    }
     QFile::remove(system.home.appending(".local/share/applications/helper.desktop").path());
     const AppBundleInspection alone = SystemComponentScanner::inspectBundle(folderApp, {}, system.locations(), system.root);
     const auto folderOutcomes = executor().uninstall(folderApp, {}, true, {}, {}, true, {}, alone.removalPlan);
@@ -612,6 +803,7 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     EXPECT_FALSE(present(suiteFolder));
     EXPECT_NE(::lstat(suiteLink.c_str(), &st), 0);
     EXPECT_NE(::lstat(helperLink.c_str(), &st), 0);
+    EXPECT_EQ(::lstat(system.home.appending(".local/bin/suite-x").c_str(), &st), 0) << "a link into SuiteX is none of Suite's";
 }
 
 // A link of the user's is taken only as the link it was: one replaced since by a file keeps the
