@@ -1,11 +1,14 @@
-// The duplicate search over three large generated trees (see DuplicateTreeFixture.h).
+// The duplicate search over four large generated trees (see DuplicateTreeFixture.h).
 //   DuplicateScanBenchmark                  Google Benchmark runs over the cached trees: the time of a
 //                                           scan, and the peak memory of a scan in a fresh process
 //                                           with the bytes it holds per file walked
-//   DuplicateScanBenchmark --generate HOME [small|library]
-//                                           makes the tree (the mixed one, the one of small files or
-//                                           the library of a million files) at HOME unless it is
-//                                           complete; prints its files
+//   DuplicateScanBenchmark --generate HOME [small|many|library]
+//                                           makes the tree (the mixed one, the one of small files, the
+//                                           one of many candidates or the library of a million files)
+//                                           at HOME unless it is complete; prints its files
+//   DuplicateScanBenchmark --candidates HOME
+//                                           prints how many of the files walked share their length
+//                                           with another: the files the comparison holds
 //   DuplicateScanBenchmark --groups HOME [--figures]
 //                                           prints the duplicate sets, one a line (paths below
 //                                           HOME/Documents, tab-separated, sorted); with --figures, on
@@ -15,9 +18,10 @@
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
 //                                           read: the walk, and opening (as the search does) and closing
 //                                           every file that shares its length with another
-// The cached trees live in duplicate-home, duplicate-small-home and duplicate-library-home of the
-// benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_DUPLICATE_HOME,
-// KORVANE_DUPLICATE_SMALL_HOME and KORVANE_DUPLICATE_LIBRARY_HOME say.
+// The cached trees live in duplicate-home, duplicate-small-home, duplicate-many-home and
+// duplicate-library-home of the benchmarks' cache folder (BenchmarkCache.h), or where
+// KORVANE_DUPLICATE_HOME, KORVANE_DUPLICATE_SMALL_HOME, KORVANE_DUPLICATE_MANY_HOME and
+// KORVANE_DUPLICATE_LIBRARY_HOME say.
 #include "BenchmarkCache.h"
 #include "DuplicateTreeFixture.h"
 
@@ -64,6 +68,7 @@ struct TreeName {
 constexpr TreeName treeNames[] = {
     {Shape::mixed, "duplicate-home", "KORVANE_DUPLICATE_HOME"},
     {Shape::smallFiles, "duplicate-small-home", "KORVANE_DUPLICATE_SMALL_HOME"},
+    {Shape::manyCandidates, "duplicate-many-home", "KORVANE_DUPLICATE_MANY_HOME"},
     {Shape::library, "duplicate-library-home", "KORVANE_DUPLICATE_LIBRARY_HOME"},
 };
 
@@ -110,6 +115,20 @@ PersonalFileWalker::Listing walk(const FileURL& home)
 DuplicateFileCleaner::DedupResult search(const FileURL& home)
 {
     return DuplicateFileCleaner::deduplicate(walk(home), home, [] { return false; });
+}
+
+// How many of the files walked share their length with another.
+std::int64_t sharingTheirLength(const FileURL& home)
+{
+    const PersonalFileWalker::Listing walked = walk(home);
+    const PersonalFileTable& table = *walked.files;
+    std::unordered_map<std::int64_t, std::int64_t> sharing;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        ++sharing[table[i].logicalBytes];
+    std::int64_t candidates = 0;
+    for (const auto& [length, count] : sharing)
+        candidates += count >= 2 ? count : 0;
+    return candidates;
 }
 
 // CPU seconds of this process so far, all threads.
@@ -281,18 +300,27 @@ BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(3));
+BENCHMARK_CAPTURE(BM_DuplicateScan, manyCandidates, Shape::manyCandidates)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchmarkSize::rounds(3));
 BENCHMARK_CAPTURE(BM_DuplicateScan, library, Shape::library)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, smallFiles, Shape::smallFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, manyCandidates, Shape::manyCandidates)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, library, Shape::library)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 Shape shapeNamed(const char* name)
 {
     if (std::strcmp(name, "small") == 0)
         return Shape::smallFiles;
+    if (std::strcmp(name, "many") == 0)
+        return Shape::manyCandidates;
     if (std::strcmp(name, "library") == 0)
         return Shape::library;
     throw std::invalid_argument(std::string("no tree shape ") + name);
@@ -308,6 +336,10 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
         std::cout << perFileFloorSeconds(homeURL(argv[2])) << "\n";
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--candidates") == 0) {
+        std::cout << sharingTheirLength(homeURL(argv[2])) << "\n";
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
