@@ -233,7 +233,7 @@ void printReadFigures(const DuplicateFileCleaner::DedupResult& result, const Fil
     std::set<std::string> duplicated;
     for (const CleanupCandidate& candidate : result.candidates) {
         duplicated.insert(candidate.url.native());
-        duplicated.insert(result.anchors.value(candidate.id).url.native());
+        duplicated.insert(result.anchors.find(candidate.id)->url.native());
     }
     std::int64_t floor = 0;
     for (const auto& file : files)

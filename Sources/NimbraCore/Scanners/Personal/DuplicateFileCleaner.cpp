@@ -237,13 +237,14 @@ int nameGraphemeCount(const QString& text)
     return count;
 }
 
-CleanupCandidate duplicateCandidate(const ScannedPersonalFile& copy, const FileURL& kept, const FileURL& home)
+// subtitle: the set's, which its copies share.
+CleanupCandidate duplicateCandidate(const ScannedPersonalFile& copy, const QString& subtitle)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
     c.category = CleanupCategoryKind::duplicateFiles;
     c.displayName = copy.url.lastComponent();
-    c.subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept, home);
+    c.subtitle = subtitle;
     c.url = copy.url;
     c.allocatedBytes = copy.allocatedBytes;
     c.modifiedAt = copy.modifiedAt;
@@ -269,12 +270,13 @@ void orderOriginalFirst(const PersonalFileTable& table, DuplicateSetFinder::Iden
         set.files[i] = files[i].second;
 }
 
-// The guard's refusal of each copy, none where it accepts it. The copies of one set lie in different
-// folders: judged folder by folder, in runs on the pool, each run's folder chain opens a folder about
-// once instead of once per copy.
-std::vector<std::optional<QString>> refusalsOf(const PersonalFileTable& table, const std::vector<const Entry*>& copies,
-                                               const SafetyPolicyGuard& guard,
-                                               const DuplicateFileCleaner::CancelCheck& isCancelled)
+// The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
+// few or none, so the many it accepts cost nothing here. The copies of one set lie in different
+// folders: judged folder by folder, in runs on the pool, each run's folder chain opens a folder
+// about once instead of once per copy.
+std::vector<std::pair<size_t, QString>> refusalsOf(const PersonalFileTable& table, const std::vector<const Entry*>& copies,
+                                                   const SafetyPolicyGuard& guard,
+                                                   const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<size_t> order(copies.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -282,39 +284,45 @@ std::vector<std::optional<QString>> refusalsOf(const PersonalFileTable& table, c
         return std::pair(copies[a]->folder, std::uint32_t(copies[a]->nameOffset))
             < std::pair(copies[b]->folder, std::uint32_t(copies[b]->nameOffset));
     });
-    std::vector<std::optional<QString>> refusals(copies.size());
     constexpr size_t runLength = 256;
     const size_t runs = (copies.size() + runLength - 1) / runLength;
+    std::vector<std::vector<std::pair<size_t, QString>>> ofRun(runs);
     SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(runs, [&](size_t run, auto& folders) {
         for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
             if (cancelled(isCancelled))
                 return;
-            refusals[order[k]] = CleanerSupport::scanRefusal(guard, table.url(*copies[order[k]]), &folders);
+            if (auto refusal = CleanerSupport::scanRefusal(guard, table.url(*copies[order[k]]), &folders))
+                ofRun[run].emplace_back(order[k], std::move(*refusal));
         }
     });
+    std::vector<std::pair<size_t, QString>> refusals;
+    for (auto& run : ofRun)
+        std::move(run.begin(), run.end(), std::back_inserter(refusals));
+    std::sort(refusals.begin(), refusals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return refusals;
 }
 
-// Offered copies and their anchors, side by side, in set order, and the "Skipped" warnings.
+// Offered copies in set order, their anchors (one kept copy per set) and the "Skipped" warnings.
 struct Offers {
     std::vector<CleanupCandidate> candidates;
-    std::vector<DuplicateFileCleaner::OriginalAnchor> anchors;
+    DuplicateAnchors anchors;
     QStringList warnings;
 };
 
-// Makes the offers of one set (its kept file first) into the slots from `slot` on, one per copy
-// the guard accepted (refusals: one per copy, in set order).
-void offerSet(const PersonalFileTable& table, const DuplicateSetFinder::IdenticalSet& set,
-              const std::optional<QString>* refusals, const FileURL& home, Offers& offers, std::size_t slot)
+// Makes the offers of set number `index` (its kept file first) into the slots from `slot` on, one
+// per copy the guard accepted (refused: one per copy, in set order). Its copies share one subtitle.
+void offerSet(const PersonalFileTable& table, const DuplicateSetFinder::IdenticalSet& set, std::size_t index,
+              const std::vector<bool>::const_iterator refused, const FileURL& home, Offers& offers, std::size_t slot)
 {
     const Entry& kept = *set.files.front();
-    const FileURL keptURL = table.url(kept);
-    const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
+    FileURL keptURL = table.url(kept);
+    const QString subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(keptURL, home);
+    offers.anchors.setKept(index, {std::move(keptURL), kept.logicalBytes, set.sha256});
     for (size_t i = 1; i < set.files.size(); ++i) {
-        if (refusals[i - 1])
+        if (refused[std::ptrdiff_t(i - 1)])
             continue;
-        offers.candidates[slot] = duplicateCandidate(table.file(*set.files[i]), keptURL, home);
-        offers.anchors[slot] = DuplicateFileCleaner::OriginalAnchor{keptURL, kept.logicalBytes, sha256};
+        offers.candidates[slot] = duplicateCandidate(table.file(*set.files[i]), subtitle);
+        offers.anchors.setCopy(slot, offers.candidates[slot].id, index);
         ++slot;
     }
 }
@@ -402,30 +410,31 @@ std::optional<Offers> offersOf(const PersonalFileTable& table, std::vector<Dupli
         copies.insert(copies.end(), set.files.begin() + 1, set.files.end());
     }
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
-    const std::vector<std::optional<QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
+    std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
 
     Offers offers;
-    std::vector<size_t> firstOffer; // of each set, in the offers
-    size_t offered = 0;
-    for (size_t i = 0; i < sets.size(); ++i) {
-        firstOffer.push_back(offered);
-        for (size_t k = firstCopy[i]; k < firstCopy[i] + sets[i].files.size() - 1; ++k) {
-            if (refusals[k])
-                offers.warnings.append(*refusals[k]);
-            else
-                ++offered;
-        }
+    std::vector<bool> refused(copies.size());
+    for (auto& [copy, refusal] : refusals) {
+        refused[copy] = true;
+        offers.warnings.append(std::move(refusal));
     }
-    offers.candidates.resize(offered);
-    offers.anchors.resize(offered);
+    std::vector<size_t> firstOffer; // of each set, in the offers
+    for (size_t i = 0, offered = 0; i < sets.size(); ++i) {
+        firstOffer.push_back(offered);
+        offered += size_t(std::count(refused.begin() + std::ptrdiff_t(firstCopy[i]),
+                                     refused.begin() + std::ptrdiff_t(firstCopy[i] + sets[i].files.size() - 1), false));
+    }
+    offers.candidates.resize(copies.size() - refusals.size());
+    offers.anchors = DuplicateAnchors(sets.size(), offers.candidates.size());
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            offerSet(table, sets[i], refusals.data() + firstCopy[i], home, offers, firstOffer[i]);
+            offerSet(table, sets[i], i, refused.cbegin() + std::ptrdiff_t(firstCopy[i]), home, offers, firstOffer[i]);
     });
     if (cancelled(isCancelled))
         return std::nullopt;
+    offers.anchors.seal();
     return offers;
 }
 
@@ -442,7 +451,7 @@ DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t m
 CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const std::lock_guard lock(operationMutex_);
-    anchors_.clear();
+    anchors_ = {};
     const std::vector<FileURL> roots = roots_ ? *roots_ : PersonalFileWalker::defaultRoots(home_);
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = minimumBytes_;
@@ -473,8 +482,8 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
-        const auto anchor = anchors_.constFind(item.id);
-        const bool verified = anchor != anchors_.cend() && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
+        const OriginalAnchor* anchor = anchors_.find(item.id);
+        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
             break;
@@ -496,7 +505,7 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFile
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
-    // Let go once the offers are made, before the anchors are filed and the candidates ordered.
+    // Let go once the offers are made, before the candidates are ordered.
     std::optional<PersonalFileTable> members = keepOnly(*sets, *walked.files);
     walked.files.reset();
     std::optional<Offers> offers = offersOf(*members, *sets, home, isCancelled);
@@ -506,10 +515,7 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFile
     members.reset();
     DedupResult result;
     result.warnings = std::move(offers->warnings);
-    result.anchors.reserve(qsizetype(offers->candidates.size()));
-    for (size_t i = 0; i < offers->candidates.size(); ++i)
-        result.anchors.insert(offers->candidates[i].id, std::move(offers->anchors[i]));
-    std::vector<OriginalAnchor>().swap(offers->anchors);
+    result.anchors = std::move(offers->anchors);
     arrange(offers->candidates, largestThenByPath(offers->candidates));
     result.candidates = std::move(offers->candidates);
     return result;
@@ -547,7 +553,7 @@ bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const Origin
         if (cancelled(isCancelled))
             return false;
         const auto digest = DuplicateFileHasher::fullHash(url, anchor.logicalBytes, isCancelled);
-        return digest && DuplicateFileHasher::hexString(*digest) == anchor.sha256;
+        return digest && *digest == anchor.sha256;
     };
     return matches(anchor.url) && matches(item);
 }

@@ -6,10 +6,10 @@
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/Personal/DuplicateAnchors.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -48,17 +48,11 @@ public:
     static constexpr std::int64_t defaultMinimumBytes = 1'000'000;
 
     // The kept copy behind one offered duplicate.
-    struct OriginalAnchor {
-        FileURL url;
-        std::int64_t logicalBytes = 0; // its length when the scan hashed it
-        QString sha256;                // 64 lower-case hexadecimal digits
-
-        friend bool operator==(const OriginalAnchor&, const OriginalAnchor&) = default;
-    };
+    using OriginalAnchor = DuplicateAnchors::Anchor;
 
     struct DedupResult {
         std::vector<CleanupCandidate> candidates;
-        QHash<QUuid, OriginalAnchor> anchors; // by candidate id
+        DuplicateAnchors anchors; // of the candidates, sealed
         QStringList warnings;
     };
 
@@ -105,6 +99,6 @@ private:
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
     std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
-    QHash<QUuid, OriginalAnchor> anchors_; // guarded by operationMutex_
+    DuplicateAnchors anchors_; // guarded by operationMutex_
     std::mutex operationMutex_;
 };
