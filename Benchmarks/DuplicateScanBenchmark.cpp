@@ -11,8 +11,9 @@
 //                                           with another: the files the comparison holds
 //   DuplicateScanBenchmark --groups HOME [--figures]
 //                                           prints the duplicate sets, one a line (paths below
-//                                           HOME/Documents, tab-separated, sorted); with --figures, on
-//                                           standard error the bytes read and the least the method reads
+//                                           HOME/Documents, tab-separated, sorted; the lines in no
+//                                           order); with --figures, on standard error the bytes read
+//                                           and the least the method reads
 //   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing nothing:
 //                                           what the peak memory is measured on
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
@@ -174,37 +175,28 @@ double perFileFloorSeconds(const FileURL& home)
     return cpuSeconds() - start;
 }
 
-// Views of the result's own paths, so that printing adds little to the memory a run measures; the
-// lines go out in one write, as the other programs' output does.
+// One line a set, written as it is made, from views of the result's own paths, so that printing
+// adds little to the memory a run measures; stdout's buffer gathers the lines into large writes.
 void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL& home)
 {
     const std::size_t prefix = home.native().size() + std::strlen("/Documents/");
-    std::unordered_map<std::string_view, std::vector<std::string_view>> byKept;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byKept; // kept copy's number, candidate
     byKept.reserve(result.candidates.size());
-    for (const CleanupCandidate& candidate : result.candidates) {
-        const std::string& kept = result.anchors.find(candidate.id)->url.native();
-        auto& group = byKept[std::string_view(kept).substr(prefix)];
-        if (group.empty())
-            group.push_back(std::string_view(kept).substr(prefix));
-        group.push_back(std::string_view(candidate.url.native()).substr(prefix));
-    }
-    std::vector<std::string> lines;
-    lines.reserve(byKept.size());
-    std::size_t bytes = 0;
-    for (auto& [kept, members] : byKept) {
+    for (std::size_t k = 0; k < result.candidates.size(); ++k)
+        byKept.emplace_back(*result.anchors.keptNumber(result.candidates[k].id), k);
+    std::sort(byKept.begin(), byKept.end());
+    std::vector<std::string_view> members;
+    for (std::size_t begin = 0, end = 0; begin < byKept.size(); begin = end) {
+        const std::string kept = result.anchors.kept(byKept[begin].first).url.native();
+        members.assign(1, std::string_view(kept).substr(prefix));
+        for (end = begin; end < byKept.size() && byKept[end].first == byKept[begin].first; ++end)
+            members.push_back(std::string_view(result.candidates[byKept[end].second].url.native()).substr(prefix));
         std::sort(members.begin(), members.end());
-        std::string line;
-        for (const std::string_view member : members)
-            (line += line.empty() ? "" : "\t") += member;
-        bytes += line.size() + 1;
-        lines.push_back(std::move(line));
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            std::fwrite(members[m].data(), 1, members[m].size(), stdout);
+            std::fputc(m + 1 < members.size() ? '\t' : '\n', stdout);
+        }
     }
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    out.reserve(bytes);
-    for (const std::string& line : lines)
-        (out += line) += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -2,9 +2,18 @@
 
 #include <utility>
 
+CliCleanupAction::CliCleanupAction(Case c)
+{
+    if (c != Case::none) {
+        payload_ = new Payload;
+        payload_->kind = c;
+    }
+}
+
 CliCleanupAction CliCleanupAction::withPayload(Case c, Payload payload)
 {
-    CliCleanupAction action(c);
+    payload.kind = c;
+    CliCleanupAction action;
     action.payload_ = new Payload(std::move(payload));
     return action;
 }
@@ -61,18 +70,20 @@ CliCleanupAction CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind ru
 
 bool CliCleanupAction::isSimctlAction() const noexcept
 {
-    return case_ == Case::simctlUnavailable || case_ == Case::simctlRuntime || case_ == Case::simctlEraseDevice;
+    const Case c = kind();
+    return c == Case::simctlUnavailable || c == Case::simctlRuntime || c == Case::simctlEraseDevice;
 }
 
 bool CliCleanupAction::isContainerPrune() const noexcept
 {
-    return case_ == Case::containerRuntimePrune || case_ == Case::dockerSafePrune;
+    const Case c = kind();
+    return c == Case::containerRuntimePrune || c == Case::dockerSafePrune;
 }
 
 size_t qHash(const CliCleanupAction& action, size_t seed) noexcept
 {
     const CliCleanupAction::Payload& payload = action.payload();
-    seed = qHashMulti(seed, int(action.case_), payload.manifestURL, payload.validatedTarget);
+    seed = qHashMulti(seed, int(payload.kind), payload.manifestURL, payload.validatedTarget);
     seed = qHashMulti(seed, payload.identifiers.size(), payload.identifiers, payload.identifier);
     seed = qHashMulti(seed, payload.olderThanDays, payload.cutoff);
     return payload.runtime ? qHash(*payload.runtime, seed) : seed;

@@ -40,7 +40,7 @@ public:
     static CliCleanupAction dockerSafePrune() { return CliCleanupAction(Case::dockerSafePrune); }
     static CliCleanupAction containerRuntimePrune(ContainerRuntimeKind runtime);
 
-    [[nodiscard]] Case kind() const noexcept { return case_; }
+    [[nodiscard]] Case kind() const noexcept { return payload().kind; }
     [[nodiscard]] const FileURL& manifestURL() const noexcept { return payload().manifestURL; }
     [[nodiscard]] const FileURL& validatedTarget() const noexcept { return payload().validatedTarget; }
     [[nodiscard]] const QStringList& deviceIdentifiers() const noexcept { return payload().identifiers; }
@@ -50,20 +50,21 @@ public:
     [[nodiscard]] const QDateTime& cutoff() const noexcept { return payload().cutoff; }
     [[nodiscard]] const std::optional<ContainerRuntimeKind>& runtime() const noexcept { return payload().runtime; }
 
-    [[nodiscard]] bool isSimulatorRuntime() const noexcept { return case_ == Case::simctlRuntime; }
+    [[nodiscard]] bool isSimulatorRuntime() const noexcept { return kind() == Case::simctlRuntime; }
     [[nodiscard]] bool isSimctlAction() const noexcept;
     [[nodiscard]] bool isContainerPrune() const noexcept;
 
     friend bool operator==(const CliCleanupAction& a, const CliCleanupAction& b) noexcept
     {
-        return a.case_ == b.case_ && a.payload() == b.payload();
+        return a.payload() == b.payload();
     }
     friend size_t qHash(const CliCleanupAction& action, size_t seed) noexcept;
 
 private:
-    // The fields a case carries, held apart and shared by copies: nearly every finding carries
-    // none, and a scan may hold a hundred thousand findings.
+    // The case and its fields, held apart and shared by copies: nearly every finding carries none,
+    // and a scan may hold a hundred thousand findings.
     struct Payload : QSharedData {
+        Case kind = Case::none;
         FileURL manifestURL;
         FileURL validatedTarget;
         QStringList identifiers;
@@ -74,17 +75,16 @@ private:
 
         friend bool operator==(const Payload& a, const Payload& b) noexcept
         {
-            return a.manifestURL == b.manifestURL && a.validatedTarget == b.validatedTarget
+            return a.kind == b.kind && a.manifestURL == b.manifestURL && a.validatedTarget == b.validatedTarget
                 && a.identifiers == b.identifiers && a.identifier == b.identifier
                 && a.olderThanDays == b.olderThanDays && a.cutoff == b.cutoff && a.runtime == b.runtime;
         }
     };
 
-    explicit CliCleanupAction(Case c) : case_(c) {}
-    // The case's fields; the empty ones where it carries none.
+    explicit CliCleanupAction(Case c);
+    // The case and its fields; those of none where there is no payload.
     [[nodiscard]] const Payload& payload() const noexcept;
     [[nodiscard]] static CliCleanupAction withPayload(Case c, Payload payload);
 
-    Case case_ = Case::none;
-    QSharedDataPointer<Payload> payload_; // null where the case carries no field
+    QSharedDataPointer<Payload> payload_; // null for none
 };

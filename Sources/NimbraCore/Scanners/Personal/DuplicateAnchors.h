@@ -7,15 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The kept copies behind the duplicates a scan offered, looked up by the candidate id of an offered
-// copy. Each kept copy is held once, however many offered copies stand for it: a search where most
-// files are copies holds tens of thousands of them until the next scan.
+// copy. A search where most files are copies holds tens of thousands of them until the next scan,
+// so each kept copy is held once, however many offered copies stand for it, as its folder's number
+// and its name: a folder's path is held once for all the kept copies in it.
 //
-// Filled in place: the slots are made first, then any number of threads fill distinct slots, then
-// one thread seals the table; once sealed, any number of threads may read it.
+// Filled by one thread (folders, kept copies, offered copies, then seal); once sealed, any number
+// of threads may read it.
 class DuplicateAnchors {
 public:
     // The kept copy behind one or more offered duplicates.
@@ -28,26 +31,41 @@ public:
     };
 
     DuplicateAnchors() = default;
-    // Slots for `kept` kept copies and `copies` offered ones.
+    // Room for `kept` kept copies and `copies` offered ones.
     DuplicateAnchors(std::size_t kept, std::size_t copies);
 
-    void setKept(std::size_t slot, Anchor anchor) { kept_[slot] = std::move(anchor); }
-    // The offered copy `id` stands for the kept copy in slot `kept`.
-    void setCopy(std::size_t slot, const QUuid& id, std::size_t kept) { copies_[slot] = {id, std::uint32_t(kept)}; }
-    // Readies the lookup once every slot is filled.
+    // A folder that kept copies lie in; its number for addKept.
+    std::uint32_t addFolder(FileURL folder);
+    // The kept copy `name` in folder number `folder`; its number for addCopy.
+    std::uint32_t addKept(std::uint32_t folder, std::string_view name, std::int64_t logicalBytes,
+                          const DuplicateFileHasher::Digest& sha256);
+    // The offered copy `id` stands for kept copy number `kept`.
+    void addCopy(const QUuid& id, std::uint32_t kept) { copies_.push_back({id, kept}); }
+    // Readies the lookup once every copy was added.
     void seal();
 
-    // The kept copy behind the offered copy `id`; null for an id that no offered copy had.
-    [[nodiscard]] const Anchor* find(const QUuid& id) const;
+    // The number of the kept copy behind the offered copy `id`; none for an id that no offered copy had.
+    [[nodiscard]] std::optional<std::uint32_t> keptNumber(const QUuid& id) const;
+    [[nodiscard]] Anchor kept(std::uint32_t number) const;
+    // The kept copy behind the offered copy `id`; none for an id that no offered copy had.
+    [[nodiscard]] std::optional<Anchor> find(const QUuid& id) const;
     // The offered copies.
     [[nodiscard]] std::size_t size() const noexcept { return copies_.size(); }
 
 private:
+    struct Kept {
+        std::uint32_t folder = 0;
+        std::uint32_t nameOffset = 0; // in names_, followed by a NUL
+        std::int64_t logicalBytes = 0;
+        DuplicateFileHasher::Digest sha256{};
+    };
     struct Copy {
         QUuid id;
-        std::uint32_t kept = 0; // slot in kept_
+        std::uint32_t kept = 0;
     };
 
-    std::vector<Anchor> kept_;
+    std::vector<FileURL> folders_;
+    std::string names_;
+    std::vector<Kept> kept_;
     std::vector<Copy> copies_; // by id once sealed
 };

@@ -170,7 +170,7 @@ TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
     EXPECT_EQ(result.candidates.size(), 1u);
     for (const CleanupCandidate& candidate : result.candidates) {
         EXPECT_EQ(candidate.url, at("Documents/copy.bin"));
-        ASSERT_NE(result.anchors.find(candidate.id), nullptr);
+        ASSERT_TRUE(result.anchors.find(candidate.id));
         EXPECT_EQ(result.anchors.find(candidate.id)->url, original);
     }
 }
@@ -223,7 +223,8 @@ TEST_F(DuplicateFileCleanerTest, ACopyIsRemovedOnlyAfterBothFilesHashAgain)
 }
 
 // The copies of several sets, of one length and of others, each removed against its own set's kept
-// copy: a copy checked against another set's file would be skipped.
+// copy, also where the guard refused a copy of an earlier set: a copy checked against another set's
+// file would be skipped.
 TEST_F(DuplicateFileCleanerTest, EveryCopyIsRemovedAgainstTheKeptCopyOfItsOwnSet)
 {
     std::vector<FileURL> keptCopies;
@@ -233,9 +234,11 @@ TEST_F(DuplicateFileCleanerTest, EveryCopyIsRemovedAgainstTheKeptCopyOfItsOwnSet
         keptCopies.push_back(copy("Documents/" + name + "-kept", content, base));
         for (int c = 0; c <= set % 2; ++c)
             copy(QStringLiteral("Desktop/%1-copy%2").arg(name).arg(c), content, base + year);
+        copy("Documents/Other.icloud/" + name, content, base + 2 * year);
     }
     DuplicateFileCleaner subject = cleaner();
     const CleanupCategorySummary summary = subject.scan();
+    EXPECT_EQ(summary.warnings.size(), 4);
     ASSERT_EQ(summary.candidates.size(), 6u);
     const auto outcomes = subject.clean(summary.candidates, true);
     ASSERT_EQ(outcomes.size(), 6u);
