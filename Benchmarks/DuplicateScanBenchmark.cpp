@@ -14,8 +14,9 @@
 //                                           HOME/Documents, tab-separated, sorted; the lines in no
 //                                           order); with --figures, on standard error the bytes read
 //                                           and the least the method reads
-//   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing nothing:
-//                                           what the peak memory is measured on
+//   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing the peak
+//                                           resident memory of the process (VmHWM, KiB): what the peak
+//                                           memory is measured on
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
 //                                           read: the walk, and opening (as the search does) and closing
 //                                           every file that shares its length with another
@@ -40,9 +41,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,8 +54,10 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 extern char** environ;
 
@@ -233,6 +238,17 @@ void printReadFigures(const DuplicateFileCleaner::DedupResult& result, const Fil
     std::cerr << "files=" << files.size() << " read=" << measured << " least=" << least << " floor=" << floor << "\n";
 }
 
+// The peak resident memory of this process so far (VmHWM), in KiB.
+std::int64_t peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
 // The scan the store runs, with the cleaner's own walk.
 void cleanerScan(const FileURL& home)
 {
@@ -248,20 +264,34 @@ void BM_DuplicateScan(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
-// This program run again with `argument` and home; its peak resident memory in bytes.
+// This program run again with `argument` and home; its peak resident memory in bytes, as the child
+// prints it. The child's own resource usage would not do: a process started from this one keeps
+// this one's resident memory at the start as its peak, through the exec, and this one holds the
+// trees' scans made before.
 std::int64_t peakOfChild(const char* argument, const std::string& home)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(argument),
                             const_cast<char*>(home.c_str()), nullptr};
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + self);
+    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    char chunk[256];
+    for (ssize_t got = 0; spawned == 0 && (got = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        printed.append(chunk, std::size_t(got));
+    ::close(out[0]);
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(self + " " + argument + " failed");
-    return std::int64_t(usage.ru_maxrss) * 1024;
+    return std::stoll(printed) * 1024;
 }
 
 // The peak memory of one scan in a fresh process, as a user's first scan meets it, beside that of
@@ -336,6 +366,7 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
         cleanerScan(homeURL(argv[2]));
+        std::cout << peakResidentKiB() << "\n";
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {
