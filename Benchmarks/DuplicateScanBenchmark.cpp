@@ -1,23 +1,29 @@
-// The duplicate search over three large generated trees (see DuplicateTreeFixture.h).
+// The duplicate search over four large generated trees (see DuplicateTreeFixture.h).
 //   DuplicateScanBenchmark                  Google Benchmark runs over the cached trees: the time of a
 //                                           scan, and the peak memory of a scan in a fresh process
 //                                           with the bytes it holds per file walked
-//   DuplicateScanBenchmark --generate HOME [small|library]
-//                                           makes the tree (the mixed one, the one of small files or
-//                                           the library of a million files) at HOME unless it is
-//                                           complete; prints its files
+//   DuplicateScanBenchmark --generate HOME [small|many|library]
+//                                           makes the tree (the mixed one, the one of small files, the
+//                                           one of many candidates or the library of a million files)
+//                                           at HOME unless it is complete; prints its files
+//   DuplicateScanBenchmark --candidates HOME
+//                                           prints how many of the files walked share their length
+//                                           with another: the files the comparison holds
 //   DuplicateScanBenchmark --groups HOME [--figures]
 //                                           prints the duplicate sets, one a line (paths below
-//                                           HOME/Documents, tab-separated, sorted); with --figures, on
-//                                           standard error the bytes read and the least the method reads
-//   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing nothing:
-//                                           what the peak memory is measured on
+//                                           HOME/Documents, tab-separated, sorted; the lines in no
+//                                           order); with --figures, on standard error the bytes read
+//                                           and the least the method reads
+//   DuplicateScanBenchmark --scan HOME      the cleaner's scan of HOME/Documents, printing the peak
+//                                           resident memory of the process (VmHWM, KiB): what the peak
+//                                           memory is measured on
 //   DuplicateScanBenchmark --floor HOME     prints the CPU seconds of the work done before any byte is
 //                                           read: the walk, and opening (as the search does) and closing
 //                                           every file that shares its length with another
-// The cached trees live in duplicate-home, duplicate-small-home and duplicate-library-home of the
-// benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_DUPLICATE_HOME,
-// KORVANE_DUPLICATE_SMALL_HOME and KORVANE_DUPLICATE_LIBRARY_HOME say.
+// The cached trees live in duplicate-home, duplicate-small-home, duplicate-many-home and
+// duplicate-library-home of the benchmarks' cache folder (BenchmarkCache.h), or where
+// KORVANE_DUPLICATE_HOME, KORVANE_DUPLICATE_SMALL_HOME, KORVANE_DUPLICATE_MANY_HOME and
+// KORVANE_DUPLICATE_LIBRARY_HOME say.
 #include "BenchmarkCache.h"
 #include "DuplicateTreeFixture.h"
 
@@ -35,9 +41,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,8 +54,10 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 extern char** environ;
 
@@ -64,6 +74,7 @@ struct TreeName {
 constexpr TreeName treeNames[] = {
     {Shape::mixed, "duplicate-home", "KORVANE_DUPLICATE_HOME"},
     {Shape::smallFiles, "duplicate-small-home", "KORVANE_DUPLICATE_SMALL_HOME"},
+    {Shape::manyCandidates, "duplicate-many-home", "KORVANE_DUPLICATE_MANY_HOME"},
     {Shape::library, "duplicate-library-home", "KORVANE_DUPLICATE_LIBRARY_HOME"},
 };
 
@@ -112,6 +123,20 @@ DuplicateFileCleaner::DedupResult search(const FileURL& home)
     return DuplicateFileCleaner::deduplicate(walk(home), home, [] { return false; });
 }
 
+// How many of the files walked share their length with another.
+std::int64_t sharingTheirLength(const FileURL& home)
+{
+    const PersonalFileWalker::Listing walked = walk(home);
+    const PersonalFileTable& table = *walked.files;
+    std::unordered_map<std::int64_t, std::int64_t> sharing;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        ++sharing[table[i].logicalBytes];
+    std::int64_t candidates = 0;
+    for (const auto& [length, count] : sharing)
+        candidates += count >= 2 ? count : 0;
+    return candidates;
+}
+
 // CPU seconds of this process so far, all threads.
 double cpuSeconds()
 {
@@ -155,37 +180,28 @@ double perFileFloorSeconds(const FileURL& home)
     return cpuSeconds() - start;
 }
 
-// Views of the result's own paths, so that printing adds little to the memory a run measures; the
-// lines go out in one write, as the other programs' output does.
+// One line a set, written as it is made, from views of the result's own paths, so that printing
+// adds little to the memory a run measures; stdout's buffer gathers the lines into large writes.
 void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL& home)
 {
     const std::size_t prefix = home.native().size() + std::strlen("/Documents/");
-    std::unordered_map<std::string_view, std::vector<std::string_view>> byKept;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byKept; // kept copy's number, candidate
     byKept.reserve(result.candidates.size());
-    for (const CleanupCandidate& candidate : result.candidates) {
-        const std::string& kept = result.anchors.find(candidate.id)->url.native();
-        auto& group = byKept[std::string_view(kept).substr(prefix)];
-        if (group.empty())
-            group.push_back(std::string_view(kept).substr(prefix));
-        group.push_back(std::string_view(candidate.url.native()).substr(prefix));
-    }
-    std::vector<std::string> lines;
-    lines.reserve(byKept.size());
-    std::size_t bytes = 0;
-    for (auto& [kept, members] : byKept) {
+    for (std::size_t k = 0; k < result.candidates.size(); ++k)
+        byKept.emplace_back(*result.anchors.keptNumber(result.candidates[k].id), k);
+    std::sort(byKept.begin(), byKept.end());
+    std::vector<std::string_view> members;
+    for (std::size_t begin = 0, end = 0; begin < byKept.size(); begin = end) {
+        const std::string kept = result.anchors.kept(byKept[begin].first).url.native();
+        members.assign(1, std::string_view(kept).substr(prefix));
+        for (end = begin; end < byKept.size() && byKept[end].first == byKept[begin].first; ++end)
+            members.push_back(std::string_view(result.candidates[byKept[end].second].url.native()).substr(prefix));
         std::sort(members.begin(), members.end());
-        std::string line;
-        for (const std::string_view member : members)
-            (line += line.empty() ? "" : "\t") += member;
-        bytes += line.size() + 1;
-        lines.push_back(std::move(line));
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            std::fwrite(members[m].data(), 1, members[m].size(), stdout);
+            std::fputc(m + 1 < members.size() ? '\t' : '\n', stdout);
+        }
     }
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    out.reserve(bytes);
-    for (const std::string& line : lines)
-        (out += line) += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -214,12 +230,23 @@ void printReadFigures(const DuplicateFileCleaner::DedupResult& result, const Fil
     std::set<std::string> duplicated;
     for (const CleanupCandidate& candidate : result.candidates) {
         duplicated.insert(candidate.url.native());
-        duplicated.insert(result.anchors.value(candidate.id).url.native());
+        duplicated.insert(result.anchors.find(candidate.id)->url.native());
     }
     std::int64_t floor = 0;
     for (const auto& file : files)
         floor += duplicated.count(file.url.native()) ? file.logicalBytes : 0;
     std::cerr << "files=" << files.size() << " read=" << measured << " least=" << least << " floor=" << floor << "\n";
+}
+
+// The peak resident memory of this process so far (VmHWM), in KiB.
+std::int64_t peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return 0;
 }
 
 // The scan the store runs, with the cleaner's own walk.
@@ -237,20 +264,34 @@ void BM_DuplicateScan(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
-// This program run again with `argument` and home; its peak resident memory in bytes.
+// This program run again with `argument` and home; its peak resident memory in bytes, as the child
+// prints it. The child's own resource usage would not do: a process started from this one keeps
+// this one's resident memory at the start as its peak, through the exec, and this one holds the
+// trees' scans made before.
 std::int64_t peakOfChild(const char* argument, const std::string& home)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(argument),
                             const_cast<char*>(home.c_str()), nullptr};
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + self);
+    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    char chunk[256];
+    for (ssize_t got = 0; spawned == 0 && (got = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        printed.append(chunk, std::size_t(got));
+    ::close(out[0]);
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(self + " " + argument + " failed");
-    return std::int64_t(usage.ru_maxrss) * 1024;
+    return std::stoll(printed) * 1024;
 }
 
 // The peak memory of one scan in a fresh process, as a user's first scan meets it, beside that of
@@ -281,18 +322,27 @@ BENCHMARK_CAPTURE(BM_DuplicateScan, smallFiles, Shape::smallFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(3));
+BENCHMARK_CAPTURE(BM_DuplicateScan, manyCandidates, Shape::manyCandidates)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchmarkSize::rounds(3));
 BENCHMARK_CAPTURE(BM_DuplicateScan, library, Shape::library)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, mixed, Shape::mixed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, smallFiles, Shape::smallFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, manyCandidates, Shape::manyCandidates)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DuplicateScanPeakMemory, library, Shape::library)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 Shape shapeNamed(const char* name)
 {
     if (std::strcmp(name, "small") == 0)
         return Shape::smallFiles;
+    if (std::strcmp(name, "many") == 0)
+        return Shape::manyCandidates;
     if (std::strcmp(name, "library") == 0)
         return Shape::library;
     throw std::invalid_argument(std::string("no tree shape ") + name);
@@ -310,8 +360,13 @@ int main(int argc, char** argv)
         std::cout << perFileFloorSeconds(homeURL(argv[2])) << "\n";
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--candidates") == 0) {
+        std::cout << sharingTheirLength(homeURL(argv[2])) << "\n";
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
         cleanerScan(homeURL(argv[2]));
+        std::cout << peakResidentKiB() << "\n";
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {

@@ -16,8 +16,8 @@
 #include <vector>
 
 // Generates, once, a home folder whose Documents hold the files of the duplicate benchmarks, in one
-// of three shapes: two of about 100,000 files and 4 GB, every file written in full (no holes), and
-// a library of a million files.
+// of four shapes: two of about 100,000 files and 4 GB and one of 100,000 files and 1.4 GB, every file
+// written in full (no holes), and a library of a million files.
 //
 // mixed:
 //   - 65,000 files of random content and random length (1 to 24 KiB), so many lengths collide
@@ -30,6 +30,12 @@
 // smallFiles: families of 1 to 4 copies of one random content until 100,000 files are written; 80 %
 //   of the families are shorter than 4 KiB, the others 4 to 370 KiB. Each further copy is either
 //   identical to the first or differs from it only in its middle byte or only in its last byte.
+// manyCandidates: families of one random content (1 byte to 24 KiB) until 100,000 files are
+//   written: 4 in 11 a single file, 4 in 11 two copies, 3 in 11 three; each further copy is
+//   identical to the first, or one in four differs from it in its middle or its last byte. So about
+//   98 % of the files share their length with another, and about 27,700 sets of identical files hold
+//   about 63,000 of them: nearly every file is held through the comparison, and about 35,700 are
+//   offered.
 // library: a photo or music library of 1,000,000 files in 1,000 folders, of random lengths from
 //   256 KiB to 16 MiB, so that most lengths are a file's own; 5,000 pairs of identical files among
 //   them (256 KiB to 1 MiB). Each file holds 4 KiB of random bytes at its start and a hole after
@@ -39,7 +45,7 @@
 // one is made again.
 class DuplicateTreeFixture {
 public:
-    enum class Shape { mixed, smallFiles, library };
+    enum class Shape { mixed, smallFiles, manyCandidates, library };
 
     // The files below home/Documents once the tree at home is complete.
     static std::int64_t ensure(const std::string& home, Shape shape = Shape::mixed)
@@ -53,6 +59,8 @@ public:
             fixture.generateMixed();
         else if (shape == Shape::smallFiles)
             fixture.generateSmallFiles();
+        else if (shape == Shape::manyCandidates)
+            fixture.generateManyCandidates();
         else
             fixture.generateLibrary();
         std::ofstream(marker) << fixture.files_ << "\n";
@@ -79,6 +87,8 @@ private:
             return ".duplicate-tree-v1";
         case Shape::smallFiles:
             return ".duplicate-small-tree-v1";
+        case Shape::manyCandidates:
+            return ".duplicate-many-tree-v1";
         case Shape::library:
             break;
         }
@@ -122,6 +132,24 @@ private:
             const bool small = next() % 5 != 0;
             const std::size_t size = small ? between(1, 4095) : between(4 << 10, 370 << 10);
             nearCopies(int(between(1, 4)), slice(size));
+        }
+    }
+
+    void generateManyCandidates()
+    {
+        makeFolders();
+        while (files_ < BenchmarkSize::count(100000)) {
+            const std::string first = slice(between(1, 24 << 10));
+            const auto draw = next() % 11;
+            const int copies = draw < 4 ? 1 : draw < 8 ? 2 : 3;
+            for (int c = 0; c < copies; ++c) {
+                std::string content = first;
+                if (c > 0 && next() % 4 == 0) {
+                    const std::size_t at = next() % 2 == 0 ? content.size() / 2 : content.size() - 1;
+                    content[at] = static_cast<char>(content[at] ^ c);
+                }
+                write(place(), content);
+            }
         }
     }
 

@@ -10,7 +10,8 @@
 //   WholeScanBenchmark --projects ROOT  the project-artifact step alone over ROOT/home
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
 //   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
-//                                       with its wall and CPU time and page faults
+//                                       with its wall and CPU time and page faults; the login-shell
+//                                       probe is made before them and timed apart, on the last line
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners and launchers
@@ -65,6 +66,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -317,11 +319,31 @@ int logsOnce(const std::string& root)
     return 0;
 }
 
+// One step run alone on this thread; prints its line and returns its wall and CPU nanoseconds.
+std::pair<std::int64_t, std::int64_t> stepOnce(const ScanStep& step, const std::vector<FileURL>& roots)
+{
+    std::size_t found = 0;
+    const std::int64_t faultsBefore = minorFaults();
+    const std::int64_t cpuBefore = cpuNanoseconds();
+    const std::int64_t ns = wallNanoseconds([&] {
+        const ScanStepOutput output = step.runWithProgress(roots, {}, {}, {});
+        for (const auto& summary : output.summaries)
+            found += summary.candidates.size();
+    });
+    const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+    std::cout << step.id.toStdString() << " " << ns / 1000000 << " ms, CPU " << cpu / 1000000 << " ms, " << found
+              << " items, " << minorFaults() - faultsBefore << " page faults\n";
+    return {ns, cpu};
+}
+
 // Every step of the store's list run alone, in the store's order, on this thread: where a whole
 // scan's time goes. A step's first run pays what its engine reads once per program run (the
-// installed owners of the log step).
+// installed owners of the log step); the login-shell probe, which runs once per program run too and
+// takes seconds where the shell starts a version manager, is made before the steps, as --scan makes
+// it, and its time is printed apart, after theirs.
 int stepsOnce(const std::string& root, const std::vector<std::string>& only)
 {
+    const std::int64_t probe = probeLoginShell();
     const FileURL url = rootURL(root);
     const FileURL home = url.appending("home");
     Engines::LiveOptions options;
@@ -336,21 +358,12 @@ int stepsOnce(const std::string& root, const std::vector<std::string>& only)
     for (const ScanStep& step : engines.scanSteps()) {
         if (!only.empty() && std::find(only.begin(), only.end(), step.id.toStdString()) == only.end())
             continue;
-        std::size_t found = 0;
-        const std::int64_t faultsBefore = minorFaults();
-        const std::int64_t cpuBefore = cpuNanoseconds();
-        const std::int64_t ns = wallNanoseconds([&] {
-            const ScanStepOutput output = step.runWithProgress(roots, {}, {}, {});
-            for (const auto& summary : output.summaries)
-                found += summary.candidates.size();
-        });
-        const std::int64_t cpu = cpuNanoseconds() - cpuBefore;
+        const auto [ns, cpu] = stepOnce(step, roots);
         wallSum += ns;
         cpuSum += cpu;
-        std::cout << step.id.toStdString() << " " << ns / 1000000 << " ms, CPU " << cpu / 1000000 << " ms, " << found
-                  << " items, " << minorFaults() - faultsBefore << " page faults\n";
     }
     std::cout << "sum " << wallSum / 1000000 << " ms, CPU " << cpuSum / 1000000 << " ms\n";
+    std::cout << "login-shell probe, before the steps and in none of them: " << probe / 1000000 << " ms\n";
     return 0;
 }
 

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Duplicate search beside jdupes and rdfind on generated trees (warm cache): the mixed tree (100,040
-# files, 4.0 GB) and the tree of small files (100,001 files, 80 % under 4 KiB, 4.0 GB) in three
-# rounds of Korvane and jdupes each, with rdfind in the first round, and the library of a million
-# files (4 GB on disk, most lengths a file's own) in one round beside jdupes alone (rdfind takes
-# 40 s there). Rounds are taken in turn, each round starting with another program; a run that read
-# from the disk (another process dropped the cache) is run once more, and each tree is searched
+# files, 4.0 GB), the tree of small files (100,001 files, 80 % under 4 KiB, 4.0 GB) and the tree of
+# many candidates (100,000 files, 98 % of them sharing their length with another, 27,700 sets, 1.4
+# GB) in three rounds of Korvane and jdupes each, with rdfind in the first round, and the library of
+# a million files (4 GB on disk, most lengths a file's own) in one round beside jdupes alone (rdfind
+# takes 40 s there). Rounds are taken in turn, each round starting with another program; a run that
+# read from the disk (another process dropped the cache) is run once more, and each tree is searched
 # once, unmeasured, before its rounds. All programs must report the same sets. For each tree the
-# script prints the medians of wall time, CPU time and peak memory
-# (maximum resident set size, as `/usr/bin/time -v` reports it) and their ratios beside the goals:
-# at least 2.5 times jdupes' speed, at most twice its memory; for the two smaller trees also the
-# bytes each reads per file against the least the two-stage method needs, and Korvane's CPU time
-# beside its goal, 1.5 times the SHA-256 cost (measured here with openssl) of those bytes, with the
-# share the walk and opening the compared files take before any byte is read. A default run took
-# 4 minutes at load average 10 to 20, 7 at 35 to 40 (one more the first time, making the trees);
-# KORVANE_DUPLICATE_ROUNDS changes the rounds of the smaller trees.
+# script prints the medians of wall time, CPU time and peak memory (maximum resident set size, as
+# `/usr/bin/time -v` reports it) and their ratios beside the goals: at least 2.5 times jdupes' speed,
+# at most twice its memory. For each tree also the memory Korvane holds per candidate file (one that
+# shares its length with another, which the comparison holds) above its own, the search of an empty
+# folder, and above the search of a folder holding one pair of copies, which brings in what
+# comparing any file takes (the hashing library's code, the threads' buffers); on the tree of many
+# candidates beside its goal, at most 250 bytes above its own. For the mixed tree and the tree of
+# small files also the bytes each reads per file against the least the two-stage method needs, and
+# Korvane's CPU time beside its goal, 1.5 times the SHA-256 cost (measured here with openssl) of
+# those bytes, with the share the walk and opening the compared files take before any byte is read.
+# A default run took 3.3 minutes at load average 10 to 16, making the mixed tree and the library on
+# the way (earlier, without the tree of many candidates: 4 minutes at load average 10 to 20, 7 at 35
+# to 40, one more the first time); KORVANE_DUPLICATE_ROUNDS changes the rounds of the smaller trees.
 # Usage: compare-duplicates.sh <bench build folder>
 set -euo pipefail
 export LC_ALL=C
@@ -24,6 +30,7 @@ rounds=${KORVANE_DUPLICATE_ROUNDS:-3}
 goal_ratio=2.5
 goal_memory=2
 goal_cpu=1.5
+goal_candidate_bytes=250
 
 # One set a line: paths below Documents, sorted and tab-separated; lines sorted.
 normalize_jdupes() { jdupes_sets "$1" "$documents"; }
@@ -62,10 +69,21 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 sha_rate=$(openssl speed -seconds 1 -bytes 65536 -evp sha256 2>/dev/null | sha256_rate)
 
 cache=$("$build/bin/BenchmarkCacheFolder")
-# The program's own memory: the same search of an empty folder.
+# The program's own memory, the median of three runs: the same search of an empty folder, and of
+# the folders of the generated trees holding one pair of copies.
+peak_kb() { # peak_kb <home>
+  for _ in 1 2 3; do /usr/bin/time -f "%M" "$tool" --groups "$1" 2>&1 >/dev/null | tail -1; done | median
+}
 empty="$cache/duplicate-empty-home"
 mkdir -p "$empty/Documents"
-empty_kb=$(/usr/bin/time -f "%M" "$tool" --groups "$empty" 2>&1 >/dev/null | tail -1)
+empty_kb=$(peak_kb "$empty")
+pair="$cache/duplicate-pair-home"
+if [ ! -f "$pair/Documents/g1/copy.bin" ]; then
+  for ((f = 0; f < 120; f++)); do mkdir -p "$pair/Documents/g$f/nested"; done
+  head -c 5000 /dev/urandom >"$pair/Documents/g0/original.bin"
+  cp "$pair/Documents/g0/original.bin" "$pair/Documents/g1/copy.bin"
+fi
+pair_kb=$(peak_kb "$pair")
 
 compare_sets() { # compare_sets <programs...>: 1 when one of them found other sets than korvane
   local status=0
@@ -140,11 +158,24 @@ compare_tree() {
   echo "peak memory (maximum resident set size), median of $count: $memory_line"
   echo "$label: peak memory korvane / jdupes = $memory (goal at most $goal_memory: $(verdict "$memory" "$goal_memory" max));" \
     "korvane holds $(per_file $(((peak[korvane] - empty_kb) * 1000))) walked beyond its own $(mb "$empty_kb")"
+  candidate_lines "${peak[korvane]}"
   echo "CPU time (all threads), median of $count: $cpu_line"
   echo "load average after the rounds: $(load); runs taken again after reading from the disk: $reruns"
   echo "$speedup $memory" >"$work/ratios"
-  [ "$name" = duplicate-library-home ] || read_figures "${cpu[korvane]}"
+  case $name in duplicate-home | duplicate-small-home) read_figures "${cpu[korvane]}" ;; esac
   return $status
+}
+
+candidate_lines() { # candidate_lines <korvane peak KB>: its memory per candidate file
+  local candidates above_empty above_pair goal=""
+  candidates=$("$tool" --candidates "$home")
+  above_empty=$(scaled $((($1 - empty_kb) * 1000)) "$candidates" 0)
+  above_pair=$(scaled $((($1 - pair_kb) * 1000)) "$candidates" 0)
+  [ "$name" = duplicate-many-home ] &&
+    goal=" (goal at most $goal_candidate_bytes: $(verdict "$above_empty" "$goal_candidate_bytes" max))"
+  echo "$label: korvane's peak per candidate file ($candidates files share their length with another)" \
+    "above its own $(mb "$empty_kb") = $above_empty bytes$goal;" \
+    "above a folder holding one pair of copies ($(mb "$pair_kb")) = $above_pair bytes"
 }
 
 read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CPU goal
@@ -172,5 +203,6 @@ read_figures() { # read_figures <korvane CPU seconds>: the bytes read and the CP
 status=0
 compare_tree mixed duplicate-home "" "$rounds" korvane jdupes rdfind || status=1
 compare_tree small-file duplicate-small-home small "$rounds" korvane jdupes rdfind || status=1
+compare_tree many-candidates duplicate-many-home many "$rounds" korvane jdupes rdfind || status=1
 compare_tree library duplicate-library-home library 1 korvane jdupes || status=1
 exit $status

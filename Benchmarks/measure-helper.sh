@@ -4,8 +4,10 @@
 # by a tray. It runs on a private message bus, with settings of its own, under a virtual X server
 # when one can be started, beside TrayHost (a tray's watcher and host built with the benchmarks),
 # which registers the items and reads their icons, tooltips and menus whenever they change, as a
-# panel does. KORVANE_TRAY_HOST=0 measures it with no tray (its items then shown nowhere). Goals:
-# under 0.3 % of one core, and memory flat (no growth from start to end).
+# panel does. KORVANE_TRAY_HOST=0 measures it with no tray (its items then shown nowhere). The
+# measurement starts once the tray shows the three items (on a loaded machine that takes far longer
+# than on an idle one: the script waits up to KORVANE_HELPER_START_SECONDS, 120) and the first
+# samples have passed. Goals: under 0.3 % of one core, and memory flat (no growth from start to end).
 # Usage: measure-helper.sh <bench build folder> [seconds]
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
@@ -53,11 +55,22 @@ rss_kb() { resident_kib "/proc/$pid/status"; }
 mb() { scaled "$1" 1024 1; }
 hz=$(getconf CLK_TCK)
 
-sleep 6 # start-up and the first samples are not the resting state
+# shown_items: how many of the helper's items the tray has shown so far.
+shown_items() { { grep '^shown ' "$work/host.txt" || true; } | sort -u | wc -l; }
 if [[ $with_host == 1 ]]; then
-  shown=$(grep -c '^shown' "$work/host.txt" || true)
-  ((shown == 3)) || { echo "the tray shows $shown of the helper's 3 items"; exit 1; }
+  deadline=${KORVANE_HELPER_START_SECONDS:-120}
+  started=$SECONDS
+  until (($(shown_items) >= 3)); do
+    kill -0 "$pid" 2>/dev/null || { echo "the helper ended before the tray showed its items"; exit 1; }
+    if ((SECONDS - started >= deadline)); then
+      echo "the tray shows $(shown_items) of the helper's 3 items after $deadline s"
+      exit 1
+    fi
+    sleep 0.2
+  done
+  echo "the tray showed the 3 items $((SECONDS - started)) s after the helper started"
 fi
+sleep 6 # the start-up's first samples are not the resting state
 start_ticks=$(ticks)
 start_rss=$(rss_kb)
 max_rss=$start_rss

@@ -65,6 +65,9 @@ provided_names() { awk -F'|' -v states="$1" '$1 ~ states { print $2 }'; }
 # console_median <benchmark>: "<wall> <cpu>" in ms of the benchmark's median among Google
 # Benchmark's console lines on standard input (cases reported in milliseconds only).
 console_median() { awk -v want="$1_median" '$1 == want && $3 == "ms" { printf "%.1f %.1f", $2, $4 }'; }
+# console_only_run <benchmark>: "<wall> <cpu>" in ms of the benchmark's run among Google Benchmark's
+# console lines on standard input, where it was run once (one repetition prints no aggregate).
+console_only_run() { awk -v want="$1" '$1 == want && $3 == "ms" { printf "%.1f %.1f", $2, $4 }'; }
 # read_from_disk <measure line>: 1 when the run read more than 1 MB from the disk (its sixth figure).
 read_from_disk() { awk '{ print ($6 > 1000000) ? 1 : 0 }' <<<"$1"; }
 # joined_sets: "<set id><tab><path>" lines on standard input become one line per set, its paths

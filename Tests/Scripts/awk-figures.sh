@@ -34,6 +34,11 @@ screenSortChange/0/iterations:8_mean          41.2 ms         40.1 ms           
 screenSortChange/0/iterations:8_median        40.96 ms        39.04 ms           3
 selectionRecount_median                        2.0 us          2.0 us            3
 SAMPLE
+cat >"$work/console-once" <<'SAMPLE'
+screenSortChange/0/iterations:8               40.96 ms        39.04 ms            8
+screenSortChange/0/iterations:8/extra          1.00 ms         1.00 ms            8
+selectionRecount                                2.0 us          2.0 us       350000
+SAMPLE
 cat >"$work/openssl" <<'SAMPLE'
 The 'numbers' are in 1000s of bytes per second processed.
 type          65536 bytes
@@ -68,6 +73,9 @@ cases() {
   console_median screenSortChange/0/iterations:8 <"$work/console"
   echo
   echo "[$(console_median selectionRecount <"$work/console")]"
+  console_only_run screenSortChange/0/iterations:8 <"$work/console-once"
+  echo
+  echo "[$(console_only_run screenSortChange/0/iterations:8 <"$work/console")] [$(console_only_run selectionRecount <"$work/console-once")]"
   echo "$(read_from_disk '1.0 0.5 0.4 1000 5 1000001') $(read_from_disk '1.0 0.5 0.4 1000 5 1000000')"
   jdupes_sets "$work/jdupes" /home/u/Documents
   rdfind_sets "$work/rdfind" /home/u/Documents
@@ -103,6 +111,8 @@ awk, x-terminal
 mail-reader
 41.0 39.0
 []
+41.0 39.0
+[] []
 1 0
 a b/x.txt	c.txt
 y	z

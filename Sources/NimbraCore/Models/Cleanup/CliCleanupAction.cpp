@@ -1,63 +1,90 @@
 #include "NimbraCore/Models/Cleanup/CliCleanupAction.h"
 
+#include <utility>
+
+CliCleanupAction::CliCleanupAction(Case c)
+{
+    if (c != Case::none) {
+        payload_ = new Payload;
+        payload_->kind = c;
+    }
+}
+
+CliCleanupAction CliCleanupAction::withPayload(Case c, Payload payload)
+{
+    payload.kind = c;
+    CliCleanupAction action;
+    action.payload_ = new Payload(std::move(payload));
+    return action;
+}
+
+const CliCleanupAction::Payload& CliCleanupAction::payload() const noexcept
+{
+    static const Payload empty;
+    return payload_ ? *payload_ : empty;
+}
+
 CliCleanupAction CliCleanupAction::cargoClean(FileURL manifestURL, FileURL validatedTarget)
 {
-    CliCleanupAction action(Case::cargoClean);
-    action.manifestURL_ = std::move(manifestURL);
-    action.validatedTarget_ = std::move(validatedTarget);
-    return action;
+    Payload payload;
+    payload.manifestURL = std::move(manifestURL);
+    payload.validatedTarget = std::move(validatedTarget);
+    return withPayload(Case::cargoClean, std::move(payload));
 }
 
 CliCleanupAction CliCleanupAction::simctlUnavailable(QStringList deviceIdentifiers)
 {
-    CliCleanupAction action(Case::simctlUnavailable);
-    action.identifiers_ = std::move(deviceIdentifiers);
-    return action;
+    Payload payload;
+    payload.identifiers = std::move(deviceIdentifiers);
+    return withPayload(Case::simctlUnavailable, std::move(payload));
 }
 
 CliCleanupAction CliCleanupAction::simctlRuntime(QString identifier)
 {
-    CliCleanupAction action(Case::simctlRuntime);
-    action.identifier_ = std::move(identifier);
-    return action;
+    Payload payload;
+    payload.identifier = std::move(identifier);
+    return withPayload(Case::simctlRuntime, std::move(payload));
 }
 
 CliCleanupAction CliCleanupAction::simctlEraseDevice(QString udid)
 {
-    CliCleanupAction action(Case::simctlEraseDevice);
-    action.identifier_ = std::move(udid);
-    return action;
+    Payload payload;
+    payload.identifier = std::move(udid);
+    return withPayload(Case::simctlEraseDevice, std::move(payload));
 }
 
 CliCleanupAction CliCleanupAction::pruneAgedEntries(int olderThanDays, QDateTime cutoff)
 {
-    CliCleanupAction action(Case::pruneAgedEntries);
-    action.olderThanDays_ = olderThanDays;
-    action.cutoff_ = std::move(cutoff);
-    return action;
+    Payload payload;
+    payload.olderThanDays = olderThanDays;
+    payload.cutoff = std::move(cutoff);
+    return withPayload(Case::pruneAgedEntries, std::move(payload));
 }
 
 CliCleanupAction CliCleanupAction::containerRuntimePrune(ContainerRuntimeKind runtime)
 {
-    CliCleanupAction action(Case::containerRuntimePrune);
-    action.runtime_ = std::move(runtime);
-    return action;
+    Payload payload;
+    payload.runtime = runtime;
+    return withPayload(Case::containerRuntimePrune, std::move(payload));
 }
 
 bool CliCleanupAction::isSimctlAction() const noexcept
 {
-    return case_ == Case::simctlUnavailable || case_ == Case::simctlRuntime || case_ == Case::simctlEraseDevice;
+    const Case c = kind();
+    return c == Case::simctlUnavailable || c == Case::simctlRuntime || c == Case::simctlEraseDevice;
 }
 
 bool CliCleanupAction::isContainerPrune() const noexcept
 {
-    return case_ == Case::containerRuntimePrune || case_ == Case::dockerSafePrune;
+    const Case c = kind();
+    return c == Case::containerRuntimePrune || c == Case::dockerSafePrune;
 }
 
 size_t qHash(const CliCleanupAction& action, size_t seed) noexcept
 {
-    seed = qHashMulti(seed, int(action.case_), action.manifestURL_, action.validatedTarget_);
-    seed = qHashMulti(seed, action.identifiers_.size(), action.identifiers_, action.identifier_);
-    seed = qHashMulti(seed, action.olderThanDays_, action.cutoff_);
-    return action.runtime_ ? qHash(*action.runtime_, seed) : seed;
+    const CliCleanupAction::Payload& payload = action.payload();
+    seed = qHashMulti(seed, int(payload.kind), payload.manifestURL, payload.validatedTarget);
+    seed = qHashMulti(seed, payload.identifiers.size(), payload.identifiers, payload.identifier);
+    seed = qHashMulti(seed, payload.olderThanDays, payload.cutoff);
+    return payload.runtime ? qHash(*payload.runtime, seed) : seed;
 }

@@ -4,6 +4,8 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QDateTime>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 
@@ -38,32 +40,51 @@ public:
     static CliCleanupAction dockerSafePrune() { return CliCleanupAction(Case::dockerSafePrune); }
     static CliCleanupAction containerRuntimePrune(ContainerRuntimeKind runtime);
 
-    [[nodiscard]] Case kind() const noexcept { return case_; }
-    [[nodiscard]] const FileURL& manifestURL() const noexcept { return manifestURL_; }
-    [[nodiscard]] const FileURL& validatedTarget() const noexcept { return validatedTarget_; }
-    [[nodiscard]] const QStringList& deviceIdentifiers() const noexcept { return identifiers_; }
+    [[nodiscard]] Case kind() const noexcept { return payload().kind; }
+    [[nodiscard]] const FileURL& manifestURL() const noexcept { return payload().manifestURL; }
+    [[nodiscard]] const FileURL& validatedTarget() const noexcept { return payload().validatedTarget; }
+    [[nodiscard]] const QStringList& deviceIdentifiers() const noexcept { return payload().identifiers; }
     // The runtime identifier of simctlRuntime or the udid of simctlEraseDevice.
-    [[nodiscard]] const QString& identifier() const noexcept { return identifier_; }
-    [[nodiscard]] int olderThanDays() const noexcept { return olderThanDays_; }
-    [[nodiscard]] const QDateTime& cutoff() const noexcept { return cutoff_; }
-    [[nodiscard]] const std::optional<ContainerRuntimeKind>& runtime() const noexcept { return runtime_; }
+    [[nodiscard]] const QString& identifier() const noexcept { return payload().identifier; }
+    [[nodiscard]] int olderThanDays() const noexcept { return payload().olderThanDays; }
+    [[nodiscard]] const QDateTime& cutoff() const noexcept { return payload().cutoff; }
+    [[nodiscard]] const std::optional<ContainerRuntimeKind>& runtime() const noexcept { return payload().runtime; }
 
-    [[nodiscard]] bool isSimulatorRuntime() const noexcept { return case_ == Case::simctlRuntime; }
+    [[nodiscard]] bool isSimulatorRuntime() const noexcept { return kind() == Case::simctlRuntime; }
     [[nodiscard]] bool isSimctlAction() const noexcept;
     [[nodiscard]] bool isContainerPrune() const noexcept;
 
-    friend bool operator==(const CliCleanupAction&, const CliCleanupAction&) = default;
+    friend bool operator==(const CliCleanupAction& a, const CliCleanupAction& b) noexcept
+    {
+        return a.payload() == b.payload();
+    }
     friend size_t qHash(const CliCleanupAction& action, size_t seed) noexcept;
 
 private:
-    explicit CliCleanupAction(Case c) : case_(c) {}
+    // The case and its fields, held apart and shared by copies: nearly every finding carries none,
+    // and a scan may hold a hundred thousand findings.
+    struct Payload : QSharedData {
+        Case kind = Case::none;
+        FileURL manifestURL;
+        FileURL validatedTarget;
+        QStringList identifiers;
+        QString identifier;
+        int olderThanDays = 0;
+        QDateTime cutoff;
+        std::optional<ContainerRuntimeKind> runtime;
 
-    Case case_ = Case::none;
-    FileURL manifestURL_;
-    FileURL validatedTarget_;
-    QStringList identifiers_;
-    QString identifier_;
-    int olderThanDays_ = 0;
-    QDateTime cutoff_;
-    std::optional<ContainerRuntimeKind> runtime_;
+        friend bool operator==(const Payload& a, const Payload& b) noexcept
+        {
+            return a.kind == b.kind && a.manifestURL == b.manifestURL && a.validatedTarget == b.validatedTarget
+                && a.identifiers == b.identifiers && a.identifier == b.identifier
+                && a.olderThanDays == b.olderThanDays && a.cutoff == b.cutoff && a.runtime == b.runtime;
+        }
+    };
+
+    explicit CliCleanupAction(Case c);
+    // The case and its fields; those of none where there is no payload.
+    [[nodiscard]] const Payload& payload() const noexcept;
+    [[nodiscard]] static CliCleanupAction withPayload(Case c, Payload payload);
+
+    QSharedDataPointer<Payload> payload_; // null for none
 };

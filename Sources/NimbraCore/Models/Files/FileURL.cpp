@@ -36,7 +36,11 @@ FileURL FileURL::appendingNative(std::string_view component) const
         component.remove_prefix(1);
     if (component.empty())
         return *this;
-    std::string joined = bytes_;
+    // Sized once: a copy grown by the append would keep up to twice the room it needs, and scans
+    // keep such paths by the hundred thousand.
+    std::string joined;
+    joined.reserve(bytes_.size() + 1 + component.size());
+    joined = bytes_;
     if (joined.empty() || joined.back() != '/')
         joined.push_back('/');
     joined.append(component);

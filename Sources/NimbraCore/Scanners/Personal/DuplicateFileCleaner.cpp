@@ -8,6 +8,7 @@
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Files/PrivateDescriptorThreads.h"
+#include "NimbraCore/Platform/Processes/FreedMemory.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <string>
@@ -237,14 +239,15 @@ int nameGraphemeCount(const QString& text)
     return count;
 }
 
-CleanupCandidate duplicateCandidate(const ScannedPersonalFile& copy, const FileURL& kept, const FileURL& home)
+// Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
+// and lets the record go: the table shrinks as the offers grow.
+void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle)
 {
-    CleanupCandidate c;
-    c.id = QUuid::createUuid();
+    ScannedPersonalFile copy = copies.file(copies[0]);
+    copies.dropFirst();
     c.category = CleanupCategoryKind::duplicateFiles;
     c.displayName = copy.url.lastComponent();
-    c.subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept, home);
-    c.url = copy.url;
+    c.subtitle = subtitle;
     c.allocatedBytes = copy.allocatedBytes;
     c.modifiedAt = copy.modifiedAt;
     c.safety = SafetyLevel::caution;
@@ -252,7 +255,7 @@ CleanupCandidate duplicateCandidate(const ScannedPersonalFile& copy, const FileU
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
     c.footprint = copy.footprint();
-    return c;
+    c.url = std::move(copy.url);
 }
 
 // Puts the set's kept file first, the others in the order compareOriginals gives.
@@ -269,12 +272,13 @@ void orderOriginalFirst(const PersonalFileTable& table, DuplicateSetFinder::Iden
         set.files[i] = files[i].second;
 }
 
-// The guard's refusal of each copy, none where it accepts it. The copies of one set lie in different
-// folders: judged folder by folder, in runs on the pool, each run's folder chain opens a folder about
-// once instead of once per copy.
-std::vector<std::optional<QString>> refusalsOf(const PersonalFileTable& table, const std::vector<const Entry*>& copies,
-                                               const SafetyPolicyGuard& guard,
-                                               const DuplicateFileCleaner::CancelCheck& isCancelled)
+// The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
+// few or none, so the many it accepts cost nothing here. The copies of one set lie in different
+// folders: judged folder by folder, in runs on the pool, each run's folder chain opens a folder
+// about once instead of once per copy.
+std::vector<std::pair<size_t, QString>> refusalsOf(const PersonalFileTable& table, const std::vector<const Entry*>& copies,
+                                                   const SafetyPolicyGuard& guard,
+                                                   const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<size_t> order(copies.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -282,41 +286,22 @@ std::vector<std::optional<QString>> refusalsOf(const PersonalFileTable& table, c
         return std::pair(copies[a]->folder, std::uint32_t(copies[a]->nameOffset))
             < std::pair(copies[b]->folder, std::uint32_t(copies[b]->nameOffset));
     });
-    std::vector<std::optional<QString>> refusals(copies.size());
     constexpr size_t runLength = 256;
     const size_t runs = (copies.size() + runLength - 1) / runLength;
+    std::vector<std::vector<std::pair<size_t, QString>>> ofRun(runs);
     SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(runs, [&](size_t run, auto& folders) {
         for (size_t k = run * runLength; k < std::min(copies.size(), (run + 1) * runLength); ++k) {
             if (cancelled(isCancelled))
                 return;
-            refusals[order[k]] = CleanerSupport::scanRefusal(guard, table.url(*copies[order[k]]), &folders);
+            if (auto refusal = CleanerSupport::scanRefusal(guard, table.url(*copies[order[k]]), &folders))
+                ofRun[run].emplace_back(order[k], std::move(*refusal));
         }
     });
+    std::vector<std::pair<size_t, QString>> refusals;
+    for (auto& run : ofRun)
+        std::move(run.begin(), run.end(), std::back_inserter(refusals));
+    std::sort(refusals.begin(), refusals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return refusals;
-}
-
-// Offered copies and their anchors, side by side, in set order, and the "Skipped" warnings.
-struct Offers {
-    std::vector<CleanupCandidate> candidates;
-    std::vector<DuplicateFileCleaner::OriginalAnchor> anchors;
-    QStringList warnings;
-};
-
-// Makes the offers of one set (its kept file first) into the slots from `slot` on, one per copy
-// the guard accepted (refusals: one per copy, in set order).
-void offerSet(const PersonalFileTable& table, const DuplicateSetFinder::IdenticalSet& set,
-              const std::optional<QString>* refusals, const FileURL& home, Offers& offers, std::size_t slot)
-{
-    const Entry& kept = *set.files.front();
-    const FileURL keptURL = table.url(kept);
-    const QString sha256 = DuplicateFileHasher::hexString(set.sha256);
-    for (size_t i = 1; i < set.files.size(); ++i) {
-        if (refusals[i - 1])
-            continue;
-        offers.candidates[slot] = duplicateCandidate(table.file(*set.files[i]), keptURL, home);
-        offers.anchors[slot] = DuplicateFileCleaner::OriginalAnchor{keptURL, kept.logicalBytes, sha256};
-        ++slot;
-    }
 }
 
 // Largest first, equal sizes by path in text order; the paths' keys are made only where sizes tie,
@@ -370,62 +355,102 @@ void arrange(std::vector<CleanupCandidate>& candidates, std::vector<size_t> orde
     }
 }
 
-// The files of the sets in a table of their own, the sets pointing into it, so that the walk's
-// records of every other file can go.
-PersonalFileTable keepOnly(std::vector<DuplicateSetFinder::IdenticalSet>& sets, const PersonalFileTable& table)
+// The kept copy of every set, numbered as the sets, each folder's path once.
+DuplicateAnchors keptCopies(const PersonalFileTable& table, const std::vector<DuplicateSetFinder::IdenticalSet>& sets,
+                            std::size_t copies)
 {
-    std::vector<const Entry*> members;
-    for (const DuplicateSetFinder::IdenticalSet& set : sets)
-        members.insert(members.end(), set.files.begin(), set.files.end());
-    PersonalFileTable kept = table.subset(members);
-    std::size_t next = 0;
-    for (DuplicateSetFinder::IdenticalSet& set : sets) {
-        for (const Entry*& file : set.files)
-            file = &kept[next++];
+    DuplicateAnchors anchors(sets.size(), copies);
+    constexpr auto none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> folders; // each of the table's folders' number in the anchors
+    for (const DuplicateSetFinder::IdenticalSet& set : sets) {
+        const Entry& kept = *set.files.front();
+        if (kept.folder >= folders.size())
+            folders.resize(kept.folder + 1, none);
+        if (folders[kept.folder] == none)
+            folders[kept.folder] = anchors.addFolder(table.folderOf(kept));
+        (void)anchors.addKept(folders[kept.folder], table.name(kept), kept.logicalBytes, set.sha256);
     }
-    return kept;
+    return anchors;
 }
 
-// The offers of the sets: each set's kept file is chosen and every other copy judged by the guard,
-// then each set's offers are made on the pool straight into their places. None when cancelled.
-std::optional<Offers> offersOf(const PersonalFileTable& table, std::vector<DuplicateSetFinder::IdenticalSet>& sets,
-                               const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
+// Leaves out of copies, and of setOf beside them, the copies refused, and appends their refusals
+// to warnings in that order.
+void dropRefused(std::vector<const Entry*>& copies, std::vector<std::uint32_t>& setOf,
+                 std::vector<std::pair<size_t, QString>>& refusals, QStringList& warnings)
+{
+    std::vector<bool> refused(copies.size());
+    for (auto& [copy, refusal] : refusals) {
+        refused[copy] = true;
+        warnings.append(std::move(refusal));
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < copies.size(); ++k) {
+        if (refused[k])
+            continue;
+        copies[kept] = copies[k];
+        setOf[kept++] = setOf[k];
+    }
+    copies.resize(kept);
+    setOf.resize(kept);
+}
+
+// What the offers are made from once the sets are known: the kept copies, numbered as the sets, the
+// copies the guard accepts in a table of their own, in set order, each with its set's number, and
+// the "Skipped" warnings of the others.
+struct ChosenCopies {
+    DuplicateAnchors anchors;
+    PersonalFileTable copies;
+    std::vector<std::uint32_t> setOf; // of each accepted copy
+    QStringList warnings;
+};
+
+// Each set's kept file is chosen and every other copy judged by the guard; none when cancelled.
+std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, std::vector<DuplicateSetFinder::IdenticalSet>& sets,
+                                         const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
             orderOriginalFirst(table, sets[i]);
     });
     std::vector<const Entry*> copies;
-    std::vector<size_t> firstCopy; // of each set, in copies
-    for (const DuplicateSetFinder::IdenticalSet& set : sets) {
-        firstCopy.push_back(copies.size());
-        copies.insert(copies.end(), set.files.begin() + 1, set.files.end());
+    std::vector<std::uint32_t> setOf;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        copies.insert(copies.end(), sets[i].files.begin() + 1, sets[i].files.end());
+        setOf.resize(copies.size(), std::uint32_t(i));
     }
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
-    const std::vector<std::optional<QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
+    std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
+    ChosenCopies chosen{keptCopies(table, sets, copies.size() - refusals.size()), {}, {}, {}};
+    dropRefused(copies, setOf, refusals, chosen.warnings);
+    chosen.copies = table.subset(copies);
+    chosen.setOf = std::move(setOf);
+    return chosen;
+}
 
-    Offers offers;
-    std::vector<size_t> firstOffer; // of each set, in the offers
-    size_t offered = 0;
-    for (size_t i = 0; i < sets.size(); ++i) {
-        firstOffer.push_back(offered);
-        for (size_t k = firstCopy[i]; k < firstCopy[i] + sets[i].files.size() - 1; ++k) {
-            if (refusals[k])
-                offers.warnings.append(*refusals[k]);
-            else
-                ++offered;
+// The offers of the chosen copies, in their order, each filed in the anchors under its kept copy;
+// none when cancelled. The ids are drawn on the pool, as drawing one takes longer than the rest of
+// an offer; the offers are made on the calling thread, which reuses the memory of the copies'
+// records as it lets them go.
+std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, const FileURL& home,
+                                                      const DuplicateFileCleaner::CancelCheck& isCancelled)
+{
+    std::vector<CleanupCandidate> offers(chosen.copies.size());
+    forEachIndexInParallel(offers.size(), [&](size_t k) { offers[k].id = QUuid::createUuid(); });
+    QString subtitle;
+    for (size_t k = 0; k < offers.size(); ++k) {
+        if (cancelled(isCancelled))
+            return std::nullopt;
+        const std::uint32_t set = chosen.setOf[k];
+        if (k == 0 || set != chosen.setOf[k - 1]) {
+            subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(chosen.anchors.kept(set).url, home);
+            subtitle.squeeze(); // its copies hold it until the next scan
         }
+        fillCandidate(offers[k], chosen.copies, subtitle);
+        chosen.anchors.addCopy(offers[k].id, set);
     }
-    offers.candidates.resize(offered);
-    offers.anchors.resize(offered);
-    forEachIndexInParallel(sets.size(), [&](size_t i) {
-        if (!cancelled(isCancelled))
-            offerSet(table, sets[i], refusals.data() + firstCopy[i], home, offers, firstOffer[i]);
-    });
-    if (cancelled(isCancelled))
-        return std::nullopt;
+    chosen.anchors.seal();
     return offers;
 }
 
@@ -442,7 +467,7 @@ DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t m
 CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const std::lock_guard lock(operationMutex_);
-    anchors_.clear();
+    anchors_ = {};
     const std::vector<FileURL> roots = roots_ ? *roots_ : PersonalFileWalker::defaultRoots(home_);
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = minimumBytes_;
@@ -473,8 +498,8 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
-        const auto anchor = anchors_.constFind(item.id);
-        const bool verified = anchor != anchors_.cend() && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
+        const std::optional<OriginalAnchor> anchor = anchors_.find(item.id);
+        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
             break;
@@ -496,22 +521,23 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFile
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
-    // Let go once the offers are made, before the anchors are filed and the candidates ordered.
-    std::optional<PersonalFileTable> members = keepOnly(*sets, *walked.files);
+    std::optional<ChosenCopies> chosen = chooseCopies(*walked.files, *sets, home, isCancelled);
+    // The walk's records and the sets make room for the offers. Most of them were made or freed on
+    // other threads, whose allocator arenas would keep their pages from the offers made here.
+    sets.reset();
     walked.files.reset();
-    std::optional<Offers> offers = offersOf(*members, *sets, home, isCancelled);
+    returnFreedMemory();
+    if (!chosen)
+        return {};
+    std::optional<std::vector<CleanupCandidate>> offers = offersOf(*chosen, home, isCancelled);
     if (!offers)
         return {};
-    sets.reset();
-    members.reset();
     DedupResult result;
-    result.warnings = std::move(offers->warnings);
-    result.anchors.reserve(qsizetype(offers->candidates.size()));
-    for (size_t i = 0; i < offers->candidates.size(); ++i)
-        result.anchors.insert(offers->candidates[i].id, std::move(offers->anchors[i]));
-    std::vector<OriginalAnchor>().swap(offers->anchors);
-    arrange(offers->candidates, largestThenByPath(offers->candidates));
-    result.candidates = std::move(offers->candidates);
+    result.warnings = std::move(chosen->warnings);
+    result.anchors = std::move(chosen->anchors);
+    chosen.reset();
+    arrange(*offers, largestThenByPath(*offers));
+    result.candidates = std::move(*offers);
     return result;
 }
 
@@ -547,7 +573,7 @@ bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const Origin
         if (cancelled(isCancelled))
             return false;
         const auto digest = DuplicateFileHasher::fullHash(url, anchor.logicalBytes, isCancelled);
-        return digest && DuplicateFileHasher::hexString(*digest) == anchor.sha256;
+        return digest && *digest == anchor.sha256;
     };
     return matches(anchor.url) && matches(item);
 }

@@ -6,10 +6,10 @@
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Scanners/Personal/DuplicateAnchors.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -26,11 +26,14 @@
 // compared by their first 4096 bytes, then those that agree by their last 4096 and their whole
 // content, read side by side (DuplicateSetFinder); each set of identical files carries the SHA-256
 // of its content. Only the files that share their length with another are held beyond the walk's
-// compact table (PersonalFileTable), and whole paths are made only for the copies offered. In
+// compact table (PersonalFileTable), and whole paths are made only for the copies offered, once the
+// walk's table and the comparison's sets were let go: where most files are copies, the offers are
+// most of what a scan holds (about 430 bytes each, and about 200 for each set). In
 // every set the oldest copy is kept and never offered; the others are offered as caution
 // candidates, none selected by default.
 //
-// Each offered copy remembers its kept copy and their hash (its anchor) until the next scan. A
+// Each offered copy remembers its kept copy and their hash (its anchor) until the next scan, the
+// copies of a set sharing one (DuplicateAnchors). A
 // clean removes a copy only when both files still exist as distinct regular files and both hash,
 // read afresh just before the removal, to the remembered value; otherwise it skips the copy and
 // leaves both files alone.
@@ -38,7 +41,8 @@
 // An engine object: its operations run one at a time (a private lock), block the calling thread and
 // are meant for worker threads. The comparison runs on threads of its own, as many as the shared
 // sizing pool has, each opening the files in a descriptor table of its own
-// (PrivateDescriptorThreads); the rest runs on the pool, the calling thread included.
+// (PrivateDescriptorThreads); the choice of the kept copies and the safety checks run on the pool,
+// the calling thread included, and the offers are made on the calling thread.
 class PersonalWalkShare;
 
 class DuplicateFileCleaner {
@@ -48,17 +52,11 @@ public:
     static constexpr std::int64_t defaultMinimumBytes = 1'000'000;
 
     // The kept copy behind one offered duplicate.
-    struct OriginalAnchor {
-        FileURL url;
-        std::int64_t logicalBytes = 0; // its length when the scan hashed it
-        QString sha256;                // 64 lower-case hexadecimal digits
-
-        friend bool operator==(const OriginalAnchor&, const OriginalAnchor&) = default;
-    };
+    using OriginalAnchor = DuplicateAnchors::Anchor;
 
     struct DedupResult {
         std::vector<CleanupCandidate> candidates;
-        QHash<QUuid, OriginalAnchor> anchors; // by candidate id
+        DuplicateAnchors anchors; // of the candidates, sealed
         QStringList warnings;
     };
 
@@ -83,8 +81,8 @@ public:
 
     // The comparison of the walked files the listing keeps: the offered copies, their anchors and
     // the "Skipped" warnings. Empty once isCancelled answers true. Whole paths are made only for
-    // the copies offered; the others are read through the walk's table, which is let go as soon
-    // as the offers are made. isCancelled is also called on the comparing threads, whose
+    // the copies offered; the others are read through the walk's table, which is let go before
+    // the offers are made. isCancelled is also called on the comparing threads, whose
     // descriptor tables hold none of the program's descriptors but the standard streams; onProgress
     // only on the calling thread.
     [[nodiscard]] static DedupResult deduplicate(PersonalFileWalker::Listing walked, const FileURL& home,
@@ -105,6 +103,6 @@ private:
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
     std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
-    QHash<QUuid, OriginalAnchor> anchors_; // guarded by operationMutex_
+    DuplicateAnchors anchors_; // guarded by operationMutex_
     std::mutex operationMutex_;
 };

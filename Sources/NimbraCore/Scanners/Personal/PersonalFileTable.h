@@ -47,6 +47,9 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
     [[nodiscard]] const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    // Lets the first record go, for a caller that reads the records once, in order, while it makes
+    // larger ones of them. Pointers to the others stay valid; indices then count from the next.
+    void dropFirst() { entries_.pop_front(); }
 
     [[nodiscard]] const FileURL& folderOf(const Entry& entry) const { return folders_[entry.folder].url; }
     // The exact bytes of the name; the character after it is a NUL.

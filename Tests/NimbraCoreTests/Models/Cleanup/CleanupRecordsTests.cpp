@@ -88,6 +88,10 @@ TEST(CliCleanupAction, Classification)
     // The same payload under two cases is two different actions.
     EXPECT_NE(CliCleanupAction::simctlRuntime(QStringLiteral("x")), CliCleanupAction::simctlEraseDevice(QStringLiteral("x")));
     EXPECT_EQ(CliCleanupAction::simctlUnavailable({"a", "b"}), CliCleanupAction::simctlUnavailable({"a", "b"}));
+    EXPECT_EQ(qHash(CliCleanupAction::cargoClean(FileURL::fromNative("/p/Cargo.toml"), FileURL::fromNative("/p/target")), 0),
+              qHash(CliCleanupAction::cargoClean(FileURL::fromNative("/p/Cargo.toml"), FileURL::fromNative("/p/target")), 0))
+        << "actions made apart hash alike by their payload";
+    EXPECT_TRUE(CliCleanupAction::brewCleanup().identifier().isNull());
     EXPECT_NE(CliCleanupAction::simctlUnavailable({"a", "b"}), CliCleanupAction::simctlUnavailable({"b", "a"}));
 }
 

@@ -170,7 +170,8 @@ TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
     EXPECT_EQ(result.candidates.size(), 1u);
     for (const CleanupCandidate& candidate : result.candidates) {
         EXPECT_EQ(candidate.url, at("Documents/copy.bin"));
-        EXPECT_EQ(result.anchors.value(candidate.id).url, original);
+        ASSERT_TRUE(result.anchors.find(candidate.id));
+        EXPECT_EQ(result.anchors.find(candidate.id)->url, original);
     }
 }
 
@@ -219,6 +220,32 @@ TEST_F(DuplicateFileCleanerTest, ACopyIsRemovedOnlyAfterBothFilesHashAgain)
     const auto toTrash = subject.clean({again}, false);
     EXPECT_EQ(toTrash.at(0).status, OutcomeStatus::succeeded);
     EXPECT_EQ(trashed, std::vector<FileURL>{duplicate});
+}
+
+// The copies of several sets, of one length and of others, each removed against its own set's kept
+// copy, also where the guard refused a copy of an earlier set: a copy checked against another set's
+// file would be skipped.
+TEST_F(DuplicateFileCleanerTest, EveryCopyIsRemovedAgainstTheKeptCopyOfItsOwnSet)
+{
+    std::vector<FileURL> keptCopies;
+    for (int set = 0; set < 4; ++set) {
+        const std::string content = markedContent(set < 2 ? 12000 : 9000 + set, std::size_t(set), char('0' + set));
+        const QString name = QStringLiteral("set%1").arg(set);
+        keptCopies.push_back(copy("Documents/" + name + "-kept", content, base));
+        for (int c = 0; c <= set % 2; ++c)
+            copy(QStringLiteral("Desktop/%1-copy%2").arg(name).arg(c), content, base + year);
+        copy("Documents/Other.icloud/" + name, content, base + 2 * year);
+    }
+    DuplicateFileCleaner subject = cleaner();
+    const CleanupCategorySummary summary = subject.scan();
+    EXPECT_EQ(summary.warnings.size(), 4);
+    ASSERT_EQ(summary.candidates.size(), 6u);
+    const auto outcomes = subject.clean(summary.candidates, true);
+    ASSERT_EQ(outcomes.size(), 6u);
+    for (const CleanupItemOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.url.native() << ": " << outcome.message.value_or(QString()).toStdString();
+    for (const FileURL& url : keptCopies)
+        EXPECT_TRUE(exists(url)) << url.native();
 }
 
 TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
@@ -270,8 +297,7 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
     DuplicateFileCleaner subject = cleaner();
     const CleanupCandidate item = scanPair(subject);
     fixture.symlink(rel("Desktop/alias"), fixture.native(rel("Documents")));
-    const DuplicateFileCleaner::OriginalAnchor anchor{
-        kept, 20000, DuplicateFileHasher::hexString(*DuplicateFileHasher::fullHash(kept, 20000))};
+    const DuplicateFileCleaner::OriginalAnchor anchor{kept, 20000, *DuplicateFileHasher::fullHash(kept, 20000)};
     ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home));
     for (const FileURL& sameFile : {kept, at("Documents/./kept.bin"), at("Desktop/alias/kept.bin")}) {
         EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home)) << sameFile.native();
