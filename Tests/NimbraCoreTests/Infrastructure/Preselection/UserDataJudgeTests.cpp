@@ -65,8 +65,19 @@ std::optional<QString> judgeFirstLineOf(const std::optional<QString>& note)
     return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
 }
 
+// What the judge hears of a fixture user who types these programs' names (their search path).
+const PreselectionEvidence& judgeUserEvidence()
+{
+    static const PreselectionEvidence evidence = [] {
+        PreselectionEvidence made;
+        made.commands = {"apt", "git", "ls", "make", "sudo"};
+        return made;
+    }();
+    return evidence;
+}
+
 std::optional<QString> judgeFullNoteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files,
-                                        const PreselectionEvidence& evidence = {})
+                                        const PreselectionEvidence& evidence = judgeUserEvidence())
 {
     for (const FolderFile& file : files)
         fixture.fileWithContents(folder + QLatin1Char('/') + QString::fromUtf8(file.name), file.contents);
@@ -315,7 +326,7 @@ TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
 
     // A history kept as a file of its own in the caches folder.
     fixture.fileWithContents("bash.hist", judgeBashLines);
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("bash.hist")).note,
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("bash.hist"), {}, judgeUserEvidence()).note,
               historyNote + QStringLiteral("\nFound in bash.hist: lines such as \"ls -la\"."));
 }
 

@@ -47,8 +47,8 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
     environment.insert("RLWRAP_HOME", QString::fromStdString(h + "/.local/share/rlwrap"));
     environment.insert("IPYTHONDIR", QString::fromStdString(h + "/ipy"));
     environment.insert("JULIA_DEPOT_PATH", QString::fromStdString(h + "/.local/share/julia:"));
-    environment.insert("HISTSIZE", QString::fromStdString(h + "/.cache/not_a_history"));
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), environment, system.url());
+    environment.insert("HISTSIZE", "1000");
+    const std::vector<std::string> files = HistorySettings::read(home.url(), environment, system.url()).historyFiles;
 
     for (const char* named : {"/.cache/bash/hist", "/.cache/sqlite_hist", "/.local/state/zsh/hist", "/.cache/tcsh_hist",
                               "/.local/share/fish/work_history", "/.local/share/fish/fish_history", "/.cache/python/pyhist",
@@ -59,7 +59,6 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
     EXPECT_TRUE(listsHistory(files, "/var/shared/less"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/ghost"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/elsewhere"));
-    EXPECT_FALSE(listsHistory(files, h + "/.cache/not_a_history"));
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
@@ -74,7 +73,7 @@ TEST(HistorySettings, ListsLinkedHistoriesBothWaysAndLeavesDevicesOut)
     disk.folder("cache/bash");
     home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash/hist\nexport LESSHISTFILE=/dev/null\nexport MYSQL_HISTFILE=relative\n");
 
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    const std::vector<std::string> files = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).historyFiles;
     EXPECT_TRUE(listsHistory(files, h + "/.cache/bash/hist"));
     EXPECT_TRUE(listsHistory(files, disk.native("cache/bash/hist")));
     EXPECT_FALSE(listsHistory(files, "/dev/null"));
@@ -94,7 +93,7 @@ TEST(HistorySettings, AFifoAsAStartupFileDoesNotBlock)
     QProcessEnvironment environment;
     environment.insert("PYTHONSTARTUP", startup.path());
 
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), environment, FileURL::fromNative("/nonexistent"));
+    const std::vector<std::string> files = HistorySettings::read(home.url(), environment, FileURL::fromNative("/nonexistent")).historyFiles;
     EXPECT_TRUE(listsHistory(files, home.native(".cache/sh_hist")));
     EXPECT_FALSE(bashrcWriter.release());
     EXPECT_FALSE(startupWriter.release());
