@@ -125,7 +125,8 @@ private:
         if (contents && reading.caps.mayRead(contents->size()))
             readShellText(*contents, reading, depth);
         reading.caps.done(path);
-        if ((reading.caps.cutShort() || reading.budget.exhausted) && !cutShort_)
+        // The file the reading began with is named: the user knows it, and it reads in the rest.
+        if (depth == 0 && (reading.caps.cutShort() || reading.budget.exhausted) && !cutShort_)
             cutShort_ = path;
     }
 
@@ -137,7 +138,13 @@ private:
             if (depth + 1 < sourceDepthLimit && files_.mayReadIn(file))
                 readShellFile(file, reading, depth + 1);
         };
-        hooks.folderEntries = [this](const QString& folder) { return files_.entries(folder); };
+        hooks.folderEntries = [this, &reading](const QString& folder) {
+            bool complete = true;
+            QStringList names = files_.entries(folder, &complete);
+            if (!complete)
+                reading.caps.cut();
+            return names;
+        };
         hooks.defined = [this](const QString& name) { defined_.insert(name); };
         hooks.budget = &reading.budget;
         for (const ShellStartupText::Assignment& assignment :

@@ -47,7 +47,7 @@ std::optional<QString> SettingsFiles::text(const QString& named) const
     return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 
-QStringList SettingsFiles::entries(const QString& named) const
+QStringList SettingsFiles::entries(const QString& named, bool* complete) const
 {
     QStringList names;
     if (!named.startsWith(u'/'))
@@ -58,9 +58,11 @@ QStringList SettingsFiles::entries(const QString& named) const
         return names;
     std::array<char, 16384> buffer{};
     // The listing reads the folder to its end; names past the limit are left out.
-    forEachDirectoryEntry(descriptor.get(), buffer.data(), buffer.size(), [&names](std::string_view name, unsigned char) {
+    forEachDirectoryEntry(descriptor.get(), buffer.data(), buffer.size(), [&](std::string_view name, unsigned char) {
         if (names.size() < folderEntriesLimit)
             names.append(QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
+        else if (complete)
+            *complete = false;
     });
     names.sort();
     return names;

@@ -16,7 +16,7 @@ class SettingsFiles {
 public:
     // Startup files are a few kilobytes; a larger one is no one's settings.
     static constexpr qint64 fileLimit = qint64(256) << 10;
-    static constexpr int folderEntriesLimit = 256;
+    static constexpr int folderEntriesLimit = 4096;
 
     SettingsFiles(QString home, FileURL systemRoot);
 
@@ -27,9 +27,9 @@ public:
     [[nodiscard]] bool mayReadIn(const QString& named) const;
     // The text of the regular file at `named`; none when it cannot be read or is larger than fileLimit.
     [[nodiscard]] std::optional<QString> text(const QString& named) const;
-    // The names of the folder's entries, sorted, at most folderEntriesLimit of them; none when it
-    // cannot be read.
-    [[nodiscard]] QStringList entries(const QString& named) const;
+    // The names of the folder's entries, sorted, at most folderEntriesLimit of them (`complete`, when
+    // given, is cleared where it holds more); none when it cannot be read.
+    [[nodiscard]] QStringList entries(const QString& named, bool* complete = nullptr) const;
 
 private:
     QString home_;

@@ -536,6 +536,7 @@ private:
         }
     }
 
+    // More words than a list makes in anyone's settings pass the reading's bounds: the reading stops.
     QStringList listItems(const Words& list, bool& unknown) const
     {
         QStringList items;
@@ -551,8 +552,10 @@ private:
                     items += ShellWordList::isGlob(field) ? ShellWordList::globbed(field, hooks_.folderEntries)
                                                           : QStringList{ShellWordList::unescaped(field)};
                 }
-                if (items.size() >= ShellWordList::mostWords)
-                    return items.mid(0, ShellWordList::mostWords);
+                if (items.size() > ShellWordList::mostWords) {
+                    budget_.exhausted = true;
+                    return {};
+                }
             }
         }
         return items;

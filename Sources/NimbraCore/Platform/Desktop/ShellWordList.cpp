@@ -81,7 +81,7 @@ std::optional<BraceGroup> firstBraceGroup(QStringView word)
 
 void appendBraceAlternatives(const QString& word, QStringList& out, int depth)
 {
-    if (out.size() >= ShellWordList::mostWords)
+    if (out.size() > ShellWordList::mostWords)
         return;
     const std::optional<BraceGroup> group = depth < braceDepthLimit ? firstBraceGroup(word) : std::nullopt;
     if (!group) {
@@ -118,7 +118,7 @@ QStringList globStep(const QStringList& folders, QStringView part, const ShellWo
         QStringList names = entries ? entries(folder.isEmpty() ? QStringLiteral("/") : folder) : QStringList();
         names.sort();
         for (const QString& name : names) {
-            if (next.size() >= ShellWordList::mostWords)
+            if (next.size() > ShellWordList::mostWords)
                 return next;
             if (matchesGlobPart(pattern, name))
                 next.append(folder + u'/' + name);

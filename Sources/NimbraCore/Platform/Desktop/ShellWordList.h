@@ -14,7 +14,8 @@ namespace ShellWordList {
 // The names of the entries of a folder (an absolute path); none when it cannot be read.
 using FolderEntries = std::function<QStringList(const QString& folder)>;
 
-// The most words one word makes, however many its braces or its glob would.
+// The most words one word makes in anyone's settings: past them the functions below stop, with
+// one word more than this to say there were more.
 inline constexpr int mostWords = 256;
 
 // The words a brace list makes of `word`, written as it stands in the text (quotes and all):

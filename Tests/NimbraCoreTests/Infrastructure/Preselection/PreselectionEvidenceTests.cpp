@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 // One gathering for a fixture home and a fixture system: the histories the settings name, and the
 // writers whose packages the status lists as installed, with their places and programs.
@@ -31,4 +33,28 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     EXPECT_EQ(evidence.writers[2].place, home.native(".local/share/gpaste"));
     EXPECT_EQ(evidence.writers[2].kind, PreselectionEvidence::Writer::Kind::usersRecord);
     EXPECT_EQ(evidence.writers[2].program, "the clipboard manager GPaste (gpaste-2)");
+}
+
+// The commands and editor places the settings give are gathered with the histories; settings read
+// past their caps, and a gathering that fails, are said rather than taken for nothing.
+TEST(PreselectionEvidence, SaysWhatCouldNotBeGathered)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".bashrc", "alias gst='git status'\nfor f in ~/.bashrc.d/*; do . \"$f\"; done\n");
+    for (int i = 0; i < 300; ++i)
+        home.fileWithContents(QStringLiteral(".bashrc.d/%1").arg(i), "X=1\n");
+    home.fileWithContents(".vimrc", "set undodir=~/.cache/vimu\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    EXPECT_NE(std::find(evidence.commands.begin(), evidence.commands.end(), "gst"), evidence.commands.end());
+    ASSERT_EQ(evidence.recordFolders.size(), 1U);
+    EXPECT_EQ(evidence.recordFolders[0].path, home.native(".cache/vimu"));
+    EXPECT_EQ(evidence.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::cutShortWarning).arg(home.path() + "/.bashrc")});
+
+    const PreselectionEvidence failed = PreselectionEvidenceSources::gathered(
+        [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); }, locations);
+    EXPECT_EQ(failed.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::failedWarning)});
+    EXPECT_TRUE(PreselectionEvidenceSources::gathered({}, locations).unheard.isEmpty());
 }
