@@ -261,4 +261,18 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
     const auto grown = ShellStartupText::read(doubling, Dialect::bourne, variables, hooks);
     EXPECT_TRUE(output.exhausted);
     EXPECT_EQ(grown.size(), 9U) << "x and its first eight doublings fit in 1000 characters with their names, the next does not";
+
+    // A list longer than anyone's settings make, by its glob or its braces.
+    for (const char* list : {"for f in /d/*; do . \"$f\"; done", "for f in {a,b}{c,d}{e,f}{g,h}{i,j}{k,l}{m,n}{o,p}{q,r}; do X=$f; done"}) {
+        ShellStartupText::Budget words;
+        hooks.budget = &words;
+        hooks.folderEntries = [](const QString&) {
+            QStringList names;
+            for (int i = 0; i < 300; ++i)
+                names.append(QString::number(i));
+            return names;
+        };
+        static_cast<void>(ShellStartupText::read(QString::fromLatin1(list), Dialect::bourne, variables, hooks));
+        EXPECT_TRUE(words.exhausted) << list;
+    }
 }
