@@ -7,34 +7,44 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-bool isExecutableEntry(int folderFd, const char* name)
+// A name a shell would try to run from the folder: a regular file or a link. Whether its execute
+// bit is set is not asked (a stat of each of a few thousand names would cost more than the rest of
+// the settings' reading): a file there that is no program only makes the lines that begin with its
+// name count as typed, the cautious side. Where the folder's listing gives no types, one stat says.
+bool isProgramEntry(int folderFd, const char* name, unsigned char type)
 {
+    if (type == DT_REG || type == DT_LNK)
+        return true;
     struct stat st {};
-    return ::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+    return type == DT_UNKNOWN && ::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// False when the folder holds more than mostEntries.
-bool appendExecutables(const QString& folder, std::vector<std::string>& names)
+// False when the folder holds more than mostEntries. A folder listed already under another name
+// (/bin where it leads to /usr/bin) is not listed again.
+bool appendExecutables(const QString& folder, std::set<std::pair<dev_t, ino_t>>& listed, std::vector<std::string>& names)
 {
     const OwnedDescriptor descriptor(::open(QFile::encodeName(folder).constData(),
                                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!descriptor)
+    struct stat st {};
+    if (!descriptor || ::fstat(descriptor.get(), &st) != 0 || !listed.insert({st.st_dev, st.st_ino}).second)
         return true;
     std::array<char, 32768> buffer{};
-    int listed = 0;
+    int entries = 0;
     forEachDirectoryEntry(descriptor.get(), buffer.data(), buffer.size(), [&](std::string_view name, unsigned char type) {
-        if (++listed > PathCommands::mostEntries)
+        if (++entries > PathCommands::mostEntries)
             return;
-        if ((type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) && isExecutableEntry(descriptor.get(), name.data()))
+        if (isProgramEntry(descriptor.get(), name.data(), type))
             names.emplace_back(name);
     });
-    return listed <= PathCommands::mostEntries;
+    return entries <= PathCommands::mostEntries;
 }
 
 } // namespace
@@ -42,13 +52,14 @@ bool appendExecutables(const QString& folder, std::vector<std::string>& names)
 PathCommands::Listing PathCommands::executables(const QStringList& folders)
 {
     Listing listing;
+    std::set<std::pair<dev_t, ino_t>> listed;
     int read = 0;
     for (const QString& folder : folders) {
         if (++read > mostFolders) {
             listing.incomplete = folder;
             break;
         }
-        if (!appendExecutables(folder, listing.names) && !listing.incomplete)
+        if (!appendExecutables(folder, listed, listing.names) && !listing.incomplete)
             listing.incomplete = folder;
     }
     std::sort(listing.names.begin(), listing.names.end());

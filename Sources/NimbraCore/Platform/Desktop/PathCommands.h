@@ -21,8 +21,9 @@ struct Listing {
     std::optional<QString> incomplete; // a folder that holds more than was listed
 };
 
-// The names of the regular files with an execute bit (a link counts as what it leads to) in the
-// folders, each given as the path to read. A folder that cannot be read lists nothing.
+// The names of the programs in the folders, each given as the path to read: their regular files and
+// links (PathCommands.cpp says why the execute bit is not asked), not their folders. A folder that
+// cannot be read lists nothing; one reached again under another name is listed once.
 [[nodiscard]] Listing executables(const QStringList& folders);
 
 } // namespace PathCommands

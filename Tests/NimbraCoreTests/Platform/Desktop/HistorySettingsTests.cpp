@@ -221,7 +221,7 @@ TEST(HistorySettings, ListsTheCommandsOfTheUsersSearchPathAliasesAndFunctions)
     FixtureHome system;
     system.fileWithContents("usr/bin/ffmpeg", "");
     system.setMode("usr/bin/ffmpeg", 0755);
-    system.fileWithContents("usr/bin/README", "");
+    system.folder("usr/bin/helpers");
     system.symlink("usr/bin/pandoc", system.native("usr/lib/pandoc/pandoc"));
     system.fileWithContents("usr/lib/pandoc/pandoc", "");
     system.setMode("usr/lib/pandoc/pandoc", 0755);
@@ -239,5 +239,5 @@ TEST(HistorySettings, ListsTheCommandsOfTheUsersSearchPathAliasesAndFunctions)
     EXPECT_TRUE(std::is_sorted(commands.begin(), commands.end()));
     for (const char* name : {"ffmpeg", "pandoc", "terraform", "mytool", "gst", "mkcd"})
         EXPECT_TRUE(listsCommand(commands, name)) << name;
-    EXPECT_FALSE(listsCommand(commands, "README")) << "not executable";
+    EXPECT_FALSE(listsCommand(commands, "helpers")) << "a folder";
 }
