@@ -90,7 +90,7 @@ bool isAtOrBelow(std::string_view path, std::string_view place)
 }
 
 // The folder that holds the path ("/" for one directly in the root).
-std::string_view folderOf(std::string_view path)
+std::string_view holdingFolder(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, std::max<std::size_t>(slash, 1));
@@ -210,7 +210,7 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
             if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
                 writers_.push_back(&writer);
         }
-        const std::string_view parent = folderOf(resolvedRoot_);
+        const std::string_view parent = holdingFolder(resolvedRoot_);
         for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
             if (isAtOrBelow(folder.path, resolvedRoot_) || folder.path == parent)
                 recordFolders_.push_back(&folder);
@@ -355,7 +355,7 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, std::string
         return true;
     }
     for (const PreselectionEvidence::RecordFolder* record : recordFolders_) {
-        if (record->path == folderOf(path)) {
+        if (record->path == holdingFolder(path)) {
             add(heldInRecordFolder(record->keeps), {Finding::Kind::settingsFolder, shownPath(folder, name), {}, {}});
             return true;
         }

@@ -56,7 +56,7 @@ struct DefaultPlace {
 
 // Where these programs keep their histories and settings when no variable moves them, where
 // that place is the home or a base folder (a program that writes its history in the folder it was
-// started from is counted at the home, where a terminal starts).
+// started from is counted at the home, where a terminal starts), and gdb's settings for every user.
 inline constexpr DefaultPlace defaultPlaces[] = {
     {"~/.bash_history", Role::historyFile},
     {"~/.zsh_history", Role::historyFile},

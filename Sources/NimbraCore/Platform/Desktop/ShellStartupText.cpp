@@ -465,7 +465,7 @@ std::optional<std::pair<QString, QString>> assignmentWord(const QString& word)
 }
 
 // A name as an alias or function is typed: no quotes, expansions, slashes or blanks in it.
-bool isPlainCommandName(const QString& name)
+bool isDefinableName(const QString& name)
 {
     static const QString refused = QStringLiteral("'\"$`\\/=(){}<>|&; \t");
     return !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) { return refused.contains(c); });
@@ -596,7 +596,7 @@ private:
 
     void define(const QString& name)
     {
-        if (hooks_.defined && !inFunction() && isPlainCommandName(name))
+        if (hooks_.defined && !inFunction() && isDefinableName(name))
             hooks_.defined(name);
     }
 
