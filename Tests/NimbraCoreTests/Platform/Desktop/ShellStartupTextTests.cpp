@@ -92,10 +92,12 @@ TEST(ShellStartupText, UpdatesVariablesInOrderAndReportsSourcedFiles)
 {
     ShellStartupText::Variables variables = shellTestVariables();
     QStringList sourced;
+    ShellStartupText::Hooks hooks;
+    hooks.sourced = [&](const QString& path) { sourced.append(path); };
     const auto assignments = ShellStartupText::read(
         u"ZDOTDIR=$HOME/.config/zsh\nLANG=C make\n. \"$ZDOTDIR/aliases\"\nsource ~/.bash_aliases\n"
         u"for f in ~/.bashrc.d/*; do . \"$f\"; done\n[ -f ~/.local.sh ] && . ~/.local.sh\n",
-        Dialect::bourne, variables, {.sourced = [&](const QString& path) { sourced.append(path); }});
+        Dialect::bourne, variables, hooks);
     EXPECT_EQ(variables.value("ZDOTDIR"), "/home/u/.config/zsh");
     EXPECT_FALSE(variables.contains("LANG"));
     ASSERT_EQ(assignments.size(), 2U);
