@@ -16,7 +16,7 @@ using FolderEntries = std::function<QStringList(const QString& folder)>;
 
 // The most words one word makes in anyone's settings: past them the functions below stop, with
 // one word more than this to say there were more.
-inline constexpr int mostWords = 256;
+inline constexpr int mostWords = 4096;
 
 // The words a brace list makes of `word`, written as it stands in the text (quotes and all):
 // "~/.{path,exports}" gives "~/.path" and "~/.exports", "{a,b{c,d}}" gives "a", "bc", "bd". A

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"
@@ -42,7 +43,7 @@ TEST(PreselectionEvidence, SaysWhatCouldNotBeGathered)
     FixtureHome home;
     FixtureHome root;
     home.fileWithContents(".bashrc", "alias gst='git status'\nfor f in ~/.bashrc.d/*; do . \"$f\"; done\n");
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < SettingsReadingCaps::filesLimit; ++i)
         home.fileWithContents(QStringLiteral(".bashrc.d/%1").arg(i), "X=1\n");
     home.fileWithContents(".vimrc", "set undodir=~/.cache/vimu\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());

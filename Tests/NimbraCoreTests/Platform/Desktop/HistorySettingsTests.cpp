@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/HistorySettings.h"
 
+#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
+
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
 
@@ -202,12 +204,9 @@ TEST(HistorySettings, AFileReadingItselfInIsReadOnceAndStillCounts)
 TEST(HistorySettings, AReadingPastItsCapsIsSaid)
 {
     FixtureHome home;
-    std::string many;
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = ".bashrc.d/" + std::to_string(1000 + i);
-        home.fileWithContents(QString::fromStdString(name), "X=1\n");
-    }
-    home.fileWithContents(".bashrc", "for f in ~/.bashrc.d/* ~/.bashrc.d/* ~/.bashrc.d/*; do . \"$f\"; done\n");
+    for (int i = 0; i < SettingsReadingCaps::filesLimit; ++i)
+        home.fileWithContents(QStringLiteral(".bashrc.d/%1").arg(i), "X=1\n");
+    home.fileWithContents(".bashrc", "for f in ~/.bashrc.d/*; do . \"$f\"; done\n");
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     ASSERT_TRUE(found.cutShort.has_value());
     EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));

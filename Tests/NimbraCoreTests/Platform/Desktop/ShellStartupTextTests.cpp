@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
 
+#include "NimbraCore/Platform/Desktop/ShellWordList.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -265,12 +267,13 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
     EXPECT_EQ(grown.size(), 9U) << "x and its first eight doublings fit in 1000 characters with their names, the next does not";
 
     // A list longer than anyone's settings make, by its glob or its braces.
-    for (const char* list : {"for f in /d/*; do . \"$f\"; done", "for f in {a,b}{c,d}{e,f}{g,h}{i,j}{k,l}{m,n}{o,p}{q,r}; do X=$f; done"}) {
+    for (const char* list : {"for f in /d/*; do . \"$f\"; done",
+                             "for f in {a,b}{c,d}{e,f}{g,h}{i,j}{k,l}{m,n}{o,p}{q,r}{s,t}{u,v}{w,x}{y,z}; do X=$f; done"}) {
         ShellStartupText::Budget words;
         hooks.budget = &words;
         hooks.folderEntries = [](const QString&) {
             QStringList names;
-            for (int i = 0; i < 300; ++i)
+            for (int i = 0; i <= ShellWordList::mostWords; ++i)
                 names.append(QString::number(i));
             return names;
         };
