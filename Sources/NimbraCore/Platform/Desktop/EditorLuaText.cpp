@@ -291,6 +291,8 @@ private:
                 setOption(path[path.size() - 2], *values[0]);
             return std::nullopt;
         }
+        if (name == QLatin1String("vim.loop.os_homedir") || name == QLatin1String("vim.uv.os_homedir"))
+            return environmentValue(QStringLiteral("HOME"));
         if (name == QLatin1String("pcall") && text(0) == QLatin1String("<require>")) {
             if (const auto module = text(1))
                 found_.modules.append(*module);

@@ -235,7 +235,8 @@ private:
             while (at < arguments.size() && arguments[at].isSpace())
                 ++at;
         }
-        VimScriptReader nested(variables(), depth_ + 1);
+        const Variables environment = variables();
+        VimScriptReader nested(environment, depth_ + 1);
         nested.locals_ = locals_;
         EditorOptionText::merge(found_, nested.read(parts.join(u' ')));
     }

@@ -20,8 +20,8 @@
 //   Lua         an option assigned through any table (vim.opt.undodir, vim.o.shadafile, opt.dir,
 //               vim.opt.backupdir:append(...)), vim.api.nvim_set_option_value(), vim.cmd("set ...")
 //               and vim.cmd.set(...), of strings, "..", tables of strings, os.getenv(), vim.env,
-//               vim.fn.stdpath(), vim.fn.expand(), vim.fs.joinpath() and local variables; dofile()
-//               and require()
+//               vim.fn.stdpath(), vim.fn.expand(), vim.fs.joinpath(), vim.uv.os_homedir() and local
+//               variables; dofile() and require()
 // A value that needs anything else cannot be told and is left out. Both branches of a condition
 // count. Pure; any thread.
 namespace EditorSettingsText {
