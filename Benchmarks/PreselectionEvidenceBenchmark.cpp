@@ -4,9 +4,12 @@
 //                    own, zsh with its folder moved by ZDOTDIR, fish with its universal variables,
 //                    a Python startup file, psql's and gdb's settings, an rlwrap folder), with this
 //                    machine's dpkg status
-//   thisMachine      this user's own home and this machine's system, as they are
+//   doublingHome     a home whose ~/.bashrc reads itself in three times behind an include guard,
+//                    doubling a value each time, and whose ~/.profile reads it in three times too
+//   thisMachine      this user's own home and this machine's system, as they are (the programs of
+//                    its search path listed)
 // Goal: a few milliseconds per gathering, warm; the cost grows with the number of settings files,
-// never with the home's size.
+// never with the home's size nor with what a file makes its values grow to.
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
 
@@ -64,6 +67,27 @@ QString dotfilesHome()
     return home;
 }
 
+QString doublingHome()
+{
+    const QString home = QString::fromStdString(BenchmarkCache::folder()) + QStringLiteral("/doubling-home");
+    writeSettingsFile(home, ".bashrc", "[ -n \"$G\" ] && return\nG=1\nA=${A:-x}\nA=$A$A\nHISTFILE=~/.cache/bash/hist\n"
+                                       ". ~/.bashrc\n. ~/.bashrc\n. ~/.bashrc\n");
+    writeSettingsFile(home, ".profile", ". ~/.bashrc\n. ~/.bashrc\n. ~/.bashrc\n");
+    return home;
+}
+
+void doublingHomeGathering(benchmark::State& state)
+{
+    const QString home = doublingHome();
+    const PlatformLocations locations = BasePlaceRule::places(FileURL::fromPath(home), QProcessEnvironment());
+    for (auto _ : state) {
+        const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment());
+        if (evidence.historyFiles.empty() || !evidence.unheard.isEmpty())
+            state.SkipWithError("the doubling file's history was not heard, or its reading was cut short");
+        benchmark::DoNotOptimize(evidence.historyFiles.data());
+    }
+}
+
 void dotfilesHomeGathering(benchmark::State& state)
 {
     const QString home = dotfilesHome();
@@ -87,6 +111,7 @@ void thisMachineGathering(benchmark::State& state)
 } // namespace
 
 BENCHMARK(dotfilesHomeGathering)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(200));
+BENCHMARK(doublingHomeGathering)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(200));
 BENCHMARK(thisMachineGathering)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(200));
 
 BENCHMARK_MAIN();

@@ -1,51 +1,87 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
-// Frees whoever waits on the FIFO at `path` once `patience` has passed, until the watchdog goes:
-// the FIFO is opened for reading and writing (which never waits and wakes an open of either end)
-// and closed again, over and over. Code under test that opens the FIFO anyway and waits there, for
-// a writer or a reader, then fails its test instead of hanging it; fired() tells that it had to.
+// Turns a test that waits on the FIFO at `path` into a failure instead of a hang, until the watchdog
+// goes. Once `patience` has passed, it wakes whoever waits to open the FIFO, for a writer or a
+// reader: the FIFO is opened for reading and writing (which never waits and wakes an open of either
+// end) and closed again, over and over, so that the test can go on and report what it found;
+// fired() tells that it had to. A test still inside the watchdog's scope `grace` later waits on
+// something an open does not end (a read from a FIFO it holds open itself): the watchdog then ends
+// the test program with a message that names the FIFO, as nothing else can end that wait.
 class FifoWatchdog {
 public:
-    explicit FifoWatchdog(std::string path, std::chrono::milliseconds patience = std::chrono::seconds(30))
-        : path_(std::move(path)), patience_(patience), thread_([this] { run(); })
+    static constexpr std::chrono::milliseconds defaultPatience{20000};
+    static constexpr std::chrono::milliseconds defaultGrace{5000};
+    // A stalled test fails within the half minute a test may take before its runner gives up on it.
+    static_assert(defaultPatience + defaultGrace < std::chrono::seconds(30));
+
+    explicit FifoWatchdog(std::string path, std::chrono::milliseconds patience = defaultPatience,
+                          std::chrono::milliseconds grace = defaultGrace)
+        : path_(std::move(path)), patience_(patience), grace_(grace), thread_([this] { run(); })
     {
     }
     ~FifoWatchdog()
     {
-        stop_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
         thread_.join();
     }
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;
 
-    [[nodiscard]] bool fired() const { return fired_.load(); }
+    [[nodiscard]] bool fired() const
+    {
+        const std::lock_guard lock(mutex_);
+        return fired_;
+    }
 
 private:
     void run()
     {
-        const auto deadline = std::chrono::steady_clock::now() + patience_;
-        while (!stop_.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        while (!stop_.load()) {
-            fired_ = true;
+        std::unique_lock lock(mutex_);
+        if (stopped_.wait_for(lock, patience_, [this] { return stop_; }))
+            return;
+        fired_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + grace_;
+        while (!stop_) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                endStalledTest();
+            lock.unlock();
             const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            lock.lock();
+            stopped_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_; });
         }
+    }
+
+    [[noreturn]] void endStalledTest() const
+    {
+        std::fprintf(stderr, "FifoWatchdog: the test still waits on %s, %lld ms after the watchdog began; ending the test program\n",
+                     path_.c_str(), static_cast<long long>((patience_ + grace_).count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
     }
 
     std::string path_;
     std::chrono::milliseconds patience_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> fired_{false};
+    std::chrono::milliseconds grace_;
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    bool fired_ = false;
     std::thread thread_;
 };

@@ -49,6 +49,14 @@ constexpr Translation noteTable[] = {
      "Chứa một cơ sở dữ liệu mà Korvane không xác định được mục đích. Hãy kiểm tra trước khi xóa."},
     {"Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.",
      "Không đọc được một phần của mục này nên Korvane không biết nó chứa gì. Hãy kiểm tra trước khi xóa."},
+    {"Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
+     "Review before removing.",
+     "Korvane không đọc được hết thiết lập của bạn nên không biết chúng có chỉ định một tệp lịch sử được lưu ở đây "
+     "hay không. Hãy kiểm tra trước khi xóa."},
+    {"Could not gather what your settings and installed programs say of what was found, so all of it is offered with "
+     "caution.",
+     "Không thu thập được những gì thiết lập và các chương trình đã cài của bạn cho biết về các mục tìm thấy, nên mọi "
+     "mục đều được đề xuất ở mức thận trọng."},
     {"Korvane cannot tell which program wrote this log. Some programs keep conversations in folders like this. "
      "Review before removing.",
      "Korvane không xác định được chương trình nào đã ghi nhật ký này. Một số chương trình lưu các cuộc trò chuyện "
@@ -838,9 +846,17 @@ std::optional<QString> framedValue(const QString& text, const QString& opening, 
     return viOpening + text.mid(opening.size(), text.size() - opening.size() - ending.size()) + viEnding;
 }
 
-// Outcome texts of a stopped tool and of a volume without a usable Trash.
+// Outcome texts of a stopped tool and of a volume without a usable Trash, and the warning of
+// settings read past their caps; the path stays as it is.
 std::optional<QString> cancelOrTrashNote(const QString& text)
 {
+    if (auto note = framedValue(text, QStringLiteral("Could not read all of your settings: "),
+                                QStringLiteral(" reads in more than Korvane reads. What was found is offered with caution, as "
+                                               "your settings may name a history kept in it."),
+                                QStringLiteral("Không đọc được hết thiết lập của bạn: "),
+                                QStringLiteral(" nạp nhiều tệp hơn mức Korvane đọc. Các mục tìm thấy được đề xuất ở mức thận "
+                                               "trọng, vì thiết lập của bạn có thể chỉ định một tệp lịch sử nằm trong đó.")))
+        return note;
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))
         return note;
@@ -1020,6 +1036,9 @@ std::optional<QString> judgeFindingSentence(const QString& text)
         {"Found in %1: kept by %2.", "Tìm thấy ở %1: do %2 lưu giữ."},
         {"Found in %1: rebuilt by %2.", "Tìm thấy ở %1: do %2 tạo lại."},
         {"Found in %1: it could not be read.", "Tìm thấy ở %1: không đọc được tệp này."},
+        {"Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
+         "Tìm thấy ở %1: thiết lập của bạn chỉ định thư mục của nó là nơi trình soạn thảo lưu tệp hoàn tác, tệp hoán đổi "
+         "hoặc bản sao lưu."},
     };
     static const QString opening = QStringLiteral("Found in ");
     if (!text.startsWith(opening))

@@ -222,7 +222,8 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.oldInstallers = std::make_shared<OldInstallerCleaner>(options.home, trash);
     engines.packages = std::make_shared<PackageManagerCacheCleaner>(
         options.home, trash, PackageManagerCacheCleaner::livePnpmResolver(), HomebrewCleanupSupport::liveResolver(),
-        HomebrewCleanupSupport::liveRunner());
+        HomebrewCleanupSupport::liveRunner(), PackageManagerCacheCleaner::RunningPathsProvider(), ProcessRunFunction(),
+        PreselectionEvidenceSources::live(systemRoot));
     // The two steps start together and walk the same personal folders: one walk serves both, and
     // keeps only the files one of them could offer.
     const auto personalWalks = std::make_shared<PersonalWalkShare>(std::vector<PersonalWalkShare::Minimum>{

@@ -313,6 +313,18 @@ TEST(CoreMessageLocalizer, ARefusedBasePlaceKeepsItsPathsAndVariable)
     }
 }
 
+// The warnings of evidence that could not be gathered: the settings file named stays as it is.
+TEST(CoreMessageLocalizer, TheWarningsOfEvidenceNotGatheredKeepTheFile)
+{
+    const QString file = QStringLiteral("/home/an/.bashrc: %1");
+    const QString cutShort = CoreMessageLocalizer::translateNote(QString::fromLatin1(PreselectionEvidence::cutShortWarning).arg(file), vi);
+    EXPECT_TRUE(cutShort.startsWith(u("Không đọc được hết thiết lập của bạn: ") + file + u(" nạp"))) << cutShort.toStdString();
+    EXPECT_FALSE(cutShort.contains(QLatin1String("Korvane reads"))) << cutShort.toStdString();
+    const QString failed = QString::fromLatin1(PreselectionEvidence::failedWarning);
+    EXPECT_NE(CoreMessageLocalizer::translateNote(failed, vi), failed);
+    EXPECT_EQ(CoreMessageLocalizer::translateNote(failed, en), failed);
+}
+
 TEST(CoreMessageLocalizer, KeysMatchWholeTextsUpToCanonicalEquivalence)
 {
     const QString decomposed = u("Tools re-download this on next use.").normalized(QString::NormalizationForm_D);

@@ -130,7 +130,7 @@ std::string_view firstTextLine(std::string_view text)
 }
 
 // What text says it holds.
-FileHead::Finding judgedHeadText(std::string_view text, bool truncated, bool typedLines)
+FileHead::Finding judgedHeadText(std::string_view text, bool truncated, std::optional<TypedLines::Commands> typedLines)
 {
     FileHead::Finding finding;
     finding.text = TextFileSample::readsAsText(headBytesOf(text), truncated);
@@ -138,7 +138,7 @@ FileHead::Finding judgedHeadText(std::string_view text, bool truncated, bool typ
         return finding;
     if (isDocumentText(text))
         finding.kind = FileHead::Kind::document;
-    else if (typedLines && TypedLines::readsAsTyped(text, truncated, &finding.sample))
+    else if (typedLines && TypedLines::readsAsTyped(text, truncated, *typedLines, &finding.sample))
         finding.kind = FileHead::Kind::commandHistory;
     else if (ConversationLines::readsAsConversation(headBytesOf(text))) {
         finding.kind = FileHead::Kind::conversation;
@@ -156,7 +156,8 @@ bool beginsAsText(std::string_view start)
 
 } // namespace
 
-FileHead::Finding FileHead::judge(std::string_view head, bool truncated, bool typedLines, std::string& inflated)
+FileHead::Finding FileHead::judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
+                                  std::string& inflated)
 {
     Finding finding;
     if (head.starts_with(std::string_view("SQLite format 3\0", 16))) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <sys/stat.h>
@@ -45,10 +46,12 @@ struct Finding {
     std::string_view detail;   // a zipped document's type
 };
 
-// What the beginning of a file says it is. `truncated`: the file goes on. `typedLines`: whether the
-// text is asked whether it was typed at a prompt (not for a file of program code). Views in the
-// finding point into `head` or `inflated`, which holds the inflated start of a gzip stream.
-[[nodiscard]] Finding judge(std::string_view head, bool truncated, bool typedLines, std::string& inflated);
+// What the beginning of a file says it is. `truncated`: the file goes on. `typedLines`: the user's
+// commands, when the text is asked whether it was typed at a prompt (none for a file of program
+// code). Views in the finding point into `head` or `inflated`, which holds the inflated start of a
+// gzip stream.
+[[nodiscard]] Finding judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
+                            std::string& inflated);
 // Whether an SVG's beginning shows a drawing editor wrote it (an icon a program fetched does not).
 [[nodiscard]] bool isEditorDrawing(std::string_view head);
 

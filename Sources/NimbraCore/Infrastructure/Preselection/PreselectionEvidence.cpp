@@ -8,7 +8,19 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
                                                   const FileURL& systemRoot)
 {
     PreselectionEvidence evidence;
-    evidence.historyFiles = HistorySettings::historyFiles(locations.home(), environment, systemRoot);
+    HistorySettings::Found settings = HistorySettings::read(locations.home(), environment, systemRoot);
+    evidence.historyFiles = std::move(settings.historyFiles);
+    evidence.recordFolders = std::move(settings.recordFolders);
+    evidence.commands = std::move(settings.commands);
+    if (settings.cutShort)
+        evidence.unheard.append(QString::fromLatin1(cutShortWarning).arg(*settings.cutShort));
     evidence.writers = PackagedDataWriters::known(locations, systemRoot);
     return evidence;
 }
+
+const char* const PreselectionEvidence::failedWarning =
+    "Could not gather what your settings and installed programs say of what was found, so all of it is offered with "
+    "caution.";
+const char* const PreselectionEvidence::cutShortWarning =
+    "Could not read all of your settings: %1 reads in more than Korvane reads. What was found is offered with caution, "
+    "as your settings may name a history kept in it.";

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/HistorySettings.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ struct PreselectionEvidence {
     // or not its program is still installed, and one the package manager's records vouch is rebuilt
     // by a program installed from a package.
     using Writer = PackagedDataWriter;
+    // A folder the settings name as where the user's editor keeps undo, swap or backup files.
+    using RecordFolder = HistorySettings::RecordFolder;
 
     // Files the user's settings name as a history of what was typed (a shell's HISTFILE in its
     // startup files, a REPL's or a database client's history variable in those files or in the
@@ -27,11 +32,28 @@ struct PreselectionEvidence {
     // it; HistorySettings): absolute paths, each as named and, where a link on the way leads
     // elsewhere, as resolved too; sorted, without repeats. Whether a file exists is not asked.
     std::vector<std::string> historyFiles;
+    // Folders the settings name for the editor's undo, swap or backup files (HistorySettings): the
+    // files directly in each are the user's. Absolute paths as historyFiles gives them; sorted.
+    std::vector<RecordFolder> recordFolders;
+    // What the user types as a command besides the shells' own words: the programs on the search
+    // path the settings make and the aliases and functions they define (HistorySettings); sorted.
+    // Lines that begin with one of these read as typed at a prompt (TypedLines).
+    std::vector<std::string> commands;
     std::vector<Writer> writers;
+    // Evidence that could not be gathered: the warnings that say so (a settings file read past its
+    // caps, or a gathering that failed). While there is one, every item the judge judges is caution,
+    // as what was missed might have named it.
+    QStringList unheard;
 
     // Gathers the evidence of this machine for the user of `locations`, with the environment the
-    // program was started with; packages are read below systemRoot.
+    // program was started with; the system's settings, search path and packages are read below
+    // systemRoot.
     [[nodiscard]] static PreselectionEvidence gather(const PlatformLocations& locations,
                                                      const QProcessEnvironment& environment,
                                                      const FileURL& systemRoot = FileURL::fromNative("/"));
+
+    // The warning for a gathering that failed, and the one for settings read past their caps ("%1"
+    // the file), for the translation tables.
+    static const char* const failedWarning;
+    static const char* const cutShortWarning;
 };

@@ -3,6 +3,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <exception>
 
@@ -26,7 +27,10 @@ PreselectionEvidence PreselectionEvidenceSources::gathered(const PreselectionEvi
     try {
         return source(locations);
     } catch (const std::exception&) {
-        // What cannot be gathered says nothing: the judge then decides by what it reads.
-        return {};
+        // What could not be gathered is said, and the judge offers nothing it would have heard of
+        // as safe.
+        PreselectionEvidence failed;
+        failed.unheard.append(QString::fromLatin1(PreselectionEvidence::failedWarning));
+        return failed;
     }
 }

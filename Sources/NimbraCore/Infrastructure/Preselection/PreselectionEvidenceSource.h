@@ -17,7 +17,8 @@ namespace PreselectionEvidenceSources {
 [[nodiscard]] PreselectionEvidenceSource live(const FileURL& systemRoot = FileURL::fromNative("/"));
 // None: the judge decides by what it reads alone.
 [[nodiscard]] PreselectionEvidenceSource none();
-// The evidence a source gives, or none without a source or when it fails.
+// The evidence a source gives; none without a source; evidence that says it could not be gathered
+// (PreselectionEvidence::unheard) when the source fails.
 [[nodiscard]] PreselectionEvidence gathered(const PreselectionEvidenceSource& source, const PlatformLocations& locations);
 
 } // namespace PreselectionEvidenceSources

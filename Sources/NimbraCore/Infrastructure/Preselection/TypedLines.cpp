@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 // The helpers live inside the namespace, so that no other file of a unity build sees their names.
 namespace TypedLines {
@@ -48,35 +49,77 @@ bool isAnyOf(std::string_view word, std::initializer_list<std::string_view> word
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// Programs and shell words a person types at a shell's prompt. The words of completion and shell
-// set-up files (complete, compdef, zstyle, autoload, bindkey, setopt) are not among them: a file of
-// such lines is a program's or a framework's.
-bool isCommandWord(std::string_view word)
+// The shells' own words that a person types at a prompt: builtins and reserved words. Those only
+// settings and completion scripts use (complete, compdef, zstyle, autoload, bindkey, setopt, shopt,
+// declare, typeset) are not among them: a file of such lines is a program's or a framework's.
+bool isShellWord(std::string_view word)
 {
-    static constexpr std::string_view listed[] = {
-        ".", "7z", "ack", "adb", "alias", "ansible", "apt", "apt-cache", "apt-get", "aptitude", "ag", "awk", "bash",
-        "bat", "bg", "brew", "btop", "bundle", "bzip2", "cargo", "cat", "cd", "chmod", "chown", "clang", "clang++",
-        "clear", "cmake", "code", "conda", "cp", "crontab", "curl", "date", "dd", "deno", "df", "diff", "dig", "dmesg",
-        "docker", "docker-compose", "dnf", "dpkg", "du", "echo", "emacs", "env", "eval", "exec", "exit", "export",
-        "fd", "fdisk", "fg", "file", "find", "fish", "flatpak", "for", "free", "fzf", "g++", "gcc", "gdb", "gem", "git",
-        "go", "gpg", "grep", "gunzip", "gzip", "head", "helm", "history", "host", "htop", "id", "if", "ip", "java",
-        "javac", "jobs", "journalctl", "jq", "kill", "killall", "kubectl", "la", "less", "ll", "ln", "locate", "ls",
-        "lsblk", "lsof", "lsusb", "lspci", "make", "man", "meson", "mkdir", "more", "mount", "mpv", "mv", "mysql",
-        "nano", "nc", "ninja", "nmcli", "node", "npm", "npx", "nvim", "open", "openssl", "pacman", "passwd", "perl",
-        "php", "ping", "pip", "pip3", "pipx", "pkill", "pnpm", "podman", "popd", "printf", "ps", "psql", "pushd", "pwd",
-        "python", "python2", "python3", "reboot", "rg", "rm", "rmdir", "rsync", "ruby", "rustc", "rustup", "scp",
-        "screen", "sed", "service", "sh", "shutdown", "snap", "sort", "source", "sqlite3", "ssh", "ssh-add",
-        "ssh-keygen", "stat", "su", "sudo", "systemctl", "tail", "tar", "tee", "time", "tmux", "top", "touch", "tree",
-        "type", "umount", "uname", "unset", "unzip", "uptime", "vi", "vim", "watch", "wc", "wget", "which", "while",
-        "whoami", "xargs", "xdg-open", "yarn", "yay", "yt-dlp", "zip", "zsh",
+    static constexpr std::string_view words[] = {
+        ".",     "[",      "[[",    "alias", "bg",    "builtin", "cd",    "command", "dirs",   "disown", "echo",
+        "eval",  "exec",   "exit",  "export", "fc",   "fg",      "for",   "help",    "history", "if",    "jobs",
+        "kill",  "logout", "popd",  "printf", "pushd", "pwd",    "read",  "select",  "source", "test",   "time",
+        "times", "type",   "ulimit", "umask", "unalias", "unset", "until", "wait",   "while",
     };
-    static const auto words = [] {
-        std::array<std::string_view, std::size(listed)> sorted{};
-        std::copy(std::begin(listed), std::end(listed), sorted.begin());
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }();
-    return std::binary_search(words.begin(), words.end(), word);
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+bool isCommand(std::string_view word, Commands commands)
+{
+    return isShellWord(word)
+        || std::binary_search(commands.begin(), commands.end(), word,
+                              [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+// A word as prose has it: letters and digits, an apostrophe or hyphen inside ("don't",
+// "well-known"), and a mark of punctuation after it.
+bool isProseWord(std::string_view word)
+{
+    if (!word.empty() && (word.back() == ',' || word.back() == '.' || word.back() == ':' || word.back() == '!'
+                          || word.back() == '?'))
+        word.remove_suffix(1);
+    if (word.empty())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        const bool inside = i > 0 && i + 1 < word.size();
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+        if (!(alphanumeric || ((c == '\'' || c == '-') && inside)))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> blankSeparatedWords(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t start = text.find_first_not_of(" \t");
+    while (start != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        start = text.find_first_not_of(" \t", end);
+    }
+    return words;
+}
+
+// What follows a command's name reads as prose or a cheat sheet's description rather than its
+// arguments: nothing a command line holds, and a column's blanks, a dash, a sentence, or three
+// words or more none of which is a command.
+bool followsAsProse(std::string_view rest, Commands commands)
+{
+    const std::vector<std::string_view> words = blankSeparatedWords(rest);
+    if (words.empty() || rest.ends_with(';'))
+        return false;
+    const bool dashed = words[0] == "-" || words[0] == "--" || words[0] == "\xe2\x80\x93" || words[0] == "\xe2\x80\x94";
+    for (std::size_t i = dashed ? 1 : 0; i < words.size(); ++i) {
+        if (!isProseWord(words[i]))
+            return false;
+    }
+    if (dashed || rest.starts_with('\t') || rest.starts_with("  "))
+        return true;
+    const std::string_view last = words.back();
+    const bool sentence = last.size() > 1 && (last.back() == '.' || last.back() == '!' || last.back() == '?');
+    return words.size() >= 3
+        && (sentence || std::none_of(words.begin(), words.end(), [&](std::string_view word) { return isCommand(word, commands); }));
 }
 
 // A statement of SQL, as database clients keep them (any case).
@@ -109,7 +152,7 @@ bool isCall(std::string_view line)
     return i > 0 && i < line.size() && line[i] == '(' && line[0] != '.' && !(line[0] >= '0' && line[0] <= '9');
 }
 
-bool isTypedLine(std::string_view line)
+bool isTypedLine(std::string_view line, Commands commands)
 {
     if (line.size() > longestTypedLine || line.empty() || line[0] == ' ' || line[0] == '\t')
         return false;
@@ -127,9 +170,9 @@ bool isTypedLine(std::string_view line)
     const bool wordEnds = word.size() == line.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
     if (word.empty())
         return false;
-    if (wordEnds && isCommandWord(word))
-        return true;
-    if (isSqlWord(word) && (wordEnds || line[word.size()] == ';'))
+    if (wordEnds && (isCommand(word, commands) || isSqlWord(word)))
+        return !followsAsProse(line.substr(word.size()), commands);
+    if (isSqlWord(word) && line[word.size()] == ';')
         return true;
     // Python's and JavaScript's statements.
     if (wordEnds && isAnyOf(word, {"import", "from", "const", "let", "var", "await", "del", "assert", "raise"}))
@@ -227,7 +270,7 @@ struct LineCount {
     std::string_view firstTyped;
 };
 
-LineCount countLines(std::string_view text, bool truncated)
+LineCount countLines(std::string_view text, bool truncated, Commands commands)
 {
     LineCount count;
     std::size_t start = 0;
@@ -250,7 +293,7 @@ LineCount countLines(std::string_view text, bool truncated)
             ++count.indented;
         if (isStructureLine(line))
             ++count.structure;
-        else if (isTypedLine(line)) {
+        else if (isTypedLine(line, commands)) {
             ++count.typed;
             if (count.firstTyped.empty())
                 count.firstTyped = line;
@@ -267,13 +310,13 @@ bool structured(const LineCount& count)
 } // namespace
 } // namespace TypedLines
 
-bool TypedLines::readsAsTyped(std::string_view text, bool truncated, std::string_view* sample)
+bool TypedLines::readsAsTyped(std::string_view text, bool truncated, Commands commands, std::string_view* sample)
 {
     if (showsHistoryMarks(text))
         return true;
     if (opensAsStructure(text))
         return false;
-    const LineCount count = countLines(text, truncated);
+    const LineCount count = countLines(text, truncated, commands);
     if (structured(count) || count.typed < 2 || 2 * count.typed < count.counted)
         return false;
     if (sample)
@@ -285,5 +328,5 @@ bool TypedLines::showsStructure(std::string_view text, bool truncated)
 {
     if (showsHistoryMarks(text))
         return false;
-    return opensAsStructure(text) || structured(countLines(text, truncated));
+    return opensAsStructure(text) || structured(countLines(text, truncated, {}));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 // Whether the beginning of a text file reads as what a person typed at a prompt (the history a
@@ -11,13 +13,19 @@
 //    zsh's extended lines (": 1700000000:0;ls"), bash's time stamps ("#1700000000" before a command);
 //  - or typed lines: at least two, at least half of the lines that are neither blank nor comments,
 //    where a typed line begins at its first column with
-//      a program or a shell word followed by a blank or the end (cd, ls, git, sudo, export, for,
-//      apt, make, ssh, vim ...), or "./", "~/" and a path;
+//      a command, as the user's own system knows it, followed by a blank or the end: a program on
+//      the user's search path, an alias or function of their startup files (both given), or a word
+//      of the shells themselves (cd, export, for, source, test, time ...); or "./", "~/" and a path;
 //      a statement of a REPL: python's import, from ... import, print(, help(, def ... (one line);
 //      JavaScript's const, let, var, await, require(, console.; a call or member call ("f(x)",
 //      "os.getcwd()"); the REPLs' own commands (".help", ".tables", ".schema", "\d", "\dt", "\q");
 //      a statement of SQL (SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, WITH, PRAGMA,
-//      SHOW, DESCRIBE, USE, EXPLAIN ...), in any case.
+//      SHOW, DESCRIBE, USE, EXPLAIN ...), in any case;
+//    but not a line of prose or of a cheat sheet that only begins with such a word: with nothing a
+//    command line holds (an option, a path, a variable, a quote, an operator, a closing ";"), the
+//    word followed by a column's blanks or a dash and a description ("file - determine file type"),
+//    or by a sentence ("Use the new build."), or by three words or more none of which is a command
+//    ("test the backup before friday").
 // Not a history, whatever its lines, when it shows structure: a first line "#!" (a script), a
 // zsh completion function or dump ("#compdef", "#autoload", "#files: 812 #version: 5.9",
 // "_comps=("), a generated file's header (a first comment that says generated, do not edit or
@@ -33,12 +41,18 @@
 //   python's REPL history (readline or libedit)     a Python source file without its extension
 //   sqlite3's, psql's, mysql's history              a JSON or INI configuration, a Makefile
 //   node's REPL history                             a program's log of its own diagnostics
+//                                                   notes and cheat sheets of commands' names
 namespace TypedLines {
+
+// The names the user types as commands besides the shells' own words (PreselectionEvidence::
+// commands), sorted ascending.
+using Commands = std::span<const std::string>;
 
 // `text`: a file's first bytes, already known to read as text; `truncated`: the file goes on, so
 // its last line may be cut off and is not counted. `sample`, when given, is set to the first typed
 // line (a view into `text`), for a note that shows what was found; left as it was for the marks.
-[[nodiscard]] bool readsAsTyped(std::string_view text, bool truncated, std::string_view* sample = nullptr);
+[[nodiscard]] bool readsAsTyped(std::string_view text, bool truncated, Commands commands,
+                                std::string_view* sample = nullptr);
 
 // Whether the text has a structure of its own (the signs above): a file named as a history that
 // shows one is no history.

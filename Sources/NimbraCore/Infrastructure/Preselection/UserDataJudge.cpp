@@ -50,6 +50,8 @@ constexpr HeldNote heldNotes[] = {
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
+    {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
+              "Review before removing."},
 };
 
 constexpr const char* rebuiltIndexNote =
@@ -68,6 +70,7 @@ constexpr const char* findingLines[] = {
     "Found in %1: kept by %2.",
     "Found in %1: rebuilt by %2.",
     "Found in %1: it could not be read.",
+    "Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
 
@@ -88,6 +91,25 @@ bool isAtOrBelow(std::string_view path, std::string_view place)
     if (place.size() > 1 && place.back() == '/')
         place.remove_suffix(1);
     return path.starts_with(place) && (path.size() == place.size() || place == "/" || path[place.size()] == '/');
+}
+
+// The folder that holds the path ("/" for one directly in the root).
+std::string_view holdingFolder(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+// What a file an editor keeps in a folder the settings name holds.
+unsigned heldInRecordFolder(EditorSettingsText::Keeps keeps)
+{
+    switch (keeps) {
+    case EditorSettingsText::Keeps::undo: return editHistory;
+    case EditorSettingsText::Keeps::swap: return recoveryCopies;
+    case EditorSettingsText::Keeps::backup: return backups;
+    case EditorSettingsText::Keeps::history: return commandHistory;
+    }
+    return commandHistory;
 }
 
 // A line as a note shows it: its first bytes, cut where a character ends, without control bytes.
@@ -205,13 +227,15 @@ QString findingLine(const Finding& finding)
 } // namespace UserDataJudge
 
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence)
-    : root_(item.native()), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
+    : root_(item.native()), commands_(evidence.commands), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
     nameStart_ = slash == std::string_view::npos ? 0 : slash + 1;
     resolvedRoot_ = root_;
-    if (!evidence.historyFiles.empty() || !evidence.writers.empty()) {
+    if (!evidence.unheard.isEmpty())
+        held_.fetch_or(unheard, std::memory_order_relaxed);
+    if (!evidence.historyFiles.empty() || !evidence.writers.empty() || !evidence.recordFolders.empty()) {
         // The evidence names places without links; so is the item, once, to meet them.
         if (std::optional<std::string> real = pathWithoutLinks(root_))
             resolvedRoot_ = std::move(*real);
@@ -222,6 +246,11 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
         for (const PreselectionEvidence::Writer& writer : evidence.writers) {
             if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
                 writers_.push_back(&writer);
+        }
+        const std::string_view parent = holdingFolder(resolvedRoot_);
+        for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
+            if (isAtOrBelow(folder.path, resolvedRoot_) || folder.path == parent)
+                recordFolders_.push_back(&folder);
         }
     }
     const std::string_view name = path.substr(nameStart_);
@@ -355,12 +384,18 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
     // An empty file holds nothing to lose, whatever it is called.
     if (st.st_size == 0)
         return true;
-    if (!writers_.empty() || !historyFiles_.empty()) {
+    if (!writers_.empty() || !historyFiles_.empty() || !recordFolders_.empty()) {
         const std::string path = evidencePath(folder, name);
         // What the user's settings name as a history is theirs, even in a place a program rebuilds.
         if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
             add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
             return true;
+        }
+        for (const PreselectionEvidence::RecordFolder* record : recordFolders_) {
+            if (record->path == holdingFolder(path)) {
+                add(heldInRecordFolder(record->keeps), {Finding::Kind::settingsFolder, shownPath(folder, name), {}, {}});
+                return true;
+            }
         }
         if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
             if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
@@ -445,7 +480,8 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     if (head.length == 0)
         return;
     std::string inflated;
-    const FileHead::Finding found = FileHead::judge(head.view(), head.truncated, !naming.programCode, inflated);
+    const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
+                                                    naming.programCode ? std::nullopt : std::optional(commands_), inflated);
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
+#include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/FileURL.h"
@@ -45,13 +46,16 @@
 // links are never followed.
 //
 // What the user's settings and the package manager's records say (PreselectionEvidence) is heard
-// too: a file the settings name as a history is one, whatever it holds; a place a known writer
-// keeps the user's record in is caution; a place a known writer rebuilds from the user's own files
-// (a desktop search index) is safe, its note saying it will be rebuilt, and nothing in it is read.
-// So is a store a program keeps in a format of its own (a browser's HTTP cache, a shader, font or
-// thumbnail cache: KnownStores), once a few of its files confirm its writer: the files named and
-// placed as its entries are its writer's and are not read; every other file there, a folder whose
-// name begins with a dot, and a file the settings name are judged as anywhere else.
+// too: a file the settings name as a history is one, whatever it holds, and so is a file directly in
+// a folder they name for an editor's undo, swap or backup files; lines are typed when they begin
+// with the user's own commands; a place a known writer keeps the user's record in is caution; a
+// place a known writer rebuilds from the user's own files (a desktop search index) is safe, its note
+// saying it will be rebuilt, and nothing in it is read. So is a store a program keeps in a format of
+// its own (a browser's HTTP cache, a shader, font or thumbnail cache: KnownStores), once a few of its
+// files confirm its writer: the files named and placed as its entries are its writer's and are not
+// read; every other file there, a folder whose name begins with a dot, and a file the settings name
+// are judged as anywhere else. While evidence could not be gathered (PreselectionEvidence::unheard),
+// every item is caution, with a note that says so.
 namespace UserDataJudge {
 
 // What decided a verdict, for the note that names it.
@@ -66,6 +70,7 @@ struct Finding {
         keptBy,        // a known program keeps the user's record there, `program` names it
         rebuiltBy,     // a known program rebuilds it, `program` names it
         unreadable,    // it could not be read
+        settingsFolder, // the user's settings name its folder for an editor's undo, swap or backup files
     };
     Kind kind = Kind::name;
     std::string path; // from the folder that holds the item: "bash/hist"
@@ -138,6 +143,8 @@ private:
     std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
+    std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold
+    TypedLines::Commands commands_;
     std::atomic<unsigned> held_{0};
     std::atomic<bool> anyFlagged_{false};
     std::mutex mutex_;

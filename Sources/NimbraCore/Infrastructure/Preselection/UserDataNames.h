@@ -46,6 +46,7 @@ enum Held : unsigned {
     unknownDatabase = 1u << 10,
     unread = 1u << 11,     // a part of the item could not be read
     keptRecord = 1u << 12, // a record a known program keeps of what the user did (a clipboard's history)
+    unheard = 1u << 13,    // what the user's settings say could not be gathered (PreselectionEvidence::unheard)
 };
 
 // A word that says history, in a file's name: the file is one where its text shows no structure.

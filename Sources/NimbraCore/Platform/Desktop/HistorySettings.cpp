@@ -1,21 +1,23 @@
 #include "NimbraCore/Platform/Desktop/HistorySettings.h"
 
+#include "NimbraCore/Platform/Desktop/EditorSettingsFiles.h"
 #include "NimbraCore/Platform/Desktop/HistorySettingsText.h"
+#include "NimbraCore/Platform/Desktop/PathCommands.h"
+#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdlib>
+#include <set>
 #include <string_view>
-#include <fcntl.h>
-#include <unistd.h>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,12 +25,8 @@ using HistoryShellDialect = ShellStartupText::Dialect;
 using HistoryShellVariables = ShellStartupText::Variables;
 using HistoryRole = HistorySettingsText::Role;
 
-// Startup files are a few kilobytes; a larger one is no one's settings.
-constexpr qint64 settingsFileLimit = qint64(256) << 10;
-// Enough for any dotfiles setup; a loop of files reading each other in ends here.
-constexpr int settingsFilesLimit = 160;
-constexpr int sourceDepthLimit = 4;
-constexpr int folderEntriesLimit = 256;
+// Settings read in settings a few levels deep; a chain of files reading each other in ends here.
+constexpr int sourceDepthLimit = 6;
 constexpr int environmentDFilesLimit = 32;
 
 constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
@@ -38,174 +36,222 @@ constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_STATE_HOME", "/.local/state"},
 };
 
-const HistorySettingsText::HistoryVariable* historyVariableNamed(const QString& name)
+std::optional<HistoryRole> settingsRoleOf(const QString& name)
 {
-    for (const auto& variable : HistorySettingsText::historyVariables) {
+    for (const auto& variable : HistorySettingsText::settingsVariables) {
         if (name == QLatin1String(variable.name))
-            return &variable;
+            return variable.role;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-// The names of a folder's entries, at most folderEntriesLimit of them; none when it cannot be read.
-QStringList historyFolderEntries(const QString& folder)
+bool isFolderPath(const QString& path)
 {
-    QStringList names;
-    const OwnedDescriptor descriptor(::open(QFile::encodeName(folder).constData(),
-                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!descriptor)
-        return names;
-    std::array<char, 16384> buffer{};
-    // The listing reads the folder to its end; names past the limit are left out.
-    forEachDirectoryEntry(descriptor.get(), buffer.data(), buffer.size(), [&names](std::string_view name, unsigned char) {
-        if (names.size() < folderEntriesLimit)
-            names.append(QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
-    });
-    names.sort();
-    return names;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// One shell's reading: its variables as its files set them, and its caps.
+struct ShellReading {
+    HistoryShellDialect dialect;
+    HistoryShellVariables variables;
+    SettingsReadingCaps caps;
+    ShellStartupText::Budget budget;
+};
 
 class HistorySettingsReading {
 public:
     HistorySettingsReading(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot)
-        : home_(QDir::cleanPath(home.path())), systemRoot_(systemRoot)
+        : files_(home.path(), systemRoot), home_(files_.home())
     {
         for (const QString& key : environment.keys())
             base_.insert(key, environment.value(key));
         base_.insert(QStringLiteral("HOME"), home_);
         for (const auto& [name, suffix] : historyXdgDefaults) {
-            if (base_.value(QLatin1String(name)).isEmpty())
+            if (!base_.value(QLatin1String(name)).startsWith(u'/'))
                 base_.insert(QLatin1String(name), home_ + QLatin1String(suffix));
         }
     }
 
-    QStringList histories()
+    HistorySettings::Found found()
     {
         readEnvironmentD();
         for (auto it = base_.cbegin(); it != base_.cend(); ++it)
-            note(it.key(), it.value(), HistoryShellDialect::bourne);
+            note(it.key(), it.value());
         readBourneShells();
         readZsh();
         readCsh();
         readFish();
-        QStringList paths;
-        for (const auto& [variable, value] : named_)
-            follow(variable->role, value, paths);
-        for (const auto& place : HistorySettingsText::defaultPlaces) {
-            if (place.role == HistoryRole::fishSession)
-                follow(place.role, QLatin1String(place.word), paths);
-            else if (const auto value = ShellStartupText::expandWord(QString::fromLatin1(place.word), HistoryShellDialect::bourne, base_))
-                follow(place.role, *value, paths);
+        HistorySettings::Found found;
+        QStringList paths = namedHistories();
+        followRoles(paths);
+        const EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, base_);
+        for (const EditorSettingsText::Place& place : editors.places) {
+            if (place.keeps == EditorSettingsText::Keeps::history)
+                paths.append(place.path);
         }
-        for (const QString& name : historyFolderEntries(fishFolder())) {
-            if (name.endsWith(QLatin1String("_history")))
-                paths.append(fishFolder() + u'/' + name);
-        }
-        return paths;
+        found.historyFiles = historyPaths(paths);
+        found.recordFolders = recordFolders(editors.places);
+        found.commands = commands();
+        found.cutShort = cutShort_ ? cutShort_ : editors.cutShort ? editors.cutShort : listingCutShort_;
+        return found;
     }
 
 private:
     QString variable(const HistoryShellVariables& variables, const char* name) const { return variables.value(QLatin1String(name)); }
     QString fishFolder() const { return variable(base_, "XDG_DATA_HOME") + QLatin1String("/fish"); }
-    QString system(const char* relative) const { return systemRoot_.appendingNative(relative).path(); }
     QString inHome(const char* relative) const { return home_ + u'/' + QLatin1String(relative); }
 
-    std::optional<QString> text(const QString& path)
+    ShellReading shellReading(HistoryShellDialect dialect) const { return {dialect, base_, {}, {}}; }
+
+    void note(const QString& name, const QString& value)
     {
-        if (filesRead_ >= settingsFilesLimit || !path.startsWith(u'/'))
-            return std::nullopt;
-        ++filesRead_;
-        const std::optional<QByteArray> bytes = BoundedFileReader::read(FileURL::fromPath(path), settingsFileLimit, nullptr,
-                                                                        RegularFile::Links::followed);
-        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
+        if (name == QLatin1String("PATH"))
+            searchPaths_.insert(value);
+        else if (name == QLatin1String("fish_user_paths"))
+            searchPaths_.insert(QString(value).replace(u' ', u':'));
+        if (const std::optional<HistoryRole> role = settingsRoleOf(name))
+            roles_.insert({int(*role), value});
+        else if (HistorySettingsText::namesHistory(name))
+            historyValues_.insert(value);
     }
 
-    void note(const QString& name, const QString& value, HistoryShellDialect dialect)
+    void readShellFile(const QString& named, ShellReading& reading, int depth = 0)
     {
-        const HistorySettingsText::HistoryVariable* known = historyVariableNamed(name);
-        // tcsh's histfile is its own; the same name in another shell is some script's variable.
-        if (known == nullptr || (name == QLatin1String("histfile") && dialect != HistoryShellDialect::csh))
-            return;
-        if (!namedOnce_.contains(std::pair{known, value})) {
-            namedOnce_.insert(std::pair{known, value});
-            named_.emplace_back(known, value);
-        }
+        const QString path = QDir::cleanPath(named);
+        if (!reading.caps.enter(path))
+            return; // read already around this point: an include guard would stop the shell here
+        const std::optional<QString> contents = files_.text(path);
+        if (contents && reading.caps.mayRead(contents->size()))
+            readShellText(*contents, reading, depth);
+        reading.caps.done(path);
+        // The file the reading began with is named: the user knows it, and it reads in the rest.
+        if (depth == 0 && (reading.caps.cutShort() || reading.budget.exhausted) && !cutShort_)
+            cutShort_ = path;
     }
 
-    void readShellFile(const QString& path, HistoryShellDialect dialect, HistoryShellVariables& variables, int depth = 0)
+    void readShellText(const QString& contents, ShellReading& reading, int depth)
     {
-        const std::optional<QString> contents = text(path);
-        if (!contents)
-            return;
-        const auto sourced = [&](const QString& named) {
-            const QString file = QDir::cleanPath(named.startsWith(u'/') ? named : home_ + u'/' + named);
-            if (depth + 1 < sourceDepthLimit && file.startsWith(home_ + u'/'))
-                readShellFile(file, dialect, variables, depth + 1);
+        ShellStartupText::Hooks hooks;
+        hooks.sourced = [&](const QString& sourced) {
+            const QString file = QDir::cleanPath(sourced.startsWith(u'/') ? sourced : home_ + u'/' + sourced);
+            if (depth + 1 < sourceDepthLimit && files_.mayReadIn(file))
+                readShellFile(file, reading, depth + 1);
         };
-        for (const ShellStartupText::Assignment& assignment : ShellStartupText::read(*contents, dialect, variables, sourced))
-            note(assignment.name, assignment.value, dialect);
+        hooks.folderEntries = [this, &reading](const QString& folder) {
+            bool complete = true;
+            QStringList names = files_.entries(folder, &complete);
+            if (!complete)
+                reading.caps.cut();
+            return names;
+        };
+        hooks.defined = [this](const QString& name) { defined_.insert(name); };
+        hooks.budget = &reading.budget;
+        for (const ShellStartupText::Assignment& assignment :
+             ShellStartupText::read(contents, reading.dialect, reading.variables, hooks))
+            note(assignment.name, assignment.value);
     }
 
     // systemd's environment.d: the session's own variables, before any shell starts.
     void readEnvironmentD()
     {
         const QString folder = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/environment.d");
+        ShellReading reading{HistoryShellDialect::bourne, base_, {}, {}};
         int read = 0;
-        for (const QString& name : historyFolderEntries(folder)) {
+        for (const QString& name : files_.entries(folder)) {
             if (name.endsWith(QLatin1String(".conf")) && read++ < environmentDFilesLimit)
-                readShellFile(folder + u'/' + name, HistoryShellDialect::bourne, base_, sourceDepthLimit);
+                readShellFile(folder + u'/' + name, reading, sourceDepthLimit);
         }
+        base_ = reading.variables;
     }
 
     void readBourneShells()
     {
-        HistoryShellVariables bash = base_;
-        for (const QString& path : {system("etc/profile"), system("etc/bash.bashrc"), inHome(".bash_profile"),
+        ShellReading bash = shellReading(HistoryShellDialect::bourne);
+        for (const QString& path : {QStringLiteral("/etc/profile"), QStringLiteral("/etc/bash.bashrc"), inHome(".bash_profile"),
                                     inHome(".bash_login"), inHome(".profile"), inHome(".bashrc")})
-            readShellFile(path, HistoryShellDialect::bourne, bash);
-        HistoryShellVariables ksh = base_;
-        readShellFile(inHome(".profile"), HistoryShellDialect::bourne, ksh);
-        if (const QString env = variable(ksh, "ENV"); !env.isEmpty())
-            readShellFile(env, HistoryShellDialect::bourne, ksh);
-        readShellFile(inHome(".kshrc"), HistoryShellDialect::bourne, ksh);
-        readShellFile(inHome(".mkshrc"), HistoryShellDialect::bourne, ksh);
+            readShellFile(path, bash);
+        ShellReading ksh = shellReading(HistoryShellDialect::bourne);
+        readShellFile(inHome(".profile"), ksh);
+        if (const QString env = variable(ksh.variables, "ENV"); !env.isEmpty())
+            readShellFile(env, ksh);
+        readShellFile(inHome(".kshrc"), ksh);
+        readShellFile(inHome(".mkshrc"), ksh);
     }
 
     void readZsh()
     {
-        HistoryShellVariables zsh = base_;
+        ShellReading zsh = shellReading(HistoryShellDialect::zsh);
         const auto zdotdir = [&] {
-            const QString folder = variable(zsh, "ZDOTDIR");
+            const QString folder = variable(zsh.variables, "ZDOTDIR");
             return folder.isEmpty() ? home_ : folder;
         };
         for (const char* name : {"zshenv", "zprofile", "zshrc", "zlogin"}) {
-            readShellFile(system("etc/zsh/") + QLatin1String(name), HistoryShellDialect::bourne, zsh);
-            readShellFile(zdotdir() + QLatin1String("/.") + QLatin1String(name), HistoryShellDialect::bourne, zsh);
+            readShellFile(QStringLiteral("/etc/zsh/") + QLatin1String(name), zsh);
+            readShellFile(zdotdir() + QLatin1String("/.") + QLatin1String(name), zsh);
         }
     }
 
     void readCsh()
     {
-        HistoryShellVariables csh = base_;
-        for (const QString& path : {system("etc/csh.cshrc"), system("etc/csh.login"), inHome(".tcshrc"),
+        ShellReading csh = shellReading(HistoryShellDialect::csh);
+        for (const QString& path : {QStringLiteral("/etc/csh.cshrc"), QStringLiteral("/etc/csh.login"), inHome(".tcshrc"),
                                     inHome(".cshrc"), inHome(".login")})
-            readShellFile(path, HistoryShellDialect::csh, csh);
+            readShellFile(path, csh);
     }
 
     void readFish()
     {
-        HistoryShellVariables fish = base_;
+        ShellReading fish = shellReading(HistoryShellDialect::fish);
         const QString config = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/fish");
-        readShellFile(system("etc/fish/config.fish"), HistoryShellDialect::fish, fish);
-        for (const QString& name : historyFolderEntries(config + QLatin1String("/conf.d"))) {
+        readShellFile(QStringLiteral("/etc/fish/config.fish"), fish);
+        for (const QString& name : files_.entries(config + QLatin1String("/conf.d"))) {
             if (name.endsWith(QLatin1String(".fish")))
-                readShellFile(config + QLatin1String("/conf.d/") + name, HistoryShellDialect::fish, fish);
+                readShellFile(config + QLatin1String("/conf.d/") + name, fish);
         }
-        readShellFile(config + QLatin1String("/config.fish"), HistoryShellDialect::fish, fish);
-        if (const std::optional<QString> universal = text(config + QLatin1String("/fish_variables"))) {
+        readShellFile(config + QLatin1String("/config.fish"), fish);
+        if (const std::optional<QString> universal = files_.text(config + QLatin1String("/fish_variables"))) {
             for (const ShellStartupText::Assignment& assignment : HistorySettingsText::fishUniversalVariables(*universal))
-                note(assignment.name, assignment.value, HistoryShellDialect::fish);
+                note(assignment.name, assignment.value);
         }
+    }
+
+    // The values of history variables that name a file: absolute, and neither the home, a base
+    // folder nor a folder.
+    QStringList namedHistories() const
+    {
+        QSet<QString> places{QStringLiteral("/"), home_};
+        for (const auto& [name, suffix] : historyXdgDefaults) {
+            places.insert(QDir::cleanPath(variable(base_, name)));
+            places.insert(home_ + QLatin1String(suffix));
+        }
+        QStringList paths;
+        for (const QString& value : historyValues_) {
+            if (!value.startsWith(u'/') || value.endsWith(u'/'))
+                continue;
+            const QString path = QDir::cleanPath(value);
+            if (!places.contains(path) && !isFolderPath(path))
+                paths.append(path);
+        }
+        return paths;
+    }
+
+    void followRoles(QStringList& paths)
+    {
+        for (const auto& [role, value] : roles_)
+            follow(HistoryRole(role), value, paths);
+        for (const auto& place : HistorySettingsText::defaultPlaces) {
+            if (place.role == HistoryRole::fishSession)
+                follow(place.role, QLatin1String(place.word), paths);
+            else if (const auto value = ShellStartupText::expandWord(QString::fromLatin1(place.word), HistoryShellDialect::bourne, base_))
+                follow(place.role, *value, paths);
+        }
+        for (const QString& name : files_.entries(fishFolder())) {
+            if (name.endsWith(QLatin1String("_history")))
+                paths.append(fishFolder() + u'/' + name);
+        }
+        for (const QString& name : files_.entries(QStringLiteral("/etc/gdb/gdbinit.d")))
+            followGdb(QStringLiteral("/etc/gdb/gdbinit.d/") + name, paths, 0);
     }
 
     // What a variable's value, or a program's own place, leads to.
@@ -218,13 +264,13 @@ private:
             paths.append(value);
             break;
         case HistoryRole::historyFolder:
-            for (const QString& name : historyFolderEntries(value)) {
+            for (const QString& name : files_.entries(value)) {
                 if (name.endsWith(QLatin1String("_history")))
                     paths.append(value + u'/' + name);
             }
             break;
         case HistoryRole::ipythonFolder:
-            for (const QString& name : historyFolderEntries(value)) {
+            for (const QString& name : files_.entries(value)) {
                 if (name.startsWith(QLatin1String("profile_")))
                     paths.append(value + u'/' + name + QLatin1String("/history.sqlite"));
             }
@@ -236,19 +282,45 @@ private:
         case HistoryRole::fishSession:
             paths.append(fishFolder() + u'/' + value + QLatin1String("_history"));
             break;
+        case HistoryRole::gdbStartup:
+            followGdb(value, paths, 0);
+            break;
         default:
-            if (const std::optional<QString> contents = text(value))
+            if (const std::optional<QString> contents = files_.text(value))
                 paths.append(HistorySettingsText::historiesNamedIn(*contents, role, base_));
             break;
         }
     }
 
+    // gdb's settings and the files they read in with `source`, each once.
+    void followGdb(const QString& named, QStringList& paths, int depth)
+    {
+        const QString file = QDir::cleanPath(named.startsWith(u'/') ? named : home_ + u'/' + named);
+        if (depth >= sourceDepthLimit || gdbFilesRead_.contains(file) || (depth > 0 && !files_.mayReadIn(file)))
+            return;
+        gdbFilesRead_.insert(file);
+        const std::optional<QString> contents = files_.text(file);
+        if (!contents)
+            return;
+        paths.append(HistorySettingsText::historiesNamedIn(*contents, HistoryRole::gdbStartup, base_));
+        for (const QString& sourced : HistorySettingsText::gdbSourcedFiles(*contents, base_))
+            followGdb(sourced, paths, depth + 1);
+    }
+
+    std::vector<std::string> historyPaths(const QStringList& named) const;
+    std::vector<HistorySettings::RecordFolder> recordFolders(const std::vector<EditorSettingsText::Place>& places) const;
+    std::vector<std::string> commands();
+
+    SettingsFiles files_;
     QString home_;
-    FileURL systemRoot_;
     HistoryShellVariables base_;
-    std::vector<std::pair<const HistorySettingsText::HistoryVariable*, QString>> named_;
-    QSet<std::pair<const HistorySettingsText::HistoryVariable*, QString>> namedOnce_; // named_, to look up
-    int filesRead_ = 0;
+    QSet<QString> historyValues_;              // the values of variables whose names say history
+    std::set<std::pair<int, QString>> roles_;  // the values of the settings variables, by role
+    QSet<QString> searchPaths_;                // every value PATH was given
+    QSet<QString> defined_;                    // aliases and functions
+    QSet<QString> gdbFilesRead_;
+    std::optional<QString> cutShort_;
+    std::optional<QString> listingCutShort_;
 };
 
 // The path with its links resolved, as far as it exists: the missing end of it kept as named.
@@ -272,27 +344,82 @@ bool isDeviceHistoryPath(const QString& path)
         || path == QLatin1String("/dev") || path == QLatin1String("/proc");
 }
 
-} // namespace
+// The path as named and, where links lead elsewhere, as resolved; none for a relative one or a device's.
+std::vector<std::string> bothHistoryForms(const QString& named)
+{
+    if (!named.startsWith(u'/'))
+        return {}; // relative to wherever the program was started: no place of its own
+    const QString path = QDir::cleanPath(named);
+    if (isDeviceHistoryPath(path))
+        return {};
+    std::vector<std::string> forms{FileURL::fromPath(path).native()};
+    if (const std::optional<std::string> resolved = resolvedHistoryPath(forms.back()); resolved && *resolved != forms.back()
+        && !isDeviceHistoryPath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
+        forms.push_back(*resolved);
+    return forms;
+}
 
-namespace HistorySettings {
-
-std::vector<std::string> historyFiles(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot)
+std::vector<std::string> HistorySettingsReading::historyPaths(const QStringList& named) const
 {
     std::vector<std::string> files;
-    for (const QString& named : HistorySettingsReading(home, environment, systemRoot).histories()) {
-        if (!named.startsWith(u'/'))
-            continue; // relative to wherever the program was started: no place of its own
-        const QString path = QDir::cleanPath(named);
-        if (isDeviceHistoryPath(path))
-            continue;
-        files.push_back(FileURL::fromPath(path).native());
-        if (const std::optional<std::string> resolved = resolvedHistoryPath(files.back()); resolved && *resolved != files.back()
-            && !isDeviceHistoryPath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
-            files.push_back(*resolved);
+    for (const QString& path : named) {
+        for (std::string& form : bothHistoryForms(path))
+            files.push_back(std::move(form));
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
+}
+
+std::vector<HistorySettings::RecordFolder>
+HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Place>& places) const
+{
+    std::vector<HistorySettings::RecordFolder> folders;
+    for (const EditorSettingsText::Place& place : places) {
+        // A record kept in the home itself is a file of the home's, judged by what it holds.
+        if (place.keeps == EditorSettingsText::Keeps::history || QDir::cleanPath(place.path) == home_)
+            continue;
+        for (std::string& form : bothHistoryForms(place.path))
+            folders.push_back({std::move(form), place.keeps});
+    }
+    std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.path, a.keeps) < std::tie(b.path, b.keeps);
+    });
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
+}
+
+std::vector<std::string> HistorySettingsReading::commands()
+{
+    QStringList folders;
+    for (const QString& path : searchPaths_) {
+        for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
+            const QString clean = QDir::cleanPath(folder);
+            if (clean.startsWith(u'/') && !folders.contains(clean))
+                folders.append(clean);
+        }
+    }
+    folders.sort();
+    QStringList located;
+    for (const QString& folder : folders)
+        located.append(files_.located(folder));
+    PathCommands::Listing listing = PathCommands::executables(located);
+    if (listing.incomplete)
+        listingCutShort_ = listing.incomplete;
+    for (const QString& name : defined_)
+        listing.names.push_back(name.toStdString());
+    std::sort(listing.names.begin(), listing.names.end());
+    listing.names.erase(std::unique(listing.names.begin(), listing.names.end()), listing.names.end());
+    return listing.names;
+}
+
+} // namespace
+
+namespace HistorySettings {
+
+Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot)
+{
+    return HistorySettingsReading(home, environment, systemRoot).found();
 }
 
 } // namespace HistorySettings

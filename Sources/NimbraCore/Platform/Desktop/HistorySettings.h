@@ -1,34 +1,72 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/EditorSettingsText.h"
 
 #include <QProcessEnvironment>
+#include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// The files the user's own settings name as histories of what was typed at a prompt, found by
+// What the user's own settings say of the records they keep and of the commands they type, found by
 // reading (never running) the shells' startup files, the environment the program was started with
-// and the settings of REPLs and database clients that can name one (HistorySettingsText):
+// and the settings of editors, REPLs and database clients that can name a history:
 //   the environment, and systemd's environment.d files of the session (configHome/environment.d)
-//   bash      /etc/profile, /etc/bash.bashrc, ~/.bash_profile, ~/.bash_login, ~/.profile, ~/.bashrc
+//   bash      /etc/profile (and the /etc/profile.d/*.sh it reads), /etc/bash.bashrc,
+//             ~/.bash_profile, ~/.bash_login, ~/.profile, ~/.bashrc
 //   sh, ksh   ~/.profile, the file $ENV names, ~/.kshrc, ~/.mkshrc
 //   zsh       /etc/zsh/zshenv, then .zshenv, .zprofile, .zshrc and .zlogin of $ZDOTDIR (the home
 //             unless a file before sets it), each after its file in /etc/zsh
 //   tcsh      /etc/csh.cshrc, /etc/csh.login, ~/.tcshrc, ~/.cshrc, ~/.login
 //   fish      /etc/fish/config.fish, configHome/fish/conf.d/*.fish, configHome/fish/config.fish,
 //             configHome/fish/fish_variables; its histories: dataHome/fish/<session>_history
-// and the files a shell's startup file reads in (`source`, `.`) where they lie in the home, a few
-// levels deep. The places the programs use when nothing moves them count too. The /etc files are
-// read below systemRoot. Only regular files are read (a link is followed), each with a cap on its
-// size and a cap on their number, so that a FIFO or a huge file costs nothing; a file that cannot
-// be read says nothing.
+//   Vim       /etc/vim/vimrc, ~/.vimrc, ~/.vim/vimrc, configHome/vim/vimrc, $VIMINIT
+//   Neovim    /etc/xdg/nvim/sysinit.vim, configHome/nvim/init.vim and init.lua, and the Lua
+//             modules they require from configHome/nvim/lua
+//   gdb       /etc/gdb/gdbinit, /etc/gdb/gdbinit.d/*, ~/.gdbinit, configHome/gdb/gdbinit
+// and the files each reads in (`source`, `.`, loops over a folder's files, Vim's source, Lua's
+// dofile), where they lie in the home or below /etc, a few levels deep; a file is not read again
+// while it is being read. Any variable whose name says history (HistorySettingsText::namesHistory),
+// set in those files or in the environment, names a history where its value is the absolute path of
+// a file: not the home, a base folder or a folder. The places the programs use when nothing moves
+// them count too.
+//
+// Absolute paths named in the settings are read where they lie: in the home, or else below
+// systemRoot (the /etc files and the folders of the search path among them). Only regular files
+// are read (a link is followed), each with a cap on its size; each shell's and editor's reading
+// has a cap on the files it reads, their bytes and what it reports (ShellStartupText::Budget), so
+// a FIFO, a huge file or a file that doubles its values costs little; one that goes past a cap is
+// said (cutShort) rather than read on. A file that cannot be read says nothing.
 namespace HistorySettings {
 
-// Absolute paths, each as named (without "." and ".." parts) and, where links lead elsewhere, as
-// they resolve too; sorted, without repeats. Paths below /dev and /proc (a history switched off
-// with /dev/null) are left out.
-[[nodiscard]] std::vector<std::string> historyFiles(const FileURL& home, const QProcessEnvironment& environment,
-                                                    const FileURL& systemRoot);
+// A folder the settings name as where the user's editor keeps files of the user's: undo files,
+// swap files (unsaved changes) or backups.
+struct RecordFolder {
+    std::string path;
+    EditorSettingsText::Keeps keeps = EditorSettingsText::Keeps::undo;
+    friend bool operator==(const RecordFolder&, const RecordFolder&) = default;
+};
+
+struct Found {
+    // Absolute paths, each as named (without "." and ".." parts) and, where links lead elsewhere,
+    // as they resolve too; sorted, without repeats. Paths below /dev and /proc (a history switched
+    // off with /dev/null) are left out.
+    std::vector<std::string> historyFiles;
+    // The same for folders; sorted by path, without repeats.
+    std::vector<RecordFolder> recordFolders;
+    // What the user can type as a command, besides the shells' own words: the programs on every
+    // search path the settings make (PATH as the environment and the startup files set it, fish's
+    // fish_user_paths) and the aliases and functions the startup files define. Sorted, without
+    // repeats.
+    std::vector<std::string> commands;
+    // The file whose reading went past a cap (a startup file and what it reads in, or a folder of
+    // the search path), so that what the settings name may have been missed; none when every
+    // reading ended within its caps.
+    std::optional<QString> cutShort;
+};
+
+[[nodiscard]] Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot);
 
 } // namespace HistorySettings

@@ -630,6 +630,26 @@ QStringList historiesNamedIn(QStringView text, Role role, const Variables& varia
     }
 }
 
+bool namesHistory(QStringView variable)
+{
+    return variable.contains(QLatin1String("hist"), Qt::CaseInsensitive);
+}
+
+QStringList gdbSourcedFiles(QStringView text, const Variables& variables)
+{
+    QStringList found;
+    for (const QString& line : lines(text)) {
+        QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.takeFirst() != QLatin1String("source"))
+            continue;
+        while (!words.isEmpty() && (words.first() == QLatin1String("-s") || words.first() == QLatin1String("-v")))
+            words.removeFirst();
+        if (const std::optional<QString> path = expandedUser(words.join(u' '), variables); path && !path->isEmpty())
+            found.append(*path);
+    }
+    return found;
+}
+
 std::vector<ShellStartupText::Assignment> fishUniversalVariables(QStringView text)
 {
     std::vector<ShellStartupText::Assignment> out;

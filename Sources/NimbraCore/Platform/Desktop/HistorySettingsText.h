@@ -25,43 +25,28 @@ enum class Role {
     fishSession,   // fish's session name: <data home>/fish/<name>_history
 };
 
-struct HistoryVariable {
+// Whether a variable's name says it names a history (it holds "hist" in any case: HISTFILE,
+// LESSHISTFILE, NODE_REPL_HISTORY, a new program's FOO_HISTORY): one whose value is the absolute
+// path of a file names the user's record, whatever program it is for. HISTSIZE, HISTCONTROL and
+// their kin hold no path and so name nothing.
+[[nodiscard]] bool namesHistory(QStringView variable);
+
+struct SettingsVariable {
     const char* name;
-    const char* program;
     Role role;
 };
 
-// The variables through which shells, REPLs and database clients are told where their history
-// is, as the public catalogue of how programs keep their files out of the home lists them, and a
-// few more of the same kind. A variable that names no file of its own (PYTHONSTARTUP, PSQLRC,
-// IRBRC, IPYTHONDIR, JULIA_DEPOT_PATH, RLWRAP_HOME) leads to one through its role.
-inline constexpr HistoryVariable historyVariables[] = {
-    {"HISTFILE", "bash, zsh, ksh and mksh", Role::historyFile},
-    {"histfile", "tcsh", Role::historyFile}, // tcsh's own, set with `set histfile = ...`
-    {"fish_history", "fish", Role::fishSession},
-    {"LESSHISTFILE", "less", Role::historyFile},
-    {"PYTHON_HISTORY", "python (3.13 and later)", Role::historyFile},
-    {"PYTHONSTARTUP", "python", Role::pythonStartup},
-    {"IPYTHONDIR", "ipython", Role::ipythonFolder},
-    {"NODE_REPL_HISTORY", "node", Role::historyFile},
-    {"TS_NODE_HISTORY", "ts-node", Role::historyFile},
-    {"DENO_REPL_HISTORY", "deno", Role::historyFile},
-    {"SQLITE_HISTORY", "sqlite3", Role::historyFile},
-    {"MYSQL_HISTFILE", "mysql and mariadb", Role::historyFile},
-    {"MYCLI_HISTFILE", "mycli", Role::historyFile},
-    {"PSQL_HISTORY", "psql", Role::historyFile},
-    {"PSQLRC", "psql", Role::psqlStartup},
-    {"REDISCLI_HISTFILE", "redis-cli", Role::historyFile},
-    {"CQL_HISTORY", "cqlsh", Role::historyFile},
-    {"CALCHISTFILE", "calc", Role::historyFile},
-    {"R_HISTFILE", "R", Role::historyFile},
-    {"GDBHISTFILE", "gdb", Role::historyFile},
-    {"GUILE_HISTORY", "guile", Role::historyFile},
-    {"OCTAVE_HISTFILE", "octave", Role::historyFile},
-    {"JULIA_HISTORY", "julia", Role::historyFile},
-    {"JULIA_DEPOT_PATH", "julia", Role::juliaDepots},
-    {"IRBRC", "irb", Role::irbStartup},
-    {"RLWRAP_HOME", "rlwrap", Role::historyFolder},
+// The variables that name no history themselves but a program's settings, folder or session, in
+// which its history is found by the program's own rule (the role). The settings are read as the
+// program reads them; a history a variable names outright is heard by its name (namesHistory).
+inline constexpr SettingsVariable settingsVariables[] = {
+    {"PYTHONSTARTUP", Role::pythonStartup},
+    {"IPYTHONDIR", Role::ipythonFolder},
+    {"PSQLRC", Role::psqlStartup},
+    {"IRBRC", Role::irbStartup},
+    {"JULIA_DEPOT_PATH", Role::juliaDepots},
+    {"RLWRAP_HOME", Role::historyFolder},
+    {"fish_history", Role::fishSession},
 };
 
 struct DefaultPlace {
@@ -71,7 +56,7 @@ struct DefaultPlace {
 
 // Where these programs keep their histories and settings when no variable moves them, where
 // that place is the home or a base folder (a program that writes its history in the folder it was
-// started from is counted at the home, where a terminal starts).
+// started from is counted at the home, where a terminal starts), and gdb's settings for every user.
 inline constexpr DefaultPlace defaultPlaces[] = {
     {"~/.bash_history", Role::historyFile},
     {"~/.zsh_history", Role::historyFile},
@@ -107,6 +92,7 @@ inline constexpr DefaultPlace defaultPlaces[] = {
     {"~/.psqlrc", Role::psqlStartup},
     {"~/.irbrc", Role::irbStartup},
     {"${XDG_CONFIG_HOME}/irb/irbrc", Role::irbStartup},
+    {"/etc/gdb/gdbinit", Role::gdbStartup},
     {"~/.gdbinit", Role::gdbStartup},
     {"${XDG_CONFIG_HOME}/gdb/gdbinit", Role::gdbStartup},
     {"~/.myclirc", Role::mycliSettings},
@@ -124,6 +110,10 @@ inline constexpr DefaultPlace defaultPlaces[] = {
 //   gdbStartup     set history filename
 //   mycliSettings  history_file, audit_log
 [[nodiscard]] QStringList historiesNamedIn(QStringView text, Role role, const ShellStartupText::Variables& variables);
+
+// The files gdb's settings read in (`source [-s] [-v] file`), expanded; a relative one is given as
+// written.
+[[nodiscard]] QStringList gdbSourcedFiles(QStringView text, const ShellStartupText::Variables& variables);
 
 // The variables of fish's universal variables file (fish_variables: "SETUVAR [--export] NAME:VALUE"),
 // their values unescaped; a list's items are left joined by spaces.

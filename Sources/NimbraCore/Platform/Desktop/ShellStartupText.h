@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -9,19 +10,50 @@
 #include <vector>
 
 // The assignments a shell's startup file makes, read from its text the way the shell would read
-// the plain cases, without running anything: `NAME=value`, `export NAME="$XDG_STATE_HOME/x"`,
-// `typeset -x`, tcsh's `set name = value` and `setenv`, fish's `set -gx NAME value`, and the files
-// it reads in with `source` or `.`. A value is expanded from the variables known at that point
-// (`$NAME`, `${NAME}`, `${NAME:-word}` and its kin, `~`, quotes); one that needs anything else
-// (a command substitution, a glob, an unknown variable, a parameter operator, defaults nested deeper
-// than settings nest them) cannot be told and is left out. What lies inside a function's body is another program's business and never counts.
-// Pure; any thread.
+// it, without running anything: `NAME=value`, `export NAME="$XDG_STATE_HOME/x"`, `typeset -x`,
+// tcsh's `set name = value` and `setenv`, fish's `set -gx NAME value`, the files it reads in with
+// `source` or `.`, and the aliases and functions it defines. A value is expanded from the variables
+// known at that point (`$NAME`, `${NAME}`, `${NAME:-word}` and its kin, `~`, quotes); one that
+// needs anything else (a command substitution, a glob, an unknown variable, a parameter operator,
+// defaults nested deeper than settings nest them, a value longer than valueLimit) cannot be told
+// and is left out. Both branches of a condition count, as either may run. A loop over a list
+// (`for rc in ~/.bashrc.d/*; do . "$rc"; done`, `for f in ~/.{path,aliases}`, zsh's
+// `for f (~/.zsh/*.zsh(N))`, fish's `for`, tcsh's `foreach`) is read once for each word its list
+// makes (ShellWordList), and once with its variable unknown where a word of its list cannot be
+// told or none is made. What lies inside a function's body is another program's business and never
+// counts. Pure apart from the hooks; any thread.
 namespace ShellStartupText {
 
 enum class Dialect {
-    bourne, // sh, bash, zsh, ksh, mksh; also systemd's environment.d files
+    bourne, // sh, bash, ksh, mksh; also systemd's environment.d files
+    zsh,    // as bourne, with zsh's `for name (list)`, glob qualifiers and unsplit variables
     csh,    // csh, tcsh
     fish,
+};
+
+// A value longer than this is no one's setting: it is left out as one the reading cannot tell.
+inline constexpr qsizetype valueLimit = qsizetype(64) << 10;
+
+// What one reading may still spend, shared by a file and every file read in from it: the
+// characters of the values it reports and the commands it reads (a loop's body counts once for
+// each pass). Once either is spent the reading stops where it is and `exhausted` says so.
+struct Budget {
+    qsizetype output = qsizetype(8) << 20;
+    qsizetype commands = 200000;
+    bool exhausted = false;
+};
+
+// What a reading hands out besides its assignments, each called as it is met; all optional.
+struct Hooks {
+    // A file read in with `source`/`.`, expanded (relative paths as written), so that the caller may
+    // read it with the variables of that point.
+    std::function<void(const QString& path)> sourced;
+    // The names in a folder (an absolute path), for a loop's globs; without it a glob cannot be told.
+    std::function<QStringList(const QString& folder)> folderEntries;
+    // The name of an alias or a function the file defines outside a function.
+    std::function<void(const QString& name)> defined;
+    // Shared with the files read in; a reading of its own when none is given.
+    Budget* budget = nullptr;
 };
 
 using Variables = QHash<QString, QString>;
@@ -34,11 +66,8 @@ struct Assignment {
 
 // Reads `text` as a startup file of the dialect: each assignment outside a function whose value
 // could be expanded is reported in order and updates `variables` (an assignment that only prefixes
-// a command, `NAME=value command`, is reported but sets nothing, as in the shell); each file read in
-// with `source`/`.` is handed to `sourced` as soon as it is met, expanded (relative paths as
-// written), so that the caller may read it with the variables of that point.
-[[nodiscard]] std::vector<Assignment> read(QStringView text, Dialect dialect, Variables& variables,
-                                           const std::function<void(const QString&)>& sourced = {});
+// a command, `NAME=value command`, is reported but sets nothing, as in the shell).
+[[nodiscard]] std::vector<Assignment> read(QStringView text, Dialect dialect, Variables& variables, const Hooks& hooks = {});
 
 // One word of the dialect (quotes and all, as it stands in the text) expanded with `variables`;
 // none when it needs what a reading cannot tell.

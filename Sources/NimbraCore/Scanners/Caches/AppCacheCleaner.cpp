@@ -384,6 +384,7 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
+    summary.warnings += evidence.unheard;
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
     held.mark(summary.candidates);

@@ -258,6 +258,7 @@ CleanupCategorySummary AppLogCleaner::scan(const RunningAppsSnapshot& activeProc
         return summary;
 
     summary.warnings = warnings;
+    summary.warnings += evidence.unheard;
     CacheEntryScanner::appendUnreadable(measured.each, summary.warnings);
     // Liveness was decided while walking; the guard only judges the paths. Built once: its rules
     // cost far more to make than one judgement.

@@ -299,6 +299,8 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
     });
     std::vector<AppLeftoverItem> items;
     const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, locations_);
+    if (!hits.list.empty())
+        warnings += evidence.unheard;
     for (const Hit& hit : hits.list) {
         if (stopped())
             break;

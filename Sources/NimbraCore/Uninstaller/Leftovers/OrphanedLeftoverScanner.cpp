@@ -160,6 +160,7 @@ OrphanedLeftoverScan OrphanedLeftoverScanner::scan(const std::vector<InstalledAp
               c_.openFiles ? c_.openFiles() : std::vector<FileURL>(), {}, {}, {}, std::nullopt, {}, {}, {}, {}, stop, nullptr,
               {}, {}, std::nullopt, {}, {}, {}, {}, {}};
     pass.evidence = PreselectionEvidenceSources::gathered(c_.evidence, c_.locations);
+    pass.warnings += pass.evidence.unheard;
     if (c_.mergesLiveProcesses && c_.runningExecutables)
         pass.runningPaths.unite(c_.runningExecutables());
     pass.runningNow = {activeProcesses.apps, pass.runningPaths};

@@ -1,6 +1,8 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 // One gathering for a fixture home and a fixture system: the histories the settings name, the
 // places the user's records are kept in, and the writers whose packages the status lists as
@@ -38,4 +41,28 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     // A record's place whose package is only left configured still warns, naming no package.
     ASSERT_NE(writerAt(home.native(".config/copyq")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".config/copyq"))->program, "the clipboard manager CopyQ");
+}
+
+// The commands and editor places the settings give are gathered with the histories; settings read
+// past their caps, and a gathering that fails, are said rather than taken for nothing.
+TEST(PreselectionEvidence, SaysWhatCouldNotBeGathered)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".bashrc", "alias gst='git status'\nfor f in ~/.bashrc.d/*; do . \"$f\"; done\n");
+    for (int i = 0; i < SettingsReadingCaps::filesLimit; ++i)
+        home.fileWithContents(QStringLiteral(".bashrc.d/%1").arg(i), "X=1\n");
+    home.fileWithContents(".vimrc", "set undodir=~/.cache/vimu\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    EXPECT_NE(std::find(evidence.commands.begin(), evidence.commands.end(), "gst"), evidence.commands.end());
+    ASSERT_EQ(evidence.recordFolders.size(), 1U);
+    EXPECT_EQ(evidence.recordFolders[0].path, home.native(".cache/vimu"));
+    EXPECT_EQ(evidence.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::cutShortWarning).arg(home.path() + "/.bashrc")});
+
+    const PreselectionEvidence failed = PreselectionEvidenceSources::gathered(
+        [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); }, locations);
+    EXPECT_EQ(failed.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::failedWarning)});
+    EXPECT_TRUE(PreselectionEvidenceSources::gathered({}, locations).unheard.isEmpty());
 }

@@ -2,7 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The commands of a fixture user, as their search path and startup files give them: what the judge
+// hears, whatever this machine has installed.
+const std::vector<std::string>& typedTestCommands()
+{
+    static const std::vector<std::string> commands = [] {
+        std::vector<std::string> names = {"apt", "docker", "ffmpeg", "file", "git", "gst", "htop", "install", "join",
+                                          "kubectl", "ll", "look", "ls", "make", "pandoc", "ssh", "sudo", "terraform",
+                                          "vim", "write"};
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    return commands;
+}
+
+} // namespace
 
 // What people type at a prompt, as shells, REPLs and database clients keep it, against code and
 // files a program generated or that have a structure of their own.
@@ -56,18 +76,56 @@ TEST(TypedLines, HistoriesReadAsTypedGeneratedCodeAndStructuredFilesDoNot)
         {"diagnostics", "2024-03-02 18:04:11 [info] main: started\nsync: 3 files pending\nerror: timed out after 30 s\n",
          false},
         {"one command", "ls\n", false},
+        // Programs no list of programs names, and the user's own aliases.
+        {"programs of this user", "ffmpeg -i talk.mkv -c copy talk.mp4\npandoc notes.md -o notes.pdf\nterraform plan\n"
+                                  "terraform apply\n",
+         true},
+        {"aliases", "ll\ngst\nll ~/src\n", true},
+        {"words that are programs, typed", "file ~/Downloads/*.pdf\ninstall -m 755 build/tool ~/.local/bin\ntime make -j8\n"
+                                           "join -t, a.csv b.csv\ntest -f ~/.bashrc && echo yes\nlook korv\nwrite alice\n",
+         true},
+        // Prose and cheat sheets whose lines begin with the same words.
+        {"notes", "test the backup before friday\ninstall the new printer driver\ntime to renew the certificate\n"
+                  "look into the failing job\nwrite the quarterly report\njoin the standup call at ten\n"
+                  "file the expense claims\n",
+         false},
+        {"sentences", "Install it first.\nTest the build on the old laptop.\ntime is short, so look at the notes.\n"
+                      "write it down!\n",
+         false},
+        {"cheat sheet", "file - determine file type\ntest - check file types and compare values\n"
+                        "install - copy files and set attributes\ntime - run programs and summarize system resource usage\n"
+                        "look - display lines beginning with a given string\nwrite - send a message to another user\n"
+                        "join - join lines of two files on a common field\n",
+         false},
+        {"cheat sheet in columns", "file\tdetermine file type\ninstall     copy files and set attributes\n"
+                                   "look        display lines beginning with a given string\n",
+         false},
+        // Unless its other marks say it is a history.
+        {"cheat sheet kept with time stamps", "#1733912345\nfile - determine file type\n#1733912350\nlook - find words\n",
+         true},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(TypedLines::readsAsTyped(row.text, false), row.typed) << row.label;
+        EXPECT_EQ(TypedLines::readsAsTyped(row.text, false, typedTestCommands()), row.typed) << row.label;
+}
+
+// A command is what the user's own system says is one: the same lines read as typed for a user
+// whose search path holds their programs, and as nothing for one whose does not; the shells' own
+// words are commands for everyone.
+TEST(TypedLines, ACommandIsWhatTheUsersSystemSays)
+{
+    const std::string history = "ffmpeg -i in.mkv out.mp4\npandoc a.md -o a.pdf\nterraform plan\n";
+    EXPECT_TRUE(TypedLines::readsAsTyped(history, false, typedTestCommands()));
+    EXPECT_FALSE(TypedLines::readsAsTyped(history, false, {}));
+    EXPECT_TRUE(TypedLines::readsAsTyped("cd ~/src\nexport EDITOR=nvim\nsource ~/.bashrc\n", false, {}));
 }
 
 // A head cut off mid-line counts only its whole lines; a typed line is given to show in a note.
 TEST(TypedLines, ACutOffLastLineIsNotCountedAndATypedLineIsShown)
 {
     std::string_view sample;
-    EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\ngit status\nmake\nxyz qq", true, &sample));
+    EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\ngit status\nmake\nxyz qq", true, typedTestCommands(), &sample));
     EXPECT_EQ(sample, "cd /srv");
-    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nxyz qq\nabc de\nghi jk", true));
+    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nxyz qq\nabc de\nghi jk", true, typedTestCommands()));
     EXPECT_TRUE(TypedLines::showsStructure("{\"a\": 1}\n", false));
     EXPECT_FALSE(TypedLines::showsStructure("1+1\n", false));
 }

@@ -72,8 +72,19 @@ std::optional<QString> judgeFirstLineOf(const std::optional<QString>& note)
     return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
 }
 
+// What the judge hears of a fixture user who types these programs' names (their search path).
+const PreselectionEvidence& judgeUserEvidence()
+{
+    static const PreselectionEvidence evidence = [] {
+        PreselectionEvidence made;
+        made.commands = {"apt", "git", "ls", "make", "sudo"};
+        return made;
+    }();
+    return evidence;
+}
+
 std::optional<QString> judgeFullNoteOfFolder(FixtureHome& fixture, const QString& folder, const std::vector<FolderFile>& files,
-                                        const PreselectionEvidence& evidence = {})
+                                        const PreselectionEvidence& evidence = judgeUserEvidence())
 {
     for (const FolderFile& file : files)
         fixture.fileWithContents(folder + QLatin1Char('/') + QString::fromUtf8(file.name), file.contents);
@@ -322,7 +333,7 @@ TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
 
     // A history kept as a file of its own in the caches folder.
     fixture.fileWithContents("bash.hist", judgeBashLines);
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("bash.hist")).note,
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("bash.hist"), {}, judgeUserEvidence()).note,
               historyNote + QStringLiteral("\nFound in bash.hist: lines such as \"ls -la\"."));
 }
 
@@ -595,4 +606,34 @@ TEST(UserDataJudge, OnlyAStoresOwnEntriesAreItsWriters)
     EXPECT_EQ(measureStore(fixture, "named-by-settings", evidence).note,
               historyNote + QStringLiteral("\nFound in named-by-settings/cache2/entries/") + QString::fromStdString(storeHash(2, 40, true))
                   + QStringLiteral(": your settings name it as a history file."));
+
+// A folder the settings name for an editor's undo or swap files holds the user's own records,
+// each file directly in it whatever it holds; while evidence could not be gathered, every item is
+// caution, a plain cache too.
+TEST(UserDataJudge, TheEditorsPlacesAndEvidenceNotGatheredAreHeard)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("vimu/%home%u%notes.txt", std::string("\x01\x02undo", 6));
+    fixture.fileWithContents("vim/swap/%home%u%todo.txt", std::string("\x01\x02swap", 6));
+    fixture.fileWithContents("shaders/index", judgeFontCache);
+    PreselectionEvidence evidence;
+    evidence.recordFolders = {{judgeWithoutLinks(fixture, "vim/swap"), EditorSettingsText::Keeps::swap},
+                              {judgeWithoutLinks(fixture, "vimu"), EditorSettingsText::Keeps::undo}};
+
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("vimu"), {}, evidence).note,
+              QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing.\n"
+                             "Found in vimu/%home%u%notes.txt: your settings name its folder as where your editor keeps "
+                             "undo, swap or backup files."));
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("vim"), {}, evidence).note),
+              QStringLiteral("Holds autosaved or recovery copies of unsaved work. Save what you need before removing."));
+    EXPECT_NE(UserDataJudge::measure(fixture.url("vimu/%home%u%notes.txt"), {}, evidence).note, std::nullopt)
+        << "the file itself, offered on its own";
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("vimu")).note, std::nullopt) << "without the settings, nothing tells";
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("shaders"), {}, evidence).note, std::nullopt);
+
+    PreselectionEvidence unheard;
+    unheard.unheard = {QString::fromLatin1(PreselectionEvidence::failedWarning)};
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("shaders"), {}, unheard).note,
+              QStringLiteral("Korvane could not read all of your settings, so it cannot tell whether they name a history "
+                             "kept here. Review before removing."));
 }

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 QProcessEnvironment basePlaceEnvironment(std::initializer_list<std::pair<const char*, QString>> entries)
@@ -205,4 +207,37 @@ TEST_F(BasePlaceRuleTest, ARefusedDataFolderHoldsNoIconFolder)
     };
     EXPECT_NE(verdict(home.appending("Videos"), icon), "") << "an icon in ~/Videos";
     EXPECT_EQ(verdict(home.appending(".local/share"), kept), "");
+}
+
+// A base folder named by its variable must be a folder of the user's own, as one reached through a
+// link must: a file, and another user's folder, are refused with a warning that names the variable;
+// the user's own folder is taken.
+TEST_F(BasePlaceRuleTest, APlaceNamedByAVariableMustBeAFolderOfTheUsersOwn)
+{
+    const FileURL file = fixture.file("elsewhere/cache-file", 10);
+    const FileURL own = fixture.folder("elsewhere/own");
+    const FileURL others = fixture.folder("elsewhere/others");
+    const bool othersIsAnothers = ::chown(others.c_str(), 65534, 65534) == 0;
+    const struct {
+        const char* variable;
+        FileURL value;
+        std::optional<QString> ending;
+    } rows[] = {
+        {"XDG_CACHE_HOME", file, QStringLiteral(", which is not a folder.")},
+        {"XDG_STATE_HOME", file, QStringLiteral(", which is not a folder.")},
+        {"XDG_DATA_HOME", others, QStringLiteral(", which belongs to another user.")},
+        {"XDG_CONFIG_HOME", own, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        if (row.value == others && !othersIsAnothers)
+            continue; // only root can hand a folder to another user
+        const PlatformLocations places = BasePlaceRule::places(home, basePlaceEnvironment({{row.variable, row.value.path()}}));
+        const FileURL& place = basePlaceOf(places, QString::fromLatin1(row.variable));
+        ASSERT_EQ(place, row.value) << row.variable;
+        const std::optional<QString> expected = row.ending ? std::optional(QStringLiteral("Skipped %1: %2 names this folder")
+                                                                               .arg(row.value.path(), QString::fromLatin1(row.variable))
+                                                                           + *row.ending)
+                                                           : std::nullopt;
+        EXPECT_EQ(places.refusal(place), expected) << row.variable;
+    }
 }

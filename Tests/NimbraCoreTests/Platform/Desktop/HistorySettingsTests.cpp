@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/HistorySettings.h"
 
+#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
+
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
 
@@ -47,8 +49,8 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
     environment.insert("RLWRAP_HOME", QString::fromStdString(h + "/.local/share/rlwrap"));
     environment.insert("IPYTHONDIR", QString::fromStdString(h + "/ipy"));
     environment.insert("JULIA_DEPOT_PATH", QString::fromStdString(h + "/.local/share/julia:"));
-    environment.insert("HISTSIZE", QString::fromStdString(h + "/.cache/not_a_history"));
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), environment, system.url());
+    environment.insert("HISTSIZE", "1000");
+    const std::vector<std::string> files = HistorySettings::read(home.url(), environment, system.url()).historyFiles;
 
     for (const char* named : {"/.cache/bash/hist", "/.cache/sqlite_hist", "/.local/state/zsh/hist", "/.cache/tcsh_hist",
                               "/.local/share/fish/work_history", "/.local/share/fish/fish_history", "/.cache/python/pyhist",
@@ -59,7 +61,6 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
     EXPECT_TRUE(listsHistory(files, "/var/shared/less"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/ghost"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/elsewhere"));
-    EXPECT_FALSE(listsHistory(files, h + "/.cache/not_a_history"));
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
@@ -74,7 +75,7 @@ TEST(HistorySettings, ListsLinkedHistoriesBothWaysAndLeavesDevicesOut)
     disk.folder("cache/bash");
     home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash/hist\nexport LESSHISTFILE=/dev/null\nexport MYSQL_HISTFILE=relative\n");
 
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    const std::vector<std::string> files = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).historyFiles;
     EXPECT_TRUE(listsHistory(files, h + "/.cache/bash/hist"));
     EXPECT_TRUE(listsHistory(files, disk.native("cache/bash/hist")));
     EXPECT_FALSE(listsHistory(files, "/dev/null"));
@@ -94,8 +95,148 @@ TEST(HistorySettings, AFifoAsAStartupFileDoesNotBlock)
     QProcessEnvironment environment;
     environment.insert("PYTHONSTARTUP", startup.path());
 
-    const std::vector<std::string> files = HistorySettings::historyFiles(home.url(), environment, FileURL::fromNative("/nonexistent"));
+    const std::vector<std::string> files = HistorySettings::read(home.url(), environment, FileURL::fromNative("/nonexistent")).historyFiles;
     EXPECT_TRUE(listsHistory(files, home.native(".cache/sh_hist")));
     EXPECT_FALSE(bashrcWriter.release());
     EXPECT_FALSE(startupWriter.release());
+}
+
+namespace {
+
+bool listsFolder(const std::vector<HistorySettings::RecordFolder>& folders, const std::string& path,
+                 EditorSettingsText::Keeps keeps)
+{
+    return std::find(folders.begin(), folders.end(), HistorySettings::RecordFolder{path, keeps}) != folders.end();
+}
+
+bool listsCommand(const std::vector<std::string>& commands, const char* name)
+{
+    return std::binary_search(commands.begin(), commands.end(), std::string(name));
+}
+
+} // namespace
+
+// Settings kept as real desktops and dotfiles keep them: Debian's /etc/profile.d loop, zsh's
+// ZDOTDIR set in /etc/zsh/zshenv and its conf.d loop, Fedora's ~/.bashrc.d loop, a brace-list loop
+// of dotfiles, both branches of a condition, gdb's sourced file, Vim's and Neovim's places of
+// history, undo, swap and backup files; any variable named for a history, whatever its program.
+TEST(HistorySettings, ReadsTheSettingsAsTheShellsAndToolsReadThem)
+{
+    FixtureHome home;
+    FixtureHome system;
+    const std::string h = home.path().toStdString();
+    system.fileWithContents("etc/profile", "if [ -d /etc/profile.d ]; then\n  for i in /etc/profile.d/*.sh; do\n"
+                                           "    if [ -r $i ]; then\n      . $i\n    fi\n  done\n  unset i\nfi\n");
+    system.fileWithContents("etc/profile.d/tool.sh", "export TOOL_HISTORY=\"$HOME/.cache/tool/hist\"\n");
+    system.fileWithContents("etc/zsh/zshenv", "export ZDOTDIR=\"$HOME/.config/zsh\"\n");
+    home.fileWithContents(".config/zsh/.zshrc", "HISTFILE=\"$XDG_CACHE_HOME/zsh/history\"\n"
+                                                "for conf in $ZDOTDIR/conf.d/*.zsh(N); do source $conf; done\n");
+    home.fileWithContents(".config/zsh/conf.d/10-node.zsh", "export NODE_REPL_HISTORY=~/.cache/node/repl\n");
+    home.fileWithContents(".bashrc", "if [ -d ~/.bashrc.d ]; then\n    for rc in ~/.bashrc.d/*; do\n"
+                                     "        if [ -f \"$rc\" ]; then\n            . \"$rc\"\n        fi\n    done\nfi\nunset rc\n");
+    home.fileWithContents(".bashrc.d/history", "HISTFILE=~/.cache/bash/hist\n");
+    home.fileWithContents(".bashrc.d/redis.sh", "export REDISCLI_HISTFILE=\"$HOME/.cache/redis/cli_history\"\n");
+    home.fileWithContents(".profile", "for file in ~/.{path,exports,aliases}; do\n"
+                                      "  [ -r \"$file\" ] && [ -f \"$file\" ] && source \"$file\";\ndone;\nunset file;\n");
+    home.fileWithContents(".exports", "if [ -n \"$WORK\" ]; then\n  export PSQL_HISTORY=~/.cache/psql/work\nelse\n"
+                                      "  export PSQL_HISTORY=~/.cache/psql/home\nfi\n");
+    home.fileWithContents(".config/gdb/gdbinit", "source ~/.config/gdb/history.gdb\n");
+    home.fileWithContents(".config/gdb/history.gdb", "set history save on\nset history filename ~/.cache/gdb/history\n");
+    home.fileWithContents(".vimrc", "set viminfo='100,<50,s10,h,n~/.cache/vim/info\nset undofile undodir=~/.cache/vimu//\n"
+                                    "let &directory = expand('~/.cache/vim/swap') . '//'\n");
+    home.fileWithContents(".config/nvim/init.lua", "require(\"config.options\")\n");
+    home.fileWithContents(".config/nvim/lua/config/options.lua",
+                          "local opt = vim.opt\nopt.shadafile = vim.fn.stdpath(\"cache\") .. \"/main.shada\"\n"
+                          "opt.backupdir = { vim.fn.expand(\"~/.cache/nvim/backup//\") }\n"
+                          "vim.cmd([[set undodir=~/.cache/nvim/undo]])\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), system.url());
+    for (const char* named : {"/.cache/tool/hist", "/.cache/zsh/history", "/.cache/node/repl", "/.cache/bash/hist",
+                              "/.cache/redis/cli_history", "/.cache/psql/work", "/.cache/psql/home", "/.cache/gdb/history",
+                              "/.cache/vim/info", "/.cache/nvim/main.shada"})
+        EXPECT_TRUE(listsHistory(found.historyFiles, h + named)) << named;
+    using EditorSettingsText::Keeps;
+    const struct {
+        const char* folder;
+        Keeps keeps;
+    } folders[] = {{"/.cache/vimu", Keeps::undo}, {"/.cache/vim/swap", Keeps::swap}, {"/.cache/nvim/backup", Keeps::backup},
+                   {"/.cache/nvim/undo", Keeps::undo}};
+    for (const auto& folder : folders)
+        EXPECT_TRUE(listsFolder(found.recordFolders, h + folder.folder, folder.keeps)) << folder.folder;
+    EXPECT_EQ(found.cutShort, std::nullopt);
+}
+
+// A history variable names a history only where its value is the absolute path of a file: a
+// number, a pattern, the home, a base folder or a folder names none.
+TEST(HistorySettings, AHistoryVariableNamesAFileOnly)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.folder(".cache/repl");
+    home.fileWithContents(".profile", "export HISTSIZE=5000 HISTCONTROL=ignoreboth HISTTIMEFORMAT='%F %T '\n"
+                                      "export A_HISTDIR=~/.cache/repl\nexport B_HISTORY=~/.cache\nexport C_HISTORY=~\n"
+                                      "export D_HISTFILE=~/.cache/d/\nexport new_tool_history=~/.local/state/tool/h\n");
+    QProcessEnvironment environment;
+    environment.insert("E_HIST", QString::fromStdString(h + "/.cache/from_environment"));
+    const std::vector<std::string> files = HistorySettings::read(home.url(), environment, FileURL::fromNative("/nonexistent")).historyFiles;
+    EXPECT_TRUE(listsHistory(files, h + "/.local/state/tool/h"));
+    EXPECT_TRUE(listsHistory(files, h + "/.cache/from_environment"));
+    for (const std::string& path : {h + "/.cache/repl", h + "/.cache", h, h + "/.cache/d", std::string("5000")})
+        EXPECT_FALSE(listsHistory(files, path)) << path;
+}
+
+// A file that reads itself in again, doubling a value each time, as bash stops it with its include
+// guard: read once where it is being read, its values bounded, its history still heard, and nothing
+// said to be missed.
+TEST(HistorySettings, AFileReadingItselfInIsReadOnceAndStillCounts)
+{
+    FixtureHome home;
+    home.fileWithContents(".bashrc", "[ -n \"$G\" ] && return\nG=1\nA=${A:-x}\nA=$A$A\nHISTFILE=~/.cache/doubling/hist\n"
+                                     ". ~/.bashrc\n. ~/.bashrc\n. ~/.bashrc\n");
+    home.fileWithContents(".profile", ". ~/.bashrc\n. ~/.bashrc\n");
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_TRUE(listsHistory(found.historyFiles, home.native(".cache/doubling/hist")));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+}
+
+// A reading that goes past its caps says which file it was reading, so that what it missed is not
+// taken for nothing.
+TEST(HistorySettings, AReadingPastItsCapsIsSaid)
+{
+    FixtureHome home;
+    for (int i = 0; i < SettingsReadingCaps::filesLimit; ++i)
+        home.fileWithContents(QStringLiteral(".bashrc.d/%1").arg(i), "X=1\n");
+    home.fileWithContents(".bashrc", "for f in ~/.bashrc.d/*; do . \"$f\"; done\n");
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    ASSERT_TRUE(found.cutShort.has_value());
+    EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));
+}
+
+// What the user types as a command: the programs of every search path the settings make, read
+// below the system root for the system's folders, and the aliases and functions they define.
+TEST(HistorySettings, ListsTheCommandsOfTheUsersSearchPathAliasesAndFunctions)
+{
+    FixtureHome home;
+    FixtureHome system;
+    system.fileWithContents("usr/bin/ffmpeg", "");
+    system.setMode("usr/bin/ffmpeg", 0755);
+    system.folder("usr/bin/helpers");
+    system.symlink("usr/bin/pandoc", system.native("usr/lib/pandoc/pandoc"));
+    system.fileWithContents("usr/lib/pandoc/pandoc", "");
+    system.setMode("usr/lib/pandoc/pandoc", 0755);
+    system.fileWithContents("opt/tf/bin/terraform", "");
+    system.setMode("opt/tf/bin/terraform", 0755);
+    home.fileWithContents(".local/bin/mytool", "");
+    home.setMode(".local/bin/mytool", 0700);
+    home.fileWithContents(".profile", "if [ -d \"$HOME/.local/bin\" ] ; then\n    PATH=\"$HOME/.local/bin:$PATH\"\nfi\n");
+    home.fileWithContents(".bashrc", "alias gst='git status'\nmkcd() { mkdir -p \"$1\" && cd \"$1\"; }\n");
+    home.fileWithContents(".config/fish/config.fish", "fish_add_path /opt/tf/bin\n");
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+
+    const std::vector<std::string> commands = HistorySettings::read(home.url(), environment, system.url()).commands;
+    EXPECT_TRUE(std::is_sorted(commands.begin(), commands.end()));
+    for (const char* name : {"ffmpeg", "pandoc", "terraform", "mytool", "gst", "mkcd"})
+        EXPECT_TRUE(listsCommand(commands, name)) << name;
+    EXPECT_FALSE(listsCommand(commands, "helpers")) << "a folder";
 }

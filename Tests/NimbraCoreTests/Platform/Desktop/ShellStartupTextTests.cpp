@@ -1,6 +1,11 @@
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
 
+#include "NimbraCore/Platform/Desktop/ShellWordList.h"
+
+#include <QHash>
 #include <QStringList>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,10 +94,12 @@ TEST(ShellStartupText, UpdatesVariablesInOrderAndReportsSourcedFiles)
 {
     ShellStartupText::Variables variables = shellTestVariables();
     QStringList sourced;
+    ShellStartupText::Hooks hooks;
+    hooks.sourced = [&](const QString& path) { sourced.append(path); };
     const auto assignments = ShellStartupText::read(
         u"ZDOTDIR=$HOME/.config/zsh\nLANG=C make\n. \"$ZDOTDIR/aliases\"\nsource ~/.bash_aliases\n"
         u"for f in ~/.bashrc.d/*; do . \"$f\"; done\n[ -f ~/.local.sh ] && . ~/.local.sh\n",
-        Dialect::bourne, variables, [&](const QString& path) { sourced.append(path); });
+        Dialect::bourne, variables, hooks);
     EXPECT_EQ(variables.value("ZDOTDIR"), "/home/u/.config/zsh");
     EXPECT_FALSE(variables.contains("LANG"));
     ASSERT_EQ(assignments.size(), 2U);
@@ -126,5 +133,151 @@ TEST(ShellStartupText, ReadsDeepNestingOnABoundedStack)
                 values.append(assignment.value);
         }
         EXPECT_EQ(values, QStringList{"/ok"}) << c.text.left(40).toStdString();
+    }
+}
+
+namespace {
+
+// The files a reading hands over, with the folders its loops list given by the fixture.
+struct LoopReading {
+    QStringList sourced;
+    QStringList defined;
+    std::vector<ShellStartupText::Assignment> assignments;
+};
+
+LoopReading readWithFolders(const char* text, Dialect dialect)
+{
+    static const QHash<QString, QStringList> folders = {
+        {"/home/u/.bashrc.d", {"history", "redis.sh", ".hidden"}},
+        {"/home/u/.config/zsh/conf.d", {"10-node.zsh", "20-env.zsh", "notes.txt"}},
+        {"/home/u/.config/fish/extra", {"a.fish", "b.fish"}},
+        {"/home/u/.tcshrc.d", {"x.csh"}},
+        {"/etc/profile.d", {"bash_completion.sh", "vte.sh"}},
+    };
+    ShellStartupText::Variables variables = shellTestVariables();
+    variables.insert("ZDOTDIR", "/home/u/.config/zsh");
+    LoopReading reading;
+    ShellStartupText::Hooks hooks;
+    hooks.sourced = [&](const QString& path) { reading.sourced.append(path); };
+    hooks.folderEntries = [](const QString& folder) { return folders.value(folder); };
+    hooks.defined = [&](const QString& name) { reading.defined.append(name); };
+    reading.assignments = ShellStartupText::read(QString::fromUtf8(text), dialect, variables, hooks);
+    return reading;
+}
+
+} // namespace
+
+// A loop over a folder's files or a brace list reads each file it names, as the shell would; a
+// list that cannot be told still reads the body once; conditions read both branches, a `case` its
+// patterns' commands.
+TEST(ShellStartupText, ReadsTheFilesALoopReadsIn)
+{
+    const struct {
+        const char* text;
+        Dialect dialect;
+        QStringList sourced;
+    } cases[] = {
+        {"if [ -d ~/.bashrc.d ]; then\n  for rc in ~/.bashrc.d/*; do\n    if [ -f \"$rc\" ]; then\n      . \"$rc\"\n"
+         "    fi\n  done\nfi\nunset rc\n",
+         Dialect::bourne, {"/home/u/.bashrc.d/history", "/home/u/.bashrc.d/redis.sh"}},
+        {"for file in ~/.{path,exports,aliases}; do\n  [ -r \"$file\" ] && [ -f \"$file\" ] && source \"$file\";\ndone;",
+         Dialect::bourne, {"/home/u/.path", "/home/u/.exports", "/home/u/.aliases"}},
+        {"for i in /etc/profile.d/*.sh; do if [ -r $i ]; then . $i; fi; done", Dialect::bourne,
+         {"/etc/profile.d/bash_completion.sh", "/etc/profile.d/vte.sh"}},
+        {"for conf in $ZDOTDIR/conf.d/*.zsh(N); do source $conf; done", Dialect::zsh,
+         {"/home/u/.config/zsh/conf.d/10-node.zsh", "/home/u/.config/zsh/conf.d/20-env.zsh"}},
+        {"for conf (\"$ZDOTDIR\"/conf.d/*.zsh(N)); do\n  source \"$conf\"\ndone", Dialect::zsh,
+         {"/home/u/.config/zsh/conf.d/10-node.zsh", "/home/u/.config/zsh/conf.d/20-env.zsh"}},
+        {"for f in ~/.config/fish/extra/*.fish\n  source $f\nend", Dialect::fish,
+         {"/home/u/.config/fish/extra/a.fish", "/home/u/.config/fish/extra/b.fish"}},
+        {"foreach f ( ~/.tcshrc.d/*.csh )\n  source $f\nend", Dialect::csh, {"/home/u/.tcshrc.d/x.csh"}},
+        {"for f in a b; do for g in ~/.{x,y}; do . \"$g.$f\"; done; done", Dialect::bourne,
+         {"/home/u/.x.a", "/home/u/.y.a", "/home/u/.x.b", "/home/u/.y.b"}},
+        {"for f in $(ls ~/.bashrc.d); do . \"$f\"; done\n. ~/.after", Dialect::bourne, {"/home/u/.after"}},
+        {"for f in ~/.nowhere/*; do . \"$f\"; done", Dialect::bourne, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readWithFolders(c.text, c.dialect).sourced, c.sourced) << c.text;
+
+    const struct {
+        const char* text;
+        Dialect dialect;
+        QStringList histories;
+    } assigned[] = {
+        {"if [ -n \"$WORK\" ]; then\n  HISTFILE=~/.cache/work\nelse\n  HISTFILE=~/.cache/home\nfi", Dialect::bourne,
+         {"/home/u/.cache/work", "/home/u/.cache/home"}},
+        {"for d in $(ls); do HISTFILE=~/.cache/in_loop; done", Dialect::bourne, {"/home/u/.cache/in_loop"}},
+        {"case $- in\n  *i*) HISTFILE=~/.cache/interactive ;;\n  *) ;;\nesac", Dialect::bourne, {"/home/u/.cache/interactive"}},
+        {"case \"$TERM\" in xterm|screen) HISTFILE=~/.cache/term;; esac", Dialect::bourne, {"/home/u/.cache/term"}},
+    };
+    for (const auto& c : assigned) {
+        QStringList histories;
+        for (const ShellStartupText::Assignment& assignment : readWithFolders(c.text, c.dialect).assignments) {
+            if (assignment.name == QLatin1String("HISTFILE"))
+                histories.append(assignment.value);
+        }
+        EXPECT_EQ(histories, c.histories) << c.text;
+    }
+}
+
+// The aliases and functions a startup file defines are commands its user types; those a function
+// defines when it runs are not counted.
+TEST(ShellStartupText, ReportsTheAliasesAndFunctionsDefined)
+{
+    EXPECT_EQ(readWithFolders("alias ll='ls -l' gs=\"git status\"\nalias -g G='| grep'\nalias ll\nmkcd() { mkdir -p \"$1\"; }\n"
+                              "function work {\n  alias inner=true\n}\nfunction up() { cd ..; }\n",
+                              Dialect::bourne)
+                  .defined,
+              (QStringList{"ll", "gs", "G", "mkcd", "work", "up"}));
+    EXPECT_EQ(readWithFolders("alias g git\nalias --save gp='git push'\nfunction fish_title\n  alias inner true\nend\n",
+                              Dialect::fish)
+                  .defined,
+              (QStringList{"g", "gp", "fish_title"}));
+    EXPECT_EQ(readWithFolders("alias ll 'ls -l'\n", Dialect::csh).defined, QStringList{"ll"});
+}
+
+// A startup file is the user's to write: a value that grows past valueLimit is left out as one the
+// reading cannot tell, and a reading whose commands or output pass its budget stops there and says
+// so, whatever its loops and doublings would make.
+TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
+{
+    ShellStartupText::Variables variables = shellTestVariables();
+    const QString doubling = QStringLiteral("A=x\n") + QStringLiteral("A=$A$A\n").repeated(24) + QStringLiteral("HISTFILE=/ok\n");
+    const std::vector<ShellStartupText::Assignment> assignments = ShellStartupText::read(doubling, Dialect::bourne, variables);
+    ASSERT_EQ(assignments.size(), 18U) << "x and its doublings up to the limit, then HISTFILE";
+    EXPECT_EQ(assignments[16].value.size(), ShellStartupText::valueLimit);
+    EXPECT_EQ(assignments.back(), (ShellStartupText::Assignment{"HISTFILE", "/ok"}));
+
+    const char* nested = "for a in 1 2 3 4 5 6 7 8; do for b in 1 2 3 4 5 6 7 8; do for c in 1 2 3 4 5 6 7 8; do\n"
+                         "for d in 1 2 3 4 5 6 7 8; do for e in 1 2 3 4 5 6 7 8; do X=$a$b$c$d$e; done; done; done; done; done\n"
+                         "HISTFILE=/after\n";
+    ShellStartupText::Budget commands;
+    commands.commands = 5000;
+    ShellStartupText::Hooks hooks;
+    hooks.budget = &commands;
+    const auto looped = ShellStartupText::read(QString::fromLatin1(nested), Dialect::bourne, variables, hooks);
+    EXPECT_TRUE(commands.exhausted);
+    EXPECT_LT(looped.size(), 5000U);
+
+    ShellStartupText::Budget output;
+    output.output = 1000;
+    hooks.budget = &output;
+    const auto grown = ShellStartupText::read(doubling, Dialect::bourne, variables, hooks);
+    EXPECT_TRUE(output.exhausted);
+    EXPECT_EQ(grown.size(), 9U) << "x and its first eight doublings fit in 1000 characters with their names, the next does not";
+
+    // A list longer than anyone's settings make, by its glob or its braces.
+    for (const char* list : {"for f in /d/*; do . \"$f\"; done",
+                             "for f in {a,b}{c,d}{e,f}{g,h}{i,j}{k,l}{m,n}{o,p}{q,r}{s,t}{u,v}{w,x}{y,z}; do X=$f; done"}) {
+        ShellStartupText::Budget words;
+        hooks.budget = &words;
+        hooks.folderEntries = [](const QString&) {
+            QStringList names;
+            for (int i = 0; i <= ShellWordList::mostWords; ++i)
+                names.append(QString::number(i));
+            return names;
+        };
+        static_cast<void>(ShellStartupText::read(QString::fromLatin1(list), Dialect::bourne, variables, hooks));
+        EXPECT_TRUE(words.exhausted) << list;
     }
 }

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +94,37 @@ TEST(SettingsFile, AFifoSwappedInAfterStartIsNeverOpenedAndTheSettingsStayInMemo
         ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifoSuffix;
     }
+}
+
+// A settings test that waits on the FIFO fails rather than hangs, whatever the settings did wrong: a
+// file opened for reading without a look first, which waits for a writer, is woken and the test goes
+// on to report it; a read of a FIFO the settings hold open themselves, which nothing wakes, ends the
+// test program with a message that names the FIFO.
+TEST(SettingsFile, AStalledSettingsTestFailsRatherThanHangs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FixtureHome fixture;
+    const std::string fifo = fixture.fifo(QStringLiteral("config/Korvane/com.korvane.app.ini")).native();
+    // What a settings file that opened its file without looking at it first would do there.
+    const auto readToTheEnd = [&fifo](int flags) {
+        const int fd = ::open(fifo.c_str(), flags | O_CLOEXEC);
+        char byte = 0;
+        while (fd >= 0 && ::read(fd, &byte, 1) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    };
+    {
+        const FifoWatchdog watchdog(fifo, std::chrono::milliseconds(50), std::chrono::seconds(20));
+        readToTheEnd(O_RDONLY);
+        EXPECT_TRUE(watchdog.fired());
+    }
+    EXPECT_EXIT(
+        {
+            const FifoWatchdog watchdog(fifo, std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+            readToTheEnd(O_RDWR);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "FifoWatchdog: the test still waits on .*com\\.korvane\\.app\\.ini");
 }
 
 } // namespace

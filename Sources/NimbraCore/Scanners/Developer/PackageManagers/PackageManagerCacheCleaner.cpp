@@ -34,7 +34,7 @@ const QString& scanPhase()
     return text;
 }
 
-CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCacheSpec& row)
+CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCacheSpec& row, const PreselectionEvidence& evidence)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -53,7 +53,7 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
     // ~/.cache where it is not the caches folder holds what any program put there, a history or a
     // document as well as a download: what the judge finds there is what the note says.
     if (row.isDotCacheCatchAll()) {
-        if (auto held = UserDataJudge::note(entry.url))
+        if (auto held = UserDataJudge::note(entry.url, evidence))
             c.warningNote = std::move(held);
     }
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
@@ -102,13 +102,14 @@ void sortByScalars(QStringList& texts)
 PackageManagerCacheCleaner::PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash,
                                                        ExecutableResolver pnpmResolver, ExecutableResolver brewResolver,
                                                        HomebrewCleanupSupport::Runner brewRunner,
-                                                       RunningPathsProvider runningPaths, ProcessRunFunction run)
+                                                       RunningPathsProvider runningPaths, ProcessRunFunction run,
+                                                       PreselectionEvidenceSource evidence)
     : home_(std::move(homeDirectory)), trash_(trash ? std::move(trash) : GuardedRemoval::systemTrash()),
       pnpmResolver_(pnpmResolver ? std::move(pnpmResolver) : livePnpmResolver()),
       brewResolver_(brewResolver ? std::move(brewResolver) : [] { return std::optional<FileURL>(); }),
       brewRunner_(brewRunner ? std::move(brewRunner) : HomebrewCleanupSupport::liveRunner()),
       runningPaths_(runningPaths ? std::move(runningPaths) : liveRunningPaths()),
-      run_(run ? std::move(run) : ProcessRunner::live())
+      run_(run ? std::move(run) : ProcessRunner::live()), evidence_(std::move(evidence))
 {
 }
 
@@ -186,6 +187,11 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     const auto& rows = PackageManagerCacheSpecs::all();
     const int total = int(rows.size());
     const PlatformLocations places = BasePlaceRule::livePlaces(home_);
+    // Only the row of ~/.cache, where it is not the caches folder, asks the judge.
+    const bool judges = std::any_of(rows.begin(), rows.end(), [&places](const PackageManagerCacheSpec& row) {
+        return row.isDotCacheCatchAll() && row.isActive(places);
+    });
+    const PreselectionEvidence evidence = judges ? PreselectionEvidenceSources::gathered(evidence_, places) : PreselectionEvidence{};
     std::mutex mutex;
     std::vector<std::optional<RowResult>> byRow(rows.size());
     int completed = 0;
@@ -193,7 +199,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
     // Rows are taken by whichever worker is free and reported in the order they finish, but kept in
     // the table's order, so that caches of equal size keep one order from scan to scan.
     SizingWorkerPool::shared().forEachIndex<std::monostate>(rows.size(), [&](size_t index, std::monostate&) {
-        RowResult result = scanRow(rows[index], places, pnpmResolver_, stop);
+        RowResult result = scanRow(rows[index], places, pnpmResolver_, evidence, stop);
         const std::lock_guard reporting(mutex);
         found += allocatedBytesOf(result.candidates);
         const QString title = result.title;
@@ -216,6 +222,7 @@ std::vector<PackageManagerCacheCleaner::RowResult> PackageManagerCacheCleaner::s
 PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const PackageManagerCacheSpec& row,
                                                                           const PlatformLocations& places,
                                                                           const ExecutableResolver& pnpmResolver,
+                                                                          const PreselectionEvidence& evidence,
                                                                           std::stop_token stop)
 {
     RowResult result{row.title, {}, {}};
@@ -234,6 +241,8 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
     }
     const EntryScan listing = rowEntries(row, folder, std::move(stop));
     result.warnings = listing.warnings;
+    if (row.isDotCacheCatchAll())
+        result.warnings += evidence.unheard;
     const auto context = DeletionOperationContext::of(row.mode == Mode::pnpmPrune ? Case::cliPrune : Case::packageManagerCache);
     const SafetyPolicyGuard guard(context, places, FileURL::fromPath(QStringLiteral("/")), {});
     ValidatedPathWalker::FolderChain folders;
@@ -241,7 +250,7 @@ PackageManagerCacheCleaner::RowResult PackageManagerCacheCleaner::scanRow(const 
         if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders))
             result.warnings << *refusal;
         else
-            result.candidates.push_back(rowCandidate(entry, row));
+            result.candidates.push_back(rowCandidate(entry, row, evidence));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
@@ -47,9 +48,12 @@ public:
 
     // Empty collaborators stand for the live ones, except brewResolver: without one no Homebrew
     // candidate is ever made (a Homebrew cache that holds anything then gives a note saying so). `run` starts pnpm (ProcessRunner::live() when empty).
+    // `evidence` is asked once per scan for what the judge of ~/.cache's entries hears besides what
+    // it reads (where ~/.cache is not the caches folder); none hears nothing.
     PackageManagerCacheCleaner(FileURL homeDirectory, TrashFunction trash, ExecutableResolver pnpmResolver = {},
                                ExecutableResolver brewResolver = {}, HomebrewCleanupSupport::Runner brewRunner = {},
-                               RunningPathsProvider runningPaths = {}, ProcessRunFunction run = {});
+                               RunningPathsProvider runningPaths = {}, ProcessRunFunction run = {},
+                               PreselectionEvidenceSource evidence = {});
 
     // One summary of kind packageManagers titled "Package Manager Caches": candidates largest first
     // (equal sizes in the order found), warnings in code-point order. With a handler, one opening
@@ -87,7 +91,8 @@ private:
 
     [[nodiscard]] std::vector<RowResult> scanRows(const ScanProgressHandler& onProgress, std::stop_token stop) const;
     [[nodiscard]] static RowResult scanRow(const PackageManagerCacheSpec& row, const PlatformLocations& places,
-                                           const ExecutableResolver& pnpmResolver, std::stop_token stop);
+                                           const ExecutableResolver& pnpmResolver, const PreselectionEvidence& evidence,
+                                           std::stop_token stop);
     [[nodiscard]] Found scanNvmVersions(std::stop_token stop) const;
     [[nodiscard]] std::optional<CleanupCandidate> scanHomebrewCleanup(QStringList& warnings, std::stop_token stop) const;
 
@@ -108,5 +113,6 @@ private:
     HomebrewCleanupSupport::Runner brewRunner_;
     RunningPathsProvider runningPaths_;
     ProcessRunFunction run_;
+    PreselectionEvidenceSource evidence_;
     std::mutex mutex_;
 };

@@ -2,6 +2,8 @@
 
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheCleaner.h"
 
@@ -51,7 +53,13 @@ protected:
                 ++runningReads;
                 return running;
             },
-            [this](const ProcessRunOptions& options, std::stop_token stop) { return runPnpm(options, std::move(stop)); });
+            [this](const ProcessRunOptions& options, std::stop_token stop) { return runPnpm(options, std::move(stop)); },
+            [](const PlatformLocations&) {
+                // The commands of the fixture's user, whatever this machine has installed.
+                PreselectionEvidence evidence;
+                evidence.commands = {"git", "sudo"};
+                return evidence;
+            });
     }
 
     // An executable shell script in the fixture.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "NimbraCore/Platform/Desktop/EditorSettingsText.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// What the readers of Vim script and of Lua share (EditorSettingsText): the options that name a
+// place, and how the editor expands a path. Pure; any thread.
+namespace EditorOptionText {
+
+// The option of that name, long or short, that names a place ("undodir", "udir", "shadafile" ...);
+// none for any other.
+struct Option {
+    EditorSettingsText::Keeps keeps;
+    bool flags = false; // a list of flags of which "n" names the file (viminfo, shada)
+    bool list = false;  // a list of folders separated by commas
+};
+[[nodiscard]] std::optional<Option> optionNamed(QStringView name);
+
+// Adds the places an option's value names to `found`.
+void addPlaces(const Option& option, QStringView value, const ShellStartupText::Variables& environment,
+               EditorSettingsText::Found& found);
+
+// A path as the editor expands a file name: "~/" and $NAME or ${NAME} of the environment; none
+// where a variable is unknown or the result is no absolute path.
+[[nodiscard]] std::optional<QString> expandedPath(QStringView path, const ShellStartupText::Variables& environment);
+
+// Neovim's stdpath() for the kind ("config", "data", "state", "cache"); none for another.
+[[nodiscard]] std::optional<QString> standardPath(QStringView kind, const ShellStartupText::Variables& environment);
+
+// The readers, for settings read within others (Lua in a vimrc, a vimrc's lines in Lua's
+// vim.cmd()): `depth` counts the readings around this one, and one nested deeper than
+// settingsNestingLimit reads nothing.
+inline constexpr int settingsNestingLimit = 8;
+[[nodiscard]] EditorSettingsText::Found vimScriptWithin(QStringView text, const ShellStartupText::Variables& environment,
+                                                       int depth);
+[[nodiscard]] EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment,
+                                                 int depth);
+// Adds what `more` found to `found`.
+void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more);
+
+} // namespace EditorOptionText

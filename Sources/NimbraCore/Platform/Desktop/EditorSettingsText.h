@@ -1,0 +1,52 @@
+#pragma once
+
+#include "NimbraCore/Platform/Desktop/ShellStartupText.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+// The places Vim's and Neovim's settings name for records of the user's that exist nowhere else:
+// the history of commands, searches and marks (viminfo's "n" flag, viminfofile, shada's "n" flag,
+// shadafile), undo files (undodir), swap files (directory) and backups (backupdir). Read from the
+// text of a vimrc, init.vim or init.lua as the editor reads its options, without running it:
+//   Vim script  set, setglobal, setlocal and their abbreviations, each option by its long or short
+//               name (udir, dir, bdir, vi, vif, sd, sdf), with =, :, += and ^=, several options on
+//               a line; let &option = ... and execute "set ..." of expressions made of strings,
+//               "." and "..", $VARIABLES, expand(), stdpath() and variables the file set; lua
+//               lines and lua << blocks; source and luafile
+//   Lua         an option assigned through any table (vim.opt.undodir, vim.o.shadafile, opt.dir,
+//               vim.opt.backupdir:append(...)), vim.api.nvim_set_option_value(), vim.cmd("set ...")
+//               and vim.cmd.set(...), of strings, "..", tables of strings, os.getenv(), vim.env,
+//               vim.fn.stdpath(), vim.fn.expand(), vim.fs.joinpath(), vim.uv.os_homedir() and local
+//               variables; dofile() and require()
+// A value that needs anything else cannot be told and is left out. Both branches of a condition
+// count. Pure; any thread.
+namespace EditorSettingsText {
+
+enum class Keeps {
+    history, // a file: the history of commands, searches and marks
+    undo,    // a folder of undo files
+    swap,    // a folder of swap files: unsaved changes
+    backup,  // a folder of backups
+};
+
+struct Place {
+    Keeps keeps;
+    QString path; // absolute, as named (a folder's without the "//" that asks for full names)
+    friend bool operator==(const Place&, const Place&) = default;
+};
+
+struct Found {
+    std::vector<Place> places;
+    QStringList sourced; // files read in (source, luafile, dofile), expanded; relative ones as written
+    QStringList modules; // Lua modules required ("config.options")
+};
+
+// `environment`: the variables the editor starts with (HOME and the XDG base folders among them).
+[[nodiscard]] Found readVimScript(QStringView text, const ShellStartupText::Variables& environment);
+[[nodiscard]] Found readLua(QStringView text, const ShellStartupText::Variables& environment);
+
+} // namespace EditorSettingsText

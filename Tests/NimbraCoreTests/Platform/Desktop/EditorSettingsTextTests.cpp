@@ -1,0 +1,95 @@
+#include "NimbraCore/Platform/Desktop/EditorSettingsText.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using EditorSettingsText::Keeps;
+using EditorSettingsText::Place;
+
+ShellStartupText::Variables editorTestEnvironment()
+{
+    return {{"HOME", "/home/u"},
+            {"XDG_CONFIG_HOME", "/home/u/.config"},
+            {"XDG_CACHE_HOME", "/home/u/.cache"},
+            {"XDG_STATE_HOME", "/home/u/.local/state"},
+            {"XDG_DATA_HOME", "/home/u/.local/share"}};
+}
+
+} // namespace
+
+// The ways a vimrc or init.vim names the history and the folders of undo, swap and backup files,
+// each option by its long or short name; what names no absolute place (a folder relative to the
+// edited file, NONE, an unknown variable, an expression of what only running could tell) is left
+// out, and so is a comment.
+TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
+{
+    const struct {
+        const char* text;
+        std::vector<Place> places;
+    } cases[] = {
+        {"set viminfo='100,<50,s10,h,n~/.cache/vim/info", {{Keeps::history, "/home/u/.cache/vim/info"}}},
+        {"set viminfo+=n$XDG_STATE_HOME/vim/viminfo", {{Keeps::history, "/home/u/.local/state/vim/viminfo"}}},
+        {"setglobal vif=~/.cache/viminfo\nset viminfofile=NONE", {{Keeps::history, "/home/u/.cache/viminfo"}}},
+        {"if has('nvim') | set sd='100,n~/.cache/nvim/shada | else | set shadafile=/tmp/s | endif",
+         {{Keeps::history, "/home/u/.cache/nvim/shada"}, {Keeps::history, "/tmp/s"}}},
+        {"set undofile undodir=~/.cache/vimu//  \" undo kept apart", {{Keeps::undo, "/home/u/.cache/vimu"}}},
+        {"se udir^=~/my\\ undo", {{Keeps::undo, "/home/u/my undo"}}},
+        {"set dir=.,~/tmp//,/var/tmp\nset backupdir=./.backup,${HOME}/.cache/bak", {{Keeps::swap, "/home/u/tmp"},
+                                                                                 {Keeps::swap, "/var/tmp"},
+                                                                                 {Keeps::backup, "/home/u/.cache/bak"}}},
+        {"let s:cache = expand('~/.cache/vim')\nlet &undodir = s:cache . '/undo//'\nlet &g:directory=s:cache..'/swap'",
+         {{Keeps::undo, "/home/u/.cache/vim/undo"}, {Keeps::swap, "/home/u/.cache/vim/swap"}}},
+        {"let $VIMDATA = $HOME . \"/.vimdata\"\nexecute 'set backupdir=' . $VIMDATA . '/backup'",
+         {{Keeps::backup, "/home/u/.vimdata/backup"}}},
+        {"let &undodir = stdpath('state') . '/undo'", {{Keeps::undo, "/home/u/.local/state/nvim/undo"}}},
+        {"lua << EOF\nvim.opt.undodir = vim.fn.expand('~/.cache/lua-undo')\nEOF\nset dir=~/.cache/after",
+         {{Keeps::undo, "/home/u/.cache/lua-undo"}, {Keeps::swap, "/home/u/.cache/after"}}},
+        // Nothing to tell.
+        {"\" set undodir=~/.cache/commented\nset undodir=$NOT_SET/u\nlet &undodir = tempname()\nset undofile", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditorSettingsText::readVimScript(QString::fromUtf8(c.text), editorTestEnvironment()).places, c.places) << c.text;
+
+    const EditorSettingsText::Found found =
+        EditorSettingsText::readVimScript(u"source ~/.vim/history.vim\nso $HOME/.vim/more.vim\nluafile ~/.vim/x.lua",
+                                          editorTestEnvironment());
+    EXPECT_EQ(found.sourced, (QStringList{"/home/u/.vim/history.vim", "/home/u/.vim/more.vim", "/home/u/.vim/x.lua"}));
+}
+
+// Neovim's Lua settings: an option set through vim.opt, vim.o or a local name for them, a method
+// that appends, the API and vim.cmd; a table's own fields and what only running could tell are
+// left out. The modules required and the files run are handed over.
+TEST(EditorSettingsText, ReadsTheLuaOptionsThatNameAPlace)
+{
+    const struct {
+        const char* text;
+        std::vector<Place> places;
+    } cases[] = {
+        {"vim.opt.undodir = vim.fn.stdpath(\"cache\") .. \"/undo\"", {{Keeps::undo, "/home/u/.cache/nvim/undo"}}},
+        {"local opt = vim.opt\nlocal state = os.getenv('XDG_STATE_HOME')\nopt.shadafile = state .. '/main.shada'",
+         {{Keeps::history, "/home/u/.local/state/main.shada"}}},
+        {"vim.o.directory = vim.env.HOME .. [[/.cache/swap//]]", {{Keeps::swap, "/home/u/.cache/swap"}}},
+        {"vim.opt.backupdir = { vim.fs.joinpath(vim.fn.expand('~'), '.cache', 'bak'), '.' }",
+         {{Keeps::backup, "/home/u/.cache/bak"}}},
+        {"vim.opt.undodir:append(vim.uv.os_homedir() .. '/.undo')\nvim.opt.undodir:append(vim.fn.tempname())",
+         {{Keeps::undo, "/home/u/.undo"}}},
+        {"vim.api.nvim_set_option_value('undodir', '/srv/undo', {})", {{Keeps::undo, "/srv/undo"}}},
+        {"vim.cmd([[set viminfo='100,n~/.cache/vi]])\nvim.cmd.set('dir=~/.cache/sw')",
+         {{Keeps::history, "/home/u/.cache/vi"}, {Keeps::swap, "/home/u/.cache/sw"}}},
+        // Nothing to tell: a table's own field, an unknown function, a comment.
+        {"local M = {}\nM.dir = '~/projects'\nvim.opt.undodir = vim.fn.tempname()\n-- vim.opt.undodir = '/x'", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditorSettingsText::readLua(QString::fromUtf8(c.text), editorTestEnvironment()).places, c.places) << c.text;
+
+    const EditorSettingsText::Found found = EditorSettingsText::readLua(
+        u"require('config.options')\nrequire \"config.keys\"\npcall(require, 'local')\ndofile(vim.fn.expand('~/extra.lua'))",
+        editorTestEnvironment());
+    EXPECT_EQ(found.modules, (QStringList{"config.options", "config.keys", "local"}));
+    EXPECT_EQ(found.sourced, QStringList{"/home/u/extra.lua"});
+}
