@@ -513,7 +513,8 @@ void thumbnailStore(FixtureHome& fixture, const QString& folder, int entries)
     }
 }
 
-UserDataJudge::Measured measureStore(FixtureHome& fixture, const QString& item, const PreselectionEvidence& evidence = {})
+UserDataJudge::Measured measureStore(FixtureHome& fixture, const QString& item,
+                                     const PreselectionEvidence& evidence = judgeUserEvidence())
 {
     return UserDataJudge::measure(fixture.url(item), {}, evidence);
 }
@@ -606,6 +607,7 @@ TEST(UserDataJudge, OnlyAStoresOwnEntriesAreItsWriters)
     EXPECT_EQ(measureStore(fixture, "named-by-settings", evidence).note,
               historyNote + QStringLiteral("\nFound in named-by-settings/cache2/entries/") + QString::fromStdString(storeHash(2, 40, true))
                   + QStringLiteral(": your settings name it as a history file."));
+}
 
 // A folder the settings name for an editor's undo or swap files holds the user's own records,
 // each file directly in it whatever it holds; while evidence could not be gathered, every item is

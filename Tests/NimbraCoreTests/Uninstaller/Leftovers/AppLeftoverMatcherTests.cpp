@@ -294,11 +294,11 @@ TEST_F(AppLeftoverMatcherTest, WhatALeftoverHoldsIsJudgedAsAppCachesJudgesIt)
                              "Found in scribble/history: lines such as \"rm -rf build\".\n"
                                  + QString::fromLatin1(LeftoverMatchingRules::programFolderNote));
     // What a folder with a dot below the leftover keeps is judged as much as the rest.
-    system.fixture.fileWithContents("home/.local/share/scribble/.state/hist", "git push --force\ncd /srv\n");
+    system.fixture.fileWithContents("home/.local/share/scribble/.state/hist", "cd /srv\nexport GIT_DIR=/srv/repo\n");
     const AppLeftoverItem data = cacheOf(scribble, "home/.local/share/scribble");
     EXPECT_EQ(data.safety, SafetyLevel::caution);
     EXPECT_TRUE(data.note && data.note->startsWith("Holds the history of commands you have typed. Review before removing.\n"
-                                                   "Found in scribble/.state/hist: lines such as \"git push --force\"."));
+                                                   "Found in scribble/.state/hist: lines such as \"cd /srv\"."));
 }
 
 // A base folder reached through a link the safety policy refuses (~/.cache leading to a personal

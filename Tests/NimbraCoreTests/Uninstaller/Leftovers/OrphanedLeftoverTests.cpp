@@ -348,7 +348,7 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
     for (const char* name : {"mypaint", "inkscape", "vlc", "oldshell", "catgirl", "dotkeeper"})
         system.addPackage({.name = name, .state = "config-files"});
     // Below a folder with a dot, as much as anywhere.
-    system.fixture.fileWithContents("home/.local/share/dotkeeper/.sessions/hist", "ls\ncd /srv\n");
+    system.fixture.fileWithContents("home/.local/share/dotkeeper/.sessions/hist", "cd /srv\nexport PAGER=less\n");
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 100);
     system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", "<svg/>");
     system.fixture.fileWithContents("home/.local/share/oldshell/history", "ls\n");
@@ -374,7 +374,7 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
         {"home/.cache/vlc", orphan},
         {"home/.local/share/dotkeeper",
          QStringLiteral("Holds the history of commands you have typed. Review before removing.\n"
-                        "Found in dotkeeper/.sessions/hist: lines such as \"ls\".\n")
+                        "Found in dotkeeper/.sessions/hist: lines such as \"cd /srv\".\n")
              + orphan},
         {"home/.local/share/catgirl",
          QStringLiteral("Holds your conversations: chat or mail. Review before removing.\n"
