@@ -108,10 +108,10 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
                                     PrivilegedUninstallManifest::parseIdentityField(line.fields[1]).value_or(std::nullopt)});
         else if (line.action == Action::removeDependency)
             dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
-        else if (line.action == Action::removeWith && line.fields[0] == "deb"
+        else if ((line.action == Action::removeWith || line.action == Action::removeProgram) && line.fields[0] == "deb"
                  && PrivilegedUninstallManifest::isDebianPackageName(line.fields[1]))
-            alongside_.push_back({line.index, line.fields[1], line.fields[2]});
-        else if (line.action == Action::removeWith)
+            alongside_.push_back({line.index, line.fields[1], line.fields[2], line.action == Action::removeProgram});
+        else if (line.action == Action::removeWith || line.action == Action::removeProgram)
             report(skip, line.index, ExclusivePackage::onlyWithItsApplicationMessage);
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
             purges_.push_back(line.fields[0]);
@@ -230,6 +230,21 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     const auto wanted = ownerNameOf(package);
     if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
         return std::string(notOwnerMessage);
+    return std::nullopt;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::programRefusal(const std::string& package, const std::string& program) const
+{
+    const auto inSystem = remover_.systemPath(program);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
+        return "Not in a place that administrator removal may change.";
+    auto owners = ownersOf(*inSystem);
+    if (auto* problem = std::get_if<QString>(&owners))
+        return "Cannot tell whether a package owns it: " + problem->toStdString();
+    const auto& names = std::get<std::vector<std::string>>(owners);
+    const auto wanted = ownerNameOf(package);
+    if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
+        return std::string(notProgramHolderMessage);
     return std::nullopt;
 }
 

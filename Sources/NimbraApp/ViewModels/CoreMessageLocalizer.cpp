@@ -454,6 +454,8 @@ constexpr Translation outcomeTable[] = {
      "Không hỏi được trình quản lý gói những gì bị gỡ cùng ứng dụng."},
     {"The application's launcher is missing.", "Không tìm thấy trình khởi chạy của ứng dụng."},
     {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
+    {"The package does not hold the program of this application's launcher.",
+     "Gói này không chứa chương trình mà trình khởi chạy của ứng dụng chạy."},
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
     {"The manifest is too large.", "Danh sách xóa quá lớn."},

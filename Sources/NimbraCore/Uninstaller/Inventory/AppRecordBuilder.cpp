@@ -11,6 +11,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QDir>
@@ -45,6 +46,12 @@ const QSet<QString>& desktopCorePackages()
         "xserver-xorg-core", "xwayland",
     });
     return names;
+}
+
+bool isBaseSystemPackage(const DpkgPackage& package)
+{
+    return package.essential || package.priority == QLatin1String("required")
+        || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
 }
 
 QString lastBundleComponent(const QString& path)
@@ -277,8 +284,10 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
         draft.owner.files.clear();
         draft.owner.needsAdministrator = !isInside(found.url, context_.locations.home());
     }
-    if (draft.owner.kind == Kind::debianPackage)
+    if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
+        draft.programFiles = {launchedProgram(*entry)};
+    }
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
     draft.isProtected = isProtected(draft);
@@ -466,10 +475,7 @@ bool AppRecordBuilder::isProtected(const Draft& draft) const
         return false;
     const auto package = context_.owners->package(draft.owner.name);
     // A package whose status cannot be read may be essential: it is never offered for removal.
-    if (!package)
-        return true;
-    return package->essential || package->priority == QLatin1String("required")
-        || package->priority == QLatin1String("important") || desktopCorePackages().contains(package->name);
+    return !package || isBaseSystemPackage(*package);
 }
 
 std::shared_ptr<AppRecordBuilder::PackageSlot> AppRecordBuilder::packageSlot(const QString& listName) const
@@ -541,6 +547,11 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
     record.programs = std::move(programs);
+    if (owner.kind == Kind::debianPackage)
+        record.programPackages = ProgramPackages::find(
+            record, draft.programFiles, *context_.owners, context_.systemRoot,
+            [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; },
+            &isBaseSystemPackage);
     if (owner.kind == Kind::userInstall) {
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
@@ -617,6 +628,10 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
                     owner.files.push_back(file);
             }
             owner.needsAdministrator = owner.needsAdministrator || group[i].owner.needsAdministrator;
+            for (const QString& program : group[i].programFiles) {
+                if (!chosen.programFiles.contains(program))
+                    chosen.programFiles.append(program);
+            }
         }
         grouped.push_back(std::move(chosen));
     }

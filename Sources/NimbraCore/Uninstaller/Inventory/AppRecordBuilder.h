@@ -55,6 +55,9 @@ public:
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
+        // Of a Debian package's entries: the programs they start, where a shell finds them
+        // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
+        QStringList programFiles;
     };
 
     explicit AppRecordBuilder(Context context);

@@ -41,6 +41,18 @@ struct InstalledAppRecord {
     // The commands the owner puts on the search path (a Debian package's files directly in
     // /usr/bin, /bin, /usr/sbin, /sbin, /usr/games, /usr/local/bin), sorted; empty when unknown.
     QStringList programs;
+    // For an application of a Debian package: the other installed packages that hold the programs
+    // its launchers start, found as a shell finds them past wrappers and interpreters (vlc-bin
+    // holds /usr/bin/vlc, which the launcher of the metapackage vlc runs). Its removal takes them
+    // by default, so that no program of it stays installed. Never its own package or a package of
+    // its launchers, a package with launchers of its own (another application's), nor one of the
+    // base system (essential, required, important or the desktop's core). In its launchers' order.
+    struct ProgramPackage {
+        QString listName; // as dpkg's info folder names it ("vlc-bin", "foo:i386")
+        FileURL program;  // the program it holds, as the system names it ("/usr/bin/vlc")
+        friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
+    };
+    std::vector<ProgramPackage> programPackages;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.

@@ -18,7 +18,7 @@ struct ActionRow {
     bool identity; // the last field is an identity field
 };
 
-constexpr std::array<ActionRow, 8> actionTable = {{
+constexpr std::array<ActionRow, 9> actionTable = {{
     {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1, false},
     {Action::stopUserUnit, "STOP_USER_UNIT", 1, false},
     {Action::remove, "REMOVE", 4, true},
@@ -27,6 +27,7 @@ constexpr std::array<ActionRow, 8> actionTable = {{
     {Action::purgedFile, "PURGED_FILE", 2, true},
     {Action::removeDependency, "REMOVE_DEPENDENCY", 2, false},
     {Action::removeWith, "REMOVE_WITH", 3, false},
+    {Action::removeProgram, "REMOVE_PROGRAM", 3, false},
 }};
 
 struct EntryTypeRow {
@@ -146,7 +147,7 @@ std::optional<int> parseIndex(std::string_view text)
 bool reportsOnRemoval(Action action)
 {
     return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
-        || action == Action::removeDependency || action == Action::removeWith;
+        || action == Action::removeDependency || action == Action::removeWith || action == Action::removeProgram;
 }
 
 std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)
@@ -277,7 +278,8 @@ std::optional<std::string> PrivilegedUninstallManifest::invalidPackageName() con
         const bool packageLine = line.action == Action::removePackage || line.action == Action::removeDependency;
         if (packageLine && (line.fields[0] == "deb" || line.fields[0] == "snap") && !isNameOf(line.fields[0], line.fields[1]))
             return line.fields[1];
-        if (line.action == Action::removeWith && line.fields[0] == "deb" && !isDebianPackageName(line.fields[1]))
+        const bool alongside = line.action == Action::removeWith || line.action == Action::removeProgram;
+        if (alongside && line.fields[0] == "deb" && !isDebianPackageName(line.fields[1]))
             return line.fields[1];
         if (line.action == Action::purge && !isDebianPackageName(line.fields[0]))
             return line.fields[0];

@@ -40,6 +40,11 @@
 //                     do), or one apt removes along with those packages because it needs them
 //                     ("none"); the run goes only when apt would remove no package besides the
 //                     approved ones
+//   REMOVE_PROGRAM    manager (deb), package name, path of a program: a Debian package the user
+//                     approved to go in that same run because it holds the program the
+//                     application's launchers start (a metapackage's launcher runs another
+//                     package's program); asked for by name like a launcher's package, and only
+//                     while dpkg records that path as the package's
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -58,7 +63,17 @@
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
-    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile, removeDependency, removeWith };
+    enum class Action {
+        stopSystemUnit,
+        stopUserUnit,
+        remove,
+        removePackage,
+        purge,
+        purgedFile,
+        removeDependency,
+        removeWith,
+        removeProgram,
+    };
 
     struct Line {
         int index = 0;
@@ -109,8 +124,8 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::optional<PrivilegedUninstallManifest> parse(std::string_view text);
 
     // The first package name that is no name of its manager, in a REMOVE_PACKAGE or
-    // REMOVE_DEPENDENCY line of "deb" or "snap", a REMOVE_WITH line of "deb" or a PURGE line; none
-    // when every name is one. Such a plan goes nowhere: the helper refuses the whole of it, and so
+    // REMOVE_DEPENDENCY line of "deb" or "snap", a REMOVE_WITH or REMOVE_PROGRAM line of "deb" or a
+    // PURGE line; none when every name is one. Such a plan goes nowhere: the helper refuses the whole of it, and so
     // does the user side before asking for approval, each with invalidPackageNameMessage.
     [[nodiscard]] std::optional<std::string> invalidPackageName() const;
     static constexpr const char* invalidPackageNamePrefix = "Nothing was removed: not a valid package name: ";

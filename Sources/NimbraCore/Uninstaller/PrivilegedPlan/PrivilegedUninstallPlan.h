@@ -66,7 +66,8 @@ struct PrivilegedUninstallPlan {
     std::vector<AppLeftoverItem> exclusivePackages;
     // Debian packages the user approved to go with a Debian bundlePackage in its one apt run (the
     // plan its confirmation showed, AppRemovalPlan::packages): those that install the
-    // application's launchers and those apt takes along. Only with a Debian bundlePackage.
+    // application's launchers, those that hold its program and those apt takes along. Only with a
+    // Debian bundlePackage.
     std::vector<PlannedPackage> packagesAlongside;
     // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
     // so without this choice a bundle that would be deleted by path is reported failed instead.
