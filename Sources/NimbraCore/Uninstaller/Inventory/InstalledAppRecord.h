@@ -49,7 +49,7 @@ struct InstalledAppRecord {
     // base system (essential, required, important or the desktop's core). In its launchers' order.
     struct ProgramPackage {
         QString listName; // as dpkg's info folder names it ("vlc-bin", "foo:i386")
-        FileURL program;  // the program it holds, as the system names it ("/usr/bin/vlc")
+        FileURL program;  // the program it holds, below the system root ("/usr/bin/vlc" on this machine)
         friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
     };
     std::vector<ProgramPackage> programPackages;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace ProgramPackages {
 
@@ -58,7 +59,7 @@ std::vector<InstalledAppRecord::ProgramPackage> find(const InstalledAppRecord& a
         if (!package || (owner && owner->hasLaunchers) || isBaseSystem(*package))
             continue;
         goingAnyway.append(*listName);
-        found.push_back({*listName, FileURL::fromNative(*path)});
+        found.push_back({*listName, systemRoot.appendingNative(std::string_view(*path).substr(1))});
     }
     return found;
 }

@@ -63,11 +63,11 @@ TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
     system.addPackage({.name = "edit", .files = {{"/usr/bin/edit.real", 4096}}, .source = "edit"});
 
     const InstalledAppScan scan = InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan();
-    EXPECT_EQ(programPackagesOf(scan, "player"), (std::vector<ProgramPackage>{{"player-bin", FileURL::fromNative("/usr/bin/player")}}));
+    EXPECT_EQ(programPackagesOf(scan, "player"), (std::vector<ProgramPackage>{{"player-bin", system.root.appendingNative("usr/bin/player")}}));
     EXPECT_EQ(programPackagesOf(scan, "viewer"),
-              (std::vector<ProgramPackage>{{"viewer-core", FileURL::fromNative("/usr/bin/viewer-real")}}));
+              (std::vector<ProgramPackage>{{"viewer-core", system.root.appendingNative("usr/bin/viewer-real")}}));
     EXPECT_EQ(programPackagesOf(scan, "graphs"),
-              (std::vector<ProgramPackage>{{"graphs-bin", FileURL::fromNative("/opt/graphs/bin/graphs")}}));
+              (std::vector<ProgramPackage>{{"graphs-bin", system.root.appendingNative("opt/graphs/bin/graphs")}}));
     for (const QString owner : {"notes", "kiosk", "manual", "clock", "browser", "edit"})
         EXPECT_TRUE(programPackagesOf(scan, owner).empty()) << owner.toStdString();
 }
