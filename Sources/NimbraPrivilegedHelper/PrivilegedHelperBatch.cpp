@@ -69,8 +69,16 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
 void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
 {
     collect(manifest);
+    // An application's parts go together or not at all: its launcher never goes without its folder.
+    if (const auto refusal = partsRefusal(manifest)) {
+        for (const Line& line : manifest.lines) {
+            if (PrivilegedUninstallManifest::reportsOnRemoval(line.action) && !answered_.count(line.index))
+                report(skip, line.index, *refusal);
+        }
+        return;
+    }
     for (const Line& line : manifest.lines) {
-        if (line.action == Action::remove)
+        if (line.action == Action::remove || line.action == Action::removePart)
             removeTarget(line);
         else if (line.action == Action::removePackage && line.fields[0] == "deb")
             removeDebianPackage(line);
@@ -96,7 +104,7 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
                 continue;
             }
         }
-        if (line.action == Action::purgedFile || line.action == Action::remove)
+        if (line.action == Action::purgedFile || line.action == Action::remove || line.action == Action::removePart)
             namedItems_.push_back(line.fields[0]);
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
         if (line.action == Action::stopSystemUnit && scope == AdministratorPlaces::UnitScope::system)
@@ -118,6 +126,26 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
             purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
         }
     }
+}
+
+std::optional<std::string> PrivilegedHelperBatch::partsRefusal(const PrivilegedUninstallManifest& manifest) const
+{
+    for (const Line& line : manifest.lines) {
+        if (line.action != Action::removePart)
+            continue;
+        const std::string& path = line.fields[0];
+        std::optional<std::string> reason = systemLauncherRefusal(path);
+        if (!reason) {
+            const auto found = remover_.check(line.fields);
+            if (found && found->kind == RemovalKind::ownedByPackages)
+                reason = ownedMessage(found->owners);
+            else if (found && found->kind != RemovalKind::alreadyGone)
+                reason = found->reason.toStdString();
+        }
+        if (reason)
+            return PrivilegedUninstallManifest::partsRefusedPrefix + path + ": " + *reason;
+    }
+    return std::nullopt;
 }
 
 void PrivilegedHelperBatch::removeTarget(const Line& line)

@@ -74,6 +74,9 @@ private:
     };
 
     void collect(const PrivilegedUninstallManifest& manifest);
+    // Why a part of the application (REMOVE_PART) would not go, naming it; none when every part
+    // would (or is gone already).
+    [[nodiscard]] std::optional<std::string> partsRefusal(const PrivilegedUninstallManifest& manifest) const;
     void removeTarget(const Line& line);
     // Why a target directly in the packages' launcher folder is no application's launcher; none
     // for any other target and for one that is missing (the remover answers it).

@@ -324,6 +324,12 @@ public:
     // while its inspection is not in.
     [[nodiscard]] const std::optional<AppRemovalPlan>& uninstallPlan() const;
     [[nodiscard]] bool isReadyToUninstall() const;
+    // The user's choice for the selected application whose plan holds its program in packages of
+    // their own (AppRemovalPlan::offersProgram): keeping it leaves those packages installed, and
+    // its folders in the home folder and the packages only it uses are not offered meanwhile.
+    // Refused during a cleanup and without such a plan.
+    void setProgramKept(bool keep);
+    [[nodiscard]] bool isProgramKept() const;
     void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
     void selectSafeLeftovers();
     void setAllLeftoversSelected(bool selected);

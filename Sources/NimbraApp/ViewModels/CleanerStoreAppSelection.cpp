@@ -29,6 +29,43 @@ QStringList receiptList(const AppBundleInspection& inspection, const std::vector
     return receipts;
 }
 
+// Not offered while the application's program stays installed: what lies in the home folder (its
+// settings, caches and data, which the program still uses), and, when the user keeps the program,
+// the packages only the application uses (the program's own among them).
+bool heldBackWhileProgramStays(const AppLeftoverItem& item, const AppRemovalPlan& plan)
+{
+    if (item.isExclusivePackage())
+        return plan.keepsProgram;
+    return !item.requiresAdmin;
+}
+
+// Moves the leftovers between those offered and those held back as the plan leaves the program or
+// takes it; those that come back take their default choice again. Largest first, as the search
+// gives them.
+void holdBackForProgram(UninstallerState& state, const AppRemovalPlan& plan)
+{
+    std::vector<AppLeftoverItem> returning = std::move(state.heldBackLeftovers);
+    std::vector<AppLeftoverItem> offered;
+    state.heldBackLeftovers.clear();
+    const auto place = [&](AppLeftoverItem& item, bool comesBack) {
+        if (plan.leavesProgram() && heldBackWhileProgramStays(item, plan)) {
+            state.selectedLeftoverIDs.remove(item.id);
+            state.heldBackLeftovers.push_back(std::move(item));
+            return;
+        }
+        if (comesBack && item.isSelectedByDefault && !item.isSharedLocked)
+            state.selectedLeftoverIDs.insert(item.id);
+        offered.push_back(std::move(item));
+    };
+    for (AppLeftoverItem& item : state.leftovers)
+        place(item, false);
+    for (AppLeftoverItem& item : returning)
+        place(item, true);
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const AppLeftoverItem& a, const AppLeftoverItem& b) { return a.allocatedBytes > b.allocatedBytes; });
+    state.leftovers = std::move(offered);
+}
+
 } // namespace
 
 // The selection follows the list as shown, as the keyboard does: the next row below the removed one
@@ -63,6 +100,7 @@ void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
     state.selectedApp = app;
     state.bundleInspection = AppBundleInspection::empty();
     state.leftovers.clear();
+    state.heldBackLeftovers.clear();
     state.leftoverWarnings.clear();
     state.selectedLeftoverIDs.clear();
     state.leftoversOwnerID.reset();
@@ -137,6 +175,7 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
         std::erase_if(search.items, [&](const AppLeftoverItem& item) { return item.isExclusivePackage() && plan.takes(item.displayName); });
         if (plan.packagesProblem.isEmpty())
             state.plannedAppBytes.insert(app.pathKey, plan.bytesWithExclusivePackages(app));
+        inspection.removalPlan = plan.keepingProgram(state.keptProgramAppKeys.contains(app.pathKey));
     }
     inspection.pkgReceiptIDs = receiptList(inspection, search.items);
     state.bundleInspection = std::move(inspection);
@@ -146,6 +185,9 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
             state.selectedLeftoverIDs.insert(item.id);
     }
     state.leftovers = std::move(search.items);
+    state.heldBackLeftovers.clear();
+    if (state.bundleInspection.removalPlan)
+        holdBackForProgram(state, *state.bundleInspection.removalPlan);
     state.leftoverWarnings = std::move(search.warnings);
     state.leftoversOwnerID = app.pathKey;
     state.isLoadingLeftovers = false;
@@ -214,6 +256,27 @@ std::int64_t CleanerStore::uninstallReclaimableBytes() const
     for (const auto& item : selectedLeftovers())
         bytes += item.allocatedBytes;
     return bytes;
+}
+
+void CleanerStore::setProgramKept(bool keep)
+{
+    const auto& plan = uninstallPlan();
+    if (isCleaning_ || !plan || !plan->offersProgram() || plan->keepsProgram == keep)
+        return;
+    auto state = uninstaller_;
+    if (keep)
+        state.keptProgramAppKeys.insert(state.selectedApp->pathKey);
+    else
+        state.keptProgramAppKeys.remove(state.selectedApp->pathKey);
+    state.bundleInspection.removalPlan = plan->keepingProgram(keep);
+    holdBackForProgram(state, *state.bundleInspection.removalPlan);
+    setUninstaller(std::move(state));
+}
+
+bool CleanerStore::isProgramKept() const
+{
+    const auto& plan = uninstallPlan();
+    return plan && plan->keepsProgram;
 }
 
 void CleanerStore::setLeftoverSelected(const AppLeftoverItem& item, bool selected)

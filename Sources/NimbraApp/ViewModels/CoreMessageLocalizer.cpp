@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -860,6 +861,20 @@ QString noteOrSame(const QString& text)
     return vietnameseNote(text).value_or(text);
 }
 
+// "Nothing of the app was removed: the administrator helper refused <path>: <why>", with the
+// reason translated as it reads alone.
+std::optional<QString> refusedPartNote(const QString& text)
+{
+    static const QString opening = QString::fromLatin1(PrivilegedUninstallManifest::partsRefusedPrefix);
+    if (!text.startsWith(opening))
+        return std::nullopt;
+    const qsizetype colon = text.indexOf(QStringLiteral(": "), opening.size());
+    if (colon <= opening.size())
+        return std::nullopt;
+    return QStringLiteral("Không gỡ phần nào của ứng dụng: chương trình trợ giúp quản trị đã từ chối ")
+        + text.mid(opening.size(), colon - opening.size()) + QStringLiteral(": ") + noteOrSame(text.mid(colon + 2));
+}
+
 // --- Command-line packages: lock reasons and the uninstaller's outcomes ---
 
 std::optional<QString> cliToolNote(const QString& text)
@@ -1081,6 +1096,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = countedSentence(text))
         return note;
     if (auto note = keptWorktreeNote(text))
+        return note;
+    if (auto note = refusedPartNote(text))
         return note;
     if (auto note = outcomeNote(text))
         return note;

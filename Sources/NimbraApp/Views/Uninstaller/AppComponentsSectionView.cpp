@@ -168,13 +168,18 @@ void AppComponentsSectionView::refreshBanner()
     const std::vector<ExclusivePackage> exclusive = planned ? plan->onlyItsOwn(app_.exclusivePackages) : app_.exclusivePackages;
     int packages = 0;
     std::int64_t packageBytes = 0;
+    std::int64_t appBytes = planned ? plan->removedBytes + plan->packageBytes() : app_.allocatedBytes;
     for (const ExclusivePackage& package : exclusive) {
         if (!package.applications.empty())
             continue;
+        // Until apt is asked, the package holding its program counts as the app's, as it goes by default.
+        if (!planned && app_.holdsProgram(package)) {
+            appBytes += package.bytes;
+            continue;
+        }
         ++packages;
         packageBytes += package.bytes;
     }
-    const std::int64_t appBytes = planned ? plan->removedBytes + plan->packageBytes() : app_.allocatedBytes;
     footprintTitle_->setFullText(language.text(QStringLiteral("Total App Footprint"), QStringLiteral("Tổng dung lượng ứng dụng")));
     footprintSubtitle_->setFullText(footprintSubtitle({appBytes, packages, packageBytes, int(others.size()), otherBytes}, language));
     footprintTotal_->setFullText(UninstallerLook::appSizeText(appBytes + packageBytes, store_->uninstaller().appSizes, language));

@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -189,6 +191,10 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         parts.push_back({file, stays ? AppRemovalText::staysNote(language) : (isLink ? link : owner),
                          item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
     }
+    // A folder that also holds a package's files is the package's: shown, as staying, never offered.
+    if (app.packagedFolder)
+        parts.push_back({app.packagedFolder->folder, AppRemovalText::packagedFolderNote(app.packagedFolder->package, language),
+                         std::nullopt});
     const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));
     const AppOwnedItem* entry = measured(app.bundleURL);
     parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : launcher,
@@ -311,6 +317,11 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     removedWithLines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     removedColumn->addWidget(removedWithTitle_);
     removedColumn->addWidget(removedWithLines_);
+    removedColumn->addWidget(buildProgramChoice(removedWith_));
+    programStays_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::cautionText(), removedWith_);
+    programStays_->setWrapping(true);
+    programStays_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    removedColumn->addWidget(programStays_);
     removedWith_->setSizePolicy(UninstallerParts::wrappingPolicy());
     column->addWidget(removedWith_);
 
@@ -319,6 +330,26 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     column->addStretch(1);
     scroll_ = UninstallerParts::verticalScroll(content, parent);
     return scroll_;
+}
+
+// The title wraps beside the box rather than inside it: it names packages and paths of any length.
+QWidget* AppUninstallDetailView::buildProgramChoice(QWidget* parent)
+{
+    programChoice_ = new QWidget(parent);
+    auto* row = new QHBoxLayout(programChoice_);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(8);
+    programCheck_ = new CategoryCheckBox(QString(), programChoice_);
+    programTitle_ = new StyledLabel(TextStyle::caption, QFont::Medium, ThemeSurface::primaryText(), programChoice_);
+    programTitle_->setWrapping(true);
+    row->addWidget(programCheck_, 0, Qt::AlignTop);
+    row->addWidget(programTitle_, 1);
+    programChoice_->setSizePolicy(UninstallerParts::wrappingPolicy());
+    connect(programCheck_, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked == store_->isProgramKept())
+            store_->setProgramKept(!checked);
+    });
+    return programChoice_;
 }
 
 QWidget* AppUninstallDetailView::buildFooter(QWidget* parent)
@@ -450,16 +481,31 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
 void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
-    const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty());
+    const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
+                                || !plan->programStays.empty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
     const AppLanguage language = this->language();
+    programChoice_->setVisible(plan->offersProgram());
+    if (plan->offersProgram()) {
+        programTitle_->setFullText(AppRemovalText::removeProgramTitle(*plan, language));
+        const QSignalBlocker quiet(programCheck_);
+        programCheck_->setChecked(!plan->keepsProgram);
+        programCheck_->setEnabled(!store_->isCleaning());
+        programCheck_->setAccessibleName(programTitle_->fullText());
+    }
+    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    programStays_->setVisible(!stays.isEmpty());
+    programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {
         removedWithTitle_->setFullText(language.text(QStringLiteral("Removed With It"), QStringLiteral("Bị gỡ cùng")));
-        removedWithLines_->setFullText(AppRemovalText::packagesProblemLine(*plan, language));
+        const bool told = plan->packagesProblem.isEmpty();
+        removedWithLines_->setVisible(!told);
+        removedWithLines_->setFullText(told ? QString() : AppRemovalText::packagesProblemLine(*plan, language));
         return;
     }
+    removedWithLines_->setVisible(true);
     removedWithTitle_->setFullText(AppRemovalText::packagesWithItTitle(*plan, language));
     QStringList lines = AppRemovalText::packageWithItLines(*plan, language);
     lines << AppRemovalText::packagesWithItNote(app, *plan, language);
@@ -512,7 +558,19 @@ QString AppUninstallDetailView::metaText() const { return meta_->fullText(); }
 QString AppUninstallDetailView::alsoInstallsText() const { return also_->isVisibleTo(detail_) ? alsoLines_->fullText() : QString(); }
 QString AppUninstallDetailView::removedWithText() const
 {
-    return removedWith_->isVisibleTo(detail_) ? removedWithTitle_->fullText() + u'\n' + removedWithLines_->fullText() : QString();
+    if (!removedWith_->isVisibleTo(detail_))
+        return {};
+    QStringList parts{removedWithTitle_->fullText()};
+    for (const StyledLabel* label : {removedWithLines_, programTitle_, programStays_}) {
+        if (label->isVisibleTo(detail_))
+            parts << label->fullText();
+    }
+    return parts.join(u'\n');
+}
+
+CategoryCheckBox* AppUninstallDetailView::programCheck() const
+{
+    return programChoice_->isVisibleTo(detail_) ? programCheck_ : nullptr;
 }
 bool AppUninstallDetailView::showsRunningBadge() const { return running_->isVisibleTo(detail_); }
 

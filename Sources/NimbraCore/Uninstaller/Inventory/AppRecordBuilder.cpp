@@ -275,8 +275,10 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     draft.owner = ownerOf(found, *entry, program);
-    if (draft.owner.kind == Kind::userInstall)
+    if (draft.owner.kind == Kind::userInstall) {
         draft.shortcutOf = shortcutOwner(program);
+        draft.packagedFolder = takePackagedFolder(draft.owner);
+    }
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
         draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
     if (!draft.shortcutOf.isEmpty()) {
@@ -341,6 +343,22 @@ QString AppRecordBuilder::applicationPackage(const QString& listName, const QStr
             return named->listName();
     }
     return listName;
+}
+
+// A folder a package also installs files into is that package's: only its package manager
+// removes them, and the folder with them.
+std::optional<InstalledAppRecord::PackagedFolder> AppRecordBuilder::takePackagedFolder(AppInstallOwner& owner) const
+{
+    for (auto file = owner.files.begin(); file != owner.files.end(); ++file) {
+        const auto listing = typeOf(*file) == S_IFDIR ? context_.owners->packageListingWithin(*file) : std::nullopt;
+        if (!listing)
+            continue;
+        const auto package = context_.owners->package(*listing);
+        InstalledAppRecord::PackagedFolder packaged{*file, package ? package->name : listing->section(u':', 0, 0)};
+        owner.files.erase(file);
+        return packaged;
+    }
+    return std::nullopt;
 }
 
 QString AppRecordBuilder::shortcutOwner(const QString& program) const
@@ -546,6 +564,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
+    record.packagedFolder = draft.packagedFolder;
     record.programs = std::move(programs);
     if (owner.kind == Kind::debianPackage)
         record.programPackages = ProgramPackages::find(

@@ -54,6 +54,7 @@ public:
         bool isProtected = false;
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
+        std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
@@ -110,6 +111,9 @@ private:
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;
+    // Takes out of the owner's files a folder that also holds a package's files; that folder and
+    // the package, or none.
+    [[nodiscard]] std::optional<InstalledAppRecord::PackagedFolder> takePackagedFolder(AppInstallOwner& owner) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
     struct PackageSlot;
     struct Measurements;

@@ -65,3 +65,10 @@ std::vector<ExclusivePackage::Application> InstalledAppRecord::otherApplications
     }
     return found;
 }
+
+bool InstalledAppRecord::holdsProgram(const ExclusivePackage& package) const
+{
+    const QString list = package.place.lastComponent();
+    return std::any_of(programPackages.begin(), programPackages.end(),
+                       [&](const ProgramPackage& program) { return list == program.listName + QStringLiteral(".list"); });
+}

@@ -53,6 +53,15 @@ struct InstalledAppRecord {
         friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
     };
     std::vector<ProgramPackage> programPackages;
+    // For an application installed by hand whose folder in /opt also holds a package's files (a
+    // package lists /opt/Mixed/lib/core.bin): that folder, which is then not among its files, and
+    // the package. Its uninstall leaves the folder to the package's manager, and says so.
+    struct PackagedFolder {
+        FileURL folder;
+        QString package; // as dpkg names it
+        friend bool operator==(const PackagedFolder&, const PackagedFolder&) = default;
+    };
+    std::optional<PackagedFolder> packagedFolder;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.
@@ -98,6 +107,9 @@ struct InstalledAppRecord {
     [[nodiscard]] std::int64_t exclusivePackageBytes() const;
     // The sum of the sizes of the others: they count in the figures of the applications they are.
     [[nodiscard]] std::int64_t otherApplicationsPackageBytes() const;
+    // Whether a package of exclusivePackages is one of programPackages (by its list in dpkg's
+    // database): its removal goes by default, as the application's own.
+    [[nodiscard]] bool holdsProgram(const ExclusivePackage& package) const;
     // Every application exclusivePackages name, once, in the order named.
     [[nodiscard]] std::vector<ExclusivePackage::Application> otherApplications() const;
     // What removing it with the packages only it needs frees: its own size and theirs. It leaves

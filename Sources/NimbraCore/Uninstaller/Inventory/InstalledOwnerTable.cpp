@@ -825,6 +825,22 @@ std::optional<QString> InstalledOwnerTable::packageListing(const std::string& pa
     return found == listedPaths_.end() ? std::nullopt : std::optional(found->second);
 }
 
+std::optional<QString> InstalledOwnerTable::packageListingWithin(const FileURL& folder) const
+{
+    const std::string path = systemPath(folder);
+    if (!path.starts_with(optFolder))
+        return std::nullopt;
+    if (auto listing = packageListing(path))
+        return listing;
+    // dpkg names every folder above a file it installs; a list written by hand may not.
+    const std::string below = path + '/';
+    for (const auto& [listed, listName] : listedPaths_) {
+        if (listed.starts_with(below))
+            return listName;
+    }
+    return std::nullopt;
+}
+
 std::optional<DpkgPackage> InstalledOwnerTable::package(const QString& listName) const
 {
     const auto found = packages_.constFind(listName);

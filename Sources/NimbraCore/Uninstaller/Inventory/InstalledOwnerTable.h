@@ -134,6 +134,9 @@ public:
 
     // The package (listName) that lists the installed path, among the paths recorded.
     [[nodiscard]] std::optional<QString> packageListing(const std::string& path) const;
+    // The package (listName) that lists the folder below /opt, or anything in it; none for a
+    // folder elsewhere and one no package lists a file of.
+    [[nodiscard]] std::optional<QString> packageListingWithin(const FileURL& folder) const;
     // The installed package of that listName.
     [[nodiscard]] std::optional<DpkgPackage> package(const QString& listName) const;
     // Installed packages by listName.

@@ -18,7 +18,7 @@ struct ActionRow {
     bool identity; // the last field is an identity field
 };
 
-constexpr std::array<ActionRow, 9> actionTable = {{
+constexpr std::array<ActionRow, 10> actionTable = {{
     {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1, false},
     {Action::stopUserUnit, "STOP_USER_UNIT", 1, false},
     {Action::remove, "REMOVE", 4, true},
@@ -28,6 +28,7 @@ constexpr std::array<ActionRow, 9> actionTable = {{
     {Action::removeDependency, "REMOVE_DEPENDENCY", 2, false},
     {Action::removeWith, "REMOVE_WITH", 3, false},
     {Action::removeProgram, "REMOVE_PROGRAM", 3, false},
+    {Action::removePart, "REMOVE_PART", 4, true},
 }};
 
 struct EntryTypeRow {
@@ -144,11 +145,6 @@ std::optional<int> parseIndex(std::string_view text)
     return value;
 }
 
-bool reportsOnRemoval(Action action)
-{
-    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
-        || action == Action::removeDependency || action == Action::removeWith || action == Action::removeProgram;
-}
 
 std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)
 {
@@ -159,7 +155,7 @@ std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text
     const auto action = PrivilegedUninstallManifest::actionNamed(parts[1]);
     if (!index || !action || parts.size() != 2 + PrivilegedUninstallManifest::fieldCount(*action))
         return std::nullopt;
-    if (!reportsOnRemoval(*action) && *index != 0)
+    if (!PrivilegedUninstallManifest::reportsOnRemoval(*action) && *index != 0)
         return std::nullopt;
     if (PrivilegedUninstallManifest::hasIdentityField(*action)
         && !PrivilegedUninstallManifest::parseIdentityField(parts.back()))
@@ -200,6 +196,13 @@ std::size_t PrivilegedUninstallManifest::fieldCount(Action action)
             return row.fields;
     }
     return 0;
+}
+
+bool PrivilegedUninstallManifest::reportsOnRemoval(Action action)
+{
+    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
+        || action == Action::removeDependency || action == Action::removeWith || action == Action::removeProgram
+        || action == Action::removePart;
 }
 
 bool PrivilegedUninstallManifest::hasIdentityField(Action action)
@@ -334,7 +337,7 @@ std::optional<PrivilegedUninstallManifest> PrivilegedUninstallManifest::parse(st
         text.remove_prefix(end + 1);
         if (!line)
             return std::nullopt;
-        if (reportsOnRemoval(line->action) && !removalIndexes.insert(line->index).second)
+        if (PrivilegedUninstallManifest::reportsOnRemoval(line->action) && !removalIndexes.insert(line->index).second)
             return std::nullopt;
         manifest.lines.push_back(std::move(*line));
     }

@@ -20,6 +20,11 @@
 //   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
 //                     missing, unknown), the owner's numeric user id, the identity of the entry the
 //                     search found (see identityField)
+//   REMOVE_PART       the fields of REMOVE: one of the parts of an application installed by hand
+//                     (its folder, its image, its desktop entry deleted by path). Every REMOVE_PART
+//                     line is checked before any line is carried out: when one would be refused, no
+//                     line of the manifest is, and each answers SKIP with partsRefusedPrefix, the
+//                     refused part's path and why
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
 //   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
 //                     the same name removed, or one whose recorded configuration files a REMOVE or
@@ -73,6 +78,7 @@ struct PrivilegedUninstallManifest {
         removeDependency,
         removeWith,
         removeProgram,
+        removePart,
     };
 
     struct Line {
@@ -93,6 +99,8 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::optional<Action> actionNamed(std::string_view name);
     // How many fields each action has after the index and its name.
     [[nodiscard]] static std::size_t fieldCount(Action action);
+    // Whether a line of the action answers for a removal (its index is one of the removals').
+    [[nodiscard]] static bool reportsOnRemoval(Action action);
     // Whether the action's last field is an identity field.
     [[nodiscard]] static bool hasIdentityField(Action action);
 
@@ -131,6 +139,10 @@ struct PrivilegedUninstallManifest {
     static constexpr const char* invalidPackageNamePrefix = "Nothing was removed: not a valid package name: ";
     // invalidPackageNamePrefix, the name in double quotes, and a full stop.
     [[nodiscard]] static std::string invalidPackageNameMessage(std::string_view name);
+
+    // The answer of every line of a manifest whose application part was refused (REMOVE_PART):
+    // this, the part's path, ": " and why it was refused.
+    static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
 
     // Result lines.
     static constexpr const char* ok = "OK";

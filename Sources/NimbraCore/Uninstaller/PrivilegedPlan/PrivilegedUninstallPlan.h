@@ -47,6 +47,11 @@ struct PrivilegedUninstallPlan {
     // own service manager and disabled for every user before their files are removed.
     // Login items of /etc/xdg/autostart have nothing to stop and belong to neither list.
     std::vector<FileURL> bootoutAgents;
+    // The parts of an application installed by hand outside the home besides its desktop entry
+    // (its folder, its image), deleted for good; read like removeTargets. These and the desktop
+    // entry deleted by path go together or not at all: when the helper would refuse one, nothing
+    // of the batch goes.
+    std::vector<AppLeftoverItem> appParts;
     // The leftovers to delete for good; read: id, displayName, url, allocatedBytes.
     std::vector<AppLeftoverItem> removeTargets;
     // Configuration items in /etc of the packages in forgetPkgIDs: never removed by path, only

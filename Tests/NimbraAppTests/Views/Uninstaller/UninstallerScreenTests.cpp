@@ -313,7 +313,7 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
         fixture.select(common);
         EXPECT_EQ(detail->removedWithText(),
                   QStringLiteral("Also removed by the package manager (1 · 3 MB)\nkv-editor (3 MB)\nThe package manager removes "
-                                 "these packages with Common: they depend on it or install its launchers. Together with the app "
+                                 "these packages with Common: they depend on it, install its launchers or hold its program. Together with the app "
                                  "they take 5 MB; they can't be put back from the Trash."));
         EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
     }
