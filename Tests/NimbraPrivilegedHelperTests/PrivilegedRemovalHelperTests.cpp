@@ -100,6 +100,42 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
                             "systemctl disable --now -- app.service", "systemctl daemon-reload"));
 }
 
+// The parts of an application installed by hand go together: when one of them would be refused
+// (its folder holds a package's files), nothing of the manifest goes, and every answer names the
+// refused part and why.
+TEST_F(PrivilegedHelperTest, AnApplicationsPartsGoTogetherOrNotAtAll)
+{
+    const auto partLine = [this](int index, const QString& relative) {
+        std::string line = removeLine(index, relative);
+        return line.replace(line.find("\tREMOVE\t"), 8, "\tREMOVE_PART\t");
+    };
+    const struct {
+        const char* name;
+        QString folderOwner; // dpkg-query's answer for /opt/mixed, empty for none
+        bool goes;
+    } cases[] = {{"a package's files in its folder", "mixed-data: /opt/mixed\n", false}, {"its own files alone", {}, true}};
+    for (const auto& c : cases) {
+        tools.reset();
+        fixture.file("root/opt/mixed/run.sh", 8);
+        fixture.fileWithContents("root/usr/share/applications/mixed.desktop", applicationEntry);
+        fixture.file("root/etc/xdg/autostart/mixed.desktop", 8);
+        if (!c.folderOwner.isEmpty())
+            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/mixed"}, ProcessOutput{0, c.folderOwner, {}});
+        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{1, {}, QStringLiteral("dpkg-query: no path found\n")});
+
+        const Run result = run(partLine(0, "usr/share/applications/mixed.desktop") + partLine(1, "opt/mixed")
+                               + removeLine(2, "etc/xdg/autostart/mixed.desktop"));
+
+        for (const char* part : {"root/usr/share/applications/mixed.desktop", "root/opt/mixed", "root/etc/xdg/autostart/mixed.desktop"})
+            EXPECT_EQ(exists(part), !c.goes) << c.name << ": " << part;
+        if (c.goes)
+            continue;
+        const std::string refused = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + systemPath("opt/mixed")
+            + ": Owned by the package mixed-data: only its package manager removes it.";
+        EXPECT_EQ(result.out, lines({"SKIP\t0\t" + refused, "SKIP\t1\t" + refused, "SKIP\t2\t" + refused})) << c.name;
+    }
+}
+
 // Removing a hand-installed folder that has another folder of the same file system bind-mounted
 // inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
 // goes, and the line says a mounted folder was left alone, as a failure (a refusal would say that

@@ -313,8 +313,8 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
         fixture.select(common);
         EXPECT_EQ(detail->removedWithText(),
                   QStringLiteral("Also removed by the package manager (1 · 3 MB)\nkv-editor (3 MB)\nThe package manager removes "
-                                 "these packages with Common: they depend on it, install its launchers or hold its program. Together with the app "
-                                 "they take 5 MB; they can't be put back from the Trash."));
+                                 "these packages with Common: they depend on it, install its launchers or hold its program. "
+                                 "Together with the app they take 5 MB; they can't be put back from the Trash."));
         EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
     }
     plan.packages.clear();
@@ -326,6 +326,94 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
     EXPECT_EQ(detail->removedWithText(),
               QStringLiteral("Bị gỡ cùng\nTrình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (Không đọc được câu trả lời "
                              "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
+}
+
+// The package holding the program a metapackage's launcher runs is named with what goes and ticked:
+// unticking it keeps the program, frees only the rest, and says what stays, in either language. A
+// program another package needs stays whatever is ticked, and the detail says why.
+TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWithoutIt)
+{
+    InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    UninstallerTest::Engines engines;
+    engines.apps = {player};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2 * MB;
+    plan.packagesWithProgram = {{QUuid::createUuid(), QStringLiteral("player-bin"), 3 * MB, std::nullopt,
+                                 FileURL::fromPath("/var/lib/dpkg/info/player-bin.list"), FileURL::fromPath("/usr/bin/player")}};
+    plan.packages = plan.packagesWithProgram;
+    engines.inspection.removalPlan = plan;
+    const struct {
+        AppLanguage language;
+        QString offered;
+        QString kept;
+        QString keptStatus;
+    } cases[] = {
+        {AppLanguage::english,
+         QStringLiteral("Also removed by the package manager (1 · 3 MB)\nplayer-bin (3 MB) · holds its program /usr/bin/player\n"
+                        "The package manager removes these packages with Player: they depend on it, install its launchers or hold "
+                        "its program. Together with the app they take 5 MB; they can't be put back from the Trash.\n"
+                        "Also remove its program: player-bin (/usr/bin/player · 3 MB)"),
+         QStringLiteral("Removed With It\nAlso remove its program: player-bin (/usr/bin/player · 3 MB)\nThe program /usr/bin/player "
+                        "stays installed (package player-bin): its folders in your home folder and the packages only it uses are "
+                        "not offered."),
+         QStringLiteral("Frees 2 MB · Admin password required")},
+        {AppLanguage::vietnamese,
+         QStringLiteral("Trình quản lý gói gỡ cùng (1 · 3 MB)\nplayer-bin (3 MB) · chứa chương trình /usr/bin/player\n"
+                        "Trình quản lý gói gỡ các gói này cùng Player: chúng phụ thuộc vào ứng dụng, cài trình khởi chạy của nó "
+                        "hoặc chứa chương trình của nó. Cộng với ứng dụng, chúng chiếm 5 MB; không thể khôi phục chúng từ Thùng rác.\n"
+                        "Gỡ luôn chương trình của ứng dụng: player-bin (/usr/bin/player · 3 MB)"),
+         QStringLiteral("Bị gỡ cùng\nGỡ luôn chương trình của ứng dụng: player-bin (/usr/bin/player · 3 MB)\nChương trình "
+                        "/usr/bin/player vẫn được giữ lại (gói player-bin): các thư mục của nó trong thư mục nhà và các gói chỉ nó "
+                        "dùng sẽ không được đề xuất gỡ."),
+         QStringLiteral("Giải phóng 2 MB · Cần mật khẩu quản trị")},
+    };
+    for (const auto& c : cases) {
+        ScreenFixture fixture(engines, c.language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(player);
+        EXPECT_EQ(detail->removedWithText(), c.offered);
+        ASSERT_TRUE(detail->programCheck());
+        EXPECT_TRUE(detail->programCheck()->isChecked());
+        detail->programCheck()->click();
+        EXPECT_TRUE(waitFor([&] { return detail->statusText() == c.keptStatus; }));
+        EXPECT_EQ(detail->removedWithText(), c.kept);
+        EXPECT_FALSE(detail->programCheck()->isChecked());
+    }
+
+    plan.packagesWithProgram.clear();
+    plan.packages.clear();
+    plan.programStays = {{QStringLiteral("player-bin"), FileURL::fromPath("/usr/bin/player"), {QStringLiteral("remote")}, {}}};
+    engines.inspection.removalPlan = plan;
+    ScreenFixture fixture(engines);
+    AppUninstallDetailView* detail = fixture.show()->detailPane();
+    fixture.select(player);
+    EXPECT_FALSE(detail->programCheck());
+    EXPECT_EQ(detail->removedWithText(),
+              QStringLiteral("Removed With It\nThe package player-bin stays installed with the program /usr/bin/player: remote needs "
+                             "it. Its folders in your home folder are not offered."));
+}
+
+// The folder in /opt of an application installed by hand that also holds a package's files is
+// shown as staying, with the package named, and never measured as the application's.
+TEST(AppUninstallDetailView, AFolderHoldingAPackagesFilesIsShownAsTheirs)
+{
+    InstalledAppRecord mixed = app(QStringLiteral("Mixed"), 4000);
+    mixed.owner = {AppInstallOwner::Kind::userInstall, {}, true, {}, std::nullopt};
+    mixed.packagedFolder = InstalledAppRecord::PackagedFolder{FileURL::fromPath("/opt/Mixed"), QStringLiteral("mixed-data")};
+    UninstallerTest::Engines engines;
+    engines.apps = {mixed};
+    engines.inspection.ownFiles = {{mixed.bundleURL.lastComponent(), mixed.bundleURL, 4000, true, false}};
+    engines.inspection.removalPlan = AppRemovalPlan{{}, 4000};
+    for (const auto& [language, row] :
+         {std::pair{AppLanguage::english, QStringLiteral("Mixed | Stays: it holds files of the package mixed-data | ")},
+          std::pair{AppLanguage::vietnamese, QStringLiteral("Mixed | Được giữ lại: chứa tệp của gói mixed-data | ")}}) {
+        ScreenFixture fixture(engines, language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(mixed);
+        ASSERT_EQ(detail->bundleRowTexts().size(), 2);
+        EXPECT_EQ(detail->bundleRowTexts().front(), row);
+    }
 }
 
 // A suite's row owned by its metapackage: its files are named as the packages that hold them, and

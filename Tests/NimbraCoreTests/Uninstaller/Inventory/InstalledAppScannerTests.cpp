@@ -540,3 +540,27 @@ TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
 }
 
 } // namespace
+
+// A folder of /opt that also holds a package's files is that package's, whatever a launcher
+// installed by hand runs in it: it is never offered as the application's own, and the record names
+// the package. A folder no package lists anything in is the application's.
+TEST_F(InstalledAppScannerTest, AFolderHoldingAPackagesFilesIsNeverAHandInstallsOwn)
+{
+    system.addPackage({.name = "mixed-data", .files = {{"/opt/Mixed/lib/core.bin", 100000}}});
+    for (const QString name : {"Mixed", "Clean"}) {
+        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n");
+        ::chmod(program.c_str(), 0755);
+        system.systemEntry(name.toLower() + ".desktop", UninstallerFixture::entry(name, program.path()));
+    }
+
+    const InstalledAppScan result = scan();
+    const auto* mixed = withID(result, "mixed");
+    const auto* clean = withID(result, "clean");
+    ASSERT_TRUE(mixed && clean);
+    EXPECT_EQ(mixed->owner.kind, OwnerKind::userInstall);
+    EXPECT_TRUE(mixed->owner.files.empty());
+    EXPECT_EQ(mixed->packagedFolder, (InstalledAppRecord::PackagedFolder{system.root.appendingNative("opt/Mixed"), "mixed-data"}));
+    EXPECT_LT(mixed->allocatedBytes, 100000) << "the package's files are not the application's";
+    EXPECT_EQ(clean->owner.files, std::vector<FileURL>{system.root.appendingNative("opt/Clean")});
+    EXPECT_FALSE(clean->packagedFolder.has_value());
+}
