@@ -589,6 +589,8 @@ private:
     void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
+    // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.
+    void watchPackageManagerWhileInspecting(std::int64_t generation);
     void performUninstall(const TaskHandle& task);
     // The reports of the removal in progress of the run `task`, posted to this thread.
     [[nodiscard]] RemovalProgressHandler removalProgressHandler(const TaskHandle& task);

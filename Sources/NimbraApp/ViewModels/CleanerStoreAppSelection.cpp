@@ -4,8 +4,10 @@
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
@@ -101,6 +103,7 @@ void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
     state.bundleInspection = AppBundleInspection::empty();
     state.leftovers.clear();
     state.heldBackLeftovers.clear();
+    state.packageManagerHolder.reset();
     state.leftoverWarnings.clear();
     state.selectedLeftoverIDs.clear();
     state.leftoversOwnerID.reset();
@@ -133,6 +136,8 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
         return;
     }
     const std::int64_t generation = leftoversGeneration_;
+    if (app.owner.kind == AppInstallOwner::Kind::debianPackage && !app.isProtected)
+        watchPackageManagerWhileInspecting(generation);
     const auto join = std::make_shared<LeftoverLoad>();
     const auto arrive = [this, app, task, generation, join] {
         if (!join->search || !join->inspection)
@@ -165,9 +170,30 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
         });
 }
 
+// A package manager that holds dpkg's locks makes apt's answer wait: the detail says who it waits for.
+void CleanerStore::watchPackageManagerWhileInspecting(std::int64_t generation)
+{
+    if (!services_.packageManagerHolder)
+        return;
+    onWorker<std::optional<DpkgLock::Holder>>([services = services_] { return services.packageManagerHolder(); },
+                                              [this, generation](std::optional<DpkgLock::Holder> holder) {
+                                                  if (generation != leftoversGeneration_ || !uninstaller_.isLoadingLeftovers)
+                                                      return;
+                                                  if (uninstaller_.packageManagerHolder != holder) {
+                                                      auto state = uninstaller_;
+                                                      state.packageManagerHolder = holder;
+                                                      setUninstaller(std::move(state));
+                                                  }
+                                                  QTimer::singleShot(std::chrono::seconds(1), this, [this, generation] {
+                                                      watchPackageManagerWhileInspecting(generation);
+                                                  });
+                                              });
+}
+
 void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection)
 {
     auto state = uninstaller_;
+    state.packageManagerHolder.reset();
     // A package apt removes with the application anyway is listed there, not again among those only
     // it uses: the detail, the figures and the run then count it once.
     if (inspection.removalPlan && app.owner.kind == AppInstallOwner::Kind::debianPackage) {

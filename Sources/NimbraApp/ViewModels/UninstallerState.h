@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/AppSortOrder.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
@@ -53,6 +54,9 @@ struct UninstallerState {
     // only it uses when the user keeps it. They come back, with their default choice, once the
     // program goes again.
     std::vector<AppLeftoverItem> heldBackLeftovers;
+    // While the selected application of a Debian package is inspected: the other package manager
+    // that holds dpkg's locks meanwhile, if one does (its package manager is asked what goes).
+    std::optional<DpkgLock::Holder> packageManagerHolder;
 
     // The applications whose program the user chose to keep (AppRemovalPlan::keepingProgram), by
     // pathKey: their detail, their confirmation and their uninstall, alone or in a batch, keep it.

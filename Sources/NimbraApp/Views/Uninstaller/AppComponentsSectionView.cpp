@@ -261,8 +261,10 @@ void AppComponentsSectionView::refreshSections()
 {
     const auto& state = store_->uninstaller();
     const AppLanguage language = this->language();
-    loading_->setText(language.text(QStringLiteral("Inspecting the app's files, home folder, package records and system folders…"),
-                                    QStringLiteral("Đang quét tệp ứng dụng, thư mục nhà, hồ sơ gói và thư mục hệ thống…")));
+    loading_->setText(state.packageManagerHolder
+                          ? AppRemovalText::waitingForPackageManagerLine(*state.packageManagerHolder, language)
+                          : language.text(QStringLiteral("Inspecting the app's files, home folder, package records and system folders…"),
+                                          QStringLiteral("Đang quét tệp ứng dụng, thư mục nhà, hồ sơ gói và thư mục hệ thống…")));
     loading_->setVisible(state.isLoadingLeftovers);
     sections_->setVisible(!state.isLoadingLeftovers && !state.leftovers.empty());
     empty_->setVisible(!state.isLoadingLeftovers && state.leftovers.empty());
@@ -370,6 +372,7 @@ QWidget* AppComponentsSectionView::makeSection(const Section& section)
 }
 
 bool AppComponentsSectionView::isLoadingShown() const { return loading_->isVisibleTo(this); }
+QString AppComponentsSectionView::loadingText() const { return loading_->text(); }
 
 QString AppComponentsSectionView::emptyText() const { return empty_->isVisibleTo(this) ? empty_->fullText() : QString(); }
 

@@ -238,6 +238,24 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
         .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
 }
 
+QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)
+{
+    const QString program = QString::fromStdString(holder.program);
+    const QString pid = QString::number(holder.pid);
+    if (holder.pid > 0 && !program.isEmpty())
+        return language.text(QStringLiteral(" (%1, process %2)"), QStringLiteral(" (%1, tiến trình %2)")).arg(program, pid);
+    if (holder.pid > 0)
+        return language.text(QStringLiteral(" (process %1)"), QStringLiteral(" (tiến trình %1)")).arg(pid);
+    return {};
+}
+
+QString waitingForPackageManagerLine(const DpkgLock::Holder& holder, AppLanguage language)
+{
+    return language.text(QStringLiteral("Waiting for another package manager to finish%1, then asking it what goes with the app…"),
+                         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong%1, rồi hỏi nó những gì bị gỡ cùng ứng dụng…"))
+        .arg(packageManagerHolderPart(holder, language));
+}
+
 QString askingPackageManagerLine(AppLanguage language)
 {
     return language.text(QStringLiteral("Asking the package manager what goes with it…"),

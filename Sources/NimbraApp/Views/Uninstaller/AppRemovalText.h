@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppRecord.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverItem.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
@@ -70,6 +71,12 @@ inline constexpr int listedCommands = 12;
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
 // then: it removes the package only if apt would take nothing else.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
+// Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
+// 1234)", or empty when nothing is known.
+[[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);
+// While another package manager holds dpkg's locks as the detail asks apt: "Waiting for another
+// package manager to finish (apt-get, process 1234), then asking it what goes with the app…".
+[[nodiscard]] QString waitingForPackageManagerLine(const DpkgLock::Holder& holder, AppLanguage language);
 // While apt is asked: "Asking the package manager what goes with it…".
 [[nodiscard]] QString askingPackageManagerLine(AppLanguage language);
 

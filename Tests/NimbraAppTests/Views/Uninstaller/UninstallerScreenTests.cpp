@@ -394,6 +394,34 @@ TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWi
                              "it. Its folders in your home folder are not offered."));
 }
 
+// While another package manager holds dpkg's locks, the detail of a package's application says it
+// waits for it, as the running step does, until the inspection is in.
+TEST(AppUninstallDetailView, SaysItWaitsForAnotherPackageManager)
+{
+    InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    for (const auto& [language, waiting] :
+         {std::pair{AppLanguage::english,
+                    QStringLiteral("Waiting for another package manager to finish (apt-get, process 777), then asking it what "
+                                   "goes with the app…")},
+          std::pair{AppLanguage::vietnamese,
+                    QStringLiteral("Đang chờ một trình quản lý gói khác làm xong (apt-get, tiến trình 777), rồi hỏi nó những gì "
+                                   "bị gỡ cùng ứng dụng…")}}) {
+        UninstallerTest::Engines engines;
+        engines.apps = {player};
+        engines.packageManagerHolder = DpkgLock::Holder{777, "apt-get"};
+        engines.inspectionGoesOn->store(false);
+        ScreenFixture fixture(engines, language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.store->resetSelectedApp(player); // the inspection waits: no settling
+        EXPECT_TRUE(waitFor([&, expected = waiting] { return detail->components()->loadingText() == expected; }));
+        EXPECT_TRUE(detail->components()->isLoadingShown());
+        engines.inspectionGoesOn->store(true);
+        EXPECT_TRUE(waitFor([&] { return !detail->components()->isLoadingShown(); }));
+        EXPECT_FALSE(fixture.store->uninstaller().packageManagerHolder.has_value());
+    }
+}
+
 // The folder in /opt of an application installed by hand that also holds a package's files is
 // shown as staying, with the package named, and never measured as the application's.
 TEST(AppUninstallDetailView, AFolderHoldingAPackagesFilesIsShownAsTheirs)
