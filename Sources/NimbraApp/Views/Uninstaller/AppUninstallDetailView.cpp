@@ -148,27 +148,45 @@ struct BundlePart {
     FileURL url;
     QString caption;
     std::optional<std::int64_t> bytes;
+    QString name{}; // what the row is called; empty: the file's name
 };
+
+// The packages of a Debian application's files, one row each, named after the package it sums:
+// the application's own package with its origin, the others (the packages of a suite's launchers)
+// as packages. Each reveals the application's launcher.
+std::vector<BundlePart> packageRowsOf(const InstalledAppRecord& app, const std::vector<const AppOwnedItem*>& packages,
+                                      AppLanguage language)
+{
+    std::vector<BundlePart> parts;
+    const QString package = language.text(QStringLiteral("Debian package"), QStringLiteral("Gói Debian"));
+    for (const AppOwnedItem* item : packages) {
+        QString caption = package;
+        if (item->name == app.owner.name && app.owner.origin && !app.owner.origin->isEmpty())
+            caption += QStringLiteral(" · ") + *app.owner.origin;
+        parts.push_back({app.bundleURL, caption, item->allocatedBytes, item->name});
+    }
+    return parts;
+}
 
 std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBundleInspection& inspection,
                                       bool inspected, AppLanguage language)
 {
     const QString owner = AppUninstallDetailView::ownerLine(app, language);
     if (app.owner.removedByPackageManager()) {
-        // A suite's metapackage holds none of its files: the packages that do are named instead.
-        QStringList holders;
+        std::vector<const AppOwnedItem*> packages;
         for (const AppOwnedItem& item : inspection.ownFiles) {
             if (!item.url)
-                holders.append(item.name);
+                packages.push_back(&item);
         }
-        if (inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage && !holders.isEmpty()
-            && !holders.contains(app.owner.name)) {
-            const bool one = holders.size() == 1;
-            const QString caption = language.text(one ? QStringLiteral("Debian package ") : QStringLiteral("Debian packages "),
-                                                  QStringLiteral("Gói Debian "))
-                + holders.join(QStringLiteral(", "));
-            return {{app.bundleURL, caption, app.allocatedBytes}};
-        }
+        const bool debian = inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage;
+        // Several packages hold its files (a suite's launchers' packages): each row sums one.
+        if (debian && packages.size() > 1)
+            return packageRowsOf(app, packages, language);
+        // A suite's metapackage holds none of its files: the package that does is named instead.
+        if (debian && packages.size() == 1 && packages.front()->name != app.owner.name)
+            return {{app.bundleURL,
+                     language.text(QStringLiteral("Debian package "), QStringLiteral("Gói Debian ")) + packages.front()->name,
+                     packages.front()->allocatedBytes}};
         return {{app.bundleURL, owner, app.allocatedBytes}};
     }
     const auto measured = [&](const FileURL& url) -> const AppOwnedItem* {
@@ -470,7 +488,7 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         const BundlePart& part = parts[i];
         shownParts_.push_back(part.url);
         static_cast<BundleRow*>(rows->itemAt(int(i))->widget())
-            ->setTexts(part.url.lastComponent(), part.url.path(), part.caption,
+            ->setTexts(part.name.isEmpty() ? part.url.lastComponent() : part.name, part.url.path(), part.caption,
                        partSize(part),
                        AppRowView::revealTitle(language));
     }

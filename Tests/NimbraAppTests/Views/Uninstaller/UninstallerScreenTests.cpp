@@ -444,16 +444,19 @@ TEST(AppUninstallDetailView, AFolderHoldingAPackagesFilesIsShownAsTheirs)
     }
 }
 
-// A suite's row owned by its metapackage: its files are named as the packages that hold them, and
+// A suite's row owned by its metapackage: its files are named as the packages that hold them, each
+// row with the package it sums, and
 // once apt told what its uninstall takes, the detail and its row in the list show apt's figure.
 TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigure)
 {
     InstalledAppRecord suite = app(QStringLiteral("Suite Writer"), 3 * MB);
     suite.owner.name = QStringLiteral("suite");
+    suite.owner.origin = QStringLiteral("Debian bookworm/main");
     suite.exclusivePackages = {{QStringLiteral("suite-core"), 4 * MB, FileURL::fromPath("/var/lib/dpkg/info/suite-core.list")}};
     UninstallerTest::Engines engines;
     engines.apps = {suite};
-    engines.inspection.ownFiles = {{QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
+    engines.inspection.ownFiles = {{QStringLiteral("suite"), std::nullopt, 1000, true, false},
+                                   {QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
                                    {QStringLiteral("suite-calc"), std::nullopt, 2 * MB, true, false}};
     AppRemovalPlan plan;
     plan.removedBytes = 1 * MB;
@@ -467,8 +470,9 @@ TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigu
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->values().plannedBytes) << "dpkg's estimate until apt is asked";
     fixture.select(suite);
-    EXPECT_EQ(detail->bundleRowTexts(),
-              QStringList{suite.bundleURL.lastComponent() + QStringLiteral(" | Debian packages suite-writer, suite-calc | 3 MB")});
+    EXPECT_EQ(detail->bundleRowTexts(), (QStringList{QStringLiteral("suite | Debian package · Debian bookworm/main | 1 KB"),
+                                                     QStringLiteral("suite-writer | Debian package | 1 MB"),
+                                                     QStringLiteral("suite-calc | Debian package | 2 MB")}));
     EXPECT_EQ(detail->components()->footprintTotalText(), QStringLiteral("8 MB"));
     EXPECT_EQ(detail->components()->footprintSubtitleText(), QStringLiteral("4 MB app + 4 MB in 1 package only it uses"));
     EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 4 MB"));
