@@ -134,7 +134,10 @@ TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
     utils.otherLaunchers = {{QStringLiteral("mate-screenshot"), QStringLiteral("Chụp màn hình"),
                              FileURL::fromPath("/usr/share/applications/mate-screenshot.desktop"),
                              QStringLiteral("mate-screenshot"), std::nullopt, QStringLiteral("Screenshot")}};
-    *fixture.apps = {xterm, utils, makeApp("Screen Ruler", 5)};
+    // A suite's row is named after the suite; its main launcher's own name finds it as one of its launchers'.
+    auto office = makeApp("Office", 30, false, std::nullopt, "org.example.Office");
+    office.entryName = QStringLiteral("Office Calc");
+    *fixture.apps = {xterm, utils, makeApp("Screen Ruler", 5), office};
     auto store = fixture.make();
     loadApps(*store, fixture.base.services, *fixture.apps);
     store->setAppSort(AppSortOrder::name);
@@ -153,6 +156,7 @@ TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
         {QStringLiteral("mate-utils"), {"Từ điển"}, std::nullopt},
         {QStringLiteral("screen"), {"Screen Ruler", "Từ điển"}, std::nullopt},
         {QStringLiteral("nothing"), {}, std::nullopt},
+        {QStringLiteral("calc"), {"Office"}, QStringLiteral("Office Calc")},
     };
     for (const auto& c : cases) {
         store->setAppSearchText(c.search);

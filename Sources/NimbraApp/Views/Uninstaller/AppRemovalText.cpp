@@ -16,7 +16,7 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
 {
     QStringList names;
     if (withOwn)
-        names << app.displayName;
+        names << (app.entryName.isEmpty() ? app.displayName : app.entryName);
     for (const AppLauncher& launcher : app.otherLaunchers)
         names << launcher.displayName;
     return names.join(QStringLiteral(", "));

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
@@ -12,6 +13,7 @@
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
+#include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 #include "NimbraCore/Uninstaller/Leftovers/LeftoverMatchingRules.h"
 
 #include <QDir>
@@ -188,7 +190,25 @@ bool standsBefore(const AppRecordBuilder::Draft& a, const AppRecordBuilder::Draf
 
 AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
 {
-    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
+    return {draft.entry.id, draft.entryName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
+}
+
+// The name of a Debian package's row whose main entry does not stand for the owner on its own (it
+// ties with another, or none names the owner): its suite's.
+std::optional<QString> suiteNameOf(const std::vector<AppRecordBuilder::Draft>& group, std::size_t main)
+{
+    if (group.size() < 2 || group[main].owner.kind != Kind::debianPackage)
+        return std::nullopt;
+    const int best = mainEntryScore(group[main]);
+    int atBest = 0;
+    std::vector<SuiteName::Launcher> launchers;
+    for (const AppRecordBuilder::Draft& draft : group) {
+        atBest += mainEntryScore(draft) == best ? 1 : 0;
+        launchers.push_back({draft.entryName, draft.listedBy});
+    }
+    if (best > 0 && atBest == 1)
+        return std::nullopt;
+    return SuiteName::of(launchers);
 }
 
 // Whether the installed path below the system root is a program that may be run: a regular file
@@ -241,7 +261,8 @@ struct AppRecordBuilder::Measurements {
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
-    : context_(std::move(context)), measurements_(std::make_unique<Measurements>())
+    : context_(std::move(context)), nativeArchitecture_(AptAutoRemoval::nativeArchitectureOf(context_.owners->dpkgStatus())),
+      measurements_(std::make_unique<Measurements>())
 {
 }
 
@@ -268,6 +289,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     const QString fallback = found.url.lastComponent().chopped(8); // ".desktop"
     draft.bundleName = cleaned(entry->value(QStringLiteral("Name"))).value_or(fallback);
     draft.displayName = cleaned(entry->localizedValue(QStringLiteral("Name"), context_.locale)).value_or(fallback);
+    draft.entryName = draft.displayName;
     QString program = programOf(entry->execArguments().value_or(QStringList()));
     if (program.isEmpty() && !found.flatpakAppID.isEmpty())
         program = flatpakOf({Kind::flatpak, {}, found.source == Source::systemFlatpak, {}, {}}, context_.locations,
@@ -289,6 +311,12 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
         draft.programFiles = {launchedProgram(*entry)};
+        const auto listing = context_.owners->packageListing(found.dpkgPath);
+        const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
+        if (package) {
+            const bool native = package->architecture == nativeArchitecture_ || package->architecture == QLatin1String("all");
+            draft.listedBy = native ? package->name : package->name + u':' + package->architecture;
+        }
     }
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
@@ -561,6 +589,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, 0,
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
+    record.entryName = draft.entryName;
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
@@ -635,6 +664,8 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
                 main = i;
         }
         Draft chosen = group[main];
+        if (auto name = suiteNameOf(group, main))
+            chosen.displayName = *name;
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (i == main)
                 continue;

@@ -46,6 +46,7 @@ public:
     struct Draft {
         FoundDesktopEntry entry;
         QString displayName;
+        QString entryName; // the entry's own Name in the user's language (see InstalledAppRecord)
         QString bundleName;
         QString version;
         AppInstallOwner owner;
@@ -59,6 +60,8 @@ public:
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
         QStringList programFiles;
+        // Of a Debian package's entry: the package that lists it, as apt names it.
+        QString listedBy;
     };
 
     explicit AppRecordBuilder(Context context);
@@ -76,7 +79,8 @@ public:
     // One draft per owner: the entries of one Debian package, one Flatpak (per installation), one
     // snap, or one image or folder installed by hand (by its device and inode) become the draft of
     // their main entry (the first whose id names the owner, else the first whose program does,
-    // else the first), the others its otherLaunchers; a protected entry protects the whole owner,
+    // else the first), the others its otherLaunchers. A Debian package's suite, whose entries none
+    // stands for alone, is named after it (SuiteName) rather than its main entry. A protected entry protects the whole owner,
     // and the files of an application installed by hand are those of all its entries. Entries
     // installed by hand that run no file of their own stay one draft each. Keeps the order of the
     // main entries.
@@ -122,5 +126,6 @@ private:
     [[nodiscard]] std::int64_t packageBytes(const QString& listName) const;
 
     Context context_;
+    QString nativeArchitecture_; // of dpkg's status: apt names this architecture's packages without it
     std::unique_ptr<Measurements> measurements_;
 };

@@ -21,7 +21,11 @@
 struct InstalledAppRecord {
     QString id;          // the desktop-file id ("org.gnome.Calculator", "firefox-esr"); never empty
     QString pathKey;     // derived from bundleURL by the constructor
-    QString displayName; // the Name in the user's language, cleaned by sanitizeDisplayName; never empty
+    // The Name in the user's language, cleaned by sanitizeDisplayName; never empty. For a suite
+    // (AppRecordBuilder::groupedByOwner), the suite's name rather than its main entry's.
+    QString displayName;
+    // The main entry's own Name in the user's language: displayName but for a suite.
+    QString entryName;
     QString bundleName;  // the untranslated Name, cleaned likewise; never empty
     FileURL bundleURL;   // the desktop entry file
     QString version;     // the owner's version; empty when unknown
