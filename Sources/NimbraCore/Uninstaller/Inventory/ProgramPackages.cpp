@@ -10,7 +10,7 @@ namespace {
 
 // The path as the installed system (and dpkg) names it: a program found in a folder below the
 // system root is named without it; one written out in a launcher is named as written.
-std::optional<std::string> systemPathOf(const QString& program, const FileURL& systemRoot)
+std::optional<std::string> programSystemPath(const QString& program, const FileURL& systemRoot)
 {
     const std::string path = FileURL::fromPath(program).native();
     const std::string& root = systemRoot.native();
@@ -21,7 +21,7 @@ std::optional<std::string> systemPathOf(const QString& program, const FileURL& s
 
 // The package that lists the program where packages put programs: a command folder of the search
 // path (a command of that name whose list names this very path) or /opt.
-std::optional<QString> holderOf(const std::string& path, const InstalledOwnerTable& owners, const FileList& listOf)
+std::optional<QString> programHolderOf(const std::string& path, const InstalledOwnerTable& owners, const FileList& listOf)
 {
     if (path.starts_with("/opt/"))
         return owners.packageListing(path);
@@ -49,8 +49,8 @@ std::vector<InstalledAppRecord::ProgramPackage> find(const InstalledAppRecord& a
     for (const auto& [launcher, listName] : owners.launcherListings(app))
         goingAnyway.append(listName);
     for (const QString& program : programs) {
-        const auto path = program.isEmpty() ? std::nullopt : systemPathOf(program, systemRoot);
-        const auto listName = path ? holderOf(*path, owners, listOf) : std::nullopt;
+        const auto path = program.isEmpty() ? std::nullopt : programSystemPath(program, systemRoot);
+        const auto listName = path ? programHolderOf(*path, owners, listOf) : std::nullopt;
         if (!listName || goingAnyway.contains(*listName))
             continue;
         const auto package = owners.package(*listName);
