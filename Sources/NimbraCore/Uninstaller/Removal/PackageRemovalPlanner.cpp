@@ -173,22 +173,25 @@ QStringList outsidersOf(const AptSimulation::Result& trial, const QSet<QString>&
     return outsiders;
 }
 
-// Asks apt about each package holding the program on its own, then about those that may go
-// together: packagesWithProgram and programStays of the plan, its packages with the program.
-void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
-                        const AptSimulation::Result& base, const InstalledOwnerTable& owners, const AptNames& names,
-                        const DpkgDatabase& database, const ProcessRunFunction& runner, const std::stop_token& stop)
-{
-    const QSet<QString> before = namesIn(base, names);
-    const QString own = names.spelled(app.owner.name);
+// What apt says of each package holding the program, asked on its own beside the application's
+// request: those that may go (with apt's answer), the others into the plan's programStays. Every
+// such package's program is kept in `programs`, by the name apt gives the package.
+struct ProgramTrials {
     QHash<QString, FileURL> programs;
     std::vector<ProgramTrial> going;
+};
+
+ProgramTrials tryProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
+                                 const QSet<QString>& before, const InstalledOwnerTable& owners, const AptNames& names,
+                                 const ProcessRunFunction& runner, const std::stop_token& stop)
+{
+    ProgramTrials trials;
     for (const InstalledAppRecord::ProgramPackage& program : app.programPackages) {
         const auto package = owners.package(program.listName);
         if (!package)
             continue;
         const QString aptName = names.aptNameOf(*package);
-        programs.insert(aptName, program.program);
+        trials.programs.insert(aptName, program.program);
         // A package apt removes with the application anyway holds its program already.
         if (before.contains(aptName) || stop.stop_requested())
             continue;
@@ -200,26 +203,37 @@ void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, con
         if (!trial || !outsiders.isEmpty())
             plan.programStays.push_back({aptName, program.program, outsiders, problem});
         else
-            going.push_back({program, aptName, std::move(trial)});
+            trials.going.push_back({program, aptName, std::move(trial)});
     }
-    plan.packages = plannedPackages(base, request, programs, own, names, database);
-    if (going.empty())
+    return trials;
+}
+
+// The plan's packages as apt answered the application's request, and where packages holding its
+// program may go, apt's answer with them: packagesWithProgram, with packagesKeepingProgram beside.
+void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
+                        const AptSimulation::Result& base, const InstalledOwnerTable& owners, const AptNames& names,
+                        const DpkgDatabase& database, const ProcessRunFunction& runner, const std::stop_token& stop)
+{
+    const QString own = names.spelled(app.owner.name);
+    ProgramTrials trials = tryProgramPackages(plan, app, request, namesIn(base, names), owners, names, runner, stop);
+    plan.packages = plannedPackages(base, request, trials.programs, own, names, database);
+    if (trials.going.empty())
         return;
-    std::optional<AptSimulation::Result> together = std::move(going.front().simulation);
-    if (going.size() > 1) {
+    std::optional<AptSimulation::Result> together = std::move(trials.going.front().simulation);
+    if (trials.going.size() > 1) {
         std::vector<std::string> asked = request.packages;
-        for (const ProgramTrial& trial : going)
+        for (const ProgramTrial& trial : trials.going)
             asked.push_back(trial.package.listName.toStdString());
         QString problem;
         together = simulate(asked, runner, stop, problem);
         if (!together) {
-            for (const ProgramTrial& trial : going)
+            for (const ProgramTrial& trial : trials.going)
                 plan.programStays.push_back({trial.aptName, trial.package.program, {}, problem});
             return;
         }
     }
     plan.packagesKeepingProgram = plan.packages;
-    plan.packagesWithProgram = plannedPackages(*together, request, programs, own, names, database);
+    plan.packagesWithProgram = plannedPackages(*together, request, trials.programs, own, names, database);
     plan.packages = plan.packagesWithProgram;
 }
 
