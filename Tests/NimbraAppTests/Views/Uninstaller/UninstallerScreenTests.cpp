@@ -335,6 +335,12 @@ TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWi
 {
     InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
     player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    // apt installed the program's package for the metapackage alone: the row counts it as the app's,
+    // as the detail does, and both agree on what a default uninstall frees.
+    player.programPackages = {{QStringLiteral("player-bin"), FileURL::fromPath("/usr/bin/player")}};
+    player.exclusivePackages = {{QStringLiteral("player-bin"), 3 * MB, FileURL::fromPath("/var/lib/dpkg/info/player-bin.list")},
+                                {QStringLiteral("player-skin"), 1 * MB, FileURL::fromPath("/var/lib/dpkg/info/player-skin.list")}};
+    EXPECT_EQ(AppRowView::sizeParts(player, AppLanguage::english), QStringLiteral("The app 5 MB + 1 MB in 1 package only it uses"));
     UninstallerTest::Engines engines;
     engines.apps = {player};
     AppRemovalPlan plan;
@@ -373,6 +379,10 @@ TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWi
         AppUninstallDetailView* detail = fixture.show()->detailPane();
         fixture.select(player);
         EXPECT_EQ(detail->removedWithText(), c.offered);
+        if (c.language == AppLanguage::english) {
+            EXPECT_EQ(detail->components()->footprintSubtitleText(), QStringLiteral("5 MB app + 1 MB in 1 package only it uses"));
+            EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
+        }
         ASSERT_TRUE(detail->programCheck());
         EXPECT_TRUE(detail->programCheck()->isChecked());
         detail->programCheck()->click();
