@@ -5,6 +5,7 @@
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
