@@ -69,8 +69,16 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
 void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
 {
     collect(manifest);
+    // An application's parts go together or not at all: its launcher never goes without its folder.
+    if (const auto refusal = partsRefusal(manifest)) {
+        for (const Line& line : manifest.lines) {
+            if (PrivilegedUninstallManifest::reportsOnRemoval(line.action) && !answered_.count(line.index))
+                report(skip, line.index, *refusal);
+        }
+        return;
+    }
     for (const Line& line : manifest.lines) {
-        if (line.action == Action::remove)
+        if (line.action == Action::remove || line.action == Action::removePart)
             removeTarget(line);
         else if (line.action == Action::removePackage && line.fields[0] == "deb")
             removeDebianPackage(line);
@@ -96,7 +104,7 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
                 continue;
             }
         }
-        if (line.action == Action::purgedFile || line.action == Action::remove)
+        if (line.action == Action::purgedFile || line.action == Action::remove || line.action == Action::removePart)
             namedItems_.push_back(line.fields[0]);
         const auto scope = AdministratorPlaces::unitScope(FileURL::fromNative(line.fields[0]), environment_.systemRoot);
         if (line.action == Action::stopSystemUnit && scope == AdministratorPlaces::UnitScope::system)
@@ -108,16 +116,36 @@ void PrivilegedHelperBatch::collect(const PrivilegedUninstallManifest& manifest)
                                     PrivilegedUninstallManifest::parseIdentityField(line.fields[1]).value_or(std::nullopt)});
         else if (line.action == Action::removeDependency)
             dependencies_.push_back({line.fields[0], {line.index, line.fields[1]}});
-        else if (line.action == Action::removeWith && line.fields[0] == "deb"
+        else if ((line.action == Action::removeWith || line.action == Action::removeProgram) && line.fields[0] == "deb"
                  && PrivilegedUninstallManifest::isDebianPackageName(line.fields[1]))
-            alongside_.push_back({line.index, line.fields[1], line.fields[2]});
-        else if (line.action == Action::removeWith)
+            alongside_.push_back({line.index, line.fields[1], line.fields[2], line.action == Action::removeProgram});
+        else if (line.action == Action::removeWith || line.action == Action::removeProgram)
             report(skip, line.index, ExclusivePackage::onlyWithItsApplicationMessage);
         else if (line.action == Action::purge && PrivilegedUninstallManifest::isDebianPackageName(line.fields[0])) {
             purges_.push_back(line.fields[0]);
             purgeNames_.insert(Commands::withoutArchitecture(line.fields[0]));
         }
     }
+}
+
+std::optional<std::string> PrivilegedHelperBatch::partsRefusal(const PrivilegedUninstallManifest& manifest) const
+{
+    for (const Line& line : manifest.lines) {
+        if (line.action != Action::removePart)
+            continue;
+        const std::string& path = line.fields[0];
+        std::optional<std::string> reason = systemLauncherRefusal(path);
+        if (!reason) {
+            const auto found = remover_.check(line.fields);
+            if (found && found->kind == RemovalKind::ownedByPackages)
+                reason = ownedMessage(found->owners);
+            else if (found && found->kind != RemovalKind::alreadyGone)
+                reason = found->reason.toStdString();
+        }
+        if (reason)
+            return PrivilegedUninstallManifest::partsRefusedPrefix + path + ": " + *reason;
+    }
+    return std::nullopt;
 }
 
 void PrivilegedHelperBatch::removeTarget(const Line& line)
@@ -230,6 +258,21 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     const auto wanted = ownerNameOf(package);
     if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
         return std::string(notOwnerMessage);
+    return std::nullopt;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::programRefusal(const std::string& package, const std::string& program) const
+{
+    const auto inSystem = remover_.systemPath(program);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
+        return "Not in a place that administrator removal may change.";
+    auto owners = ownersOf(*inSystem);
+    if (auto* problem = std::get_if<QString>(&owners))
+        return "Cannot tell whether a package owns it: " + problem->toStdString();
+    const auto& names = std::get<std::vector<std::string>>(owners);
+    const auto wanted = ownerNameOf(package);
+    if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
+        return std::string(notProgramHolderMessage);
     return std::nullopt;
 }
 

@@ -27,11 +27,12 @@
 // must be a base or content snap no other snap needs.
 // When any of that no longer holds, nothing of the application is removed and every line says why.
 //
-// Debian packages the user approved to go with the application (REMOVE_WITH) go in that same run:
-// those that install the application's launchers, each checked as the application's own launcher
-// line is, and those apt removes along with them. A simulation of removing the application's
-// package and the launchers' packages must take every approved package and no other, and install
-// nothing; otherwise nothing is removed and every line says why.
+// Debian packages the user approved to go with the application (REMOVE_WITH, REMOVE_PROGRAM) go in
+// that same run: those that install the application's launchers, each checked as the application's
+// own launcher line is, those that hold the program its launchers start, each while dpkg records
+// that program as its own, and those apt removes along with them. A simulation of removing the application's
+// package and the packages of its launchers and its program must take every approved package and
+// no other, and install nothing; otherwise nothing is removed and every line says why.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
@@ -41,6 +42,7 @@ public:
     // An approved package that removing the application would no longer take.
     static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
     static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";
+    static constexpr const char* notProgramHolderMessage = "The package does not hold the program of this application's launcher.";
 
     // cancelRequested: whether the user cancelled the run (PrivilegedRemovalHelper); unset, never.
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
@@ -61,14 +63,20 @@ private:
         int index = 0;
         std::string name;
     };
-    // A package approved to go with the application (REMOVE_WITH).
+    // A package approved to go with the application (REMOVE_WITH, REMOVE_PROGRAM).
     struct Alongside {
         int index = 0;
         std::string name;
-        std::string launcher; // PrivilegedUninstallManifest::noLauncher when it installs none of them
+        // The launcher it installs (PrivilegedUninstallManifest::noLauncher when it installs none
+        // of them), or the program it holds.
+        std::string launcher;
+        bool holdsProgram = false;
     };
 
     void collect(const PrivilegedUninstallManifest& manifest);
+    // Why a part of the application (REMOVE_PART) would not go, naming it; none when every part
+    // would (or is gone already).
+    [[nodiscard]] std::optional<std::string> partsRefusal(const PrivilegedUninstallManifest& manifest) const;
     void removeTarget(const Line& line);
     // Why a target directly in the packages' launcher folder is no application's launcher; none
     // for any other target and for one that is missing (the remover answers it).
@@ -76,6 +84,9 @@ private:
     void removeDebianPackage(const Line& line);
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
+    // Why the package is not asked for as the holder of the program: the path is not below the
+    // system root, or dpkg does not record it as the package's.
+    [[nodiscard]] std::optional<std::string> programRefusal(const std::string& package, const std::string& program) const;
     // The package's name as dpkg names owners; none when dpkg knows no single such package.
     [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
     [[nodiscard]] bool isGone(const std::string& package) const;

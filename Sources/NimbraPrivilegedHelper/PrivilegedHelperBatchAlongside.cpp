@@ -1,5 +1,6 @@
 // The part of PrivilegedHelperBatch that removes an application with the packages the user approved
-// to go with it: those that install its launchers and those apt takes along with them.
+// to go with it: those that install its launchers or hold its program, and those apt takes along
+// with them.
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Platform/Files/KernelFiles.h"
@@ -52,14 +53,14 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideLauncherRefusal(const
     if (!refusal || *refusal != notOwnerMessage)
         return refusal;
     const bool vouched = std::any_of(alongside.begin(), alongside.end(), [&](const Alongside& package) {
-        return package.launcher == launcher && !launcherRefusal(package.name, launcher);
+        return !package.holdsProgram && package.launcher == launcher && !launcherRefusal(package.name, launcher);
     });
     return vouched ? std::nullopt : refusal;
 }
 
-// Removing the application's package and its launchers' packages must take exactly what was
-// approved: every approved package apt takes along (none it no longer takes), nothing besides and
-// nothing installed in their place. Packages gone since they were approved are left out of the run.
+// Removing the application's package and the packages of its launchers and its program must take
+// exactly what was approved: every approved package apt takes along (none it no longer takes),
+// nothing besides and nothing installed in their place. Packages gone since they were approved are left out of the run.
 std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& line, const std::vector<Alongside>& alongside,
                                                                    const std::vector<Dependency>& dependencies,
                                                                    const std::string& native, const std::set<std::string>& gone,
@@ -75,8 +76,9 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         approved.insert(AptSimulation::aptSpelling(other.name, native));
         if (gone.count(other.name))
             continue;
-        if (namesLauncher(other.launcher)) {
-            if (auto refusal = launcherRefusal(other.name, other.launcher))
+        if (other.holdsProgram || namesLauncher(other.launcher)) {
+            auto refusal = other.holdsProgram ? programRefusal(other.name, other.launcher) : launcherRefusal(other.name, other.launcher);
+            if (refusal)
                 return other.name + ": " + *refusal;
             roots.push_back(other.name);
         } else {

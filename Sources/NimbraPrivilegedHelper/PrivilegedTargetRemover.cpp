@@ -174,10 +174,22 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::remove(const std::vecto
     return removeEntry(std::get<Parent>(opened), fields, *identity, beforeRemoval);
 }
 
-PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Parent& parent,
-                                                                     const std::vector<std::string>& fields,
-                                                                     const std::optional<ItemIdentity>& identity,
-                                                                     const std::function<void()>& beforeRemoval) const
+std::optional<PrivilegedTargetRemover::Result> PrivilegedTargetRemover::check(const std::vector<std::string>& fields) const
+{
+    if (fields.size() != 4)
+        return refused(outsidePlaces);
+    const auto identity = PrivilegedUninstallManifest::parseIdentityField(fields[3]);
+    if (!identity)
+        return refused("The manifest is not valid.");
+    auto opened = openParent(fields[0]);
+    if (auto* result = std::get_if<Result>(&opened))
+        return std::move(*result);
+    return entryRefusal(std::get<Parent>(opened), fields, *identity);
+}
+
+std::optional<PrivilegedTargetRemover::Result> PrivilegedTargetRemover::entryRefusal(const Parent& parent,
+                                                                                     const std::vector<std::string>& fields,
+                                                                                     const std::optional<ItemIdentity>& identity) const
 {
     struct stat st {};
     if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -194,9 +206,19 @@ PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Paren
         return refused("Not an item that administrator removal may change.");
     auto owners = owners_(parent.systemPath);
     if (auto* problem = std::get_if<QString>(&owners))
-        return {RemovalKind::refused, QStringLiteral("Cannot tell whether a package owns it: ") + *problem, {}};
+        return Result{RemovalKind::refused, QStringLiteral("Cannot tell whether a package owns it: ") + *problem, {}};
     if (auto& names = std::get<std::vector<std::string>>(owners); !names.empty())
-        return {RemovalKind::ownedByPackages, {}, std::move(names)};
+        return Result{RemovalKind::ownedByPackages, {}, std::move(names)};
+    return std::nullopt;
+}
+
+PrivilegedTargetRemover::Result PrivilegedTargetRemover::removeEntry(const Parent& parent,
+                                                                     const std::vector<std::string>& fields,
+                                                                     const std::optional<ItemIdentity>& identity,
+                                                                     const std::function<void()>& beforeRemoval) const
+{
+    if (auto refusal = entryRefusal(parent, fields, identity))
+        return std::move(*refusal);
     if (beforeRemoval)
         beforeRemoval();
     // Counted so that the answer tells what went, also when the removal fails part way.

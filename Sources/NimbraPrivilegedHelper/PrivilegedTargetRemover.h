@@ -50,6 +50,10 @@ public:
     // with the bytes that went).
     // beforeRemoval runs once every check has passed, right before the entry is removed.
     [[nodiscard]] Result remove(const std::vector<std::string>& fields, const std::function<void()>& beforeRemoval = {}) const;
+    // Every check remove() makes before it removes anything, for a target that is to go only with
+    // others: why it would not go (refused, failed, ownedByPackages, or alreadyGone), none when it
+    // would. Removes nothing; remove() checks again.
+    [[nodiscard]] std::optional<Result> check(const std::vector<std::string>& fields) const;
     // The path as the system sees it ("/" plus the part below the system root) of an absolute
     // path without "." or ".." below the root; none for any other path.
     [[nodiscard]] std::optional<std::string> systemPath(const std::string& path) const;
@@ -71,6 +75,8 @@ private:
     [[nodiscard]] std::optional<std::vector<std::string>> belowRoot(const std::string& path) const;
     [[nodiscard]] std::variant<Parent, Result> openParent(const std::string& path) const;
     [[nodiscard]] std::optional<Result> untrustedFolder(int folder) const;
+    [[nodiscard]] std::optional<Result> entryRefusal(const Parent& parent, const std::vector<std::string>& fields,
+                                                     const std::optional<ItemIdentity>& identity) const;
     [[nodiscard]] Result removeEntry(const Parent& parent, const std::vector<std::string>& fields,
                                      const std::optional<ItemIdentity>& identity,
                                      const std::function<void()>& beforeRemoval) const;

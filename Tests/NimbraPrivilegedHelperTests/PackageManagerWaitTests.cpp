@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stop_token>
 #include <streambuf>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,24 +261,18 @@ TEST(DpkgLock, ReadsTheHolderAptNames)
         EXPECT_EQ(DpkgLock::holderInAptText(c.text), c.holder) << c.text;
 }
 
-// The look at a lock file another process holds names that process and never takes the lock.
-TEST(DpkgLock, FindsTheProcessThatHoldsALock)
-{
-    FixtureHome fixture;
-    fixture.file("dpkg/lock-frontend", 0);
-    fixture.file("dpkg/lock", 0);
-    EXPECT_EQ(DpkgLock::holder(fixture.url("dpkg")), std::nullopt);
-    EXPECT_EQ(DpkgLock::holder(fixture.url("missing")), std::nullopt);
+namespace {
 
-    const std::string lockPath = fixture.native("dpkg/lock");
+// Who DpkgLock::holder names while a process of the test's own holds one lock file of the folder
+// (the other free), as a package manager holds it: until told to end.
+std::optional<DpkgLock::Holder> holderWhileHeld(const FileURL& database, const std::string& lockPath, pid_t& holderPid)
+{
     int ready[2];
     int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A package manager of its own: it holds the database lock until told to end.
+    if (::pipe(ready) != 0 || ::pipe(release) != 0)
+        return std::nullopt;
+    holderPid = ::fork();
+    if (holderPid == 0) {
         const int fd = ::open(lockPath.c_str(), O_RDWR);
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -288,20 +284,39 @@ TEST(DpkgLock, FindsTheProcessThatHoldsALock)
         ::_exit(0);
     }
     char locked = 0;
-    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
-    ASSERT_EQ(locked, 'y');
-
-    const auto holder = DpkgLock::holder(fixture.url("dpkg"));
-
+    const bool held = holderPid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+    const auto holder = held ? DpkgLock::holder(database) : std::nullopt;
     (void)!::write(release[1], "x", 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    if (holderPid > 0) {
+        int status = 0;
+        ::waitpid(holderPid, &status, 0);
+    }
     for (const int fd : {ready[0], ready[1], release[0], release[1]})
         ::close(fd);
-    ASSERT_TRUE(holder.has_value());
-    EXPECT_EQ(holder->pid, child);
-    EXPECT_FALSE(holder->program.empty());
-    EXPECT_EQ(DpkgLock::holder(fixture.url("dpkg")), std::nullopt) << "the look took no lock, and the holder is gone";
+    return holder;
+}
+
+} // namespace
+
+// The look at a lock file another process holds names that process and never takes the lock:
+// apt and its kin hold the frontend lock for a whole run, dpkg the database's own while it works,
+// so either one alone is a busy package manager.
+TEST(DpkgLock, FindsTheProcessThatHoldsEitherLock)
+{
+    FixtureHome fixture;
+    fixture.file("dpkg/lock-frontend", 0);
+    fixture.file("dpkg/lock", 0);
+    EXPECT_EQ(DpkgLock::holder(fixture.url("dpkg")), std::nullopt);
+    EXPECT_EQ(DpkgLock::holder(fixture.url("missing")), std::nullopt);
+
+    for (const char* name : {DpkgLock::frontendLockName, DpkgLock::databaseLockName}) {
+        pid_t child = 0;
+        const auto holder = holderWhileHeld(fixture.url("dpkg"), fixture.native(QStringLiteral("dpkg/") + QLatin1String(name)), child);
+        ASSERT_TRUE(holder.has_value()) << name;
+        EXPECT_EQ(holder->pid, child) << name;
+        EXPECT_FALSE(holder->program.empty()) << name;
+        EXPECT_EQ(DpkgLock::holder(fixture.url("dpkg")), std::nullopt) << name << ": the look took no lock, and the holder is gone";
+    }
 }
 
 namespace {

@@ -100,6 +100,42 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
                             "systemctl disable --now -- app.service", "systemctl daemon-reload"));
 }
 
+// The parts of an application installed by hand go together: when one of them would be refused
+// (its folder holds a package's files), nothing of the manifest goes, and every answer names the
+// refused part and why.
+TEST_F(PrivilegedHelperTest, AnApplicationsPartsGoTogetherOrNotAtAll)
+{
+    const auto partLine = [this](int index, const QString& relative) {
+        std::string line = removeLine(index, relative);
+        return line.replace(line.find("\tREMOVE\t"), 8, "\tREMOVE_PART\t");
+    };
+    const struct {
+        const char* name;
+        QString folderOwner; // dpkg-query's answer for /opt/mixed, empty for none
+        bool goes;
+    } cases[] = {{"a package's files in its folder", "mixed-data: /opt/mixed\n", false}, {"its own files alone", {}, true}};
+    for (const auto& c : cases) {
+        tools.reset();
+        fixture.file("root/opt/mixed/run.sh", 8);
+        fixture.fileWithContents("root/usr/share/applications/mixed.desktop", applicationEntry);
+        fixture.file("root/etc/xdg/autostart/mixed.desktop", 8);
+        if (!c.folderOwner.isEmpty())
+            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/mixed"}, ProcessOutput{0, c.folderOwner, {}});
+        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{1, {}, QStringLiteral("dpkg-query: no path found\n")});
+
+        const Run result = run(partLine(0, "usr/share/applications/mixed.desktop") + partLine(1, "opt/mixed")
+                               + removeLine(2, "etc/xdg/autostart/mixed.desktop"));
+
+        for (const char* part : {"root/usr/share/applications/mixed.desktop", "root/opt/mixed", "root/etc/xdg/autostart/mixed.desktop"})
+            EXPECT_EQ(exists(part), !c.goes) << c.name << ": " << part;
+        if (c.goes)
+            continue;
+        const std::string refused = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + systemPath("opt/mixed")
+            + ": Owned by the package mixed-data: only its package manager removes it.";
+        EXPECT_EQ(result.out, lines({"SKIP\t0\t" + refused, "SKIP\t1\t" + refused, "SKIP\t2\t" + refused})) << c.name;
+    }
+}
+
 // Removing a hand-installed folder that has another folder of the same file system bind-mounted
 // inside it must not reach through the mount: the mounted folder and what holds it stay, the rest
 // goes, and the line says a mounted folder was left alone, as a failure (a refusal would say that
@@ -418,6 +454,8 @@ TEST_F(PrivilegedHelperTest, RefusesTheRunForAnInvalidPackageNameAndNamesIt)
         {"a package only it needs", "1\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + "\n2\tREMOVE_DEPENDENCY\tdeb\tlib foo\n", "lib foo"},
         {"a package approved to go with it", "1\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + "\n2\tREMOVE_WITH\tdeb\tFoo-Core\tnone\n",
          "Foo-Core"},
+        {"a package holding its program", "1\tREMOVE_PACKAGE\tdeb\tfoo\t" + launcher + "\n2\tREMOVE_PROGRAM\tdeb\t--purge\t"
+             + systemPath("usr/bin/foo") + '\n', "--purge"},
         {"a purge", "0\tPURGE\tfoo_1.0\n", "foo_1.0"},
     };
     for (const auto& c : cases) {
@@ -980,6 +1018,59 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
     tools.reset();
     EXPECT_EQ(run("0\tREMOVE_WITH\tdeb\tsuite-core\tnone\n").out, lines({"SKIP\t0\tRemoved only together with its application."}));
     EXPECT_THAT(tools.commandLines(), IsEmpty());
+}
+
+// A metapackage's launcher runs a program another package holds: that package goes in the
+// application's one run, asked for by name, only while dpkg records the program as its own, and
+// only when apt then takes exactly what was approved.
+TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsIt)
+{
+    fixture.fileWithContents("root/usr/share/applications/player.desktop", applicationEntry);
+    fixture.fileWithContents("root/usr/bin/player", "#!/bin/sh\n");
+    const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + systemPath("usr/share/applications/player.desktop")
+        + "\n1\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + "\n";
+    const struct {
+        const char* name;
+        const char* programOwner; // dpkg-query's answer for /usr/bin/player
+        QString simulation;       // apt-get --simulate remove of player and player-bin
+        std::string answer;
+    } cases[] = {
+        {"it holds the program", "player-bin", "Remv player [1]\nRemv player-bin [1]\n", lines({"OK\t0\tremoved", "OK\t1\tremoved"})},
+        {"another package holds it", "player-extra", "Remv player [1]\nRemv player-bin [1]\n",
+         lines({"SKIP\t0\tplayer-bin: The package does not hold the program of this application's launcher.",
+                "SKIP\t1\tplayer-bin: The package does not hold the program of this application's launcher."})},
+        {"apt would take another package", "player-bin", "Remv player [1]\nRemv player-bin [1]\nRemv remote [1]\n",
+         lines({"SKIP\t0\tNothing was removed: the package manager would now also remove packages that were not approved: remote.",
+                "SKIP\t1\tNothing was removed: the package manager would now also remove packages that were not approved: remote."})},
+    };
+    for (const auto& c : cases) {
+        tools.reset();
+        std::set<std::string> removed;
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/player.desktop"},
+                 ProcessOutput{0, QStringLiteral("player: /usr/share/applications/player.desktop\n"), {}});
+        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/bin/player"},
+                 ProcessOutput{0, QString::fromLatin1(c.programOwner) + ": /usr/bin/player\n", {}});
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.simulation, {}});
+        tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions& options) {
+            removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            return ProcessOutput{};
+        });
+
+        EXPECT_EQ(run(manifest).out, c.answer) << c.name;
+        const auto calls = tools.commandLines();
+        const bool ran = std::count(calls.begin(), calls.end(), aptOption + std::string("remove --yes -- player player-bin")) == 1;
+        EXPECT_EQ(ran, c.answer.starts_with("OK")) << c.name;
+        EXPECT_TRUE(std::count(calls.begin(), calls.end(), aptOption + std::string("--simulate remove -- player player-bin")) == 1
+                    || std::string(c.programOwner) != "player-bin")
+            << c.name;
+    }
 }
 
 TEST_F(PrivilegedHelperTest, RemovesASnapThroughSnapOnlyForItsOwnLauncher)

@@ -238,8 +238,9 @@ TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCoun
     EXPECT_EQ(outcomes[3].status, OutcomeStatus::skipped);
 }
 
-// The packages approved to go with an application come last, each with the launcher it installs,
-// and the helper removes them in the application's one run only while apt takes exactly those.
+// The packages approved to go with an application come last, each with the launcher it installs or
+// the program it holds, and the helper removes them in the application's one run only while apt
+// takes exactly those.
 TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughTheHelper)
 {
     fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=w\n");
@@ -248,8 +249,11 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     plan.removeBundleURL = writer;
     plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "suite"};
     plan.packagesAlongside = {{QUuid::createUuid(), "suite-writer", 2048, writer, system("var/lib/dpkg/info/suite-writer.list")},
-                              {QUuid::createUuid(), "suite-core", 4096, std::nullopt, system("var/lib/dpkg/info/suite-core.list")}};
+                              {QUuid::createUuid(), "suite-core", 4096, std::nullopt, system("var/lib/dpkg/info/suite-core.list")},
+                              {QUuid::createUuid(), "suite-bin", 1024, std::nullopt, system("var/lib/dpkg/info/suite-bin.list"),
+                               system("usr/bin/suite")}};
     std::set<std::string> removed;
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/bin/suite"}, ProcessOutput{0, QStringLiteral("suite-bin: /usr/bin/suite\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
         return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
@@ -258,7 +262,7 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
         return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
     });
     tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
-    QString simulation = QStringLiteral("Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    QString simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
     tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
              [&](const ProcessRunOptions&) { return ProcessOutput{0, simulation, {}}; });
     tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&](const ProcessRunOptions& options) {
@@ -277,20 +281,20 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     const QString unapproved = "Nothing was removed: the package manager would now also remove packages that were not approved: suite-extra.";
     EXPECT_THAT(summaries(run(plan, throughHelper)),
                 ElementsAre(Summary{OutcomeStatus::skipped, unapproved, 0}, Summary{OutcomeStatus::skipped, unapproved, 0},
-                            Summary{OutcomeStatus::skipped, unapproved, 0}));
+                            Summary{OutcomeStatus::skipped, unapproved, 0}, Summary{OutcomeStatus::skipped, unapproved, 0}));
     EXPECT_THAT(removed, IsEmpty());
 
-    simulation = QStringLiteral("Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
     const auto outcomes = run(plan, throughHelper);
 
     EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer.native() + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer.native()
-                            + "\n2\tREMOVE_WITH\tdeb\tsuite-core\tnone\n");
+                            + "\n2\tREMOVE_WITH\tdeb\tsuite-core\tnone\n3\tREMOVE_PROGRAM\tdeb\tsuite-bin\t" + system("usr/bin/suite").native() + "\n");
     EXPECT_THAT(summaries(outcomes),
                 ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0}, Summary{OutcomeStatus::succeeded, "Removed (Admin)", 2048},
-                            Summary{OutcomeStatus::succeeded, "Removed (Admin)", 4096}));
+                            Summary{OutcomeStatus::succeeded, "Removed (Admin)", 4096}, Summary{OutcomeStatus::succeeded, "Removed (Admin)", 1024}));
     EXPECT_EQ(outcomes[1].candidateID, plan.packagesAlongside[0].id);
     EXPECT_EQ(outcomes[2].displayName, "suite-core");
-    EXPECT_EQ(removed, (std::set<std::string>{"suite", "suite-writer", "suite-core"}));
+    EXPECT_EQ(removed, (std::set<std::string>{"suite", "suite-writer", "suite-bin", "suite-core"}));
 }
 
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)

@@ -113,6 +113,7 @@ void addUninstallerServices(CleanerServices& services, const CleanerServices::Li
         const auto table = owners->get();
         return PackageRemovalPlanner::plan(app, table ? *table : InstalledOwnerTable::none(), runner, std::move(stop));
     };
+    services.packageManagerHolder = [root] { return DpkgLock::holder(PlatformLocations::dpkgDatabase(root)); };
     services.inspectAppBundle = [receipts, locations, root, owners, plan = services.planPackageRemoval](
                                     const InstalledAppRecord& app, const CleanerServices::Apps& all, std::stop_token stop) {
         const auto table = owners->held();

@@ -13,6 +13,7 @@
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
@@ -96,6 +97,10 @@ struct CleanerServices {
     // That plan alone, for the applications a batch takes. Optional: without it a batch names no
     // packages that go with its applications and waits for none.
     std::function<AppRemovalPlan(const InstalledAppRecord&, std::stop_token)> planPackageRemoval;
+    // Who holds dpkg's locks now, when another package manager does (DpkgLock::holder); quick,
+    // called on a worker thread once a second while an application of a Debian package is inspected.
+    // Optional: without it the detail says nothing of such a wait.
+    std::function<std::optional<DpkgLock::Holder>()> packageManagerHolder;
     // The removals of applications and orphaned leftovers take the watch of their run (UninstallWatch);
     // an application's, the removal plan its confirmation showed, when it has one (AppRemovalPlan).
     using Plan = std::optional<AppRemovalPlan>;

@@ -324,6 +324,12 @@ public:
     // while its inspection is not in.
     [[nodiscard]] const std::optional<AppRemovalPlan>& uninstallPlan() const;
     [[nodiscard]] bool isReadyToUninstall() const;
+    // The user's choice for the selected application whose plan holds its program in packages of
+    // their own (AppRemovalPlan::offersProgram): keeping it leaves those packages installed, and
+    // its folders in the home folder and the packages only it uses are not offered meanwhile.
+    // Refused during a cleanup and without such a plan.
+    void setProgramKept(bool keep);
+    [[nodiscard]] bool isProgramKept() const;
     void setLeftoverSelected(const AppLeftoverItem& item, bool selected);
     void selectSafeLeftovers();
     void setAllLeftoversSelected(bool selected);
@@ -583,6 +589,8 @@ private:
     void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
+    // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.
+    void watchPackageManagerWhileInspecting(std::int64_t generation);
     void performUninstall(const TaskHandle& task);
     // The reports of the removal in progress of the run `task`, posted to this thread.
     [[nodiscard]] RemovalProgressHandler removalProgressHandler(const TaskHandle& task);

@@ -4,8 +4,10 @@
 #include "NimbraApp/ViewModels/UninstallerServiceCalls.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
@@ -27,6 +29,43 @@ QStringList receiptList(const AppBundleInspection& inspection, const std::vector
     std::sort(receipts.begin(), receipts.end());
     receipts.erase(std::unique(receipts.begin(), receipts.end()), receipts.end());
     return receipts;
+}
+
+// Not offered while the application's program stays installed: what lies in the home folder (its
+// settings, caches and data, which the program still uses), and, when the user keeps the program,
+// the packages only the application uses (the program's own among them).
+bool heldBackWhileProgramStays(const AppLeftoverItem& item, const AppRemovalPlan& plan)
+{
+    if (item.isExclusivePackage())
+        return plan.keepsProgram;
+    return !item.requiresAdmin;
+}
+
+// Moves the leftovers between those offered and those held back as the plan leaves the program or
+// takes it; those that come back take their default choice again. Largest first, as the search
+// gives them.
+void holdBackForProgram(UninstallerState& state, const AppRemovalPlan& plan)
+{
+    std::vector<AppLeftoverItem> returning = std::move(state.heldBackLeftovers);
+    std::vector<AppLeftoverItem> offered;
+    state.heldBackLeftovers.clear();
+    const auto place = [&](AppLeftoverItem& item, bool comesBack) {
+        if (plan.leavesProgram() && heldBackWhileProgramStays(item, plan)) {
+            state.selectedLeftoverIDs.remove(item.id);
+            state.heldBackLeftovers.push_back(std::move(item));
+            return;
+        }
+        if (comesBack && item.isSelectedByDefault && !item.isSharedLocked)
+            state.selectedLeftoverIDs.insert(item.id);
+        offered.push_back(std::move(item));
+    };
+    for (AppLeftoverItem& item : state.leftovers)
+        place(item, false);
+    for (AppLeftoverItem& item : returning)
+        place(item, true);
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const AppLeftoverItem& a, const AppLeftoverItem& b) { return a.allocatedBytes > b.allocatedBytes; });
+    state.leftovers = std::move(offered);
 }
 
 } // namespace
@@ -63,6 +102,8 @@ void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
     state.selectedApp = app;
     state.bundleInspection = AppBundleInspection::empty();
     state.leftovers.clear();
+    state.heldBackLeftovers.clear();
+    state.packageManagerHolder.reset();
     state.leftoverWarnings.clear();
     state.selectedLeftoverIDs.clear();
     state.leftoversOwnerID.reset();
@@ -95,6 +136,8 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
         return;
     }
     const std::int64_t generation = leftoversGeneration_;
+    if (app.owner.kind == AppInstallOwner::Kind::debianPackage && !app.isProtected)
+        watchPackageManagerWhileInspecting(generation);
     const auto join = std::make_shared<LeftoverLoad>();
     const auto arrive = [this, app, task, generation, join] {
         if (!join->search || !join->inspection)
@@ -127,9 +170,30 @@ void CleanerStore::loadLeftovers(const InstalledAppRecord& app, const TaskHandle
         });
 }
 
+// A package manager that holds dpkg's locks makes apt's answer wait: the detail says who it waits for.
+void CleanerStore::watchPackageManagerWhileInspecting(std::int64_t generation)
+{
+    if (!services_.packageManagerHolder)
+        return;
+    onWorker<std::optional<DpkgLock::Holder>>([services = services_] { return services.packageManagerHolder(); },
+                                              [this, generation](std::optional<DpkgLock::Holder> holder) {
+                                                  if (generation != leftoversGeneration_ || !uninstaller_.isLoadingLeftovers)
+                                                      return;
+                                                  if (uninstaller_.packageManagerHolder != holder) {
+                                                      auto state = uninstaller_;
+                                                      state.packageManagerHolder = holder;
+                                                      setUninstaller(std::move(state));
+                                                  }
+                                                  QTimer::singleShot(std::chrono::seconds(1), this, [this, generation] {
+                                                      watchPackageManagerWhileInspecting(generation);
+                                                  });
+                                              });
+}
+
 void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection)
 {
     auto state = uninstaller_;
+    state.packageManagerHolder.reset();
     // A package apt removes with the application anyway is listed there, not again among those only
     // it uses: the detail, the figures and the run then count it once.
     if (inspection.removalPlan && app.owner.kind == AppInstallOwner::Kind::debianPackage) {
@@ -137,6 +201,7 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
         std::erase_if(search.items, [&](const AppLeftoverItem& item) { return item.isExclusivePackage() && plan.takes(item.displayName); });
         if (plan.packagesProblem.isEmpty())
             state.plannedAppBytes.insert(app.pathKey, plan.bytesWithExclusivePackages(app));
+        inspection.removalPlan = plan.keepingProgram(state.keptProgramAppKeys.contains(app.pathKey));
     }
     inspection.pkgReceiptIDs = receiptList(inspection, search.items);
     state.bundleInspection = std::move(inspection);
@@ -146,6 +211,9 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
             state.selectedLeftoverIDs.insert(item.id);
     }
     state.leftovers = std::move(search.items);
+    state.heldBackLeftovers.clear();
+    if (state.bundleInspection.removalPlan)
+        holdBackForProgram(state, *state.bundleInspection.removalPlan);
     state.leftoverWarnings = std::move(search.warnings);
     state.leftoversOwnerID = app.pathKey;
     state.isLoadingLeftovers = false;
@@ -214,6 +282,27 @@ std::int64_t CleanerStore::uninstallReclaimableBytes() const
     for (const auto& item : selectedLeftovers())
         bytes += item.allocatedBytes;
     return bytes;
+}
+
+void CleanerStore::setProgramKept(bool keep)
+{
+    const auto& plan = uninstallPlan();
+    if (isCleaning_ || !plan || !plan->offersProgram() || plan->keepsProgram == keep)
+        return;
+    auto state = uninstaller_;
+    if (keep)
+        state.keptProgramAppKeys.insert(state.selectedApp->pathKey);
+    else
+        state.keptProgramAppKeys.remove(state.selectedApp->pathKey);
+    state.bundleInspection.removalPlan = plan->keepingProgram(keep);
+    holdBackForProgram(state, *state.bundleInspection.removalPlan);
+    setUninstaller(std::move(state));
+}
+
+bool CleanerStore::isProgramKept() const
+{
+    const auto& plan = uninstallPlan();
+    return plan && plan->keepsProgram;
 }
 
 void CleanerStore::setLeftoverSelected(const AppLeftoverItem& item, bool selected)

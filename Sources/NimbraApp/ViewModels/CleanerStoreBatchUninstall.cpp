@@ -162,7 +162,7 @@ std::optional<AppRemovalPlan> CleanerStore::batchRemovalPlan(const InstalledAppR
     const auto found = uninstaller_.batchRemovalPlans.constFind(app.pathKey);
     if (app.owner.kind != AppInstallOwner::Kind::debianPackage || found == uninstaller_.batchRemovalPlans.constEnd())
         return std::nullopt;
-    return *found;
+    return found->keepingProgram(uninstaller_.keptProgramAppKeys.contains(app.pathKey));
 }
 
 bool CleanerStore::isPlanningBatchRemoval(const InstalledAppRecord& app) const
@@ -225,7 +225,10 @@ void CleanerStore::performBatchUninstall(const TaskHandle& task)
     run->kind = StepRun::Kind::batch;
     run->handle = task;
     run->apps = batchSelectedApps();
-    run->plans = uninstaller_.batchRemovalPlans;
+    for (const InstalledAppRecord& app : run->apps) {
+        if (const auto plan = batchRemovalPlan(app))
+            run->plans.insert(app.pathKey, *plan);
+    }
     const auto first = run->apps.empty() ? std::nullopt : std::optional(run->apps.front().displayName);
     run->start = beginCleanupRun(int(run->apps.size()), first);
     stepRun_ = std::move(run);
@@ -261,6 +264,9 @@ void CleanerStore::uninstallNextBatchApp()
         std::optional<AppRemovalPlan> plan;
         if (app.owner.kind == AppInstallOwner::Kind::debianPackage && planned != stepRun_->plans.constEnd())
             plan = *planned;
+        // While its program stays installed, its folders in the home folder are the program's still.
+        if (plan && plan->leavesProgram())
+            leftovers.clear();
         // The batch stops after the application in hand, but a stop while its package removal
         // waits for another package manager ends that wait.
         UninstallWatch watch;

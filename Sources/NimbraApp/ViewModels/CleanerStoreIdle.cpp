@@ -61,6 +61,8 @@ void CleanerStore::resetUninstallerLists()
     state.selectedApp.reset();
     state.bundleInspection = AppBundleInspection::empty();
     state.leftovers.clear();
+    state.heldBackLeftovers.clear();
+    state.packageManagerHolder.reset();
     state.leftoverWarnings.clear();
     state.selectedLeftoverIDs.clear();
     state.leftoversOwnerID.reset();

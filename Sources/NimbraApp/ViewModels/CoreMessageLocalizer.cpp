@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -464,6 +465,8 @@ constexpr Translation outcomeTable[] = {
      "Không hỏi được trình quản lý gói những gì bị gỡ cùng ứng dụng."},
     {"The application's launcher is missing.", "Không tìm thấy trình khởi chạy của ứng dụng."},
     {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
+    {"The package does not hold the program of this application's launcher.",
+     "Gói này không chứa chương trình mà trình khởi chạy của ứng dụng chạy."},
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
     {"The manifest is too large.", "Danh sách xóa quá lớn."},
@@ -876,6 +879,20 @@ QString noteOrSame(const QString& text)
     return vietnameseNote(text).value_or(text);
 }
 
+// "Nothing of the app was removed: the administrator helper refused <path>: <why>", with the
+// reason translated as it reads alone.
+std::optional<QString> refusedPartNote(const QString& text)
+{
+    static const QString opening = QString::fromLatin1(PrivilegedUninstallManifest::partsRefusedPrefix);
+    if (!text.startsWith(opening))
+        return std::nullopt;
+    const qsizetype colon = text.indexOf(QStringLiteral(": "), opening.size());
+    if (colon <= opening.size())
+        return std::nullopt;
+    return QStringLiteral("Không gỡ phần nào của ứng dụng: chương trình trợ giúp quản trị đã từ chối ")
+        + text.mid(opening.size(), colon - opening.size()) + QStringLiteral(": ") + noteOrSame(text.mid(colon + 2));
+}
+
 // --- Command-line packages: lock reasons and the uninstaller's outcomes ---
 
 std::optional<QString> cliToolNote(const QString& text)
@@ -1102,6 +1119,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = countedSentence(text))
         return note;
     if (auto note = keptWorktreeNote(text))
+        return note;
+    if (auto note = refusedPartNote(text))
         return note;
     if (auto note = outcomeNote(text))
         return note;

@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/AppSortOrder.h"
 #include "NimbraApp/ViewModels/UninstallerTab.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Uninstaller/Inventory/AppBundleInspection.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"
@@ -48,6 +49,18 @@ struct UninstallerState {
     // The application whose leftovers are loaded; none while none are. Runs and readiness trust the
     // leftovers only when this is the selected application's key.
     std::optional<QString> leftoversOwnerID;
+    // Leftovers not offered while the application's program stays installed (its removal plan
+    // leaves it: AppRemovalPlan::leavesProgram): its folders in the home folder, and the packages
+    // only it uses when the user keeps it. They come back, with their default choice, once the
+    // program goes again.
+    std::vector<AppLeftoverItem> heldBackLeftovers;
+    // While the selected application of a Debian package is inspected: the other package manager
+    // that holds dpkg's locks meanwhile, if one does (its package manager is asked what goes).
+    std::optional<DpkgLock::Holder> packageManagerHolder;
+
+    // The applications whose program the user chose to keep (AppRemovalPlan::keepingProgram), by
+    // pathKey: their detail, their confirmation and their uninstall, alone or in a batch, keep it.
+    QSet<QString> keptProgramAppKeys;
 
     QSet<QString> batchSelectedAppKeys;
     // What uninstalling each ticked application of a Debian package takes with it, as apt answered

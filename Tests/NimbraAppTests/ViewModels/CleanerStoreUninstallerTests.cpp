@@ -134,7 +134,10 @@ TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
     utils.otherLaunchers = {{QStringLiteral("mate-screenshot"), QStringLiteral("Chụp màn hình"),
                              FileURL::fromPath("/usr/share/applications/mate-screenshot.desktop"),
                              QStringLiteral("mate-screenshot"), std::nullopt, QStringLiteral("Screenshot")}};
-    *fixture.apps = {xterm, utils, makeApp("Screen Ruler", 5)};
+    // A suite's row is named after the suite; its main launcher's own name finds it as one of its launchers'.
+    auto office = makeApp("Office", 30, false, std::nullopt, "org.example.Office");
+    office.entryName = QStringLiteral("Office Calc");
+    *fixture.apps = {xterm, utils, makeApp("Screen Ruler", 5), office};
     auto store = fixture.make();
     loadApps(*store, fixture.base.services, *fixture.apps);
     store->setAppSort(AppSortOrder::name);
@@ -153,6 +156,7 @@ TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
         {QStringLiteral("mate-utils"), {"Từ điển"}, std::nullopt},
         {QStringLiteral("screen"), {"Screen Ruler", "Từ điển"}, std::nullopt},
         {QStringLiteral("nothing"), {}, std::nullopt},
+        {QStringLiteral("calc"), {"Office"}, QStringLiteral("Office Calc")},
     };
     for (const auto& c : cases) {
         store->setAppSearchText(c.search);
@@ -729,6 +733,87 @@ TEST(UninstallerStoreSelection, APackageAptRemovesWithTheAppStandsInOneListAndTh
     ASSERT_EQ(given->size(), 2u);
     EXPECT_EQ((*given)[0].displayName, "libmailer1");
     EXPECT_EQ((*given)[1].displayName, "mailer-cache");
+}
+
+// The package holding the program goes by default; the user may keep it, and then its folders in
+// the home and the packages only it uses are not offered until it goes again, when they come back
+// with their default choice. A batch keeps it as the detail chose. A program that stays whatever
+// the user chooses (another package needs it) keeps its home folders out from the start.
+TEST(UninstallerStoreSelection, KeepingTheProgramKeepsItsPackageAndHoldsBackWhatItStillUses)
+{
+    constexpr std::int64_t KiB = 1024;
+    StoreUninstallerFixture fixture;
+    auto player = makeApp("Player", 200 * KiB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    const ExclusivePackage skin{QStringLiteral("player-skin"), 300 * KiB, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/player-skin.list"))};
+    player.exclusivePackages = {skin};
+    *fixture.apps = {player};
+    const AppLeftoverItem skinItem = AppLeftoverItem::exclusivePackage(skin, AppInstallOwner::Kind::debianPackage);
+    const auto cache = makeLeftover("player-cache", 10);
+    const auto config = makeLeftover("player.conf", 5, true, false, true);
+    (*fixture.leftovers)[player.pathKey] = {{skinItem, cache, config}, {}};
+    const PlannedPackage program{QUuid::createUuid(), QStringLiteral("player-bin"), 1100 * KiB, std::nullopt,
+                                 FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/player-bin.list")),
+                                 FileURL::fromPath(QStringLiteral("/usr/bin/player"))};
+    auto plan = std::make_shared<AppRemovalPlan>();
+    plan->removedBytes = 200 * KiB;
+    plan->packagesWithProgram = {program};
+    plan->packages = plan->packagesWithProgram;
+    fixture.base.services.inspectAppBundle = [plan](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
+        AppBundleInspection inspection;
+        inspection.removalPlan = *plan;
+        return inspection;
+    };
+    fixture.base.services.planPackageRemoval = [plan](const InstalledAppRecord&, std::stop_token) { return *plan; };
+    auto given = std::make_shared<std::pair<CleanerServices::Leftovers, CleanerServices::Plan>>();
+    fixture.base.services.uninstall = [given](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
+                                              const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan& chosen) {
+        *given = {items, chosen};
+        return CleanerServices::Outcomes{appOutcome(app, OutcomeStatus::failed)};
+    };
+    const auto names = [](const std::vector<AppLeftoverItem>& items) {
+        QStringList listed;
+        for (const AppLeftoverItem& item : items)
+            listed << item.displayName;
+        return listed;
+    };
+    auto store = fixture.withSelected(player);
+    EXPECT_FALSE(store->isProgramKept());
+    EXPECT_EQ(names(store->uninstaller().leftovers), (QStringList{"player-skin", "player-cache", "player.conf"}));
+    EXPECT_EQ(store->uninstallReclaimableBytes(), (200 + 1100) * KiB + 10 + 5);
+
+    store->setProgramKept(true);
+    EXPECT_TRUE(store->isProgramKept());
+    EXPECT_TRUE(store->uninstallPlan()->packages.empty());
+    EXPECT_EQ(names(store->uninstaller().leftovers), QStringList{"player.conf"});
+    EXPECT_EQ(store->uninstallReclaimableBytes(), 200 * KiB + 5);
+    store->uninstallSelectedApp();
+    ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
+    EXPECT_EQ(names(given->first), QStringList{"player.conf"});
+    ASSERT_TRUE(given->second.has_value());
+    EXPECT_TRUE(given->second->packages.empty());
+    EXPECT_TRUE(given->second->keepsProgram);
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyToUninstall(); }));
+    // A batch of it keeps the program too.
+    store->setBatchAppSelected(player, true);
+    ASSERT_TRUE(waitUntil([&] { return store->batchRemovalPlan(player).has_value(); }));
+    EXPECT_TRUE(store->batchRemovalPlan(player)->packages.empty());
+
+    store->setProgramKept(false);
+    EXPECT_EQ(store->uninstallPlan()->packages, std::vector<PlannedPackage>{program});
+    EXPECT_EQ(names(store->uninstaller().leftovers), (QStringList{"player-skin", "player-cache", "player.conf"}));
+    EXPECT_EQ(store->uninstallReclaimableBytes(), (200 + 1100) * KiB + 10 + 5) << "what comes back takes its default choice";
+    EXPECT_EQ(store->batchRemovalPlan(player)->packages, std::vector<PlannedPackage>{program});
+
+    plan->packagesWithProgram.clear();
+    plan->packages.clear();
+    plan->programStays = {{QStringLiteral("player-bin"), FileURL::fromPath(QStringLiteral("/usr/bin/player")), {QStringLiteral("remote")}, {}}};
+    store->resetSelectedApp(std::nullopt);
+    store->resetSelectedApp(player);
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().leftoversOwnerID == player.pathKey; }));
+    EXPECT_EQ(names(store->uninstaller().leftovers), (QStringList{"player-skin", "player.conf"}));
+    store->setProgramKept(true);
+    EXPECT_FALSE(store->isProgramKept()) << "a program that stays anyway offers no choice";
 }
 
 // Two ticked applications whose plans share a package: it counts once in what the batch removes

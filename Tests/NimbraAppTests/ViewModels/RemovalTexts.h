@@ -13,6 +13,7 @@
 #include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 
 #include <QString>
@@ -118,6 +119,7 @@ inline std::vector<Text> all()
              "Could not be examined when it was chosen.",
              "Not an item that administrator removal may change.",
              "The package does not own this application's launcher.",
+             "The package does not hold the program of this application's launcher.",
              "Not this snap's launcher.",
              "Not an application launcher.",
              "The application's launcher is missing.",
@@ -146,6 +148,11 @@ inline std::vector<Text> all()
     add(QStringLiteral("Removing it would also install: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Nothing was removed: the package manager would now also remove packages that were not approved: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Nothing was removed: removing the app no longer takes: ") + program + QLatin1Char('.'));
+    // The refusal of a part an application installed by hand goes only with, naming it.
+    add(QString::fromUtf8(PrivilegedUninstallManifest::partsRefusedPrefix) + volume.path() + QStringLiteral(": Owned by the package ")
+        + program + QStringLiteral(": only its package manager removes it."));
+    add(QString::fromUtf8(PrivilegedUninstallManifest::partsRefusedPrefix) + volume.path() + QStringLiteral(": ")
+        + SafetyViolationError::changedSinceScan(path).errorDescription());
     add(QStringLiteral("Its package went, but another package still installs its launcher: the app stays installed."));
     add(QStringLiteral("The package manager could not be asked what goes with it."));
     add(QStringLiteral("The administrator helper is missing: ") + program);

@@ -9,6 +9,7 @@
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutcomeRowView.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Cleanup/SheetLabel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -94,20 +95,10 @@ QString CleanupRunningStep::packageManagerWaitLine(const CleanupProgress& progre
 {
     if (!progress.packageManagerHolder)
         return {};
-    const DpkgLock::Holder& holder = *progress.packageManagerHolder;
-    const QString program = QString::fromStdString(holder.program);
-    const QString pid = QString::number(holder.pid);
-    QString english = QStringLiteral("Waiting for another package manager to finish");
-    QString vietnamese = QStringLiteral("Đang chờ một trình quản lý gói khác làm xong");
-    if (holder.pid > 0 && !program.isEmpty()) {
-        english += QStringLiteral(" (%1, process %2)").arg(program, pid);
-        vietnamese += QStringLiteral(" (%1, tiến trình %2)").arg(program, pid);
-    } else if (holder.pid > 0) {
-        english += QStringLiteral(" (process %1)").arg(pid);
-        vietnamese += QStringLiteral(" (tiến trình %1)").arg(pid);
-    }
-    return language.text(english + QStringLiteral("… Stop cancels the uninstall."),
-                         vietnamese + QStringLiteral("… Bấm Dừng để hủy việc gỡ cài đặt."));
+    const QString holder = AppRemovalText::packageManagerHolderPart(*progress.packageManagerHolder, language);
+    return language.text(QStringLiteral("Waiting for another package manager to finish%1… Stop cancels the uninstall."),
+                         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong%1… Bấm Dừng để hủy việc gỡ cài đặt."))
+        .arg(holder);
 }
 
 QString CleanupRunningStep::stopButtonText(const CleanupSheetMode& mode, AppLanguage language)

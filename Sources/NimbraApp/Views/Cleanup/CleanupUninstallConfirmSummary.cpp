@@ -258,6 +258,17 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             stays->setText(AppRemovalText::staysLine(*own.url, own.allocatedBytes, language));
             column->addWidget(stays);
         }
+        if (app.packagedFolder) {
+            auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            stays->setText(AppRemovalText::packagedFolderLine(*app.packagedFolder, language));
+            column->addWidget(stays);
+        }
+        // A program that stays installed is said before the click, with why.
+        for (const QString& line : AppRemovalText::programStaysLines(*plan, language)) {
+            auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+            stays->setText(line);
+            column->addWidget(stays);
+        }
     }
     for (const QString& line : AppRemovalText::removedWithItLines(app, language)) {
         auto* goes = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
@@ -510,8 +521,13 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
     const auto plan = store.batchRemovalPlan(app);
     if (!plan)
         return {};
-    return plan->packages.empty() && !plan->packagesProblem.isEmpty() ? AppRemovalText::packagesProblemLine(*plan, language)
-                                                                      : AppRemovalText::packagesWithItSummary(*plan, language);
+    QString note = plan->packages.empty() && !plan->packagesProblem.isEmpty() ? AppRemovalText::packagesProblemLine(*plan, language)
+                                                                              : AppRemovalText::packagesWithItSummary(*plan, language);
+    // A program that stays installed is said for the batch as for one application.
+    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    if (!stays.isEmpty())
+        note += (note.isEmpty() ? QString() : QStringLiteral(" ")) + stays.join(u' ');
+    return note;
 }
 
 void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRecord>& apps, AppLanguage language)

@@ -168,13 +168,18 @@ void AppComponentsSectionView::refreshBanner()
     const std::vector<ExclusivePackage> exclusive = planned ? plan->onlyItsOwn(app_.exclusivePackages) : app_.exclusivePackages;
     int packages = 0;
     std::int64_t packageBytes = 0;
+    std::int64_t appBytes = planned ? plan->removedBytes + plan->packageBytes() : app_.allocatedBytes;
     for (const ExclusivePackage& package : exclusive) {
         if (!package.applications.empty())
             continue;
+        // Until apt is asked, the package holding its program counts as the app's, as it goes by default.
+        if (!planned && app_.holdsProgram(package)) {
+            appBytes += package.bytes;
+            continue;
+        }
         ++packages;
         packageBytes += package.bytes;
     }
-    const std::int64_t appBytes = planned ? plan->removedBytes + plan->packageBytes() : app_.allocatedBytes;
     footprintTitle_->setFullText(language.text(QStringLiteral("Total App Footprint"), QStringLiteral("Tổng dung lượng ứng dụng")));
     footprintSubtitle_->setFullText(footprintSubtitle({appBytes, packages, packageBytes, int(others.size()), otherBytes}, language));
     footprintTotal_->setFullText(UninstallerLook::appSizeText(appBytes + packageBytes, store_->uninstaller().appSizes, language));
@@ -256,8 +261,10 @@ void AppComponentsSectionView::refreshSections()
 {
     const auto& state = store_->uninstaller();
     const AppLanguage language = this->language();
-    loading_->setText(language.text(QStringLiteral("Inspecting the app's files, home folder, package records and system folders…"),
-                                    QStringLiteral("Đang quét tệp ứng dụng, thư mục nhà, hồ sơ gói và thư mục hệ thống…")));
+    loading_->setText(state.packageManagerHolder
+                          ? AppRemovalText::waitingForPackageManagerLine(*state.packageManagerHolder, language)
+                          : language.text(QStringLiteral("Inspecting the app's files, home folder, package records and system folders…"),
+                                          QStringLiteral("Đang quét tệp ứng dụng, thư mục nhà, hồ sơ gói và thư mục hệ thống…")));
     loading_->setVisible(state.isLoadingLeftovers);
     sections_->setVisible(!state.isLoadingLeftovers && !state.leftovers.empty());
     empty_->setVisible(!state.isLoadingLeftovers && state.leftovers.empty());
@@ -370,6 +377,7 @@ QWidget* AppComponentsSectionView::makeSection(const Section& section)
 }
 
 bool AppComponentsSectionView::isLoadingShown() const { return loading_->isVisibleTo(this); }
+QString AppComponentsSectionView::loadingText() const { return loading_->text(); }
 
 QString AppComponentsSectionView::emptyText() const { return empty_->isVisibleTo(this) ? empty_->fullText() : QString(); }
 

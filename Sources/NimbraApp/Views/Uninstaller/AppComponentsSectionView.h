@@ -78,6 +78,8 @@ public:
     [[nodiscard]] GlassPillButton* selectSafeButton() const { return selectSafe_; }
     [[nodiscard]] GlassPillButton* selectAllButton() const { return selectAll_; }
     [[nodiscard]] bool isLoadingShown() const;
+    // What the loading line says: the inspection, or the package manager it waits for.
+    [[nodiscard]] QString loadingText() const;
     [[nodiscard]] QString emptyText() const; // empty when the empty text is hidden
     [[nodiscard]] QStringList sectionTitles() const;
     [[nodiscard]] std::vector<AppLeftoverRowView*> rows() const;

@@ -16,7 +16,7 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
 {
     QStringList names;
     if (withOwn)
-        names << app.displayName;
+        names << (app.entryName.isEmpty() ? app.displayName : app.entryName);
     for (const AppLauncher& launcher : app.otherLaunchers)
         names << launcher.displayName;
     return names.join(QStringLiteral(", "));
@@ -142,10 +142,10 @@ QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language)
 QString packagesWithItNote(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language)
 {
     return language
-        .text(QStringLiteral("The package manager removes these packages with %1: they depend on it or install its launchers. "
+        .text(QStringLiteral("The package manager removes these packages with %1: they depend on it, install its launchers or hold its program. "
                              "Together with the app they take %2; they can't be put back from the Trash."),
-              QStringLiteral("Trình quản lý gói gỡ các gói này cùng %1: chúng phụ thuộc vào ứng dụng hoặc cài trình khởi "
-                             "chạy của nó. Cộng với ứng dụng, chúng chiếm %2; không thể khôi phục chúng từ Thùng rác."))
+              QStringLiteral("Trình quản lý gói gỡ các gói này cùng %1: chúng phụ thuộc vào ứng dụng, cài trình khởi "
+                             "chạy của nó hoặc chứa chương trình của nó. Cộng với ứng dụng, chúng chiếm %2; không thể khôi phục chúng từ Thùng rác."))
         .arg(app.displayName, byteText(plan.removedBytes + plan.packageBytes(), language));
 }
 
@@ -156,7 +156,59 @@ QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language)
         QString line = package.name + QStringLiteral(" (") + byteText(package.bytes, language) + u')';
         if (package.launcher)
             line += language.text(QStringLiteral(" · its launcher "), QStringLiteral(" · trình khởi chạy ")) + package.launcher->lastComponent();
+        else if (package.program)
+            line += language.text(QStringLiteral(" · holds its program %1"), QStringLiteral(" · chứa chương trình %1"))
+                        .arg(package.program->path());
         lines << line;
+    }
+    return lines;
+}
+
+QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language)
+{
+    QStringList names;
+    QStringList programs;
+    std::int64_t bytes = 0;
+    for (const PlannedPackage& package : plan.programPackages()) {
+        names << package.name;
+        programs << package.program->path();
+        bytes += package.bytes;
+    }
+    return language.text(QStringLiteral("Also remove its program: %1 (%2 · %3)"),
+                         QStringLiteral("Gỡ luôn chương trình của ứng dụng: %1 (%2 · %3)"))
+        .arg(names.join(QStringLiteral(", ")), programs.join(QStringLiteral(", ")), byteText(bytes, language));
+}
+
+QStringList programStaysLines(const AppRemovalPlan& plan, AppLanguage language)
+{
+    QStringList lines;
+    if (plan.keepsProgram && plan.offersProgram()) {
+        QStringList names;
+        QStringList programs;
+        for (const PlannedPackage& package : plan.programPackages()) {
+            names << package.name;
+            programs << package.program->path();
+        }
+        lines << language
+                     .text(QStringLiteral("The program %1 stays installed (package %2): its folders in your home folder and "
+                                          "the packages only it uses are not offered."),
+                           QStringLiteral("Chương trình %1 vẫn được giữ lại (gói %2): các thư mục của nó trong thư mục nhà và "
+                                          "các gói chỉ nó dùng sẽ không được đề xuất gỡ."))
+                     .arg(programs.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    }
+    for (const AppRemovalPlan::StayingProgram& staying : plan.programStays) {
+        const QString why = staying.neededBy.isEmpty()
+            ? language
+                  .text(QStringLiteral("the package manager could not tell what removing it takes (%1)"),
+                        QStringLiteral("trình quản lý gói không cho biết gỡ nó sẽ kéo theo những gì (%1)"))
+                  .arg(CoreMessageLocalizer::translateNote(staying.problem, language))
+            : language.text(QStringLiteral("%1 needs it"), QStringLiteral("%1 cần đến nó")).arg(staying.neededBy.join(QStringLiteral(", ")));
+        lines << language
+                     .text(QStringLiteral("The package %1 stays installed with the program %2: %3. Its folders in your home "
+                                          "folder are not offered."),
+                           QStringLiteral("Gói %1 vẫn được giữ lại cùng chương trình %2: %3. Các thư mục của nó trong thư mục "
+                                          "nhà sẽ không được đề xuất gỡ."))
+                     .arg(staying.name, staying.program.path(), why);
     }
     return lines;
 }
@@ -184,6 +236,24 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
               QStringLiteral("Trình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (%1). Gói chỉ bị gỡ nếu "
                              "không có gì khác bị gỡ theo."))
         .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
+}
+
+QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)
+{
+    const QString program = QString::fromStdString(holder.program);
+    const QString pid = QString::number(holder.pid);
+    if (holder.pid > 0 && !program.isEmpty())
+        return language.text(QStringLiteral(" (%1, process %2)"), QStringLiteral(" (%1, tiến trình %2)")).arg(program, pid);
+    if (holder.pid > 0)
+        return language.text(QStringLiteral(" (process %1)"), QStringLiteral(" (tiến trình %1)")).arg(pid);
+    return {};
+}
+
+QString waitingForPackageManagerLine(const DpkgLock::Holder& holder, AppLanguage language)
+{
+    return language.text(QStringLiteral("Waiting for another package manager to finish%1, then asking it what goes with the app…"),
+                         QStringLiteral("Đang chờ một trình quản lý gói khác làm xong%1, rồi hỏi nó những gì bị gỡ cùng ứng dụng…"))
+        .arg(packageManagerHolderPart(holder, language));
 }
 
 QString askingPackageManagerLine(AppLanguage language)
@@ -270,6 +340,20 @@ QString staysLine(const FileURL& file, std::int64_t bytes, AppLanguage language)
         .text(QStringLiteral("Stays: %1 (%2), as another launcher runs it."),
               QStringLiteral("Được giữ lại: %1 (%2), vì một trình khởi chạy khác vẫn chạy nó."))
         .arg(file.path(), byteText(bytes, language));
+}
+
+QString packagedFolderNote(const QString& package, AppLanguage language)
+{
+    return language.text(QStringLiteral("Stays: it holds files of the package %1"), QStringLiteral("Được giữ lại: chứa tệp của gói %1"))
+        .arg(package);
+}
+
+QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language)
+{
+    return language
+        .text(QStringLiteral("Stays: %1, as it holds files of the package %2, which only its package manager removes."),
+              QStringLiteral("Được giữ lại: %1, vì nó chứa tệp của gói %2, thứ chỉ trình quản lý gói của nó mới gỡ được."))
+        .arg(packaged.folder.path(), packaged.package);
 }
 
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)

@@ -4,6 +4,7 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"
+#include "NimbraCore/Platform/Packages/DpkgLock.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QString>
@@ -51,17 +52,31 @@ inline constexpr int listedCommands = 12;
 // removed by the package manager (3 · 250 MB)".
 [[nodiscard]] QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language);
 // Why they go and what the uninstall frees with them: "The package manager removes these packages
-// with Foo: they depend on it or install its launchers. Together with the app they take 313 MB;
+// with Foo: they depend on it, install its launchers or hold its program. Together with the app they take 313 MB;
 // they can't be put back from the Trash."
 [[nodiscard]] QString packagesWithItNote(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language);
 // One line a package: "libfoo-editor (12 MB)", with " · its launcher foo.desktop" for one asked for
-// by a launcher of the application.
+// by a launcher of the application, " · holds its program /usr/bin/foo" for one asked for by its
+// program.
 [[nodiscard]] QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language);
+// The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
+// program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
+[[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
+// What of the program stays and why, one line each: the program the user keeps, and each package
+// holding it that stays because another package needs it (or apt could not tell); with what is
+// then not offered. Empty when the program goes.
+[[nodiscard]] QStringList programStaysLines(const AppRemovalPlan& plan, AppLanguage language);
 // A batch row's short form: "With it: a, b, c (250 MB)"; empty when nothing goes with it.
 [[nodiscard]] QString packagesWithItSummary(const AppRemovalPlan& plan, AppLanguage language);
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
 // then: it removes the package only if apt would take nothing else.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
+// Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
+// 1234)", or empty when nothing is known.
+[[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);
+// While another package manager holds dpkg's locks as the detail asks apt: "Waiting for another
+// package manager to finish (apt-get, process 1234), then asking it what goes with the app…".
+[[nodiscard]] QString waitingForPackageManagerLine(const DpkgLock::Holder& holder, AppLanguage language);
 // While apt is asked: "Asking the package manager what goes with it…".
 [[nodiscard]] QString askingPackageManagerLine(AppLanguage language);
 
@@ -93,5 +108,12 @@ inline constexpr int listedCommands = 12;
 // The confirmation's line for such a file: "Stays: /home/ana/Downloads/Tool.AppImage (5 MB), as
 // another launcher runs it."
 [[nodiscard]] QString staysLine(const FileURL& file, std::int64_t bytes, AppLanguage language);
+
+// Why the folder of an application installed by hand stays (InstalledAppRecord::packagedFolder):
+// "Stays: it holds files of the package mixed-data".
+[[nodiscard]] QString packagedFolderNote(const QString& package, AppLanguage language);
+// The confirmation's line for it: "Stays: /opt/Mixed, as it holds files of the package mixed-data,
+// which only its package manager removes."
+[[nodiscard]] QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language);
 
 } // namespace AppRemovalText

@@ -162,12 +162,21 @@ QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage languag
 {
     if (app.exclusivePackages.empty())
         return {};
-    const QString own = UninstallerLook::sizeText(app.allocatedBytes, language);
-    const auto count = std::count_if(app.exclusivePackages.begin(), app.exclusivePackages.end(),
-                                     [](const ExclusivePackage& package) { return package.applications.empty(); });
+    // The package holding its program goes by default: it is the app's, as its detail counts it.
+    std::int64_t ownBytes = app.allocatedBytes;
+    std::int64_t packageBytes = 0;
+    qsizetype count = 0;
+    for (const ExclusivePackage& package : app.exclusivePackages) {
+        if (!package.applications.empty())
+            continue;
+        const bool program = app.holdsProgram(package);
+        (program ? ownBytes : packageBytes) += package.bytes;
+        count += program ? 0 : 1;
+    }
+    const QString own = UninstallerLook::sizeText(ownBytes, language);
     QString parts = language.text(QStringLiteral("The app %1"), QStringLiteral("Ứng dụng %1")).arg(own);
     if (count > 0) {
-        const QString packages = UninstallerLook::sizeText(app.exclusivePackageBytes(), language);
+        const QString packages = UninstallerLook::sizeText(packageBytes, language);
         parts += language.text(QStringLiteral(" + %1 in %2 %3 only it uses")
                                    .arg(packages, QString::number(count), count == 1 ? QStringLiteral("package") : QStringLiteral("packages")),
                                QStringLiteral(" + %1 ở %2 gói chỉ ứng dụng này dùng").arg(packages, QString::number(count)));

@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
+#include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -146,27 +148,45 @@ struct BundlePart {
     FileURL url;
     QString caption;
     std::optional<std::int64_t> bytes;
+    QString name{}; // what the row is called; empty: the file's name
 };
+
+// The packages of a Debian application's files, one row each, named after the package it sums:
+// the application's own package with its origin, the others (the packages of a suite's launchers)
+// as packages. Each reveals the application's launcher.
+std::vector<BundlePart> packageRowsOf(const InstalledAppRecord& app, const std::vector<const AppOwnedItem*>& packages,
+                                      AppLanguage language)
+{
+    std::vector<BundlePart> parts;
+    const QString package = language.text(QStringLiteral("Debian package"), QStringLiteral("Gói Debian"));
+    for (const AppOwnedItem* item : packages) {
+        QString caption = package;
+        if (item->name == app.owner.name && app.owner.origin && !app.owner.origin->isEmpty())
+            caption += QStringLiteral(" · ") + *app.owner.origin;
+        parts.push_back({app.bundleURL, caption, item->allocatedBytes, item->name});
+    }
+    return parts;
+}
 
 std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBundleInspection& inspection,
                                       bool inspected, AppLanguage language)
 {
     const QString owner = AppUninstallDetailView::ownerLine(app, language);
     if (app.owner.removedByPackageManager()) {
-        // A suite's metapackage holds none of its files: the packages that do are named instead.
-        QStringList holders;
+        std::vector<const AppOwnedItem*> packages;
         for (const AppOwnedItem& item : inspection.ownFiles) {
             if (!item.url)
-                holders.append(item.name);
+                packages.push_back(&item);
         }
-        if (inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage && !holders.isEmpty()
-            && !holders.contains(app.owner.name)) {
-            const bool one = holders.size() == 1;
-            const QString caption = language.text(one ? QStringLiteral("Debian package ") : QStringLiteral("Debian packages "),
-                                                  QStringLiteral("Gói Debian "))
-                + holders.join(QStringLiteral(", "));
-            return {{app.bundleURL, caption, app.allocatedBytes}};
-        }
+        const bool debian = inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage;
+        // Several packages hold its files (a suite's launchers' packages): each row sums one.
+        if (debian && packages.size() > 1)
+            return packageRowsOf(app, packages, language);
+        // A suite's metapackage holds none of its files: the package that does is named instead.
+        if (debian && packages.size() == 1 && packages.front()->name != app.owner.name)
+            return {{app.bundleURL,
+                     language.text(QStringLiteral("Debian package "), QStringLiteral("Gói Debian ")) + packages.front()->name,
+                     packages.front()->allocatedBytes}};
         return {{app.bundleURL, owner, app.allocatedBytes}};
     }
     const auto measured = [&](const FileURL& url) -> const AppOwnedItem* {
@@ -195,6 +215,10 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         parts.push_back({file, stays ? AppRemovalText::staysNote(language) : caption,
                          item != nullptr ? std::optional(item->allocatedBytes) : std::nullopt});
     }
+    // A folder that also holds a package's files is the package's: shown, as staying, never offered.
+    if (app.packagedFolder)
+        parts.push_back({app.packagedFolder->folder, AppRemovalText::packagedFolderNote(app.packagedFolder->package, language),
+                         std::nullopt});
     const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));
     const AppOwnedItem* entry = measured(app.bundleURL);
     parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : launcher,
@@ -321,6 +345,11 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     removedWithLines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     removedColumn->addWidget(removedWithTitle_);
     removedColumn->addWidget(removedWithLines_);
+    removedColumn->addWidget(buildProgramChoice(removedWith_));
+    programStays_ = new StyledLabel(TextStyle::caption, QFont::Normal, ThemeSurface::cautionText(), removedWith_);
+    programStays_->setWrapping(true);
+    programStays_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    removedColumn->addWidget(programStays_);
     removedWith_->setSizePolicy(UninstallerParts::wrappingPolicy());
     column->addWidget(removedWith_);
 
@@ -329,6 +358,26 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     column->addStretch(1);
     scroll_ = UninstallerParts::verticalScroll(content, parent);
     return scroll_;
+}
+
+// The title wraps beside the box rather than inside it: it names packages and paths of any length.
+QWidget* AppUninstallDetailView::buildProgramChoice(QWidget* parent)
+{
+    programChoice_ = new QWidget(parent);
+    auto* row = new QHBoxLayout(programChoice_);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(8);
+    programCheck_ = new CategoryCheckBox(QString(), programChoice_);
+    programTitle_ = new StyledLabel(TextStyle::caption, QFont::Medium, ThemeSurface::primaryText(), programChoice_);
+    programTitle_->setWrapping(true);
+    row->addWidget(programCheck_, 0, Qt::AlignTop);
+    row->addWidget(programTitle_, 1);
+    programChoice_->setSizePolicy(UninstallerParts::wrappingPolicy());
+    connect(programCheck_, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked == store_->isProgramKept())
+            store_->setProgramKept(!checked);
+    });
+    return programChoice_;
 }
 
 QWidget* AppUninstallDetailView::buildFooter(QWidget* parent)
@@ -452,7 +501,7 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         const BundlePart& part = parts[i];
         shownParts_.push_back(part.url);
         static_cast<BundleRow*>(rows->itemAt(int(i))->widget())
-            ->setTexts(part.url.lastComponent(), part.url.path(), part.caption,
+            ->setTexts(part.name.isEmpty() ? part.url.lastComponent() : part.name, part.url.path(), part.caption,
                        partSize(part),
                        AppRowView::revealTitle(language));
     }
@@ -463,16 +512,31 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
 void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
-    const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty());
+    const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
+                                || !plan->programStays.empty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
     const AppLanguage language = this->language();
+    programChoice_->setVisible(plan->offersProgram());
+    if (plan->offersProgram()) {
+        programTitle_->setFullText(AppRemovalText::removeProgramTitle(*plan, language));
+        const QSignalBlocker quiet(programCheck_);
+        programCheck_->setChecked(!plan->keepsProgram);
+        programCheck_->setEnabled(!store_->isCleaning());
+        programCheck_->setAccessibleName(programTitle_->fullText());
+    }
+    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    programStays_->setVisible(!stays.isEmpty());
+    programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {
         removedWithTitle_->setFullText(language.text(QStringLiteral("Removed With It"), QStringLiteral("Bị gỡ cùng")));
-        removedWithLines_->setFullText(AppRemovalText::packagesProblemLine(*plan, language));
+        const bool told = plan->packagesProblem.isEmpty();
+        removedWithLines_->setVisible(!told);
+        removedWithLines_->setFullText(told ? QString() : AppRemovalText::packagesProblemLine(*plan, language));
         return;
     }
+    removedWithLines_->setVisible(true);
     removedWithTitle_->setFullText(AppRemovalText::packagesWithItTitle(*plan, language));
     QStringList lines = AppRemovalText::packageWithItLines(*plan, language);
     lines << AppRemovalText::packagesWithItNote(app, *plan, language);
@@ -530,7 +594,19 @@ QString AppUninstallDetailView::metaText() const { return meta_->fullText(); }
 QString AppUninstallDetailView::alsoInstallsText() const { return also_->isVisibleTo(detail_) ? alsoLines_->fullText() : QString(); }
 QString AppUninstallDetailView::removedWithText() const
 {
-    return removedWith_->isVisibleTo(detail_) ? removedWithTitle_->fullText() + u'\n' + removedWithLines_->fullText() : QString();
+    if (!removedWith_->isVisibleTo(detail_))
+        return {};
+    QStringList parts{removedWithTitle_->fullText()};
+    for (const StyledLabel* label : {removedWithLines_, programTitle_, programStays_}) {
+        if (label->isVisibleTo(detail_))
+            parts << label->fullText();
+    }
+    return parts.join(u'\n');
+}
+
+CategoryCheckBox* AppUninstallDetailView::programCheck() const
+{
+    return programChoice_->isVisibleTo(detail_) ? programCheck_ : nullptr;
 }
 bool AppUninstallDetailView::showsRunningBadge() const { return running_->isVisibleTo(detail_); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class AppComponentsSectionView;
+class CategoryCheckBox;
 class CleanerStore;
 class EmptyContentView;
 class GlassPillButton;
@@ -69,9 +70,11 @@ public:
     [[nodiscard]] QString metaText() const;
     // The owner's other launchers and its commands, one a line; empty when that block is hidden.
     [[nodiscard]] QString alsoInstallsText() const;
-    // What the package manager removes with a Debian package's application, title then lines;
-    // empty when that block is hidden.
+    // What the package manager removes with a Debian package's application, title then lines,
+    // then what of its program stays; empty when that block is hidden.
     [[nodiscard]] QString removedWithText() const;
+    // The choice to remove the program with it (AppRemovalPlan::offersProgram); none while hidden.
+    [[nodiscard]] CategoryCheckBox* programCheck() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] GlassPillButton* headerQuitButton() const { return headerQuit_; }
     [[nodiscard]] GlassPillButton* revealButton() const { return reveal_; }
@@ -91,6 +94,7 @@ private:
     void build();
     [[nodiscard]] QWidget* buildHeader(QWidget* parent);
     [[nodiscard]] QWidget* buildBody(QWidget* parent);
+    [[nodiscard]] QWidget* buildProgramChoice(QWidget* parent);
     [[nodiscard]] QWidget* buildFooter(QWidget* parent);
     void refreshHeader(const InstalledAppRecord& app, bool running, bool quitting);
     void refreshBody(const InstalledAppRecord& app);
@@ -128,6 +132,10 @@ private:
     QWidget* removedWith_ = nullptr;
     StyledLabel* removedWithTitle_ = nullptr;
     StyledLabel* removedWithLines_ = nullptr;
+    QWidget* programChoice_ = nullptr;
+    CategoryCheckBox* programCheck_ = nullptr;
+    StyledLabel* programTitle_ = nullptr;
+    StyledLabel* programStays_ = nullptr;
     AppComponentsSectionView* components_ = nullptr;
     StyledLabel* status_ = nullptr;
     GlassPillButton* footerQuit_ = nullptr;

@@ -10,7 +10,8 @@ InstalledAppRecord::InstalledAppRecord(QString id, QString displayName, QString 
                                        QStringList applicationGroups, bool isProtected, AppInstallOwner owner,
                                        QString executableName, std::optional<QString> windowClass)
     : id(std::move(id)), pathKey(SafetyBlocklistRules::canonicalPathKey(bundleURL)),
-      displayName(std::move(displayName)), bundleName(std::move(bundleName)), bundleURL(std::move(bundleURL)),
+      displayName(std::move(displayName)), entryName(this->displayName), bundleName(std::move(bundleName)),
+      bundleURL(std::move(bundleURL)),
       version(std::move(version)), allocatedBytes(allocatedBytes), installedAt(std::move(installedAt)),
       teamID(std::move(teamID)), applicationGroups(std::move(applicationGroups)), isProtected(isProtected),
       owner(std::move(owner)), executableName(std::move(executableName)), windowClass(std::move(windowClass))
@@ -64,4 +65,11 @@ std::vector<ExclusivePackage::Application> InstalledAppRecord::otherApplications
         }
     }
     return found;
+}
+
+bool InstalledAppRecord::holdsProgram(const ExclusivePackage& package) const
+{
+    const QString list = package.place.lastComponent();
+    return std::any_of(programPackages.begin(), programPackages.end(),
+                       [&](const ProgramPackage& program) { return list == program.listName + QStringLiteral(".list"); });
 }

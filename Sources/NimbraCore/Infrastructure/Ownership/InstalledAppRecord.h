@@ -21,7 +21,11 @@
 struct InstalledAppRecord {
     QString id;          // the desktop-file id ("org.gnome.Calculator", "firefox-esr"); never empty
     QString pathKey;     // derived from bundleURL by the constructor
-    QString displayName; // the Name in the user's language, cleaned by sanitizeDisplayName; never empty
+    // The Name in the user's language, cleaned by sanitizeDisplayName; never empty. For a suite
+    // (AppRecordBuilder::groupedByOwner), the suite's name rather than its main entry's.
+    QString displayName;
+    // The main entry's own Name in the user's language: displayName but for a suite.
+    QString entryName;
     QString bundleName;  // the untranslated Name, cleaned likewise; never empty
     FileURL bundleURL;   // the desktop entry file
     QString version;     // the owner's version; empty when unknown
@@ -41,6 +45,27 @@ struct InstalledAppRecord {
     // The commands the owner puts on the search path (a Debian package's files directly in
     // /usr/bin, /bin, /usr/sbin, /sbin, /usr/games, /usr/local/bin), sorted; empty when unknown.
     QStringList programs;
+    // For an application of a Debian package: the other installed packages that hold the programs
+    // its launchers start, found as a shell finds them past wrappers and interpreters (vlc-bin
+    // holds /usr/bin/vlc, which the launcher of the metapackage vlc runs). Its removal takes them
+    // by default, so that no program of it stays installed. Never its own package or a package of
+    // its launchers, a package with launchers of its own (another application's), nor one of the
+    // base system (essential, required, important or the desktop's core). In its launchers' order.
+    struct ProgramPackage {
+        QString listName; // as dpkg's info folder names it ("vlc-bin", "foo:i386")
+        FileURL program;  // the program it holds, below the system root ("/usr/bin/vlc" on this machine)
+        friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
+    };
+    std::vector<ProgramPackage> programPackages;
+    // For an application installed by hand whose folder in /opt also holds a package's files (a
+    // package lists /opt/Mixed/lib/core.bin): that folder, which is then not among its files, and
+    // the package. Its uninstall leaves the folder to the package's manager, and says so.
+    struct PackagedFolder {
+        FileURL folder;
+        QString package; // as dpkg names it
+        friend bool operator==(const PackagedFolder&, const PackagedFolder&) = default;
+    };
+    std::optional<PackagedFolder> packagedFolder;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.
@@ -95,6 +120,9 @@ struct InstalledAppRecord {
     [[nodiscard]] std::int64_t exclusivePackageBytes() const;
     // The sum of the sizes of the others: they count in the figures of the applications they are.
     [[nodiscard]] std::int64_t otherApplicationsPackageBytes() const;
+    // Whether a package of exclusivePackages is one of programPackages (by its list in dpkg's
+    // database): its removal goes by default, as the application's own.
+    [[nodiscard]] bool holdsProgram(const ExclusivePackage& package) const;
     // Every application exclusivePackages name, once, in the order named.
     [[nodiscard]] std::vector<ExclusivePackage::Application> otherApplications() const;
     // What removing it with the packages only it needs frees: its own size and theirs. It leaves

@@ -585,6 +585,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         Owner owner{Kind::debianPackage, name, known ? recorded->sourceName() : name, {}, !it->entries.empty(), {}, false};
         if (!it->names.isEmpty())
             commandsByKey_.insert(owner.key(), it->names);
+        for (const QString& command : std::as_const(it->names))
+            commandListers_[command].append(it.key());
         owner.names = it->names;
         owner.names.insert(name.toLower());
         for (const QString& id : it->entryIDs)
@@ -610,6 +612,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         }
         add(std::move(owner));
     }
+    for (QStringList& listers : commandListers_)
+        listers.sort();
     // A package without a list file still answers to its name; one with a list answers already,
     // and is passed over without an owner made to merge.
     for (const DpkgPackage& package : std::as_const(packages_)) {
@@ -683,6 +687,12 @@ QStringList InstalledOwnerTable::sharers(const QString& name) const
         }
     }
     return keys;
+}
+
+const InstalledOwnerTable::Owner* InstalledOwnerTable::ownerWithKey(const QString& key) const
+{
+    const auto found = byKey_.constFind(key);
+    return found == byKey_.constEnd() ? nullptr : &owners_[size_t(*found)];
 }
 
 bool InstalledOwnerTable::keepsConversations(const QString& name) const
@@ -813,6 +823,22 @@ std::optional<QString> InstalledOwnerTable::packageListing(const std::string& pa
         return std::nullopt;
     const auto found = listedPaths_.find(path);
     return found == listedPaths_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<QString> InstalledOwnerTable::packageListingWithin(const FileURL& folder) const
+{
+    const std::string path = systemPath(folder);
+    if (!path.starts_with(optFolder))
+        return std::nullopt;
+    if (auto listing = packageListing(path))
+        return listing;
+    // dpkg names every folder above a file it installs; a list written by hand may not.
+    const std::string below = path + '/';
+    for (const auto& [listed, listName] : listedPaths_) {
+        if (listed.starts_with(below))
+            return listName;
+    }
+    return std::nullopt;
 }
 
 std::optional<DpkgPackage> InstalledOwnerTable::package(const QString& listName) const

@@ -88,6 +88,11 @@ public:
     [[nodiscard]] QStringList sharers(const QString& name) const;
     // Some owner answers to the name or uses folders of that name (sharers).
     [[nodiscard]] bool isUsed(const QString& name) const { return isAnswered(name) || !sharers(name).isEmpty(); }
+    // The packages (listName) whose lists name a command of that name (lower case) directly in a
+    // folder of the search path, sorted.
+    [[nodiscard]] QStringList commandListers(const QString& command) const { return commandListers_.value(command); }
+    // The owner of that key (Owner::key); none when no owner has it.
+    [[nodiscard]] const Owner* ownerWithKey(const QString& key) const;
     // Some owner that answers to the name (lower case) keeps conversations or mail.
     [[nodiscard]] bool keepsConversations(const QString& name) const;
     // Every name some owner answers to.
@@ -129,6 +134,9 @@ public:
 
     // The package (listName) that lists the installed path, among the paths recorded.
     [[nodiscard]] std::optional<QString> packageListing(const std::string& path) const;
+    // The package (listName) that lists the folder below /opt, or anything in it; none for a
+    // folder elsewhere and one no package lists a file of.
+    [[nodiscard]] std::optional<QString> packageListingWithin(const FileURL& folder) const;
     // The installed package of that listName.
     [[nodiscard]] std::optional<DpkgPackage> package(const QString& listName) const;
     // Installed packages by listName.
@@ -180,6 +188,7 @@ private:
     QHash<QString, QStringList> partsBySource_; // keys of the packages without launchers, by source
     QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
+    QHash<QString, QStringList> commandListers_;  // the listNames putting each command on the search path
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;

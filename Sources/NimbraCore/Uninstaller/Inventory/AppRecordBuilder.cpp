@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/WineLauncher.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
@@ -14,6 +15,8 @@
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
+#include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
+#include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 
 #include <QDir>
 #include <QSet>
@@ -47,6 +50,12 @@ const QSet<QString>& desktopCorePackages()
         "xserver-xorg-core", "xwayland",
     });
     return names;
+}
+
+bool isBaseSystemPackage(const DpkgPackage& package)
+{
+    return package.essential || package.priority == QLatin1String("required")
+        || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
 }
 
 QString lastBundleComponent(const QString& path)
@@ -194,7 +203,25 @@ bool standsBefore(const AppRecordBuilder::Draft& a, const AppRecordBuilder::Draf
 
 AppLauncher launcherOf(const AppRecordBuilder::Draft& draft)
 {
-    return {draft.entry.id, draft.displayName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
+    return {draft.entry.id, draft.entryName, draft.entry.url, draft.executableName, draft.windowClass, draft.bundleName};
+}
+
+// The name of a Debian package's row whose main entry does not stand for the owner on its own (it
+// ties with another, or none names the owner): its suite's.
+std::optional<QString> suiteNameOf(const std::vector<AppRecordBuilder::Draft>& group, std::size_t main)
+{
+    if (group.size() < 2 || group[main].owner.kind != Kind::debianPackage)
+        return std::nullopt;
+    const int best = mainEntryScore(group[main]);
+    int atBest = 0;
+    std::vector<SuiteName::Launcher> launchers;
+    for (const AppRecordBuilder::Draft& draft : group) {
+        atBest += mainEntryScore(draft) == best ? 1 : 0;
+        launchers.push_back({draft.entryName, draft.listedBy});
+    }
+    if (best > 0 && atBest == 1)
+        return std::nullopt;
+    return SuiteName::of(launchers);
 }
 
 // Whether the installed path below the system root is a program that may be run: a regular file
@@ -247,7 +274,8 @@ struct AppRecordBuilder::Measurements {
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
-    : context_(std::move(context)), measurements_(std::make_unique<Measurements>())
+    : context_(std::move(context)), nativeArchitecture_(AptAutoRemoval::nativeArchitectureOf(context_.owners->dpkgStatus())),
+      measurements_(std::make_unique<Measurements>())
 {
 }
 
@@ -274,6 +302,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     const QString fallback = found.url.lastComponent().chopped(8); // ".desktop"
     draft.bundleName = cleaned(entry->value(QStringLiteral("Name"))).value_or(fallback);
     draft.displayName = cleaned(entry->localizedValue(QStringLiteral("Name"), context_.locale)).value_or(fallback);
+    draft.entryName = draft.displayName;
     QString program = programOf(entry->execArguments().value_or(QStringList()));
     if (program.isEmpty() && !found.flatpakAppID.isEmpty())
         program = flatpakOf({Kind::flatpak, {}, found.source == Source::systemFlatpak, {}, {}}, context_.locations,
@@ -281,8 +310,10 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     draft.owner = ownerOf(found, *entry, program);
-    if (draft.owner.kind == Kind::userInstall)
+    if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, *entry, program);
+        draft.packagedFolder = takePackagedFolder(draft.owner);
+    }
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
         draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
     if (!draft.shortcutOf.isEmpty()) {
@@ -290,8 +321,16 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
         draft.owner.files.clear();
         draft.owner.needsAdministrator = !isInside(found.url, context_.locations.home());
     }
-    if (draft.owner.kind == Kind::debianPackage)
+    if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
+        draft.programFiles = {launchedProgram(*entry)};
+        const auto listing = context_.owners->packageListing(found.dpkgPath);
+        const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
+        if (package) {
+            const bool native = package->architecture == nativeArchitecture_ || package->architecture == QLatin1String("all");
+            draft.listedBy = native ? package->name : package->name + u':' + package->architecture;
+        }
+    }
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
     draft.isProtected = isProtected(draft);
@@ -378,6 +417,22 @@ std::optional<FileURL> AppRecordBuilder::handedProgram(const DesktopEntry& entry
     const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
     return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program)
                    : std::nullopt;
+}
+
+// A folder a package also installs files into is that package's: only its package manager
+// removes them, and the folder with them.
+std::optional<InstalledAppRecord::PackagedFolder> AppRecordBuilder::takePackagedFolder(AppInstallOwner& owner) const
+{
+    for (auto file = owner.files.begin(); file != owner.files.end(); ++file) {
+        const auto listing = typeOf(*file) == S_IFDIR ? context_.owners->packageListingWithin(*file) : std::nullopt;
+        if (!listing)
+            continue;
+        const auto package = context_.owners->package(*listing);
+        InstalledAppRecord::PackagedFolder packaged{*file, package ? package->name : listing->section(u':', 0, 0)};
+        owner.files.erase(file);
+        return packaged;
+    }
+    return std::nullopt;
 }
 
 QString AppRecordBuilder::shortcutOwner(const QString& program) const
@@ -518,10 +573,7 @@ bool AppRecordBuilder::isProtected(const Draft& draft) const
         return false;
     const auto package = context_.owners->package(draft.owner.name);
     // A package whose status cannot be read may be essential: it is never offered for removal.
-    if (!package)
-        return true;
-    return package->essential || package->priority == QLatin1String("required")
-        || package->priority == QLatin1String("important") || desktopCorePackages().contains(package->name);
+    return !package || isBaseSystemPackage(*package);
 }
 
 std::shared_ptr<AppRecordBuilder::PackageSlot> AppRecordBuilder::packageSlot(const QString& listName) const
@@ -589,13 +641,20 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     InstalledAppRecord record(draft.entry.id, draft.displayName, draft.bundleName, draft.entry.url, version, 0,
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
+    record.entryName = draft.entryName;
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
     record.winePrefix = draft.winePrefix;
+    record.packagedFolder = draft.packagedFolder;
     record.programs = std::move(programs);
+    if (owner.kind == Kind::debianPackage)
+        record.programPackages = ProgramPackages::find(
+            record, draft.programFiles, *context_.owners, context_.systemRoot,
+            [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; },
+            &isBaseSystemPackage);
     if (owner.kind == Kind::userInstall) {
-        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected;
+        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected && !draft.packagedFolder;
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);
@@ -659,6 +718,8 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
                 main = i;
         }
         Draft chosen = group[main];
+        if (auto name = suiteNameOf(group, main))
+            chosen.displayName = *name;
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (i == main)
                 continue;
@@ -671,6 +732,10 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
                     owner.files.push_back(file);
             }
             owner.needsAdministrator = owner.needsAdministrator || group[i].owner.needsAdministrator;
+            for (const QString& program : group[i].programFiles) {
+                if (!chosen.programFiles.contains(program))
+                    chosen.programFiles.append(program);
+            }
         }
         grouped.push_back(std::move(chosen));
     }

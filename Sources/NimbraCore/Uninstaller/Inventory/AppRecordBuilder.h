@@ -46,6 +46,7 @@ public:
     struct Draft {
         FoundDesktopEntry entry;
         QString displayName;
+        QString entryName; // the entry's own Name in the user's language (see InstalledAppRecord)
         QString bundleName;
         QString version;
         AppInstallOwner owner;
@@ -55,7 +56,13 @@ public:
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix
+        std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
+        // Of a Debian package's entries: the programs they start, where a shell finds them
+        // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
+        QStringList programFiles;
+        // Of a Debian package's entry: the package that lists it, as apt names it.
+        QString listedBy;
     };
 
     explicit AppRecordBuilder(Context context);
@@ -73,7 +80,8 @@ public:
     // One draft per owner: the entries of one Debian package, one Flatpak (per installation), one
     // snap, or one image or folder installed by hand (by its device and inode) become the draft of
     // their main entry (the first whose id names the owner, else the first whose program does,
-    // else the first), the others its otherLaunchers; a protected entry protects the whole owner,
+    // else the first), the others its otherLaunchers. A Debian package's suite, whose entries none
+    // stands for alone, is named after it (SuiteName) rather than its main entry. A protected entry protects the whole owner,
     // and the files of an application installed by hand are those of all its entries. Entries
     // installed by hand that run no file of their own stay one draft each. Keeps the order of the
     // main entries.
@@ -117,6 +125,9 @@ private:
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;
+    // Takes out of the owner's files a folder that also holds a package's files; that folder and
+    // the package, or none.
+    [[nodiscard]] std::optional<InstalledAppRecord::PackagedFolder> takePackagedFolder(AppInstallOwner& owner) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
     struct PackageSlot;
     struct Measurements;
@@ -125,5 +136,6 @@ private:
     [[nodiscard]] std::int64_t packageBytes(const QString& listName) const;
 
     Context context_;
+    QString nativeArchitecture_; // of dpkg's status: apt names this architecture's packages without it
     std::unique_ptr<Measurements> measurements_;
 };

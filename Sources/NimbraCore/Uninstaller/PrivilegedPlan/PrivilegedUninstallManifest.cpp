@@ -20,7 +20,7 @@ struct ActionRow {
     bool identity; // the last field is an identity field
 };
 
-constexpr std::array<ActionRow, 8> actionTable = {{
+constexpr std::array<ActionRow, 10> actionTable = {{
     {Action::stopSystemUnit, "STOP_SYSTEM_UNIT", 1, false},
     {Action::stopUserUnit, "STOP_USER_UNIT", 1, false},
     {Action::remove, "REMOVE", 4, true},
@@ -29,6 +29,8 @@ constexpr std::array<ActionRow, 8> actionTable = {{
     {Action::purgedFile, "PURGED_FILE", 2, true},
     {Action::removeDependency, "REMOVE_DEPENDENCY", 2, false},
     {Action::removeWith, "REMOVE_WITH", 3, false},
+    {Action::removeProgram, "REMOVE_PROGRAM", 3, false},
+    {Action::removePart, "REMOVE_PART", 4, true},
 }};
 
 struct EntryTypeRow {
@@ -145,11 +147,6 @@ std::optional<int> parseIndex(std::string_view text)
     return value;
 }
 
-bool reportsOnRemoval(Action action)
-{
-    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
-        || action == Action::removeDependency || action == Action::removeWith;
-}
 
 std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text)
 {
@@ -160,7 +157,7 @@ std::optional<PrivilegedUninstallManifest::Line> parseLine(std::string_view text
     const auto action = PrivilegedUninstallManifest::actionNamed(parts[1]);
     if (!index || !action || parts.size() != 2 + PrivilegedUninstallManifest::fieldCount(*action))
         return std::nullopt;
-    if (!reportsOnRemoval(*action) && *index != 0)
+    if (!PrivilegedUninstallManifest::reportsOnRemoval(*action) && *index != 0)
         return std::nullopt;
     if (PrivilegedUninstallManifest::hasIdentityField(*action)
         && !PrivilegedUninstallManifest::parseIdentityField(parts.back()))
@@ -201,6 +198,13 @@ std::size_t PrivilegedUninstallManifest::fieldCount(Action action)
             return row.fields;
     }
     return 0;
+}
+
+bool PrivilegedUninstallManifest::reportsOnRemoval(Action action)
+{
+    return action == Action::remove || action == Action::removePackage || action == Action::purgedFile
+        || action == Action::removeDependency || action == Action::removeWith || action == Action::removeProgram
+        || action == Action::removePart;
 }
 
 bool PrivilegedUninstallManifest::hasIdentityField(Action action)
@@ -261,7 +265,8 @@ std::optional<std::string> PrivilegedUninstallManifest::invalidPackageName() con
         const bool packageLine = line.action == Action::removePackage || line.action == Action::removeDependency;
         if (packageLine && (line.fields[0] == "deb" || line.fields[0] == "snap") && !isNameOf(line.fields[0], line.fields[1]))
             return line.fields[1];
-        if (line.action == Action::removeWith && line.fields[0] == "deb" && !isDebianPackageName(line.fields[1]))
+        const bool alongside = line.action == Action::removeWith || line.action == Action::removeProgram;
+        if (alongside && line.fields[0] == "deb" && !isDebianPackageName(line.fields[1]))
             return line.fields[1];
         if (line.action == Action::purge && !isDebianPackageName(line.fields[0]))
             return line.fields[0];
@@ -316,7 +321,7 @@ std::optional<PrivilegedUninstallManifest> PrivilegedUninstallManifest::parse(st
         text.remove_prefix(end + 1);
         if (!line)
             return std::nullopt;
-        if (reportsOnRemoval(line->action) && !removalIndexes.insert(line->index).second)
+        if (PrivilegedUninstallManifest::reportsOnRemoval(line->action) && !removalIndexes.insert(line->index).second)
             return std::nullopt;
         manifest.lines.push_back(std::move(*line));
     }

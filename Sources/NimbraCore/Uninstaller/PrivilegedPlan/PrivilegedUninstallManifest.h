@@ -20,6 +20,11 @@
 //   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
 //                     missing, unknown), the owner's numeric user id, the identity of the entry the
 //                     search found (see identityField)
+//   REMOVE_PART       the fields of REMOVE: one of the parts of an application installed by hand
+//                     (its folder, its image, its desktop entry deleted by path). Every REMOVE_PART
+//                     line is checked before any line is carried out: when one would be refused, no
+//                     line of the manifest is, and each answers SKIP with partsRefusedPrefix, the
+//                     refused part's path and why
 //   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
 //   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
 //                     the same name removed, or one whose recorded configuration files a REMOVE or
@@ -40,6 +45,11 @@
 //                     do), or one apt removes along with those packages because it needs them
 //                     ("none"); the run goes only when apt would remove no package besides the
 //                     approved ones
+//   REMOVE_PROGRAM    manager (deb), package name, path of a program: a Debian package the user
+//                     approved to go in that same run because it holds the program the
+//                     application's launchers start (a metapackage's launcher runs another
+//                     package's program); asked for by name like a launcher's package, and only
+//                     while dpkg records that path as the package's
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -58,7 +68,18 @@
 //
 // A value; parse() trusts nothing and refuses the whole text on any malformed line.
 struct PrivilegedUninstallManifest {
-    enum class Action { stopSystemUnit, stopUserUnit, remove, removePackage, purge, purgedFile, removeDependency, removeWith };
+    enum class Action {
+        stopSystemUnit,
+        stopUserUnit,
+        remove,
+        removePackage,
+        purge,
+        purgedFile,
+        removeDependency,
+        removeWith,
+        removeProgram,
+        removePart,
+    };
 
     struct Line {
         int index = 0;
@@ -78,6 +99,8 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::optional<Action> actionNamed(std::string_view name);
     // How many fields each action has after the index and its name.
     [[nodiscard]] static std::size_t fieldCount(Action action);
+    // Whether a line of the action answers for a removal (its index is one of the removals').
+    [[nodiscard]] static bool reportsOnRemoval(Action action);
     // Whether the action's last field is an identity field.
     [[nodiscard]] static bool hasIdentityField(Action action);
 
@@ -109,13 +132,17 @@ struct PrivilegedUninstallManifest {
     [[nodiscard]] static std::optional<PrivilegedUninstallManifest> parse(std::string_view text);
 
     // The first package name that is no name of its manager, in a REMOVE_PACKAGE or
-    // REMOVE_DEPENDENCY line of "deb" or "snap", a REMOVE_WITH line of "deb" or a PURGE line; none
-    // when every name is one. Such a plan goes nowhere: the helper refuses the whole of it, and so
+    // REMOVE_DEPENDENCY line of "deb" or "snap", a REMOVE_WITH or REMOVE_PROGRAM line of "deb" or a
+    // PURGE line; none when every name is one. Such a plan goes nowhere: the helper refuses the whole of it, and so
     // does the user side before asking for approval, each with invalidPackageNameMessage.
     [[nodiscard]] std::optional<std::string> invalidPackageName() const;
     static constexpr const char* invalidPackageNamePrefix = "Nothing was removed: not a valid package name: ";
     // invalidPackageNamePrefix, the name in double quotes, and a full stop.
     [[nodiscard]] static std::string invalidPackageNameMessage(std::string_view name);
+
+    // The answer of every line of a manifest whose application part was refused (REMOVE_PART):
+    // this, the part's path, ": " and why it was refused.
+    static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
 
     // Result lines.
     static constexpr const char* ok = "OK";

@@ -47,6 +47,11 @@ struct PrivilegedUninstallPlan {
     // own service manager and disabled for every user before their files are removed.
     // Login items of /etc/xdg/autostart have nothing to stop and belong to neither list.
     std::vector<FileURL> bootoutAgents;
+    // The parts of an application installed by hand outside the home besides its desktop entry
+    // (its folder, its image), deleted for good; read like removeTargets. These and the desktop
+    // entry deleted by path go together or not at all: when the helper would refuse one, nothing
+    // of the batch goes.
+    std::vector<AppLeftoverItem> appParts;
     // The leftovers to delete for good; read: id, displayName, url, allocatedBytes.
     std::vector<AppLeftoverItem> removeTargets;
     // Configuration items in /etc of the packages in forgetPkgIDs: never removed by path, only
@@ -66,7 +71,8 @@ struct PrivilegedUninstallPlan {
     std::vector<AppLeftoverItem> exclusivePackages;
     // Debian packages the user approved to go with a Debian bundlePackage in its one apt run (the
     // plan its confirmation showed, AppRemovalPlan::packages): those that install the
-    // application's launchers and those apt takes along. Only with a Debian bundlePackage.
+    // application's launchers, those that hold its program and those apt takes along. Only with a
+    // Debian bundlePackage.
     std::vector<PlannedPackage> packagesAlongside;
     // The user chose permanent removal. Administrator removal cannot move anything to the Trash,
     // so without this choice a bundle that would be deleted by path is reported failed instead.

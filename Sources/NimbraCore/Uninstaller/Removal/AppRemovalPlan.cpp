@@ -28,6 +28,30 @@ bool AppRemovalPlan::keeps(const FileURL& part) const
     return std::find(kept.begin(), kept.end(), part) != kept.end();
 }
 
+bool AppRemovalPlan::offersProgram() const
+{
+    return std::any_of(packagesWithProgram.begin(), packagesWithProgram.end(),
+                       [](const PlannedPackage& package) { return package.program.has_value(); });
+}
+
+std::vector<PlannedPackage> AppRemovalPlan::programPackages() const
+{
+    std::vector<PlannedPackage> found;
+    std::copy_if(packagesWithProgram.begin(), packagesWithProgram.end(), std::back_inserter(found),
+                 [](const PlannedPackage& package) { return package.program.has_value(); });
+    return found;
+}
+
+AppRemovalPlan AppRemovalPlan::keepingProgram(bool keep) const
+{
+    AppRemovalPlan chosen = *this;
+    if (!offersProgram())
+        return chosen;
+    chosen.keepsProgram = keep;
+    chosen.packages = keep ? packagesKeepingProgram : packagesWithProgram;
+    return chosen;
+}
+
 std::int64_t AppRemovalPlan::packageBytes() const
 {
     std::int64_t bytes = 0;

@@ -5,6 +5,7 @@
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -38,7 +39,37 @@ struct AppRemovalPlan {
     // package); empty when it told. The removal then asks for the application's package alone.
     QString packagesProblem;
 
+    // Where packages hold the program the application's launchers start (InstalledAppRecord::
+    // programPackages), apt was asked twice: packagesWithProgram is what goes with them (those
+    // packages marked PlannedPackage::program), packagesKeepingProgram what goes without them.
+    // packages is the one of the two the user chose: with the program unless keepsProgram. Both
+    // are empty when no such package goes.
+    std::vector<PlannedPackage> packagesWithProgram;
+    std::vector<PlannedPackage> packagesKeepingProgram;
+    bool keepsProgram = false;
+    // A package holding the program that stays all the same, and why: the installed packages
+    // that need it (apt would remove them with it, and they are not the application's alone), or
+    // apt's problem with removing it.
+    struct StayingProgram {
+        QString name; // as apt names it
+        FileURL program;
+        QStringList neededBy; // as apt names them
+        QString problem;
+        friend bool operator==(const StayingProgram&, const StayingProgram&) = default;
+    };
+    std::vector<StayingProgram> programStays;
+
     [[nodiscard]] bool keeps(const FileURL& part) const;
+    // Whether the user may choose to keep the program (some package of packagesWithProgram holds
+    // it and could stay).
+    [[nodiscard]] bool offersProgram() const;
+    // The packages of packagesWithProgram that hold the program.
+    [[nodiscard]] std::vector<PlannedPackage> programPackages() const;
+    // This plan with the program kept or removed, as the user chose; itself when it offers no choice.
+    [[nodiscard]] AppRemovalPlan keepingProgram(bool keep) const;
+    // Whether a program of the application stays installed: the user keeps it, or a package holding
+    // it stays (programStays).
+    [[nodiscard]] bool leavesProgram() const { return (keepsProgram && offersProgram()) || !programStays.empty(); }
     // What the packages that go with it take on disk.
     [[nodiscard]] std::int64_t packageBytes() const;
     // Whether the package (as apt names it) goes with the application.

@@ -400,7 +400,7 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         file.requiresAdmin = true;
         file.identity = app_.foundIdentity(part);
         partIDs.insert(file.id);
-        plan.removeTargets.push_back(file);
+        plan.appParts.push_back(file);
     }
     std::vector<CleanupItemOutcome> outcomes = runBatch(std::move(plan));
     std::optional<QString> problem;

@@ -9,7 +9,11 @@
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -69,13 +73,14 @@ Request requestFor(const InstalledAppRecord& app, const InstalledOwnerTable& own
     return request;
 }
 
-// apt's answer to the request, or why there is none.
-std::optional<AptSimulation::Result> simulate(const Request& request, const ProcessRunFunction& runner,
+// apt's answer to removing the packages, or why there is none (one that would install another
+// package has none either).
+std::optional<AptSimulation::Result> simulate(const std::vector<std::string>& packages, const ProcessRunFunction& runner,
                                               std::stop_token stop, QString& problem)
 {
     ProcessOutput output;
     try {
-        output = runner(AptSimulation::removal(request.packages), std::move(stop));
+        output = runner(AptSimulation::removal(packages), std::move(stop));
     } catch (const ProcessRunnerError& error) {
         problem = error.errorDescription();
         return std::nullopt;
@@ -88,8 +93,17 @@ std::optional<AptSimulation::Result> simulate(const Request& request, const Proc
         return std::nullopt;
     }
     auto simulation = AptSimulation::parse(output.stdoutText.toStdString());
-    if (!simulation)
+    if (!simulation) {
         problem = QStringLiteral("apt-get's answer could not be read.");
+        return std::nullopt;
+    }
+    if (!simulation->installed.empty()) {
+        QStringList installed;
+        for (const std::string& name : simulation->installed)
+            installed << QString::fromStdString(name);
+        problem = QStringLiteral("Removing it would also install: ") + installed.join(QStringLiteral(", ")) + u'.';
+        return std::nullopt;
+    }
     return simulation;
 }
 
@@ -101,6 +115,126 @@ std::int64_t bytesOf(const DpkgPackage& package, const DpkgDatabase& database)
         return package.installedKiB * 1024;
     const auto files = database.fileList(package);
     return files ? database.allocatedBytes(*files) : 0;
+}
+
+QSet<QString> namesIn(const AptSimulation::Result& simulation, const AptNames& names)
+{
+    QSet<QString> removed;
+    for (const std::string& name : simulation.removed)
+        removed.insert(names.spelled(QString::fromStdString(name)));
+    return removed;
+}
+
+// What apt names besides the application's own package, each with its size, its launcher and the
+// program it holds where the application's records name one.
+std::vector<PlannedPackage> plannedPackages(const AptSimulation::Result& simulation, const Request& request,
+                                            const QHash<QString, FileURL>& programs, const QString& own,
+                                            const AptNames& names, const DpkgDatabase& database)
+{
+    std::vector<PlannedPackage> planned;
+    for (const std::string& removed : simulation.removed) {
+        const QString name = names.spelled(QString::fromStdString(removed));
+        if (name == own)
+            continue;
+        const auto package = names.find(name);
+        const auto launcher = request.launchers.constFind(name);
+        const auto program = programs.constFind(name);
+        planned.push_back({QUuid::createUuid(), name, package ? bytesOf(*package, database) : 0,
+                           launcher != request.launchers.constEnd() ? std::optional(*launcher) : std::nullopt,
+                           database.listFile(package ? package->listName() : name),
+                           program != programs.constEnd() ? std::optional(*program) : std::nullopt});
+    }
+    return planned;
+}
+
+// A package holding the program goes with the application unless removing it takes an installed
+// package that is not the application's alone (one apt's autoremove would take once it is gone,
+// going with no other application): then that package needs the program.
+struct ProgramTrial {
+    InstalledAppRecord::ProgramPackage package;
+    QString aptName;
+    std::optional<AptSimulation::Result> simulation;
+};
+
+QStringList outsidersOf(const AptSimulation::Result& trial, const QSet<QString>& before, const QString& aptName,
+                        const InstalledAppRecord& app, const AptNames& names)
+{
+    QSet<QString> ownAlone;
+    for (const ExclusivePackage& package : app.exclusivePackages) {
+        if (package.applications.empty())
+            ownAlone.insert(names.spelled(package.name));
+    }
+    QStringList outsiders;
+    for (const QString& name : namesIn(trial, names)) {
+        if (name != aptName && !before.contains(name) && !ownAlone.contains(name))
+            outsiders.append(name);
+    }
+    outsiders.sort();
+    return outsiders;
+}
+
+// What apt says of each package holding the program, asked on its own beside the application's
+// request: those that may go (with apt's answer), the others into the plan's programStays. Every
+// such package's program is kept in `programs`, by the name apt gives the package.
+struct ProgramTrials {
+    QHash<QString, FileURL> programs;
+    std::vector<ProgramTrial> going;
+};
+
+ProgramTrials tryProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
+                                 const QSet<QString>& before, const InstalledOwnerTable& owners, const AptNames& names,
+                                 const ProcessRunFunction& runner, const std::stop_token& stop)
+{
+    ProgramTrials trials;
+    for (const InstalledAppRecord::ProgramPackage& program : app.programPackages) {
+        const auto package = owners.package(program.listName);
+        if (!package)
+            continue;
+        const QString aptName = names.aptNameOf(*package);
+        trials.programs.insert(aptName, program.program);
+        // A package apt removes with the application anyway holds its program already.
+        if (before.contains(aptName) || stop.stop_requested())
+            continue;
+        std::vector<std::string> asked = request.packages;
+        asked.push_back(program.listName.toStdString());
+        QString problem;
+        auto trial = simulate(asked, runner, stop, problem);
+        const QStringList outsiders = trial ? outsidersOf(*trial, before, aptName, app, names) : QStringList();
+        if (!trial || !outsiders.isEmpty())
+            plan.programStays.push_back({aptName, program.program, outsiders, problem});
+        else
+            trials.going.push_back({program, aptName, std::move(trial)});
+    }
+    return trials;
+}
+
+// The plan's packages as apt answered the application's request, and where packages holding its
+// program may go, apt's answer with them: packagesWithProgram, with packagesKeepingProgram beside.
+void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
+                        const AptSimulation::Result& base, const InstalledOwnerTable& owners, const AptNames& names,
+                        const DpkgDatabase& database, const ProcessRunFunction& runner, const std::stop_token& stop)
+{
+    const QString own = names.spelled(app.owner.name);
+    ProgramTrials trials = tryProgramPackages(plan, app, request, namesIn(base, names), owners, names, runner, stop);
+    plan.packages = plannedPackages(base, request, trials.programs, own, names, database);
+    if (trials.going.empty())
+        return;
+    std::optional<AptSimulation::Result> together = std::move(trials.going.front().simulation);
+    if (trials.going.size() > 1) {
+        std::vector<std::string> asked = request.packages;
+        for (const ProgramTrial& trial : trials.going)
+            asked.push_back(trial.package.listName.toStdString());
+        QString problem;
+        together = simulate(asked, runner, stop, problem);
+        if (!together) {
+            for (const ProgramTrial& trial : trials.going)
+                plan.programStays.push_back({trial.aptName, trial.package.program, {}, problem});
+            return;
+        }
+    }
+    plan.packagesKeepingProgram = plan.packages;
+    plan.packagesWithProgram = plannedPackages(*together, request, trials.programs, own, names, database);
+    plan.packages = plan.packagesWithProgram;
 }
 
 } // namespace
@@ -119,27 +253,10 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
     if (const auto own = owners.package(app.owner.name))
         plan.removedBytes = bytesOf(*own, database);
     const Request request = requestFor(app, owners, names);
-    const auto simulation = simulate(request, runner, std::move(stop), plan.packagesProblem);
+    const auto simulation = simulate(request.packages, runner, stop, plan.packagesProblem);
     if (!simulation)
         return plan;
-    if (!simulation->installed.empty()) {
-        QStringList installed;
-        for (const std::string& name : simulation->installed)
-            installed << QString::fromStdString(name);
-        plan.packagesProblem = QStringLiteral("Removing it would also install: ") + installed.join(QStringLiteral(", ")) + u'.';
-        return plan;
-    }
-    const QString own = names.spelled(app.owner.name);
-    for (const std::string& removed : simulation->removed) {
-        const QString name = names.spelled(QString::fromStdString(removed));
-        if (name == own)
-            continue;
-        const auto package = names.find(name);
-        PlannedPackage planned{QUuid::createUuid(), name, package ? bytesOf(*package, database) : 0,
-                               request.launchers.contains(name) ? std::optional(request.launchers.value(name)) : std::nullopt,
-                               database.listFile(package ? package->listName() : name)};
-        plan.packages.push_back(std::move(planned));
-    }
+    addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);
     return plan;
 }
 

@@ -21,6 +21,10 @@ struct PlannedPackage {
     // it needs what goes.
     std::optional<FileURL> launcher;
     FileURL place; // its list of files in dpkg's database
+    // The program of the application's launchers that this package holds (/usr/bin/vlc of vlc-bin,
+    // beside the metapackage vlc that installs the launcher): it is asked for by name so that the
+    // program goes too (InstalledAppRecord::programPackages). None for every other package.
+    std::optional<FileURL> program{};
 
     friend bool operator==(const PlannedPackage&, const PlannedPackage&) = default;
 };

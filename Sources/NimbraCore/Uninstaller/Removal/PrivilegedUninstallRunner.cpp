@@ -58,7 +58,8 @@ std::optional<Line> bundleLine(const PrivilegedUninstallPlan& plan)
     const FileURL& entry = *plan.removeBundleURL;
     if (!plan.bundlePackage) {
         auto fields = describedEntry(entry, std::nullopt);
-        return fields ? std::optional(Line{0, Action::remove, std::move(*fields)}) : std::nullopt;
+        const Action action = plan.appParts.empty() ? Action::remove : Action::removePart;
+        return fields ? std::optional(Line{0, action, std::move(*fields)}) : std::nullopt;
     }
     // The package's name is judged with the others once every line is written (invalidPackageName).
     const bool debian = plan.bundlePackage->manager == PrivilegedPackageRemoval::Manager::debian;
@@ -85,13 +86,16 @@ std::optional<Line> dependencyLine(const PrivilegedUninstallPlan& plan, int inde
     return Line{index, Action::removeDependency, {debian ? "deb" : "snap", name.toStdString()}};
 }
 
-// A package approved to go with a Debian package's application, with the launcher it installs.
+// A package approved to go with a Debian package's application, with the launcher it installs or
+// the program it holds.
 std::optional<Line> alongsideLine(const PrivilegedUninstallPlan& plan, int index, const PlannedPackage& package)
 {
     if (!plan.bundlePackage || plan.bundlePackage->manager != PrivilegedPackageRemoval::Manager::debian)
         return std::nullopt;
-    if (package.launcher && !isWritablePath(*package.launcher))
+    if ((package.launcher && !isWritablePath(*package.launcher)) || (package.program && !isWritablePath(*package.program)))
         return std::nullopt;
+    if (package.program && !package.launcher)
+        return Line{index, Action::removeProgram, {"deb", package.name.toStdString(), package.program->native()}};
     return Line{index, Action::removeWith,
                 {"deb", package.name.toStdString(),
                  package.launcher ? package.launcher->native() : PrivilegedUninstallManifest::noLauncher}};
@@ -103,6 +107,7 @@ bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUnins
     const std::size_t firstAlongside = removals.size() - plan.packagesAlongside.size();
     const std::size_t firstDependency = firstAlongside - plan.exclusivePackages.size();
     const std::size_t firstPurged = firstDependency - plan.purgeTargets.size();
+    const std::size_t firstTarget = (plan.removeBundleURL ? 1 : 0) + plan.appParts.size();
     for (std::size_t i = 0; i < removals.size(); ++i) {
         if (i >= firstAlongside) {
             const auto line = alongsideLine(plan, int(i), plan.packagesAlongside[i - firstAlongside]);
@@ -131,7 +136,7 @@ bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUnins
             auto fields = describedEntry(removals[i].url, removals[i].identity);
             if (!fields)
                 return false;
-            manifest.lines.push_back({int(i), Action::remove, std::move(*fields)});
+            manifest.lines.push_back({int(i), i < firstTarget ? Action::removePart : Action::remove, std::move(*fields)});
             continue;
         }
         const auto line = bundleLine(plan);
@@ -287,7 +292,8 @@ std::vector<CleanupItemOutcome> runHelper(const PrivilegedUninstallManifest& man
 bool hasRootWork(const PrivilegedUninstallManifest& manifest)
 {
     for (const Line& line : manifest.lines) {
-        if (line.action == Action::remove || line.action == Action::removePackage || line.action == Action::purge)
+        if (line.action == Action::remove || line.action == Action::removePart || line.action == Action::removePackage
+            || line.action == Action::purge)
             return true;
     }
     return false;
@@ -412,7 +418,7 @@ std::vector<PrivilegedRemoval> removals(const PrivilegedUninstallPlan& plan)
     std::vector<PrivilegedRemoval> list;
     if (plan.removeBundleURL)
         list.push_back({std::nullopt, plan.removeBundleURL->lastComponent(), *plan.removeBundleURL, 0, std::nullopt});
-    for (const auto* items : {&plan.removeTargets, &plan.purgeTargets, &plan.exclusivePackages}) {
+    for (const auto* items : {&plan.appParts, &plan.removeTargets, &plan.purgeTargets, &plan.exclusivePackages}) {
         for (const AppLeftoverItem& item : *items)
             list.push_back({item.id, item.displayName, item.url, item.allocatedBytes, item.identity});
     }

@@ -37,9 +37,9 @@ namespace PrivilegedUninstallRunner {
 using Executor = std::function<std::vector<CleanupItemOutcome>(const PrivilegedUninstallPlan&)>;
 
 // One removal of a run. Its position in the removal list is its index in the manifest and in the
-// helper's answer: the bundle first when the plan removes it, then the targets in order, then the
-// configuration items the purges take, then the packages only the application needs, then the
-// packages approved to go with it.
+// helper's answer: the bundle first when the plan removes it, then the application's parts, then
+// the targets in order, then the configuration items the purges take, then the packages only the
+// application needs, then the packages approved to go with it.
 struct PrivilegedRemoval {
     std::optional<QUuid> id; // the leftover's id; none for the bundle
     QString name;

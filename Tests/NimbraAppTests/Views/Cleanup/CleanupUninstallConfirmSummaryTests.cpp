@@ -407,7 +407,7 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
     const Case cases[] = {
         {AppLanguage::english,
          {"Also removed by the package manager (2 · 4 MB)",
-          "The package manager removes these packages with Common: they depend on it or install its launchers. Together with "
+          "The package manager removes these packages with Common: they depend on it, install its launchers or hold its program. Together with "
           "the app they take 6 MB; they can't be put back from the Trash.",
           "• kv-editor (3 MB)", "• kv-viewer (1 MB) · its launcher kv-viewer.desktop"},
          "The package manager could not tell what it removes with it (E: Unable to locate package kv-common). The package "

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace UninstallerTest {
@@ -35,6 +36,10 @@ struct Engines {
     bool orphanScanWaitsForStop = false;
     // An uninstall moves the application to the Trash; without, the test asks for none.
     bool uninstallRemoves = false;
+    // Another package manager holding dpkg's locks (the store asks while it inspects a package's
+    // application); the inspection then waits until the test sets inspectionGoesOn.
+    std::optional<DpkgLock::Holder> packageManagerHolder;
+    std::shared_ptr<std::atomic<bool>> inspectionGoesOn = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The uninstaller screen over a store whose uninstaller and package services answer from
@@ -55,9 +60,13 @@ public:
         services.findLeftovers = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
             return e->leftovers;
         };
-        services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) {
+        services.inspectAppBundle = [e](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token stop) {
+            while (!*e->inspectionGoesOn && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return e->inspection;
         };
+        if (e->packageManagerHolder)
+            services.packageManagerHolder = [e] { return e->packageManagerHolder; };
         services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&, std::stop_token stop) {
             if (!e->orphanScanWaitsForStop)
                 return e->orphans;

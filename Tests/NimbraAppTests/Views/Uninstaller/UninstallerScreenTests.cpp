@@ -367,8 +367,8 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
         fixture.select(common);
         EXPECT_EQ(detail->removedWithText(),
                   QStringLiteral("Also removed by the package manager (1 · 3 MB)\nkv-editor (3 MB)\nThe package manager removes "
-                                 "these packages with Common: they depend on it or install its launchers. Together with the app "
-                                 "they take 5 MB; they can't be put back from the Trash."));
+                                 "these packages with Common: they depend on it, install its launchers or hold its program. "
+                                 "Together with the app they take 5 MB; they can't be put back from the Trash."));
         EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
     }
     plan.packages.clear();
@@ -382,16 +382,145 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
                              "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
 }
 
-// A suite's row owned by its metapackage: its files are named as the packages that hold them, and
+// The package holding the program a metapackage's launcher runs is named with what goes and ticked:
+// unticking it keeps the program, frees only the rest, and says what stays, in either language. A
+// program another package needs stays whatever is ticked, and the detail says why.
+TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWithoutIt)
+{
+    InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    // apt installed the program's package for the metapackage alone: the row counts it as the app's,
+    // as the detail does, and both agree on what a default uninstall frees.
+    player.programPackages = {{QStringLiteral("player-bin"), FileURL::fromPath("/usr/bin/player")}};
+    player.exclusivePackages = {{QStringLiteral("player-bin"), 3 * MB, FileURL::fromPath("/var/lib/dpkg/info/player-bin.list")},
+                                {QStringLiteral("player-skin"), 1 * MB, FileURL::fromPath("/var/lib/dpkg/info/player-skin.list")}};
+    EXPECT_EQ(AppRowView::sizeParts(player, AppLanguage::english), QStringLiteral("The app 5 MB + 1 MB in 1 package only it uses"));
+    UninstallerTest::Engines engines;
+    engines.apps = {player};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2 * MB;
+    plan.packagesWithProgram = {{QUuid::createUuid(), QStringLiteral("player-bin"), 3 * MB, std::nullopt,
+                                 FileURL::fromPath("/var/lib/dpkg/info/player-bin.list"), FileURL::fromPath("/usr/bin/player")}};
+    plan.packages = plan.packagesWithProgram;
+    engines.inspection.removalPlan = plan;
+    const struct {
+        AppLanguage language;
+        QString offered;
+        QString kept;
+        QString keptStatus;
+    } cases[] = {
+        {AppLanguage::english,
+         QStringLiteral("Also removed by the package manager (1 · 3 MB)\nplayer-bin (3 MB) · holds its program /usr/bin/player\n"
+                        "The package manager removes these packages with Player: they depend on it, install its launchers or hold "
+                        "its program. Together with the app they take 5 MB; they can't be put back from the Trash.\n"
+                        "Also remove its program: player-bin (/usr/bin/player · 3 MB)"),
+         QStringLiteral("Removed With It\nAlso remove its program: player-bin (/usr/bin/player · 3 MB)\nThe program /usr/bin/player "
+                        "stays installed (package player-bin): its folders in your home folder and the packages only it uses are "
+                        "not offered."),
+         QStringLiteral("Frees 2 MB · Admin password required")},
+        {AppLanguage::vietnamese,
+         QStringLiteral("Trình quản lý gói gỡ cùng (1 · 3 MB)\nplayer-bin (3 MB) · chứa chương trình /usr/bin/player\n"
+                        "Trình quản lý gói gỡ các gói này cùng Player: chúng phụ thuộc vào ứng dụng, cài trình khởi chạy của nó "
+                        "hoặc chứa chương trình của nó. Cộng với ứng dụng, chúng chiếm 5 MB; không thể khôi phục chúng từ Thùng rác.\n"
+                        "Gỡ luôn chương trình của ứng dụng: player-bin (/usr/bin/player · 3 MB)"),
+         QStringLiteral("Bị gỡ cùng\nGỡ luôn chương trình của ứng dụng: player-bin (/usr/bin/player · 3 MB)\nChương trình "
+                        "/usr/bin/player vẫn được giữ lại (gói player-bin): các thư mục của nó trong thư mục nhà và các gói chỉ nó "
+                        "dùng sẽ không được đề xuất gỡ."),
+         QStringLiteral("Giải phóng 2 MB · Cần mật khẩu quản trị")},
+    };
+    for (const auto& c : cases) {
+        ScreenFixture fixture(engines, c.language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(player);
+        EXPECT_EQ(detail->removedWithText(), c.offered);
+        if (c.language == AppLanguage::english) {
+            EXPECT_EQ(detail->components()->footprintSubtitleText(), QStringLiteral("5 MB app + 1 MB in 1 package only it uses"));
+            EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 5 MB · Admin password required"));
+        }
+        ASSERT_TRUE(detail->programCheck());
+        EXPECT_TRUE(detail->programCheck()->isChecked());
+        detail->programCheck()->click();
+        EXPECT_TRUE(waitFor([&] { return detail->statusText() == c.keptStatus; }));
+        EXPECT_EQ(detail->removedWithText(), c.kept);
+        EXPECT_FALSE(detail->programCheck()->isChecked());
+    }
+
+    plan.packagesWithProgram.clear();
+    plan.packages.clear();
+    plan.programStays = {{QStringLiteral("player-bin"), FileURL::fromPath("/usr/bin/player"), {QStringLiteral("remote")}, {}}};
+    engines.inspection.removalPlan = plan;
+    ScreenFixture fixture(engines);
+    AppUninstallDetailView* detail = fixture.show()->detailPane();
+    fixture.select(player);
+    EXPECT_FALSE(detail->programCheck());
+    EXPECT_EQ(detail->removedWithText(),
+              QStringLiteral("Removed With It\nThe package player-bin stays installed with the program /usr/bin/player: remote needs "
+                             "it. Its folders in your home folder are not offered."));
+}
+
+// While another package manager holds dpkg's locks, the detail of a package's application says it
+// waits for it, as the running step does, until the inspection is in.
+TEST(AppUninstallDetailView, SaysItWaitsForAnotherPackageManager)
+{
+    InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    for (const auto& [language, waiting] :
+         {std::pair{AppLanguage::english,
+                    QStringLiteral("Waiting for another package manager to finish (apt-get, process 777), then asking it what "
+                                   "goes with the app…")},
+          std::pair{AppLanguage::vietnamese,
+                    QStringLiteral("Đang chờ một trình quản lý gói khác làm xong (apt-get, tiến trình 777), rồi hỏi nó những gì "
+                                   "bị gỡ cùng ứng dụng…")}}) {
+        UninstallerTest::Engines engines;
+        engines.apps = {player};
+        engines.packageManagerHolder = DpkgLock::Holder{777, "apt-get"};
+        engines.inspectionGoesOn->store(false);
+        ScreenFixture fixture(engines, language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.store->resetSelectedApp(player); // the inspection waits: no settling
+        EXPECT_TRUE(waitFor([&, expected = waiting] { return detail->components()->loadingText() == expected; }));
+        EXPECT_TRUE(detail->components()->isLoadingShown());
+        engines.inspectionGoesOn->store(true);
+        EXPECT_TRUE(waitFor([&] { return !detail->components()->isLoadingShown(); }));
+        EXPECT_FALSE(fixture.store->uninstaller().packageManagerHolder.has_value());
+    }
+}
+
+// The folder in /opt of an application installed by hand that also holds a package's files is
+// shown as staying, with the package named, and never measured as the application's.
+TEST(AppUninstallDetailView, AFolderHoldingAPackagesFilesIsShownAsTheirs)
+{
+    InstalledAppRecord mixed = app(QStringLiteral("Mixed"), 4000);
+    mixed.owner = {AppInstallOwner::Kind::userInstall, {}, true, {}, std::nullopt};
+    mixed.packagedFolder = InstalledAppRecord::PackagedFolder{FileURL::fromPath("/opt/Mixed"), QStringLiteral("mixed-data")};
+    UninstallerTest::Engines engines;
+    engines.apps = {mixed};
+    engines.inspection.ownFiles = {{mixed.bundleURL.lastComponent(), mixed.bundleURL, 4000, true, false}};
+    engines.inspection.removalPlan = AppRemovalPlan{{}, 4000};
+    for (const auto& [language, row] :
+         {std::pair{AppLanguage::english, QStringLiteral("Mixed | Stays: it holds files of the package mixed-data | ")},
+          std::pair{AppLanguage::vietnamese, QStringLiteral("Mixed | Được giữ lại: chứa tệp của gói mixed-data | ")}}) {
+        ScreenFixture fixture(engines, language);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(mixed);
+        ASSERT_EQ(detail->bundleRowTexts().size(), 2);
+        EXPECT_EQ(detail->bundleRowTexts().front(), row);
+    }
+}
+
+// A suite's row owned by its metapackage: its files are named as the packages that hold them, each
+// row with the package it sums, and
 // once apt told what its uninstall takes, the detail and its row in the list show apt's figure.
 TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigure)
 {
     InstalledAppRecord suite = app(QStringLiteral("Suite Writer"), 3 * MB);
     suite.owner.name = QStringLiteral("suite");
+    suite.owner.origin = QStringLiteral("Debian bookworm/main");
     suite.exclusivePackages = {{QStringLiteral("suite-core"), 4 * MB, FileURL::fromPath("/var/lib/dpkg/info/suite-core.list")}};
     UninstallerTest::Engines engines;
     engines.apps = {suite};
-    engines.inspection.ownFiles = {{QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
+    engines.inspection.ownFiles = {{QStringLiteral("suite"), std::nullopt, 1000, true, false},
+                                   {QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
                                    {QStringLiteral("suite-calc"), std::nullopt, 2 * MB, true, false}};
     AppRemovalPlan plan;
     plan.removedBytes = 1 * MB;
@@ -405,8 +534,9 @@ TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigu
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->values().plannedBytes) << "dpkg's estimate until apt is asked";
     fixture.select(suite);
-    EXPECT_EQ(detail->bundleRowTexts(),
-              QStringList{suite.bundleURL.lastComponent() + QStringLiteral(" | Debian packages suite-writer, suite-calc | 3 MB")});
+    EXPECT_EQ(detail->bundleRowTexts(), (QStringList{QStringLiteral("suite | Debian package · Debian bookworm/main | 1 KB"),
+                                                     QStringLiteral("suite-writer | Debian package | 1 MB"),
+                                                     QStringLiteral("suite-calc | Debian package | 2 MB")}));
     EXPECT_EQ(detail->components()->footprintTotalText(), QStringLiteral("8 MB"));
     EXPECT_EQ(detail->components()->footprintSubtitleText(), QStringLiteral("4 MB app + 4 MB in 1 package only it uses"));
     EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 4 MB"));

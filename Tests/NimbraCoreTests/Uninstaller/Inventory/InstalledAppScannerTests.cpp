@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,15 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
     packaged("suite", {{"suite-draw.desktop", UninstallerFixture::entry("Draw", "suite --draw")},
                        {"suite-write.desktop", UninstallerFixture::entry("Write", "suite --write")}},
              {{"/usr/lib/suite/suite", 4000}});
+    // A suite's launchers, each in a package of its own, all stand for its metapackage alike.
+    system.addPackage({.name = "office", .source = "office"});
+    for (const auto& [package, file, name, option] :
+         {std::tuple{"office-writer", "office-writer.desktop", "Office Writer", " --writer"},
+          std::tuple{"office-calc", "office-calc.desktop", "Office Calc", " --calc"},
+          std::tuple{"office-common", "office-startcenter.desktop", "Office", ""}}) {
+        system.systemEntry(file, UninstallerFixture::entry(name, QStringLiteral("office") + option));
+        system.addPackage({.name = package, .files = {{QStringLiteral("/usr/share/applications/") + file, 0}}, .source = "office"});
+    }
     system.userEntry("one.desktop", UninstallerFixture::entry("One", "/opt/tools/tool --one"));
     system.userEntry("two.desktop", UninstallerFixture::entry("Two", "/opt/tools/tool --two"));
 
@@ -273,7 +283,7 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
     QStringList names;
     for (const auto& record : result.records)
         names << record.displayName;
-    EXPECT_EQ(names, (QStringList{"BleachBit", "Draw", "Mousepad", "One", "Two", "XTerm"}));
+    EXPECT_EQ(names, (QStringList{"BleachBit", "Mousepad", "Office", "One", "suite", "Two", "XTerm"}));
     EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
 
     const auto* xterm = withID(result, "debian-xterm");
@@ -305,12 +315,19 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
     EXPECT_EQ(bleachbit->otherLaunchers.front().id, "bleachbit-root");
     EXPECT_EQ(bleachbit->otherLaunchers.front().executableName, "pkexec");
 
-    // Nothing names the owner: the first entry the folders list stands for it.
+    // Nothing names the owner: the first entry the folders list stands for it, and the row is named
+    // after the package its launchers share, else after the words their names begin with.
     const auto* suite = withID(result, "suite-draw");
     ASSERT_TRUE(suite);
+    EXPECT_EQ(suite->entryName, "Draw");
     ASSERT_EQ(suite->otherLaunchers.size(), 1u);
     EXPECT_EQ(suite->otherLaunchers.front().displayName, "Write");
     EXPECT_TRUE(suite->programs.isEmpty());
+    const auto* office = withID(result, "office-calc");
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->owner.name, "office");
+    EXPECT_EQ(office->entryName, "Office Calc");
+    EXPECT_EQ(office->otherLaunchers.size(), 2u);
 
     for (const QString id : {"one", "two"}) {
         ASSERT_TRUE(withID(result, id));
@@ -540,3 +557,27 @@ TEST(InstalledAppScannerLive, EveryApplicationOfThisMachineIsWellFormed)
 }
 
 } // namespace
+
+// A folder of /opt that also holds a package's files is that package's, whatever a launcher
+// installed by hand runs in it: it is never offered as the application's own, and the record names
+// the package. A folder no package lists anything in is the application's.
+TEST_F(InstalledAppScannerTest, AFolderHoldingAPackagesFilesIsNeverAHandInstallsOwn)
+{
+    system.addPackage({.name = "mixed-data", .files = {{"/opt/Mixed/lib/core.bin", 100000}}});
+    for (const QString name : {"Mixed", "Clean"}) {
+        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n");
+        ::chmod(program.c_str(), 0755);
+        system.systemEntry(name.toLower() + ".desktop", UninstallerFixture::entry(name, program.path()));
+    }
+
+    const InstalledAppScan result = scan();
+    const auto* mixed = withID(result, "mixed");
+    const auto* clean = withID(result, "clean");
+    ASSERT_TRUE(mixed && clean);
+    EXPECT_EQ(mixed->owner.kind, OwnerKind::userInstall);
+    EXPECT_TRUE(mixed->owner.files.empty());
+    EXPECT_EQ(mixed->packagedFolder, (InstalledAppRecord::PackagedFolder{system.root.appendingNative("opt/Mixed"), "mixed-data"}));
+    EXPECT_LT(mixed->allocatedBytes, 100000) << "the package's files are not the application's";
+    EXPECT_EQ(clean->owner.files, std::vector<FileURL>{system.root.appendingNative("opt/Clean")});
+    EXPECT_FALSE(clean->packagedFolder.has_value());
+}

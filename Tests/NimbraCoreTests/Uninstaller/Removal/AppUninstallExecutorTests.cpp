@@ -3,12 +3,15 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -467,8 +470,17 @@ TEST_F(AppUninstallExecutorTest, AHandInstalledProgramOutsideTheHomeGoesByTheAdm
             EXPECT_EQ(plans.front().removeBundleURL, entry) << name;
             EXPECT_FALSE(plans.front().bundlePackage) << name;
             EXPECT_TRUE(plans.front().permanentlyDelete) << name;
-            ASSERT_EQ(plans.front().removeTargets.size(), 1u) << name;
-            EXPECT_EQ(plans.front().removeTargets.front().url, folder) << name;
+            ASSERT_EQ(plans.front().appParts.size(), 1u) << name;
+            EXPECT_EQ(plans.front().appParts.front().url, folder) << name;
+            EXPECT_TRUE(plans.front().removeTargets.empty()) << name;
+            // Its launcher and its folder go together or not at all, as the helper reads its parts.
+            const auto manifest = PrivilegedUninstallRunner::buildManifest(plans.front(), PrivilegedUninstallRunner::removals(plans.front()));
+            ASSERT_TRUE(manifest) << name;
+            std::vector<PrivilegedUninstallManifest::Action> actions;
+            for (const auto& line : manifest->lines)
+                actions.push_back(line.action);
+            EXPECT_THAT(actions, ElementsAre(PrivilegedUninstallManifest::Action::removePart, PrivilegedUninstallManifest::Action::removePart))
+                << name;
             EXPECT_THAT(briefs(outcomes), ElementsAre(Brief{ok, "Removed (Admin)", 5000, false}, Brief{ok, {}, 10, true})) << name;
             EXPECT_THAT(wentToTrash(outcomes), ElementsAre(false, !permanently)) << name;
             EXPECT_EQ(trashed.size(), permanently ? 0u : 1u) << name;

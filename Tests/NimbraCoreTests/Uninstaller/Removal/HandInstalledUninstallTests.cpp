@@ -601,8 +601,8 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAToolNoTableNamesIsTheAppli
     EXPECT_TRUE(opt.owner.needsAdministrator);
     const auto outcomes = executor().uninstall(opt, {}, false, {}, {}, true);
     ASSERT_EQ(plans.size(), 1u);
-    ASSERT_EQ(plans.front().removeTargets.size(), 1u);
-    EXPECT_EQ(plans.front().removeTargets.front().url, system.root.appending("opt/Opt-App"));
+    ASSERT_EQ(plans.front().appParts.size(), 1u);
+    EXPECT_EQ(plans.front().appParts.front().url, system.root.appending("opt/Opt-App"));
 }
 
 // What a launcher only hands its program is no program installed by hand: a document, an option's

@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -99,4 +104,99 @@ TEST(PackageRemovalPlanner, AsksAptForTheApplicationsPackageAndItsLaunchersPacka
     const InstalledAppRecord byHand = UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, false, {}, {}});
     EXPECT_THAT(PackageRemovalPlanner::plan(byHand, owners, apt).packages, IsEmpty());
     EXPECT_THAT(runs, IsEmpty());
+}
+
+namespace {
+
+// apt's simulated removal of a fixed set of packages, by the packages asked for.
+struct ProgramPlanAnswers {
+    std::map<std::string, std::string> removals; // asked packages joined by " " -> its Remv lines
+    std::vector<std::string> asked;
+
+    ProcessRunFunction runner()
+    {
+        return [this](const ProcessRunOptions& options, std::stop_token) {
+            std::string key;
+            for (auto argument = options.arguments.begin() + 5; argument != options.arguments.end(); ++argument)
+                key += (key.empty() ? "" : " ") + *argument;
+            asked.push_back(key);
+            const auto found = removals.find(key);
+            return found == removals.end() ? ProcessOutput{100, {}, "E: Unable to locate package\n"} : ProcessOutput{0, QString::fromStdString(found->second), {}};
+        };
+    }
+};
+
+std::string removedLines(std::initializer_list<const char*> names)
+{
+    std::string text;
+    for (const char* name : names)
+        text += std::string("Remv ") + name + " [1.0-1]\n";
+    return text;
+}
+
+} // namespace
+
+// A launcher of a metapackage runs a program another package holds: that package goes by default
+// with apt's figure, as apt's answer with it says, unless removing it takes a package that is not
+// the application's alone; then it stays, naming what needs it. The plan keeps apt's answer
+// without it for a user who keeps the program.
+TEST(PackageRemovalPlanner, ThePackageHoldingTheProgramGoesUnlessAnotherPackageNeedsIt)
+{
+    UninstallerFixture system;
+    const FileURL entry = system.systemEntry("player.desktop", UninstallerFixture::entry("Player", "/usr/bin/player %U"));
+    system.addPackage({.name = "player", .files = {{"/usr/share/applications/player.desktop", 0}}, .fields = "Installed-Size: 200\n"});
+    system.addPackage({.name = "player-bin", .files = {{"/usr/bin/player", 4096}}, .fields = "Installed-Size: 1100\n"});
+    system.addPackage({.name = "player-skin", .fields = "Installed-Size: 300\n"});
+    system.addPackage({.name = "remote", .fields = "Installed-Size: 50\n"});
+    QStringList warnings;
+    const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    InstalledAppRecord player = UninstallerFixture::app("player", "Player", UninstallerFixture::package("player"), "player", entry);
+    player.programPackages = {{"player-bin", FileURL::fromNative("/usr/bin/player")}};
+    const FileURL skinList = system.root.appendingNative("var/lib/dpkg/info/player-skin.list");
+    player.exclusivePackages = {{"player-skin", 300 * 1024, skinList}};
+
+    const struct {
+        const char* name;
+        std::string withProgram; // apt's answer to removing player and player-bin
+        std::vector<PlannedBrief> packages;
+        std::vector<AppRemovalPlan::StayingProgram> stays;
+    } cases[] = {
+        {"it goes", removedLines({"player", "player-bin"}), {{"player-bin", 1100 * 1024, {}}}, {}},
+        {"a package only the application uses needs it", removedLines({"player-skin", "player", "player-bin"}),
+         {{"player-skin", 300 * 1024, {}}, {"player-bin", 1100 * 1024, {}}}, {}},
+        {"another package needs it", removedLines({"remote", "player", "player-bin"}), {},
+         {{"player-bin", FileURL::fromNative("/usr/bin/player"), {"remote"}, {}}}},
+        {"apt cannot tell", {}, {}, {{"player-bin", FileURL::fromNative("/usr/bin/player"), {}, "E: Unable to locate package"}}},
+    };
+    for (const auto& c : cases) {
+        ProgramPlanAnswers apt;
+        apt.removals = {{"player", removedLines({"player"})}};
+        if (!c.withProgram.empty())
+            apt.removals["player player-bin"] = c.withProgram;
+        const AppRemovalPlan plan = PackageRemovalPlanner::plan(player, owners, apt.runner());
+        EXPECT_THAT(apt.asked, ElementsAre("player", "player player-bin")) << c.name;
+        EXPECT_EQ(plannedBriefs(plan), c.packages) << c.name;
+        EXPECT_EQ(plan.programStays, c.stays) << c.name;
+        EXPECT_EQ(plan.removedBytes, 200 * 1024) << c.name;
+        EXPECT_EQ(plan.offersProgram(), c.stays.empty()) << c.name;
+        EXPECT_EQ(plan.leavesProgram(), !c.stays.empty()) << c.name;
+        // Keeping the program leaves apt's answer without it, and that choice can be taken back.
+        EXPECT_TRUE(plannedBriefs(plan.keepingProgram(true)).empty()) << c.name;
+        EXPECT_EQ(plan.keepingProgram(true).keepingProgram(false), plan) << c.name;
+        if (c.stays.empty()) {
+            EXPECT_EQ(plan.programPackages().size(), 1u) << c.name;
+            EXPECT_EQ(plan.packages.back().program, FileURL::fromNative("/usr/bin/player")) << c.name;
+            EXPECT_TRUE(plan.keepingProgram(true).leavesProgram()) << c.name;
+        }
+    }
+
+    // A package apt removes with the application anyway holds the program already: nothing more is asked.
+    ProgramPlanAnswers along;
+    along.removals = {{"player", removedLines({"player", "player-bin"})}};
+    const AppRemovalPlan taken = PackageRemovalPlanner::plan(player, owners, along.runner());
+    EXPECT_THAT(along.asked, ElementsAre("player"));
+    ASSERT_EQ(taken.packages.size(), 1u);
+    EXPECT_EQ(taken.packages.front().program, FileURL::fromNative("/usr/bin/player"));
+    EXPECT_FALSE(taken.offersProgram());
+    EXPECT_FALSE(taken.leavesProgram());
 }

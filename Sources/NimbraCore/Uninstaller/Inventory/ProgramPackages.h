@@ -1,0 +1,35 @@
+#pragma once
+
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The packages that hold the programs an application of a Debian package starts, besides the
+// packages that go with it anyway (InstalledAppRecord::programPackages): a launcher of a
+// metapackage runs a program another package of the suite installs. Pure but for the lists it is
+// handed; any thread.
+namespace ProgramPackages {
+
+// A package's list of files as dpkg records them ("/usr/bin/vlc").
+using FileList = std::function<const std::vector<std::string>&(const QString& listName)>;
+// Whether a package belongs to the base system or the desktop itself.
+using IsBaseSystem = std::function<bool(const DpkgPackage&)>;
+
+// For each program (as a shell found it for a launcher of the application: in a folder below
+// systemRoot, or as the launcher writes it out; empty ones are passed over), the package whose list names it: one that puts it
+// directly in a folder of the search path, or lists it below /opt. Such a package counts only
+// when it is not the application's own or one installing its launchers, installs no launcher of
+// its own and is no base-system package. Each package once, in the programs' order.
+[[nodiscard]] std::vector<InstalledAppRecord::ProgramPackage> find(const InstalledAppRecord& app, const QStringList& programs,
+                                                                   const InstalledOwnerTable& owners, const FileURL& systemRoot,
+                                                                   const FileList& listOf, const IsBaseSystem& isBaseSystem);
+
+} // namespace ProgramPackages
