@@ -91,10 +91,21 @@ bool RunningProcessInspector::isRunning(const QString& executableName, const QSe
     return false;
 }
 
-RunningAppsSnapshot RunningProcessInspector::merged(const RunningAppsSnapshot& snapshot, const Enumerator& enumerate)
+RunningAppsSnapshot RunningProcessInspector::merged(const RunningAppsSnapshot& snapshot, const Enumerator& enumerate,
+                                                    uid_t user)
 {
     RunningAppsSnapshot widened = snapshot;
-    widened.executablePaths.unite(captureExecutablePaths(enumerate));
+    QSet<QString> users = snapshot.executablePaths;
+    users.subtract(snapshot.othersOnlyExecutablePaths);
+    for (const RunningProcessEntry& entry : enumerate()) {
+        widened.executablePaths.insert(entry.executablePath);
+        // A process whose owner could not be read may be the user's.
+        if (entry.owner && *entry.owner != user)
+            widened.othersOnlyExecutablePaths.insert(entry.executablePath);
+        else
+            users.insert(entry.executablePath);
+    }
+    widened.othersOnlyExecutablePaths.subtract(users);
     widened.holdsProcessTable = true;
     return widened;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 // Which executables are running right now. Paths are compared by their canonical key (dot parts
@@ -32,7 +33,8 @@ public:
     // Whether any path of the set has exactly this last component (canonically equivalent texts).
     [[nodiscard]] static bool isRunning(const QString& executableName, const QSet<QString>& executablePaths);
     // The snapshot's applications unchanged, its paths united with a fresh capture; it then holds
-    // the process table.
+    // the process table. A path that only processes of users other than `user` run is noted as
+    // such (othersOnlyExecutablePaths); the snapshot's own paths stay the user's.
     [[nodiscard]] static RunningAppsSnapshot merged(const RunningAppsSnapshot& snapshot,
-                                                    const Enumerator& enumerate = live());
+                                                    const Enumerator& enumerate = live(), uid_t user = ::getuid());
 };

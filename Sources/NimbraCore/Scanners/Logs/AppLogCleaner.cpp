@@ -15,6 +15,7 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledOwnerTable.h"
@@ -33,9 +34,6 @@
 namespace {
 
 using Case = DeletionOperationContext::Case;
-
-// What may follow an application's name in the name of one of its logs ("Editor-2024.log").
-constexpr char16_t nameSeparators[] = {u'-', u'.', u'_', u' '};
 
 const QString& scanningLogsPhase()
 {
@@ -192,16 +190,7 @@ bool AppLogCleaner::isExcludedTopLevelName(const QString& name)
 
 bool AppLogCleaner::isLiveLog(const QString& name, const FileURL& url, const RunningAppsSnapshot& snapshot)
 {
-    if (AppCacheCleaner::isLive(name, url, snapshot))
-        return true;
-    const QString key = AppCacheCleaner::nameKey(name);
-    return std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&key](const RunningAppProcessInfo& app) {
-        const QString appKey = AppCacheCleaner::nameKey(app.sanitizedName);
-        if (appKey.isEmpty())
-            return false;
-        return std::any_of(std::begin(nameSeparators), std::end(nameSeparators),
-                           [&](char16_t separator) { return key.startsWith(appKey + QChar(separator)); });
-    });
+    return RunningProgramKeys(snapshot).logUser(name, url).has_value();
 }
 
 bool AppLogCleaner::isRecordKeeper(const QString& name)
@@ -341,6 +330,8 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
                                                              QStringList& warnings, std::stop_token stop) const
 {
     std::vector<FoundLog> found;
+    // Only the user's own programs keep the user's logs busy; the logs left out for that are said.
+    const RunningProgramKeys running(snapshot.usersOwn());
     for (const FileURL& base : places.logBaseFolders()) {
         if (auto refusal = places.refusal(base)) {
             warnings.append(*refusal);
@@ -356,12 +347,24 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
             const QString owner = FolderNames::decoded(name);
             const FileURL application = base.appendingNative(name);
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
-                || isRecordKeeper(owner) || isLiveLog(owner, application, snapshot))
+                || isRecordKeeper(owner))
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
+            // Whether a program keeps the folder busy is asked only of one that holds logs.
+            std::vector<FoundLog> logs;
+            QStringList listing;
             collectApplicationLogs(fd.get(), application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles,
-                                   found, warnings);
+                                   logs, listing);
+            const std::optional<QString> user = logs.empty() ? std::nullopt : running.logUser(owner, application);
+            for (FoundLog& log : logs) {
+                if (user)
+                    warnings.append(RunningProgramKeys::skippedWarning(log.url, *user));
+                else
+                    found.push_back(std::move(log));
+            }
+            if (!user)
+                warnings += listing;
         }
     }
     struct stat st {};
@@ -448,7 +451,7 @@ bool AppLogCleaner::isProtected(const FileURL& url, const PlatformLocations& pla
                                 std::optional<AppLogWriters>& writers) const
 {
     const OwnerEntry owner = ownerEntry(url, places);
-    if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
+    if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh.usersOwn())
         || OpenFileTable::holdsOpen(url, openFiles_()))
         return true;
     if (isRecordKeeper(owner.name))

@@ -1,0 +1,145 @@
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
+
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+// Cache folders that vendors share between several applications: live while any application
+// whose identifier carries the vendor's mark runs.
+const QHash<QString, QString>& vendorBundleMarkers()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("jetbrains"), QStringLiteral("jetbrains")},
+        {QStringLiteral("mozilla"), QStringLiteral("mozilla")},
+        {QStringLiteral("microsoft"), QStringLiteral("microsoft")},
+        {QStringLiteral("adobe"), QStringLiteral("adobe")},
+        {QStringLiteral("bravesoftware"), QStringLiteral("brave")},
+    };
+    return table;
+}
+
+// What may follow an application's name in the name of one of its log folders ("Editor-2024").
+bool isNameSeparator(QChar c)
+{
+    return c == u'-' || c == u'.' || c == u'_' || c == u' ';
+}
+
+QString lastComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot)
+{
+    applications_.reserve(snapshot.apps.size());
+    for (const RunningAppProcessInfo& app : snapshot.apps) {
+        Application keyed{app.sanitizedName, app.bundleID.value_or(QString()).toLower(),
+                          AppCacheCleaner::nameKey(app.sanitizedName),
+                          app.executableURL ? app.executableURL->lastComponent().toLower() : QString()};
+        if (keyed.shownName.isEmpty())
+            keyed.shownName = app.bundleID.value_or(keyed.executable);
+        applications_.push_back(std::move(keyed));
+    }
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(snapshot.executablePaths.size()));
+    for (const QString& path : snapshot.executablePaths) {
+        runningNames_.insert(lastComponent(path).normalized(QString::NormalizationForm_C));
+        keyed.emplace_back(SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path)), path);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (auto& [key, path] : keyed) {
+        executableKeys_.push_back(std::move(key));
+        executablePaths_.push_back(std::move(path));
+    }
+}
+
+std::optional<QString> RunningProgramKeys::cacheUser(const QString& name, const FileURL& folder) const
+{
+    const QString key = AppCacheCleaner::nameKey(name);
+    if (auto user = byApplication(key))
+        return user;
+    if (auto user = byVendorFolder(key))
+        return user;
+    return byExecutableInside(folder);
+}
+
+std::optional<QString> RunningProgramKeys::logUser(const QString& name, const FileURL& folder) const
+{
+    if (auto user = cacheUser(name, folder))
+        return user;
+    const QString key = AppCacheCleaner::nameKey(name);
+    for (const Application& app : applications_) {
+        if (!app.key.isEmpty() && key.size() > app.key.size() && key.startsWith(app.key)
+            && isNameSeparator(key.at(app.key.size())))
+            return app.shownName;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RunningProgramKeys::byApplication(const QString& key) const
+{
+    const auto marker = vendorBundleMarkers().constFind(key);
+    const bool vendorFolder = marker != vendorBundleMarkers().constEnd();
+    for (const Application& app : applications_) {
+        const QString& id = app.identifier;
+        const bool byIdentifier = !id.isEmpty() && key.startsWith(id) && (key.size() == id.size() || key.at(id.size()) == u'.');
+        if (byIdentifier || app.key == key || (vendorFolder && id.contains(*marker)))
+            return app.shownName;
+    }
+    return std::nullopt;
+}
+
+// A folder several programs of one vendor share is live while any of them runs, as an
+// application of the snapshot or as any running executable.
+std::optional<QString> RunningProgramKeys::byVendorFolder(const QString& key) const
+{
+    const QStringList programs = PlatformLocations::programsUsingFolder(key);
+    if (programs.isEmpty())
+        return std::nullopt;
+    for (const Application& app : applications_) {
+        if (programs.contains(app.key) || (!app.executable.isEmpty() && programs.contains(app.executable)))
+            return app.shownName;
+    }
+    for (const QString& program : programs) {
+        if (runningNames_.contains(program.normalized(QString::NormalizationForm_C)))
+            return program;
+    }
+    return std::nullopt;
+}
+
+// An executable of the snapshot at the folder or inside it.
+std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& folder) const
+{
+    if (executableKeys_.empty())
+        return std::nullopt;
+    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(folder.path()));
+    const QString prefix = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
+    const auto found = [&](std::vector<QString>::const_iterator at) {
+        return std::optional(lastComponent(executablePaths_[size_t(at - executableKeys_.begin())]));
+    };
+    if (const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), folderKey);
+        at != executableKeys_.end() && *at == folderKey)
+        return found(at);
+    if (const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), prefix);
+        at != executableKeys_.end() && at->startsWith(prefix))
+        return found(at);
+    return std::nullopt;
+}
+
+QString RunningProgramKeys::skippedWarning(const FileURL& item, const QString& program)
+{
+    return QStringLiteral("Skipped %1: %2 is running. Quit it and scan again to include it.").arg(item.path(), program);
+}
