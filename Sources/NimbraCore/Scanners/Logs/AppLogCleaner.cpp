@@ -14,6 +14,7 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
+#include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
@@ -298,20 +299,21 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
                           std::vector<std::optional<ItemIdentity>>(found.size()),
                           std::vector<std::optional<QString>>(found.size())};
     // Read on the measuring threads, each log by the thread that measures it. A log read to its end
-    // was measured on the way; only a folder too large to read is walked for its size.
+    // was measured on the way; a folder too large to read takes the judge's measurement.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
         // The one judge says what the log holds, as it says it of every item offered. It goes
-        // first: it reads the beginnings of a folder's files together, so that on a cold disk they
-        // arrive at once, and the reading of the lines below finds them in memory.
-        std::optional<QString> judged = UserDataJudge::measure(urls[i], isCancelled, evidence).note;
+        // first: it reads the beginnings of a folder's files together, and the reading of the
+        // lines below asks what it read rather than reading each file again.
+        const LogHeads heads(readingLines[i]);
+        UserDataJudge::Measured judged = UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness());
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
-                                                               deepestCheckedLevel, true, readingLines[i]);
+                                                               deepestCheckedLevel, true, readingLines[i], &heads);
         measured.contents[i] = reading.contents;
         measured.identities[i] = reading.identity;
         if (reading.contents == LogContents::notText)
             return std::nullopt;
-        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
-        measured.judged[i] = std::move(judged);
+        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : std::move(judged.measurement);
+        measured.judged[i] = std::move(judged.note);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
