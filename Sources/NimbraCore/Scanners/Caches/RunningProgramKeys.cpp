@@ -40,6 +40,20 @@ QString lastComponent(QString path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The folder holding `path` where the path is plain (absolute, every component a name), so that
+// the key of anything inside `path` begins with that folder's key; none otherwise.
+std::optional<QString> plainParent(const QString& path)
+{
+    if (!path.startsWith(u'/') || path.size() < 2 || path.endsWith(u'/') || path.contains(QLatin1String("//")))
+        return std::nullopt;
+    for (const QStringView part : QStringView(path).mid(1).split(u'/')) {
+        if (part == u"." || part == u"..")
+            return std::nullopt;
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 } // namespace
 
 RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot)
@@ -125,7 +139,11 @@ std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& fol
 {
     if (executableKeys_.empty())
         return std::nullopt;
-    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(folder.path()));
+    const QString path = folder.path();
+    // A key costs far more to make than a search: most folders are ruled out by their parent's.
+    if (const std::optional<QString> parent = plainParent(path); parent && !holdsExecutablesBelow(*parent))
+        return std::nullopt;
+    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
     const QString prefix = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
     const auto found = [&](std::vector<QString>::const_iterator at) {
         return std::optional(lastComponent(executablePaths_[size_t(at - executableKeys_.begin())]));
@@ -137,6 +155,19 @@ std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& fol
         at != executableKeys_.end() && at->startsWith(prefix))
         return found(at);
     return std::nullopt;
+}
+
+bool RunningProgramKeys::holdsExecutablesBelow(const QString& parent) const
+{
+    const std::lock_guard lock(lastParentMutex_);
+    if (parent != lastParent_ || lastParent_.isEmpty()) {
+        const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(parent));
+        const QString prefix = key == QLatin1String("/") ? key : key + QLatin1Char('/');
+        const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), prefix);
+        lastParent_ = parent;
+        lastParentHolds_ = at != executableKeys_.end() && at->startsWith(prefix);
+    }
+    return lastParentHolds_;
 }
 
 QString RunningProgramKeys::skippedWarning(const FileURL& item, const QString& program)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -40,9 +41,15 @@ private:
     [[nodiscard]] std::optional<QString> byApplication(const QString& key) const;
     [[nodiscard]] std::optional<QString> byVendorFolder(const QString& key) const;
     [[nodiscard]] std::optional<QString> byExecutableInside(const FileURL& folder) const;
+    // Whether any executable lies below the folder `parent` (a plain path), remembered for the last
+    // parent asked about: the folders asked about one after another share their parent.
+    [[nodiscard]] bool holdsExecutablesBelow(const QString& parent) const;
 
     std::vector<Application> applications_;
     QSet<QString> runningNames_;           // composed last components of the executables
     std::vector<QString> executableKeys_;  // canonical keys of the executables, sorted
     std::vector<QString> executablePaths_; // each key's path, in the same order
+    mutable std::mutex lastParentMutex_;
+    mutable QString lastParent_;
+    mutable bool lastParentHolds_ = false;
 };
