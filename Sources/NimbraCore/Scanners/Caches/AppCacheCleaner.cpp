@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -116,18 +117,25 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
     return c;
 }
 
-// The candidates the guard accepts; a refusal becomes a warning.
+// The candidates the guard accepts; a refusal becomes a warning, in the listing's order. Judged on
+// the sizing pool's threads, each with its own chain of folders: judging costs far more than the
+// rest of the step's end, which would otherwise wait for one thread to judge every entry.
 std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const SafetyPolicyGuard& guard,
                                                  CleanupCategoryKind category, const FileURL& folder,
                                                  QStringList& warnings)
 {
+    std::vector<std::optional<QString>> refusals(listing.entries.size());
+    SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(
+        listing.entries.size(), [&](size_t i, ValidatedPathWalker::FolderChain& folders) {
+            refusals[i] = CleanerSupport::scanRefusal(guard, listing.entries[i].url, &folders);
+        });
     std::vector<CleanupCandidate> candidates;
-    ValidatedPathWalker::FolderChain folders;
-    for (const CacheEntry& entry : listing.entries) {
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders))
-            warnings.append(*refusal);
+    candidates.reserve(listing.entries.size());
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+        if (refusals[i])
+            warnings.append(*refusals[i]);
         else
-            candidates.push_back(entryCandidate(entry, category, folder));
+            candidates.push_back(entryCandidate(listing.entries[i], category, folder));
     }
     CleanerSupport::sortLargestFirst(candidates);
     return candidates;
