@@ -33,7 +33,7 @@ bool isNameSeparator(QChar c)
     return c == u'-' || c == u'.' || c == u'_' || c == u' ';
 }
 
-QString lastComponent(QString path)
+QString executableName(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -70,7 +70,7 @@ RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot)
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(size_t(snapshot.executablePaths.size()));
     for (const QString& path : snapshot.executablePaths) {
-        runningNames_.insert(lastComponent(path).normalized(QString::NormalizationForm_C));
+        runningNames_.insert(executableName(path).normalized(QString::NormalizationForm_C));
         keyed.emplace_back(SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path)), path);
     }
     std::sort(keyed.begin(), keyed.end());
@@ -146,7 +146,7 @@ std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& fol
     const QString folderKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
     const QString prefix = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
     const auto found = [&](std::vector<QString>::const_iterator at) {
-        return std::optional(lastComponent(executablePaths_[size_t(at - executableKeys_.begin())]));
+        return std::optional(executableName(executablePaths_[size_t(at - executableKeys_.begin())]));
     };
     if (const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), folderKey);
         at != executableKeys_.end() && *at == folderKey)

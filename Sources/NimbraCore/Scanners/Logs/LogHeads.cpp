@@ -19,7 +19,7 @@ bool hasGzipName(std::string_view name)
         && std::tolower(static_cast<unsigned char>(name[name.size() - 1])) == 'z';
 }
 
-std::string pathOf(std::string_view folder, std::string_view name)
+std::string headPath(std::string_view folder, std::string_view name)
 {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
@@ -60,5 +60,5 @@ void LogHeads::record(std::string_view folder, std::string_view name, const stru
     file.conversation = readingLines_ && file.text && ConversationLines::readsAsConversation(sample);
     file.st = st;
     const std::lock_guard lock(mutex_);
-    files_.insert_or_assign(pathOf(folder, name), std::move(file));
+    files_.insert_or_assign(headPath(folder, name), std::move(file));
 }
