@@ -304,7 +304,7 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         // The one judge says what the log holds, as it says it of every item offered. It goes
         // first: it reads the beginnings of a folder's files together, and the reading of the
         // lines below asks what it read rather than reading each file again.
-        const LogHeads heads(readingLines[i]);
+        const LogHeads heads(readingLines[i], maximumCheckedEntries);
         UserDataJudge::Measured judged = UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness());
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
                                                                deepestCheckedLevel, true, readingLines[i], &heads);

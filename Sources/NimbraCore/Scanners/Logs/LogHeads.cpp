@@ -32,8 +32,9 @@ std::string headPath(std::string_view folder, std::string_view name)
 
 } // namespace
 
-LogHeads::LogHeads(bool readingLines)
+LogHeads::LogHeads(bool readingLines, std::size_t capacity)
     : readingLines_(readingLines),
+      capacity_(capacity),
       witness_([this](std::string_view folder, std::string_view name, const struct stat& st, const FileHead::Head& head) {
           record(folder, name, st, head);
       })
@@ -60,5 +61,6 @@ void LogHeads::record(std::string_view folder, std::string_view name, const stru
     file.conversation = readingLines_ && file.text && ConversationLines::readsAsConversation(sample);
     file.st = st;
     const std::lock_guard lock(mutex_);
-    files_.insert_or_assign(headPath(folder, name), std::move(file));
+    if (files_.size() < capacity_)
+        files_.insert_or_assign(headPath(folder, name), std::move(file));
 }

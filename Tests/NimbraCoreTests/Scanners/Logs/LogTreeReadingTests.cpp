@@ -150,8 +150,8 @@ TEST(LogTreeReading, ALogNotReadToItsEndCarriesNoMeasurement)
 
 // A log is read once: what the judge's walk read of each file's beginning is what the reading of
 // the log asks, so a file rewritten after the judge read it still reads as the judge found it. A
-// gzip stream, whose every member only the reading inflates, is read again, as is everything when
-// the judge read nothing.
+// gzip stream, whose every member only the reading inflates, is read again, as is what found no
+// room among the heads kept.
 TEST(LogTreeReading, TakesTheBeginningsTheJudgeReadAndReadsAgainOnlyWhatItDidNot)
 {
     FixtureHome fixture;
@@ -163,8 +163,10 @@ TEST(LogTreeReading, TakesTheBeginningsTheJudgeReadAndReadsAgainOnlyWhatItDidNot
     const FileURL app = fixture.fileWithContents("logs/app.log", "2024-03-02 18:04:11 INFO started\n");
     fixture.fileWithContents("logs/old/app.log.1.gz", GzipTestSupport::gzipped("2024 INFO done\n"));
     const FileURL logs = fixture.url("logs");
-    const LogHeads heads(true);
+    const LogHeads heads(true, enoughEntries);
     (void)UserDataJudge::measure(logs, {}, {}, heads.witness());
+    const LogHeads full(true, 0);
+    (void)UserDataJudge::measure(logs, {}, {}, full.witness());
     // Rewritten since, to the same length: a program's lines, and a binary journal.
     fixture.fileWithContents("logs/talk.log", std::string(chat.size(), 'x'));
     fixture.fileWithContents("logs/app.log", std::string(33, '\0'));
@@ -175,8 +177,8 @@ TEST(LogTreeReading, TakesTheBeginningsTheJudgeReadAndReadsAgainOnlyWhatItDidNot
     EXPECT_EQ(*reading.measurement, ApfsSizeCalculator::measure(logs));
     EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true).contents, Contents::notText)
         << "as the files read now";
-    const LogHeads none(true);
-    EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &none).contents, Contents::notText);
+    EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &full).contents, Contents::notText)
+        << "heads that found no room are read again";
 
     fixture.fileWithContents("logs/old/app.log.1.gz", "no gzip stream");
     EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &heads).contents, Contents::notText)
