@@ -162,7 +162,7 @@ private:
     {
         if (const LogHeads::File* known = heads_ ? heads_->find(childOf(folder, name)) : nullptr) {
             st = known->st;
-            if (known->text && known->conversation)
+            if (known->text && known->conversation && lines_.matches)
                 lines_.matched = true;
             return known->text ? Contents::text : Contents::notText;
         }
@@ -207,7 +207,7 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
     const std::string name = url.lastComponentNative();
     TextFileSample::SampleCheck lines = conversationCheck(readingLines);
     const LogHeads::File* known = heads ? heads->find(url.native()) : nullptr;
-    if (known && known->text && known->conversation)
+    if (known && known->text && known->conversation && lines.matches)
         lines.matched = true;
     const TextFileSample::Verdict verdict = !known ? TextFileSample::judgeOpenFile(fd.get(), st, name.c_str(), &lines)
         : known->text                              ? TextFileSample::Verdict::text
