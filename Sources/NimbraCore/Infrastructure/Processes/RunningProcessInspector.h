@@ -28,6 +28,9 @@ public:
     [[nodiscard]] static QSet<QString> captureExecutablePaths(const Enumerator& enumerate = live());
     // Processes whose executable lies strictly inside the folder, in enumeration order.
     [[nodiscard]] static std::vector<pid_t> runningPIDs(const FileURL& inside, const Enumerator& enumerate = live());
+    // The canonical key of each path of the set, in the set's iteration order, remembered: a scan
+    // and a clean ask about the same few paths again and again.
+    [[nodiscard]] static std::vector<QString> executableKeys(const QSet<QString>& executablePaths);
     // Whether any path of the set is the folder itself or lies inside it.
     [[nodiscard]] static bool hasRunningExecutable(const FileURL& inside, const QSet<QString>& executablePaths);
     // Whether any path of the set has exactly this last component (canonically equivalent texts).

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
@@ -56,7 +57,7 @@ std::optional<QString> plainParent(const QString& path)
 
 } // namespace
 
-RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot)
+RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot) : executablePaths_(snapshot.executablePaths)
 {
     applications_.reserve(snapshot.apps.size());
     for (const RunningAppProcessInfo& app : snapshot.apps) {
@@ -67,17 +68,33 @@ RunningProgramKeys::RunningProgramKeys(const RunningAppsSnapshot& snapshot)
             keyed.shownName = app.bundleID.value_or(keyed.executable);
         applications_.push_back(std::move(keyed));
     }
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(size_t(snapshot.executablePaths.size()));
-    for (const QString& path : snapshot.executablePaths) {
-        runningNames_.insert(executableName(path).normalized(QString::NormalizationForm_C));
-        keyed.emplace_back(SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path)), path);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (auto& [key, path] : keyed) {
-        executableKeys_.push_back(std::move(key));
-        executablePaths_.push_back(std::move(path));
-    }
+}
+
+const QSet<QString>& RunningProgramKeys::runningNames() const
+{
+    std::call_once(namesMade_, [this] {
+        for (const QString& path : executablePaths_)
+            runningNames_.insert(executableName(path).normalized(QString::NormalizationForm_C));
+    });
+    return runningNames_;
+}
+
+const RunningProgramKeys::Executables& RunningProgramKeys::executables() const
+{
+    std::call_once(executablesMade_, [this] {
+        const std::vector<QString> keys = RunningProcessInspector::executableKeys(executablePaths_);
+        std::vector<std::pair<QString, QString>> keyed;
+        keyed.reserve(keys.size());
+        auto key = keys.begin();
+        for (const QString& path : executablePaths_)
+            keyed.emplace_back(*key++, path);
+        std::sort(keyed.begin(), keyed.end());
+        for (auto& [sortedKey, path] : keyed) {
+            executables_.keys.push_back(std::move(sortedKey));
+            executables_.paths.push_back(std::move(path));
+        }
+    });
+    return executables_;
 }
 
 std::optional<QString> RunningProgramKeys::cacheUser(const QString& name, const FileURL& folder) const
@@ -128,7 +145,7 @@ std::optional<QString> RunningProgramKeys::byVendorFolder(const QString& key) co
             return app.shownName;
     }
     for (const QString& program : programs) {
-        if (runningNames_.contains(program.normalized(QString::NormalizationForm_C)))
+        if (runningNames().contains(program.normalized(QString::NormalizationForm_C)))
             return program;
     }
     return std::nullopt;
@@ -137,7 +154,7 @@ std::optional<QString> RunningProgramKeys::byVendorFolder(const QString& key) co
 // An executable of the snapshot at the folder or inside it.
 std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& folder) const
 {
-    if (executableKeys_.empty())
+    if (executablePaths_.isEmpty())
         return std::nullopt;
     const QString path = folder.path();
     // A key costs far more to make than a search: most folders are ruled out by their parent's.
@@ -145,14 +162,15 @@ std::optional<QString> RunningProgramKeys::byExecutableInside(const FileURL& fol
         return std::nullopt;
     const QString folderKey = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(path));
     const QString prefix = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
+    const Executables& running = executables();
     const auto found = [&](std::vector<QString>::const_iterator at) {
-        return std::optional(executableName(executablePaths_[size_t(at - executableKeys_.begin())]));
+        return std::optional(executableName(running.paths[size_t(at - running.keys.begin())]));
     };
-    if (const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), folderKey);
-        at != executableKeys_.end() && *at == folderKey)
+    if (const auto at = std::lower_bound(running.keys.begin(), running.keys.end(), folderKey);
+        at != running.keys.end() && *at == folderKey)
         return found(at);
-    if (const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), prefix);
-        at != executableKeys_.end() && at->startsWith(prefix))
+    if (const auto at = std::lower_bound(running.keys.begin(), running.keys.end(), prefix);
+        at != running.keys.end() && at->startsWith(prefix))
         return found(at);
     return std::nullopt;
 }
@@ -163,9 +181,10 @@ bool RunningProgramKeys::holdsExecutablesBelow(const QString& parent) const
     if (parent != lastParent_ || lastParent_.isEmpty()) {
         const QString key = SafetyBlocklistRules::canonicalPathKey(FileURL::fromPath(parent));
         const QString prefix = key == QLatin1String("/") ? key : key + QLatin1Char('/');
-        const auto at = std::lower_bound(executableKeys_.begin(), executableKeys_.end(), prefix);
+        const std::vector<QString>& keys = executables().keys;
+        const auto at = std::lower_bound(keys.begin(), keys.end(), prefix);
         lastParent_ = parent;
-        lastParentHolds_ = at != executableKeys_.end() && at->startsWith(prefix);
+        lastParentHolds_ = at != keys.end() && at->startsWith(prefix);
     }
     return lastParentHolds_;
 }

@@ -13,8 +13,9 @@
 // The running programs of one snapshot, keyed once as the folders of caches and logs are matched
 // to them, so that a scan asks about thousands of folders at the cost of comparisons. Names,
 // identifiers and application names compare by AppCacheCleaner::nameKey, executable names as
-// RunningProcessInspector::isRunning compares them, paths by their canonical key. Holds copies of
-// what it needs from the snapshot; any thread once made.
+// RunningProcessInspector::isRunning compares them, paths by their canonical key. The executables'
+// names and keys are made when first needed (a clean makes keys for each item's fresh snapshot,
+// and most items need no names). Holds copies of what it needs from the snapshot; any thread.
 class RunningProgramKeys {
 public:
     explicit RunningProgramKeys(const RunningAppsSnapshot& snapshot);
@@ -45,10 +46,19 @@ private:
     // parent asked about: the folders asked about one after another share their parent.
     [[nodiscard]] bool holdsExecutablesBelow(const QString& parent) const;
 
+    struct Executables {
+        std::vector<QString> keys;  // canonical keys, sorted
+        std::vector<QString> paths; // each key's path, in the same order
+    };
+    [[nodiscard]] const QSet<QString>& runningNames() const;
+    [[nodiscard]] const Executables& executables() const;
+
     std::vector<Application> applications_;
-    QSet<QString> runningNames_;           // composed last components of the executables
-    std::vector<QString> executableKeys_;  // canonical keys of the executables, sorted
-    std::vector<QString> executablePaths_; // each key's path, in the same order
+    QSet<QString> executablePaths_;
+    mutable std::once_flag namesMade_;
+    mutable QSet<QString> runningNames_; // composed last components of the executables
+    mutable std::once_flag executablesMade_;
+    mutable Executables executables_;
     mutable std::mutex lastParentMutex_;
     mutable QString lastParent_;
     mutable bool lastParentHolds_ = false;
