@@ -782,6 +782,19 @@ std::optional<QString> linkedPlaceSentence(const QString& text)
     return std::nullopt;
 }
 
+// A cache or log a scan left out while the user's program that keeps it runs; the path and the
+// program stay as they are.
+std::optional<QString> runningProgramSentence(const QString& text)
+{
+    static const QRegularExpression skipped(
+        QStringLiteral("^Skipped (.+): ([^:]+) is running\\. Quit it and scan again to include it\\.$"));
+    const QRegularExpressionMatch match = skipped.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QStringLiteral("Đã bỏ qua ") + match.captured(1) + QStringLiteral(": ") + match.captured(2)
+        + QStringLiteral(" đang chạy. Hãy thoát chương trình rồi quét lại để đưa mục này vào.");
+}
+
 // "Skipped <path>: <reason>", "Cannot read <path>[: <reason>]", "Cannot remove <name>: <reason>" and
 // the policy's refusals, whose reasons may themselves be refusals; paths and names stay as they are,
 // the system's error descriptions are translated.
@@ -1145,6 +1158,8 @@ std::optional<QString> vietnameseNote(const QString& text)
     if (auto note = containerOrSimulatorNote(text))
         return note;
     if (auto note = linkedPlaceSentence(text))
+        return note;
+    if (auto note = runningProgramSentence(text))
         return note;
     return pathSentence(text);
 }

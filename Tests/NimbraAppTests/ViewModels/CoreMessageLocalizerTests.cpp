@@ -413,6 +413,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Tools re-download this on next use.\nSize unknown: could not read /home/ana/.cache/pip/locked",
          "Công cụ sẽ tự tải lại khi bạn dùng lần tới.\nChưa rõ dung lượng: không đọc được /home/ana/.cache/pip/locked"},
         {"Skipped /home/ana/x: Read-only file system", "Đã bỏ qua /home/ana/x: Hệ thống tệp chỉ đọc"},
+        {"Skipped /home/ana/.cache/mozilla: firefox-esr is running. Quit it and scan again to include it.",
+         "Đã bỏ qua /home/ana/.cache/mozilla: firefox-esr đang chạy. Hãy thoát chương trình rồi quét lại để đưa mục "
+         "này vào."},
         {"Kept by the safety rules: /home/ana/.local/share/applications/wine/x.desktop",
          "Được các quy tắc an toàn giữ lại: /home/ana/.local/share/applications/wine/x.desktop"},
         {"Cannot be checked, as its path cannot be read: /home/ana/locked/x",

@@ -474,7 +474,9 @@ private:
 
     static size_t headerNameLength(TextView line)
     {
-        if (line.empty() || !isAsciiLetter(line[0]))
+        // A name ends at its colon: a line without one, such as a long line of words, is no header
+        // however far its letters go, which the search tells at a fraction of the cost of walking them.
+        if (line.empty() || !isAsciiLetter(line[0]) || line.find(':') == TextView::npos)
             return 0;
         size_t n = 1;
         while (n < line.size() && (isAsciiLetter(line[n]) || isDigitByte(line[n]) || line[n] == '-'))

@@ -330,6 +330,8 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
     const unsigned byName = heldByFileName(name, naming);
     FileHead::Head& head = FileHead::threadHead();
     const bool read = FileHead::readListed(folderFd, name.data(), st, head);
+    if (read && witness_)
+        (*witness_)(folder, name, st, head);
     judgeHead(folder, name, byName, naming, read, head);
 }
 
@@ -372,6 +374,8 @@ void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
         files.push_back({waiting.names.data() + file.nameAt, &file.st});
     FileHead::readListedMany(folderFd, files, [&](std::size_t index, bool read, const FileHead::Head& head) {
         const WaitingFile& file = waiting.files[index];
+        if (read && witness_)
+            (*witness_)(waiting.folder, files[index].name, file.st, head);
         judgeHead(waiting.folder, files[index].name, file.byName, file.naming, read, head);
     });
     waiting.files.clear();
@@ -604,12 +608,14 @@ UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
 }
 
 UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled,
-                                               const PreselectionEvidence& evidence)
+                                               const PreselectionEvidence& evidence, const HeadWitness& witness)
 {
     struct stat st {};
     if (item.isEmpty() || !DirectorySizeLister::statPath(item.native(), false, st))
         return {};
     Judgement judgement(item, st.st_mode & S_IFMT, evidence);
+    if (witness)
+        judgement.showHeads(witness);
     Measured measured;
     if (S_ISDIR(st.st_mode)) {
         measured.measurement = ParallelDirectorySizeWalker::measureWatched(item, std::uint64_t(st.st_dev), judgement,

@@ -12,12 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +80,12 @@ struct Finding {
     QString program;
 };
 
+// Told of each file's beginning a judgement read, for a caller that asks more of the same bytes:
+// the folder as the walk names it, the file's name and lstat as the walk found them, and its head,
+// valid during the call. Called from the walk's threads, several at once.
+using HeadWitness = std::function<void(std::string_view folder, std::string_view name, const struct stat& st,
+                                       const FileHead::Head& head)>;
+
 // The judgement of one item, made while a size walk lists what it holds.
 class Judgement final : public ListingWatch {
 public:
@@ -91,6 +99,8 @@ public:
     void sawUnreadable();
     // Reads the item itself, a regular file of that lstat.
     void readItself(const struct stat& st);
+    // Tells `witness` (which outlives the judgement) of every head read from now on.
+    void showHeads(const HeadWitness& witness) { witness_ = &witness; }
 
     // Once the walk is over: what the item holds beyond what its program makes again (caution),
     // or, for an item that holds a place a known writer rebuilds or a store it vouches for, the
@@ -165,6 +175,7 @@ private:
     const std::uint64_t id_; // this judgement's own, among all the program's
     std::mutex storesMutex_;
     std::deque<Store> stores_;
+    const HeadWitness* witness_ = nullptr;
 };
 
 // An item measured and judged in one walk.
@@ -173,8 +184,9 @@ struct Measured {
     std::optional<QString> note;        // caution: what it holds
     std::optional<QString> rebuiltNote; // safe: a known writer rebuilds it
 };
+// `witness`, when given, is told of every head the judgement reads.
 [[nodiscard]] Measured measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled = {},
-                               const PreselectionEvidence& evidence = {});
+                               const PreselectionEvidence& evidence = {}, const HeadWitness& witness = {});
 
 // The note of an item, judged anew (the clean asks again before it removes a cache offered as
 // one); none for a plain cache or a missing item.

@@ -19,7 +19,7 @@ QString processPathKey(const QString& path)
 // The keys of the executable paths of a set, remembered: a scan asks about the same few paths once
 // for every folder it judges, and a key depends on the text alone. Left to the end of the program:
 // pool threads may still ask while it exits.
-std::vector<QString> executableKeys(const QSet<QString>& executablePaths)
+std::vector<QString> rememberedKeys(const QSet<QString>& executablePaths)
 {
     static std::mutex mutex;
     static auto* const keys = new QHash<QString, QString>();
@@ -71,13 +71,18 @@ std::vector<pid_t> RunningProcessInspector::runningPIDs(const FileURL& inside, c
     return pids;
 }
 
+std::vector<QString> RunningProcessInspector::executableKeys(const QSet<QString>& executablePaths)
+{
+    return rememberedKeys(executablePaths);
+}
+
 bool RunningProcessInspector::hasRunningExecutable(const FileURL& inside, const QSet<QString>& executablePaths)
 {
     if (executablePaths.isEmpty())
         return false;
     const QString folder = processPathKey(inside.path());
     const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
-    const std::vector<QString> keys = executableKeys(executablePaths);
+    const std::vector<QString> keys = rememberedKeys(executablePaths);
     return std::any_of(keys.begin(), keys.end(),
                        [&](const QString& key) { return key == folder || key.startsWith(prefix); });
 }
@@ -91,10 +96,21 @@ bool RunningProcessInspector::isRunning(const QString& executableName, const QSe
     return false;
 }
 
-RunningAppsSnapshot RunningProcessInspector::merged(const RunningAppsSnapshot& snapshot, const Enumerator& enumerate)
+RunningAppsSnapshot RunningProcessInspector::merged(const RunningAppsSnapshot& snapshot, const Enumerator& enumerate,
+                                                    uid_t user)
 {
     RunningAppsSnapshot widened = snapshot;
-    widened.executablePaths.unite(captureExecutablePaths(enumerate));
+    QSet<QString> users = snapshot.executablePaths;
+    users.subtract(snapshot.othersOnlyExecutablePaths);
+    for (const RunningProcessEntry& entry : enumerate()) {
+        widened.executablePaths.insert(entry.executablePath);
+        // A process whose owner could not be read may be the user's.
+        if (entry.owner && *entry.owner != user)
+            widened.othersOnlyExecutablePaths.insert(entry.executablePath);
+        else
+            users.insert(entry.executablePath);
+    }
+    widened.othersOnlyExecutablePaths.subtract(users);
     widened.holdsProcessTable = true;
     return widened;
 }

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,24 @@ std::optional<std::string> firstArgument(const FileURL& processFolder)
     return argument;
 }
 
+// The real user id, the first of the four ids of the status file's "Uid:" line.
+std::optional<uid_t> realOwner(const FileURL& processFolder)
+{
+    const std::optional<std::string> status = KernelFiles::read(processFolder.appendingNative("status"), 8192);
+    if (!status)
+        return std::nullopt;
+    std::optional<uid_t> owner;
+    KernelFiles::forEachLine(*status, [&owner](std::string_view line) {
+        if (owner || !line.starts_with("Uid:"))
+            return;
+        const std::vector<std::string_view> ids = KernelFiles::fields(line.substr(4));
+        const std::optional<std::uint64_t> id = ids.empty() ? std::nullopt : KernelFiles::parseUnsigned(ids.front());
+        if (id && *id <= std::numeric_limits<uid_t>::max())
+            owner = uid_t(*id);
+    });
+    return owner;
+}
+
 } // namespace
 
 ProcFsProcessTable::ProcFsProcessTable(FileURL root) : root_(std::move(root)) {}
@@ -67,7 +89,7 @@ std::vector<RunningProcessEntry> ProcFsProcessTable::enumerate() const
         if (!path)
             path = firstArgument(processFolder);
         if (path)
-            entries.push_back({*pid, QString::fromUtf8(path->data(), qsizetype(path->size()))});
+            entries.push_back({*pid, QString::fromUtf8(path->data(), qsizetype(path->size())), realOwner(processFolder)});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });

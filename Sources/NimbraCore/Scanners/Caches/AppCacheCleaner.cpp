@@ -4,17 +4,18 @@
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 #include <QUuid>
 
@@ -87,47 +88,6 @@ const QString& protectedOrInUse()
     return text;
 }
 
-// Cache folders that vendors share between several applications: live while any application
-// whose identifier carries the vendor's mark runs.
-const QHash<QString, QString>& vendorBundleMarkers()
-{
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("jetbrains"), QStringLiteral("jetbrains")},
-        {QStringLiteral("mozilla"), QStringLiteral("mozilla")},
-        {QStringLiteral("microsoft"), QStringLiteral("microsoft")},
-        {QStringLiteral("adobe"), QStringLiteral("adobe")},
-        {QStringLiteral("bravesoftware"), QStringLiteral("brave")},
-    };
-    return table;
-}
-
-bool keyMatchesApplication(const QString& key, const RunningAppProcessInfo& app)
-{
-    const QString id = app.bundleID.value_or(QString()).toLower();
-    if (!id.isEmpty() && (key == id || key.startsWith(id + QLatin1Char('.'))))
-        return true;
-    if (AppCacheCleaner::nameKey(app.sanitizedName) == key)
-        return true;
-    const auto marker = vendorBundleMarkers().constFind(key);
-    return marker != vendorBundleMarkers().constEnd() && id.contains(*marker);
-}
-
-// A folder several programs of one vendor share is live while any of them runs, as an
-// application of the snapshot or as any running executable.
-bool isVendorFolderInUse(const QString& key, const RunningAppsSnapshot& snapshot)
-{
-    const QStringList programs = PlatformLocations::programsUsingFolder(key);
-    if (programs.isEmpty())
-        return false;
-    const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const RunningAppProcessInfo& app) {
-        return programs.contains(AppCacheCleaner::nameKey(app.sanitizedName))
-            || (app.executableURL && programs.contains(app.executableURL->lastComponent().toLower()));
-    });
-    return byApplication || std::any_of(programs.begin(), programs.end(), [&](const QString& program) {
-               return RunningProcessInspector::isRunning(program, snapshot.executablePaths);
-           });
-}
-
 QString foldedCacheName(const QString& name)
 {
     return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
@@ -157,18 +117,25 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
     return c;
 }
 
-// The candidates the guard accepts; a refusal becomes a warning.
+// The candidates the guard accepts; a refusal becomes a warning, in the listing's order. Judged on
+// the sizing pool's threads, each with its own chain of folders: judging costs far more than the
+// rest of the step's end, which would otherwise wait for one thread to judge every entry.
 std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const SafetyPolicyGuard& guard,
                                                  CleanupCategoryKind category, const FileURL& folder,
                                                  QStringList& warnings)
 {
+    std::vector<std::optional<QString>> refusals(listing.entries.size());
+    SizingWorkerPool::shared().forEachIndex<ValidatedPathWalker::FolderChain>(
+        listing.entries.size(), [&](size_t i, ValidatedPathWalker::FolderChain& folders) {
+            refusals[i] = CleanerSupport::scanRefusal(guard, listing.entries[i].url, &folders);
+        });
     std::vector<CleanupCandidate> candidates;
-    ValidatedPathWalker::FolderChain folders;
-    for (const CacheEntry& entry : listing.entries) {
-        if (auto refusal = CleanerSupport::scanRefusal(guard, entry.url, &folders))
-            warnings.append(*refusal);
+    candidates.reserve(listing.entries.size());
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+        if (refusals[i])
+            warnings.append(*refusals[i]);
         else
-            candidates.push_back(entryCandidate(entry, category, folder));
+            candidates.push_back(entryCandidate(listing.entries[i], category, folder));
     }
     CleanerSupport::sortLargestFirst(candidates);
     return candidates;
@@ -286,11 +253,7 @@ bool AppCacheCleaner::isExcludedName(const QString& name)
 
 bool AppCacheCleaner::isLive(const QString& cacheName, const FileURL& folder, const RunningAppsSnapshot& snapshot)
 {
-    const QString key = nameKey(cacheName);
-    const bool byApplication = std::any_of(snapshot.apps.begin(), snapshot.apps.end(),
-                                           [&key](const RunningAppProcessInfo& app) { return keyMatchesApplication(key, app); });
-    return byApplication || isVendorFolderInUse(key, snapshot)
-        || RunningProcessInspector::hasRunningExecutable(folder, snapshot.executablePaths);
+    return RunningProgramKeys(snapshot).cacheUser(cacheName, folder).has_value();
 }
 
 QSet<QString> AppCacheCleaner::namesTakenElsewhere(const PlatformLocations& places)
@@ -373,8 +336,17 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     if (auto refusal = places.refusal(folder))
         return {CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, {*refusal}};
     const QSet<QString> taken = namesTakenElsewhere(places);
+    // Only the user's own programs keep the user's caches busy; one left out for that is said.
+    const RunningProgramKeys running(snapshot.usersOwn());
+    QStringList inUse;
     const auto excluded = [&](const QString& name) {
-        return isExcludedName(name) || isTakenElsewhere(name, taken) || isLive(name, folder.appending(name), snapshot);
+        if (isExcludedName(name) || isTakenElsewhere(name, taken))
+            return true;
+        const FileURL url = folder.appending(name);
+        const std::optional<QString> user = running.cacheUser(name, url);
+        if (user)
+            inUse.append(RunningProgramKeys::skippedWarning(url, *user));
+        return user.has_value();
     };
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
@@ -388,6 +360,7 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
     held.mark(summary.candidates);
+    summary.warnings += inUse;
     return summary;
 }
 
@@ -442,7 +415,7 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
     std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url, folder);
-        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh))
+        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh.usersOwn()))
             return CleanerSupport::skipped(item, protectedOrInUse());
         // A cache offered as one is judged again: what it holds now may be unsaved work. One the
         // user ticked with its note shown goes as chosen.

@@ -22,7 +22,8 @@
 // The engine of two categories: the top-level entries of the caches folder ($XDG_CACHE_HOME,
 // ~/.cache) and the items of the user's freedesktop Trash ($XDG_DATA_HOME/Trash/files). Scans find,
 // measure and validate; cleans validate each item again immediately before removing it. Caches of
-// running applications, the system's own caches, a fixed list of tool caches and the entries that
+// the user's own running programs (another user's browser keeps no one else's cache busy), each
+// named in a warning of the scan, the system's own caches, a fixed list of tool caches and the entries that
 // a more specific category takes (package-manager caches, AI model stores, agent data) are never
 // offered or removed here: one path belongs to one category. Each cache is judged by what it holds,
 // to its last file, in the walk that measures it (UserDataJudge): one that also holds what its
@@ -74,6 +75,7 @@ public:
     // followed by "."), by application name, by a vendor's folder name (the vendor's programs of
     // PlatformLocations::programsUsingFolder running, as applications or executables), or by an
     // executable of the snapshot at or inside the folder. Names are compared by their name key.
+    // The cleaner asks it of the user's own programs (RunningAppsSnapshot::usersOwn).
     [[nodiscard]] static bool isLive(const QString& cacheName, const FileURL& folder, const RunningAppsSnapshot& snapshot);
     // The folded names of caches-folder entries that hold a location of a more specific category:
     // an active package-manager row, the Homebrew cache, an AI model store or agent data.

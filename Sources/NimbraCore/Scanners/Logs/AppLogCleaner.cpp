@@ -14,7 +14,9 @@
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
+#include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
@@ -33,9 +35,6 @@
 namespace {
 
 using Case = DeletionOperationContext::Case;
-
-// What may follow an application's name in the name of one of its logs ("Editor-2024.log").
-constexpr char16_t nameSeparators[] = {u'-', u'.', u'_', u' '};
 
 const QString& scanningLogsPhase()
 {
@@ -192,16 +191,7 @@ bool AppLogCleaner::isExcludedTopLevelName(const QString& name)
 
 bool AppLogCleaner::isLiveLog(const QString& name, const FileURL& url, const RunningAppsSnapshot& snapshot)
 {
-    if (AppCacheCleaner::isLive(name, url, snapshot))
-        return true;
-    const QString key = AppCacheCleaner::nameKey(name);
-    return std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&key](const RunningAppProcessInfo& app) {
-        const QString appKey = AppCacheCleaner::nameKey(app.sanitizedName);
-        if (appKey.isEmpty())
-            return false;
-        return std::any_of(std::begin(nameSeparators), std::end(nameSeparators),
-                           [&](char16_t separator) { return key.startsWith(appKey + QChar(separator)); });
-    });
+    return RunningProgramKeys(snapshot).logUser(name, url).has_value();
 }
 
 bool AppLogCleaner::isRecordKeeper(const QString& name)
@@ -310,20 +300,21 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
                           std::vector<std::optional<ItemIdentity>>(found.size()),
                           std::vector<std::optional<QString>>(found.size())};
     // Read on the measuring threads, each log by the thread that measures it. A log read to its end
-    // was measured on the way; only a folder too large to read is walked for its size.
+    // was measured on the way; a folder too large to read takes the judge's measurement.
     const CacheEntryScanner::ItemMeasure measure = [&](size_t i) -> std::optional<std::int64_t> {
         // The one judge says what the log holds, as it says it of every item offered. It goes
-        // first: it reads the beginnings of a folder's files together, so that on a cold disk they
-        // arrive at once, and the reading of the lines below finds them in memory.
-        std::optional<QString> judged = UserDataJudge::measure(urls[i], isCancelled, evidence).note;
+        // first: it reads the beginnings of a folder's files together, and the reading of the
+        // lines below asks what it read rather than reading each file again.
+        const LogHeads heads(readingLines[i], maximumCheckedEntries);
+        UserDataJudge::Measured judged = UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness());
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
-                                                               deepestCheckedLevel, true, readingLines[i]);
+                                                               deepestCheckedLevel, true, readingLines[i], &heads);
         measured.contents[i] = reading.contents;
         measured.identities[i] = reading.identity;
         if (reading.contents == LogContents::notText)
             return std::nullopt;
-        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : ApfsSizeCalculator::measure(urls[i], isCancelled);
-        measured.judged[i] = std::move(judged);
+        measured.each[i] = reading.measurement ? std::move(*reading.measurement) : std::move(judged.measurement);
+        measured.judged[i] = std::move(judged.note);
         return measured.each[i].bytes;
     };
     const auto sizes = CacheEntryScanner::measureConcurrently(urls, measure, isCancelled, onItem);
@@ -342,6 +333,8 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
                                                              QStringList& warnings, std::stop_token stop) const
 {
     std::vector<FoundLog> found;
+    // Only the user's own programs keep the user's logs busy; the logs left out for that are said.
+    const RunningProgramKeys running(snapshot.usersOwn());
     for (const FileURL& base : places.logBaseFolders()) {
         if (auto refusal = places.refusal(base)) {
             warnings.append(*refusal);
@@ -357,12 +350,24 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
             const QString owner = FolderNames::decoded(name);
             const FileURL application = base.appendingNative(name);
             if (FolderNames::isHidden(name) || !isRealFolder(fd.get(), name) || isExcludedTopLevelName(owner)
-                || isRecordKeeper(owner) || isLiveLog(owner, application, snapshot))
+                || isRecordKeeper(owner))
                 continue;
             if (!resolvedBase)
                 resolvedBase = OpenFileTable::resolvedPath(base);
+            // Whether a program keeps the folder busy is asked only of one that holds logs.
+            std::vector<FoundLog> logs;
+            QStringList listing;
             collectApplicationLogs(fd.get(), application, OpenFileTable::resolvedChild(*resolvedBase, name), openFiles,
-                                   found, warnings);
+                                   logs, listing);
+            const std::optional<QString> user = logs.empty() ? std::nullopt : running.logUser(owner, application);
+            for (FoundLog& log : logs) {
+                if (user)
+                    warnings.append(RunningProgramKeys::skippedWarning(log.url, *user));
+                else
+                    found.push_back(std::move(log));
+            }
+            if (!user)
+                warnings += listing;
         }
     }
     struct stat st {};
@@ -449,7 +454,7 @@ bool AppLogCleaner::isProtected(const FileURL& url, const PlatformLocations& pla
                                 std::optional<AppLogWriters>& writers) const
 {
     const OwnerEntry owner = ownerEntry(url, places);
-    if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh)
+    if (isExcludedTopLevelName(owner.name) || isLiveLog(owner.name, owner.url, fresh.usersOwn())
         || OpenFileTable::holdsOpen(url, openFiles_()))
         return true;
     if (isRecordKeeper(owner.name))

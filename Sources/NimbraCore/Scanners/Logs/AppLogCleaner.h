@@ -50,8 +50,9 @@
 // and no gzip member beyond the first, which the judge does not inflate, reads as a conversation
 // (ConversationLines). Any other log is offered with caution, unselected, with a note that says
 // why: the judge's, where it found something.
-// Logs of the system's own components, of the simulator, of Homebrew and of running applications
-// are never offered or removed either, nor is a log that a running program holds open. Every test
+// Logs of the system's own components, of the simulator, of Homebrew and of the user's own running
+// programs (each log left out for that named in a warning of the scan) are never offered or removed
+// either, nor is a log that a running program holds open. Every test
 // that refuses a log is repeated immediately before each removal; a log the user ticked with
 // caution stays removable.
 //
@@ -105,6 +106,7 @@ public:
     [[nodiscard]] static bool isExcludedTopLevelName(const QString& name);
     // Whether the entry belongs to a running application: the cache liveness test, or an
     // application's name key followed by "-", ".", "_" or a space beginning the entry's name key.
+    // The cleaner asks it of the user's own programs (RunningAppsSnapshot::usersOwn).
     [[nodiscard]] static bool isLiveLog(const QString& name, const FileURL& url, const RunningAppsSnapshot& snapshot);
     // An application folder whose logs are records the user keeps or a shared store's journals,
     // whatever is installed: a shared desktop folder, a well-known conversation or mail program's.

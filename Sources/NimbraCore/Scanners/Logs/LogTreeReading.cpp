@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Scanners/Logs/LogHeads.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,15 +92,16 @@ private:
 // was asked for, or the folder lies on another device or is a bind mount, which a walk leaves out.
 class TreeReader {
 public:
-    TreeReader(int maximumEntries, int deepestLevel, bool readingLines)
-        : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel), lines_(conversationCheck(readingLines))
+    TreeReader(int maximumEntries, int deepestLevel, bool readingLines, const LogHeads* heads)
+        : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel), lines_(conversationCheck(readingLines)), heads_(heads)
     {
     }
 
     // Whether a file read so far began with a conversation.
     [[nodiscard]] const TextFileSample::SampleCheck& lines() const { return lines_; }
 
-    Contents readFolder(int folderFd, int level, Tally* tally)
+    // `path`: the folder's, as the judge's walk names it, to find what it read there.
+    Contents readFolder(int folderFd, const std::string& path, int level, Tally* tally)
     {
         std::vector<std::string> names;
         std::vector<unsigned char> types;
@@ -111,7 +113,7 @@ public:
         for (size_t i = 0; i < names.size(); ++i) {
             if (--entriesLeft_ < 0)
                 return Contents::tooManyEntries;
-            const Contents contents = readEntry(folderFd, names[i], types[i], level, tally);
+            const Contents contents = readEntry(folderFd, path, names[i], types[i], level, tally);
             if (contents == Contents::tooLargeToCheck)
                 found = contents;
             else if (contents != Contents::text)
@@ -121,7 +123,8 @@ public:
     }
 
 private:
-    Contents readEntry(int folderFd, const std::string& name, unsigned char type, int level, Tally* tally)
+    Contents readEntry(int folderFd, const std::string& folder, const std::string& name, unsigned char type, int level,
+                       Tally* tally)
     {
         struct stat st {};
         if (type == DT_UNKNOWN) {
@@ -137,7 +140,7 @@ private:
                 tally->addEntry(st);
         }
         if (type == DT_REG) {
-            const Contents contents = logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st, &lines_));
+            const Contents contents = readFile(folderFd, folder, name, st);
             if (contents != Contents::notText && tally)
                 tally->addEntry(st);
             return contents;
@@ -149,7 +152,29 @@ private:
         const OwnedDescriptor inner(::openat(folderFd, name.c_str(), noFollowFolderFlags));
         if (!inner)
             return Contents::notText;
-        return readFolder(inner.get(), level + 1, tally ? entered(inner.get(), *tally) : nullptr);
+        return readFolder(inner.get(), heads_ ? childOf(folder, name) : std::string(), level + 1,
+                          tally ? entered(inner.get(), *tally) : nullptr);
+    }
+
+    // A regular file's beginning, as the judge read it where it did, else read now; `st` receives
+    // its examination.
+    Contents readFile(int folderFd, const std::string& folder, const std::string& name, struct stat& st)
+    {
+        if (const LogHeads::File* known = heads_ ? heads_->find(childOf(folder, name)) : nullptr) {
+            st = known->st;
+            if (known->text && known->conversation && lines_.matches)
+                lines_.matched = true;
+            return known->text ? Contents::text : Contents::notText;
+        }
+        return logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st, &lines_));
+    }
+
+    static std::string childOf(const std::string& folder, const std::string& name)
+    {
+        std::string path = folder;
+        if (path.empty() || path.back() != '/')
+            path.push_back('/');
+        return path.append(name);
     }
 
     // The tally below a subfolder, as a walk decides whether to enter it; null when it does not.
@@ -167,9 +192,10 @@ private:
     int entriesLeft_;
     const int deepestLevel_;
     TextFileSample::SampleCheck lines_;
+    const LogHeads* const heads_;
 };
 
-LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines)
+LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines, const LogHeads* heads)
 {
     const OwnedDescriptor fd = RegularFile::open(url);
     struct stat st {};
@@ -180,7 +206,13 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
         reading.identity = ItemIdentity::ofDescriptor(fd.get());
     const std::string name = url.lastComponentNative();
     TextFileSample::SampleCheck lines = conversationCheck(readingLines);
-    reading.contents = withLines(logContentsOf(TextFileSample::judgeOpenFile(fd.get(), st, name.c_str(), &lines)), lines);
+    const LogHeads::File* known = heads ? heads->find(url.native()) : nullptr;
+    if (known && known->text && known->conversation && lines.matches)
+        lines.matched = true;
+    const TextFileSample::Verdict verdict = !known ? TextFileSample::judgeOpenFile(fd.get(), st, name.c_str(), &lines)
+        : known->text                              ? TextFileSample::Verdict::text
+                                                   : TextFileSample::Verdict::notText;
+    reading.contents = withLines(logContentsOf(verdict), lines);
     if (reading.contents == Contents::notText)
         return reading;
     if (measuring)
@@ -192,10 +224,10 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
 } // namespace
 
 LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel,
-                                             bool measuring, bool readingLines)
+                                             bool measuring, bool readingLines, const LogHeads* heads)
 {
     if (!isFolder)
-        return readLogFile(url, measuring, readingLines);
+        return readLogFile(url, measuring, readingLines, heads);
     const OwnedDescriptor fd(::open(url.c_str(), noFollowFolderFlags));
     if (!fd)
         return {};
@@ -211,8 +243,9 @@ LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, 
         tally.emplace(std::uint64_t(st.st_dev));
         tally->addFolder(st);
     }
-    TreeReader reader(maximumEntries, deepestLevel, readingLines);
-    reading.contents = withLines(reader.readFolder(fd.get(), 1, tally ? &*tally : nullptr), reader.lines());
+    TreeReader reader(maximumEntries, deepestLevel, readingLines, heads);
+    reading.contents = withLines(reader.readFolder(fd.get(), heads ? url.native() : std::string(), 1, tally ? &*tally : nullptr),
+                                 reader.lines());
     if (reading.contents != Contents::notText && reading.contents != Contents::tooManyEntries && tally)
         reading.measurement = tally->take();
     return reading;

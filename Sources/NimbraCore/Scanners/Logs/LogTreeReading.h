@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class LogHeads;
+
 // One reading of a log the App Logs walk found: whether its files read as text (a log file's
 // beginning, or every regular file of a log folder at any depth; links are never followed and
 // special files never opened), and, for a log read to its end, its measurement taken from the same
@@ -42,7 +44,9 @@ struct Reading {
 // notText). A folder's tree is read until `maximumEntries` entries or `deepestLevel` levels below
 // it (its own entries are level 1); `measuring` false leaves the measurement and the identity out.
 // `readingLines`: the text read is also asked whether it is a conversation, at no further reading.
+// `heads`, when given, holds what the judge's walk of the same log already read of its files (made
+// with the same readingLines): those files are taken from it instead of being read again.
 [[nodiscard]] Reading read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel, bool measuring = true,
-                           bool readingLines = false);
+                           bool readingLines = false, const LogHeads* heads = nullptr);
 
 } // namespace LogTreeReading

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace {
 
 // A small proc tree: processes with a readable exe link, one whose binary was replaced, one only
@@ -14,6 +18,8 @@ public:
     FakeProc()
     {
         proc_.symlink("100/exe", "/Applications/foo.app/Contents/MacOS/Foo");
+        proc_.fileWithContents("100/status", "Name:\tFoo\nUmask:\t0022\nUid:\t4242\t4243\t4243\t4243\nGid:\t0\t0\t0\t0\n");
+        proc_.fileWithContents("200/status", "Name:\tollama\nUid:\tnobody\n");
         proc_.symlink("200/exe", "/usr/bin/ollama (deleted)");
         proc_.fileWithContents("300/cmdline", std::string("/opt/tool/bin/agent\0--flag\0", 27));
         proc_.fileWithContents("400/cmdline", std::string("relative-name\0", 14));
@@ -53,6 +59,18 @@ TEST(RunningProcessInspector, ReadsExecutablesFromTheProcTree)
     EXPECT_TRUE(RunningProcessInspector::captureExecutablePaths(
                     [&] { return ProcFsProcessTable(missing.url("none")).enumerate(); })
                     .isEmpty());
+}
+
+// Whose each process is: the real user id of its status file; none where that cannot be read.
+TEST(RunningProcessInspector, ReadsEachProcessOwner)
+{
+    FakeProc proc;
+    std::map<pid_t, std::optional<uid_t>> owners;
+    for (const RunningProcessEntry& entry : proc.enumerator()())
+        owners[entry.pid] = entry.owner;
+    const std::map<pid_t, std::optional<uid_t>> expected{
+        {100, 4242}, {200, std::nullopt}, {300, std::nullopt}, {600, std::nullopt}};
+    EXPECT_EQ(owners, expected);
 }
 
 TEST(RunningProcessInspector, SeesThisProgram)
@@ -106,4 +124,29 @@ TEST(RunningProcessInspector, MergeKeepsAppsAndAddsPaths)
     EXPECT_TRUE(merged.executablePaths.contains("/already/there"));
     EXPECT_TRUE(merged.executablePaths.contains("/usr/bin/ollama"));
     EXPECT_EQ(merged.executablePaths.size(), 5);
+}
+
+// The merged snapshot keeps every user's executables (an uninstall asks about all of them) and
+// notes those that only other users run: the user's own view leaves just those out. A path the
+// user runs too, one of an owner that could not be read, and one the snapshot already held stay
+// the user's.
+TEST(RunningProcessInspector, MergeNotesWhatOnlyOtherUsersRun)
+{
+    const uid_t self = 1000;
+    const uid_t other = 1001;
+    const std::vector<RunningProcessEntry> table{{1, "/usr/lib/firefox-esr/firefox-esr", other},
+                                                 {2, "/usr/bin/bash", self},
+                                                 {3, "/usr/bin/bash", other},
+                                                 {4, "/usr/bin/vlc", other},
+                                                 {5, "/usr/bin/vlc", self},
+                                                 {6, "/usr/sbin/unknown-owner", std::nullopt},
+                                                 {7, "/opt/given/tool", other}};
+    RunningAppsSnapshot snapshot;
+    snapshot.executablePaths = {"/opt/given/tool"};
+    const RunningAppsSnapshot merged = RunningProcessInspector::merged(snapshot, [&] { return table; }, self);
+    EXPECT_EQ(merged.executablePaths.size(), 5);
+    EXPECT_EQ(merged.othersOnlyExecutablePaths, QSet<QString>{"/usr/lib/firefox-esr/firefox-esr"});
+    const RunningAppsSnapshot own = merged.usersOwn();
+    EXPECT_EQ(own.executablePaths, (QSet<QString>{"/usr/bin/bash", "/usr/bin/vlc", "/usr/sbin/unknown-owner", "/opt/given/tool"}));
+    EXPECT_TRUE(own.othersOnlyExecutablePaths.isEmpty());
 }

@@ -127,4 +127,41 @@ TEST(SettingsFile, AStalledSettingsTestFailsRatherThanHangs)
         ::testing::ExitedWithCode(EXIT_FAILURE), "FifoWatchdog: the test still waits on .*com\\.korvane\\.app\\.ini");
 }
 
+// A dotfiles manager keeps the settings file as a link into its own folder, and may leave one in
+// the lock's place: a link to a regular file is that file, so the settings are read from it and
+// saved to it, and the link stays a link.
+TEST(SettingsFile, ReadsAndSavesThroughALinkToARegularFile)
+{
+    for (const char* linkSuffix : {"", ".lock"}) {
+        FixtureHome fixture;
+        const QString relative = QStringLiteral("config/Korvane/com.korvane.app.ini");
+        const QString linked = relative + QLatin1String(linkSuffix);
+        const FileURL target = fixture.fileWithContents(QStringLiteral("dotfiles/korvane") + QLatin1String(linkSuffix),
+                                                        *linkSuffix ? "" : "[scan]\ndepth=2\n");
+        if (*linkSuffix)
+            fixture.fileWithContents(relative, "[scan]\ndepth=2\n");
+        // As a lock left long ago looks, so that the save takes it over at once.
+        fixture.setModifiedDaysAgo(QStringLiteral("dotfiles/korvane") + QLatin1String(linkSuffix), 1);
+        fixture.symlink(linked, target.native());
+        SettingsFileNotices notices;
+        const QString file = fixture.url(relative).path();
+        {
+            const auto settings = SettingsFile::open(file, &notices);
+            EXPECT_EQ(settings->value(QStringLiteral("scan/depth")).toInt(), 2) << linkSuffix;
+            settings->setValue(QStringLiteral("scan/depth"), 3);
+            EXPECT_TRUE(SettingsFile::sync(*settings)) << linkSuffix << ": the settings were kept in memory";
+        }
+        EXPECT_TRUE(notices.keptInMemory().isEmpty()) << linkSuffix;
+        EXPECT_EQ(SettingsFile::open(file, &notices)->value(QStringLiteral("scan/depth")).toInt(), 3) << linkSuffix;
+        if (*linkSuffix)
+            continue; // the lock is QSettings' own to take over and remove
+        struct stat st {};
+        ASSERT_EQ(::lstat(fixture.url(relative).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the save replaced the link";
+        QFile saved(target.path());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("depth=3"));
+    }
+}
+
 } // namespace

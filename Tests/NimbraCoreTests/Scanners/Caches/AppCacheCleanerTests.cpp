@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
@@ -400,7 +401,10 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     const auto result = cleaner().scan(appsRunning({app("com.example.Editor", "Editor")}));
 
     EXPECT_EQ(namesOf(result.appCaches), (QStringList{"com.example.big", "a-equal", "b-equal"}));
-    EXPECT_TRUE(result.appCaches.warnings.isEmpty());
+    EXPECT_EQ(result.appCaches.warnings,
+              (QStringList{RunningProgramKeys::skippedWarning(home.appending(".cache/com.example.editor"), "Editor"),
+                           RunningProgramKeys::skippedWarning(home.appending(".cache/runner"), "tool")}))
+        << "the caches running programs keep are named, with the program";
     EXPECT_EQ(result.appCaches.kind, CleanupCategoryKind::appCaches);
     EXPECT_EQ(result.appCaches.title, "App Caches");
     const CleanupCandidate& first = result.appCaches.candidates.front();
@@ -632,6 +636,40 @@ TEST_F(AppCacheCleanerTest, CleaningToTheTrashAndSkippingProgramsStartedSinceThe
               OutcomeStatus::succeeded)
         << "without merging only the provider's snapshot counts";
     EXPECT_EQ(*processes.reads, 2);
+}
+
+// The process table lists every user's programs: another user's browser keeps no one else's cache
+// busy, while one of the user's own, or one whose owner could not be read, hides the cache from the
+// scan with a warning that names it, and keeps the clean from removing it.
+TEST_F(AppCacheCleanerTest, OnlyTheUsersOwnProgramsKeepACacheBusy)
+{
+    const FileURL mozilla = cache("mozilla/firefox/x.default-esr/cache2/entries/4C0A").deletingLastComponent()
+                                .deletingLastComponent()
+                                .deletingLastComponent()
+                                .deletingLastComponent()
+                                .deletingLastComponent();
+    const uid_t self = ::getuid();
+    const struct {
+        const char* owner;
+        std::optional<uid_t> uid;
+        bool busy;
+    } rows[] = {{"another user", self + 1, false}, {"the user", self, true}, {"unknown", std::nullopt, true}};
+    for (const auto& row : rows) {
+        processes.entries = {{30, "/usr/bin/bash", self}, {31, "/usr/lib/firefox-esr/firefox-esr", row.uid}};
+        const auto result = cleaner().scan({});
+        const auto outcome = cleaner().cleanCaches({itemAt(mozilla, CleanupCategoryKind::appCaches)}, false, {});
+        ASSERT_EQ(outcome.size(), 1u);
+        if (row.busy) {
+            EXPECT_TRUE(namesOf(result.appCaches).isEmpty()) << row.owner;
+            EXPECT_EQ(result.appCaches.warnings, QStringList{RunningProgramKeys::skippedWarning(mozilla, "firefox-esr")})
+                << row.owner;
+            EXPECT_EQ(outcome[0].status, OutcomeStatus::skipped) << row.owner;
+        } else {
+            EXPECT_EQ(namesOf(result.appCaches), QStringList{"mozilla"}) << row.owner;
+            EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << row.owner;
+            EXPECT_EQ(outcome[0].status, OutcomeStatus::succeeded) << row.owner;
+        }
+    }
 }
 
 TEST_F(AppCacheCleanerTest, CancellingBeforeTheFirstItemCleansNothing)

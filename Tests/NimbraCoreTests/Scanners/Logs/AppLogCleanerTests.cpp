@@ -2,6 +2,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
+#include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
@@ -107,7 +108,8 @@ TEST_F(AppLogCleanerTest, ScanOffersTheLogsOfApplicationFoldersNeverTheirSetting
 
     EXPECT_EQ(summary.kind, CleanupCategoryKind::appLogs);
     EXPECT_EQ(summary.title, "App Logs");
-    EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
+    EXPECT_EQ(summary.warnings,
+              QStringList{RunningProgramKeys::skippedWarning(home.appending(".config/Editor/logs"), "Editor")});
     EXPECT_EQ(namesOf(summary), (QStringList{"Code / logs", "nvim / lsp.log", "nvim / log", "xorg / Xorg.0.log",
                                              "xorg / Xorg.0.log.old", ".xsession-errors.old"}))
         << "largest first; equal sizes in walk order: state, configuration, data, then the session log";
@@ -151,6 +153,30 @@ TEST_F(AppLogCleanerTest, ALogARunningProgramHoldsOpenIsNotOffered)
     EXPECT_EQ(outcomes[1].message, QStringLiteral("Protected or in use by a running app.")) << "it holds an open file";
     EXPECT_EQ(outcomes[2].status, OutcomeStatus::succeeded);
     EXPECT_TRUE(exists(held));
+}
+
+// Logs as caches: a program of the user's own keeps its folder's logs out of the scan, each named
+// in a warning with the program, and out of the clean; the same program of another user does not.
+TEST_F(AppLogCleanerTest, OnlyTheUsersOwnProgramsKeepLogsBusy)
+{
+    const FileURL logs = file(".local/share/JetBrains/logs/idea.log").deletingLastComponent();
+    const uid_t self = ::getuid();
+    for (const uid_t owner : {self + 1, self}) {
+        processes.entries = {{40, "/opt/idea-IU/bin/idea", owner}};
+        const auto summary = cleaner().scan({});
+        const auto outcome = cleaner().clean({itemAt(logs, CleanupCategoryKind::appLogs)}, true, {});
+        ASSERT_EQ(outcome.size(), 1u);
+        if (owner == self) {
+            EXPECT_TRUE(namesOf(summary).isEmpty());
+            EXPECT_EQ(summary.warnings, QStringList{RunningProgramKeys::skippedWarning(logs, "idea")});
+            EXPECT_EQ(outcome[0].message, QStringLiteral("Protected or in use by a running app."));
+        } else {
+            EXPECT_EQ(namesOf(summary), QStringList{"JetBrains / logs"}) << "another user runs it";
+            EXPECT_TRUE(summary.warnings.isEmpty());
+            EXPECT_EQ(outcome[0].status, OutcomeStatus::succeeded);
+            file(".local/share/JetBrains/logs/idea.log");
+        }
+    }
 }
 
 TEST_F(AppLogCleanerTest, LogsFollowAMovedStateFolder)

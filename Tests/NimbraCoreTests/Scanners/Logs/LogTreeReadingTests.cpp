@@ -1,9 +1,12 @@
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
 
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
+#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,43 @@ TEST(LogTreeReading, ALogNotReadToItsEndCarriesNoMeasurement)
     EXPECT_EQ(unmeasured.contents, Contents::text);
     EXPECT_FALSE(unmeasured.measurement);
     EXPECT_FALSE(unmeasured.identity);
+}
+
+// A log is read once: what the judge's walk read of each file's beginning is what the reading of
+// the log asks, so a file rewritten after the judge read it still reads as the judge found it. A
+// gzip stream, whose every member only the reading inflates, is read again, as is what found no
+// room among the heads kept.
+TEST(LogTreeReading, TakesTheBeginningsTheJudgeReadAndReadsAgainOnlyWhatItDidNot)
+{
+    FixtureHome fixture;
+    const std::string chat = "--- Log opened Sat Mar 02 18:04:09 2024\n"
+                             "18:04 -!- june [~june@user/june] has joined #debian\n"
+                             "18:04 < june> has anyone tried the new kernel on bookworm-backports?\n"
+                             "18:05 <@tomas> june: works fine here on a T480\n";
+    fixture.fileWithContents("logs/talk.log", chat);
+    const FileURL app = fixture.fileWithContents("logs/app.log", "2024-03-02 18:04:11 INFO started\n");
+    fixture.fileWithContents("logs/old/app.log.1.gz", GzipTestSupport::gzipped("2024 INFO done\n"));
+    const FileURL logs = fixture.url("logs");
+    const LogHeads heads(true, enoughEntries);
+    (void)UserDataJudge::measure(logs, {}, {}, heads.witness());
+    const LogHeads full(true, 0);
+    (void)UserDataJudge::measure(logs, {}, {}, full.witness());
+    // Rewritten since, to the same length: a program's lines, and a binary journal.
+    fixture.fileWithContents("logs/talk.log", std::string(chat.size(), 'x'));
+    fixture.fileWithContents("logs/app.log", std::string(33, '\0'));
+
+    const LogTreeReading::Reading reading = LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &heads);
+    EXPECT_EQ(reading.contents, Contents::conversation) << "as the judge read the files";
+    ASSERT_TRUE(reading.measurement);
+    EXPECT_EQ(*reading.measurement, ApfsSizeCalculator::measure(logs));
+    EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true).contents, Contents::notText)
+        << "as the files read now";
+    EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &full).contents, Contents::notText)
+        << "heads that found no room are read again";
+
+    fixture.fileWithContents("logs/old/app.log.1.gz", "no gzip stream");
+    EXPECT_EQ(LogTreeReading::read(logs, true, enoughEntries, enoughLevels, true, true, &heads).contents, Contents::notText)
+        << "the gzip stream is read again";
+    EXPECT_EQ(LogTreeReading::read(app, false, enoughEntries, enoughLevels, true, true, &heads).contents, Contents::text)
+        << "a log file as a log folder's";
 }

@@ -32,7 +32,8 @@ OwnedDescriptor open(const Folder& folder)
 QSet<QString> namesNotToDescend(const FileURL& folder, const std::vector<DiscoveredArtifact>& found, bool isProject)
 {
     QSet<QString> names;
-    const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
+    // Most folders hold no artifact: their key, which costs far more than their listing, is not made.
+    const QString folderKey = found.empty() ? QString() : SafetyBlocklistRules::canonicalPathKey(folder);
     for (const DiscoveredArtifact& artifact : found) {
         if (SafetyBlocklistRules::canonicalPathKey(artifact.url.deletingLastComponent()) == folderKey)
             names.insert(artifact.url.lastComponent().toLower());

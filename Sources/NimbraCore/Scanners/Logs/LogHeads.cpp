@@ -1,0 +1,66 @@
+#include "NimbraCore/Scanners/Logs/LogHeads.h"
+
+#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
+#include "NimbraCore/Platform/Files/TextFileSample.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// TextFileSample reads a file whose name ends so, in any case, as a gzip stream.
+bool hasGzipName(std::string_view name)
+{
+    return name.size() >= 3 && name[name.size() - 3] == '.' && std::tolower(static_cast<unsigned char>(name[name.size() - 2])) == 'g'
+        && std::tolower(static_cast<unsigned char>(name[name.size() - 1])) == 'z';
+}
+
+std::string headPath(std::string_view folder, std::string_view name)
+{
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+} // namespace
+
+LogHeads::LogHeads(bool readingLines, std::size_t capacity)
+    : readingLines_(readingLines),
+      capacity_(capacity),
+      witness_([this](std::string_view folder, std::string_view name, const struct stat& st, const FileHead::Head& head) {
+          record(folder, name, st, head);
+      })
+{
+}
+
+const LogHeads::File* LogHeads::find(const std::string& path) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = files_.find(path);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+void LogHeads::record(std::string_view folder, std::string_view name, const struct stat& st, const FileHead::Head& head)
+{
+    // TextFileSample reads the first sampleBytes of a file, or all of a shorter one; a head the
+    // judge cut to its magic bytes, or one of a file that says it is empty, is not that sample.
+    const auto sampled = std::min<off_t>(TextFileSample::sampleBytes, st.st_size);
+    if (st.st_size <= 0 || off_t(head.length) != sampled || hasGzipName(name))
+        return;
+    const QByteArrayView sample(head.bytes.data(), qsizetype(head.length));
+    File file;
+    file.text = TextFileSample::readsAsText(sample, st.st_size > off_t(head.length));
+    file.conversation = readingLines_ && file.text && ConversationLines::readsAsConversation(sample);
+    file.st = st;
+    const std::lock_guard lock(mutex_);
+    if (files_.size() < capacity_)
+        files_.insert_or_assign(headPath(folder, name), std::move(file));
+}
