@@ -8,6 +8,7 @@
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -129,8 +130,11 @@ private:
         struct stat st {};
         if (type == DT_UNKNOWN) {
             // The file system does not say: examined once, for the type and for the tally.
+            // Gone meanwhile: nothing to read or count. Listed but not examined (a folder that can
+            // be listed but not entered): what it is was never seen, as with a file that cannot be
+            // opened.
             if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return Contents::text; // gone meanwhile: nothing to read or count
+                return errno == ENOENT ? Contents::text : Contents::notText;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             if (type == DT_UNKNOWN && tally)
                 tally->addEntry(st);
