@@ -160,31 +160,35 @@ std::optional<Result> PrivilegedTargetRemover::untrustedFolder(int folder) const
     return std::nullopt;
 }
 
-PrivilegedTargetRemover::Result PrivilegedTargetRemover::remove(const std::vector<std::string>& fields,
-                                                                const std::function<void()>& beforeRemoval) const
+std::variant<PrivilegedTargetRemover::Parent, PrivilegedTargetRemover::Result>
+PrivilegedTargetRemover::openTarget(const std::vector<std::string>& fields, std::optional<ItemIdentity>& identity) const
 {
     if (fields.size() != 4)
         return refused(outsidePlaces);
-    const auto identity = PrivilegedUninstallManifest::parseIdentityField(fields[3]);
-    if (!identity)
+    const auto recorded = PrivilegedUninstallManifest::parseIdentityField(fields[3]);
+    if (!recorded)
         return refused("The manifest is not valid.");
-    auto opened = openParent(fields[0]);
+    identity = *recorded;
+    return openParent(fields[0]);
+}
+
+PrivilegedTargetRemover::Result PrivilegedTargetRemover::remove(const std::vector<std::string>& fields,
+                                                                const std::function<void()>& beforeRemoval) const
+{
+    std::optional<ItemIdentity> identity;
+    auto opened = openTarget(fields, identity);
     if (auto* result = std::get_if<Result>(&opened))
         return std::move(*result);
-    return removeEntry(std::get<Parent>(opened), fields, *identity, beforeRemoval);
+    return removeEntry(std::get<Parent>(opened), fields, identity, beforeRemoval);
 }
 
 std::optional<PrivilegedTargetRemover::Result> PrivilegedTargetRemover::check(const std::vector<std::string>& fields) const
 {
-    if (fields.size() != 4)
-        return refused(outsidePlaces);
-    const auto identity = PrivilegedUninstallManifest::parseIdentityField(fields[3]);
-    if (!identity)
-        return refused("The manifest is not valid.");
-    auto opened = openParent(fields[0]);
+    std::optional<ItemIdentity> identity;
+    auto opened = openTarget(fields, identity);
     if (auto* result = std::get_if<Result>(&opened))
         return std::move(*result);
-    return entryRefusal(std::get<Parent>(opened), fields, *identity);
+    return entryRefusal(std::get<Parent>(opened), fields, identity);
 }
 
 std::optional<PrivilegedTargetRemover::Result> PrivilegedTargetRemover::entryRefusal(const Parent& parent,

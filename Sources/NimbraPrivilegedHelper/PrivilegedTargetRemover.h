@@ -74,6 +74,10 @@ private:
     // The pieces of an absolute plain path below the system root; none for any other path.
     [[nodiscard]] std::optional<std::vector<std::string>> belowRoot(const std::string& path) const;
     [[nodiscard]] std::variant<Parent, Result> openParent(const std::string& path) const;
+    // The parent of a manifest line's target (its four fields), opened, with the identity the line
+    // records set into `identity`; or why the line is refused.
+    [[nodiscard]] std::variant<Parent, Result> openTarget(const std::vector<std::string>& fields,
+                                                          std::optional<ItemIdentity>& identity) const;
     [[nodiscard]] std::optional<Result> untrustedFolder(int folder) const;
     [[nodiscard]] std::optional<Result> entryRefusal(const Parent& parent, const std::vector<std::string>& fields,
                                                      const std::optional<ItemIdentity>& identity) const;
