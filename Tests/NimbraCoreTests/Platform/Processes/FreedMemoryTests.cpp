@@ -51,13 +51,15 @@ TEST(FreedMemory, HandsFreedPagesInTheMiddleOfTheHeapBackToTheSystem)
         middles.push_back(block + blockBytes / 2);
         std::free(block);
     }
-    if (!pageIsResident(middles.front()))
-        GTEST_SKIP() << "the allocator handed the pages back by itself (its thresholds were set lower)";
-
-    returnFreedMemory();
-    for (const char* middle : middles)
-        EXPECT_FALSE(pageIsResident(middle));
+    const bool keptByTheAllocator = pageIsResident(middles.front());
+    if (keptByTheAllocator) {
+        returnFreedMemory();
+        for (const char* middle : middles)
+            EXPECT_FALSE(pageIsResident(middle));
+    }
     for (void* separator : separators)
         std::free(separator);
+    if (!keptByTheAllocator)
+        GTEST_SKIP() << "the allocator handed the pages back by itself (its thresholds were set lower)";
 #endif
 }
