@@ -316,6 +316,15 @@ int nameGraphemeCount(const QString& text)
     return count;
 }
 
+// The subtitle the copies of a set share until the next scan, in room of its own length: text
+// composed in place keeps room to grow, and text shrunk in place leaves the rest of its block
+// beside it, where the offers' smaller strings rarely fit.
+QString subtitleOf(const FileURL& kept, const FileURL& home)
+{
+    const QString composed = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept, home);
+    return QString(composed.constData(), composed.size());
+}
+
 // Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
 // and lets the record go: the table shrinks as the offers grow.
 void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle)
@@ -523,8 +532,7 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
             return std::nullopt;
         const std::uint32_t set = chosen.setOf[k];
         if (k == 0 || set != chosen.setOf[k - 1]) {
-            subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(chosen.anchors.kept(set).url, home);
-            subtitle.squeeze(); // its copies hold it until the next scan
+            subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
         }
         fillCandidate(offers[k], chosen.copies, subtitle);
         chosen.anchors.addCopy(offers[k].id, set);
