@@ -442,9 +442,9 @@ void arrange(std::vector<CleanupCandidate>& candidates, std::vector<size_t> orde
 }
 
 // The kept copy of every set, numbered as the sets, each folder's path once.
-DuplicateAnchors keptCopies(const PersonalFileTable& table, const FoundSets& sets, std::size_t copies)
+DuplicateAnchors keptCopies(const PersonalFileTable& table, const FoundSets& sets)
 {
-    DuplicateAnchors anchors(sets.size(), copies);
+    DuplicateAnchors anchors(sets.size());
     constexpr auto none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> folders; // each of the table's folders' number in the anchors
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -479,13 +479,12 @@ void dropRefused(std::vector<const Entry*>& copies, std::vector<std::uint32_t>& 
     setOf.resize(kept);
 }
 
-// What the offers are made from once the sets are known: the kept copies, numbered as the sets, the
-// copies the guard accepts in a table of their own, in set order, each with its set's number, and
-// the "Skipped" warnings of the others.
+// What the offers are made from once the sets are known: the kept copies, numbered as the sets,
+// with the copies the guard accepts, in set order, each by its set's number; the copies in a table
+// of their own, in that order; and the "Skipped" warnings of the others.
 struct ChosenCopies {
     DuplicateAnchors anchors;
     PersonalFileTable copies;
-    std::vector<std::uint32_t> setOf; // of each accepted copy
     QStringList warnings;
 };
 
@@ -510,34 +509,30 @@ std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSe
     std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
-    ChosenCopies chosen{keptCopies(table, sets, copies.size() - refusals.size()), {}, {}, {}};
+    ChosenCopies chosen{keptCopies(table, sets), {}, {}};
     dropRefused(copies, setOf, refusals, chosen.warnings);
     chosen.copies = table.subset(copies);
-    chosen.setOf = std::move(setOf);
+    chosen.anchors.setCopies(std::move(setOf));
     return chosen;
 }
 
-// The offers of the chosen copies, in their order, each filed in the anchors under its kept copy;
-// none when cancelled. The ids are drawn on the pool, as drawing one takes longer than the rest of
-// an offer; the offers are made on the calling thread, which reuses the memory of the copies'
+// The offers of the chosen copies, in their order, with the ids the anchors gave them; none when
+// cancelled. The offers are made on the calling thread, which reuses the memory of the copies'
 // records as it lets them go.
 std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, const FileURL& home,
                                                       const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<CleanupCandidate> offers(chosen.copies.size());
-    forEachIndexInParallel(offers.size(), [&](size_t k) { offers[k].id = QUuid::createUuid(); });
     QString subtitle;
     for (size_t k = 0; k < offers.size(); ++k) {
         if (cancelled(isCancelled))
             return std::nullopt;
-        const std::uint32_t set = chosen.setOf[k];
-        if (k == 0 || set != chosen.setOf[k - 1]) {
+        const std::uint32_t set = chosen.anchors.keptOf(k);
+        if (k == 0 || set != chosen.anchors.keptOf(k - 1))
             subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
-        }
+        offers[k].id = chosen.anchors.copyId(k);
         fillCandidate(offers[k], chosen.copies, subtitle);
-        chosen.anchors.addCopy(offers[k].id, set);
     }
-    chosen.anchors.seal();
     return offers;
 }
 

@@ -56,7 +56,7 @@ public:
 
     struct DedupResult {
         std::vector<CleanupCandidate> candidates;
-        DuplicateAnchors anchors; // of the candidates, sealed
+        DuplicateAnchors anchors; // of the candidates, their copies set
         QStringList warnings;
     };
 
