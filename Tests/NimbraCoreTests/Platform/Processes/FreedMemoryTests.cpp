@@ -29,6 +29,12 @@ bool pageIsResident(const void* address)
     return ::mincore(start, page, &resident) == 0 && (resident & 1) != 0;
 }
 
+// Keeps an optimizing compiler from leaving out a block that it sees written and never read.
+void keepWritten(void* block)
+{
+    asm volatile("" : : "g"(block) : "memory");
+}
+
 } // namespace
 
 // Blocks freed in the middle of the heap, each held apart from the next by a small live one, are
@@ -44,6 +50,7 @@ TEST(FreedMemory, HandsFreedPagesInTheMiddleOfTheHeapBackToTheSystem)
     for (int i = 0; i < 16; ++i) {
         blocks.push_back(static_cast<char*>(std::malloc(blockBytes)));
         std::memset(blocks.back(), 1, blockBytes);
+        keepWritten(blocks.back());
         separators.push_back(std::malloc(64));
     }
     std::vector<const char*> middles;
