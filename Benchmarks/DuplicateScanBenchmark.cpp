@@ -52,6 +52,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -185,17 +186,17 @@ double perFileFloorSeconds(const FileURL& home)
 void printGroups(const DuplicateFileCleaner::DedupResult& result, const FileURL& home)
 {
     const std::size_t prefix = home.native().size() + std::strlen("/Documents/");
-    std::vector<std::pair<std::uint32_t, std::size_t>> byKept; // kept copy's number, candidate
-    byKept.reserve(result.candidates.size());
-    for (std::size_t k = 0; k < result.candidates.size(); ++k)
-        byKept.emplace_back(*result.anchors.keptNumber(result.candidates[k].id), k);
-    std::sort(byKept.begin(), byKept.end());
+    const auto keptOf = [&](std::uint32_t k) { return *result.anchors.keptNumber(result.candidates[k].id); };
+    std::vector<std::uint32_t> byKept(result.candidates.size()); // the candidates, by their kept copy
+    std::iota(byKept.begin(), byKept.end(), std::uint32_t(0));
+    std::sort(byKept.begin(), byKept.end(), [&](std::uint32_t a, std::uint32_t b) { return keptOf(a) < keptOf(b); });
     std::vector<std::string_view> members;
     for (std::size_t begin = 0, end = 0; begin < byKept.size(); begin = end) {
-        const std::string kept = result.anchors.kept(byKept[begin].first).url.native();
+        const std::uint32_t set = keptOf(byKept[begin]);
+        const std::string kept = result.anchors.kept(set).url.native();
         members.assign(1, std::string_view(kept).substr(prefix));
-        for (end = begin; end < byKept.size() && byKept[end].first == byKept[begin].first; ++end)
-            members.push_back(std::string_view(result.candidates[byKept[end].second].url.native()).substr(prefix));
+        for (end = begin; end < byKept.size() && keptOf(byKept[end]) == set; ++end)
+            members.push_back(std::string_view(result.candidates[byKept[end]].url.native()).substr(prefix));
         std::sort(members.begin(), members.end());
         for (std::size_t m = 0; m < members.size(); ++m) {
             std::fwrite(members[m].data(), 1, members[m].size(), stdout);

@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/Files/FileFootprint.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Files/SharedOptional.h"
 #include "NimbraCore/Models/Cleanup/SafetyLevel.h"
 
 #include <QDateTime>
@@ -19,29 +20,33 @@
 // One removable finding of a scan. Ids are fresh at every scan, so they never survive a rescan;
 // equality covers all fourteen fields, hashing all but the footprint, and selections are kept as
 // sets of ids. The identity and the footprint let sums over several candidates count each file once.
+// A scan may hold a hundred thousand of these (nearly every file a copy of another): the fields are
+// laid out without holes, and those most findings leave empty take a pointer each.
 struct CleanupCandidate {
     QUuid id;
     CleanupCategoryKind category = CleanupCategoryKind::projectArtifacts;
+    SafetyLevel safety = SafetyLevel::safe;
+    DeletionMethod deletionMethod = DeletionMethod::trash;
+    bool isSelectedByDefault = false;
     QString displayName;
     QString subtitle;
     FileURL url;
     std::int64_t allocatedBytes = 0;
     std::optional<QDateTime> modifiedAt;
-    SafetyLevel safety = SafetyLevel::safe;
-    DeletionMethod deletionMethod = DeletionMethod::trash;
-    bool isSelectedByDefault = false;
     std::optional<QString> warningNote;
     CliCleanupAction cliAction;
     // The entry at url when the scan found it (CleanerSupport::recordIdentities). A removal by path
     // leaves the item alone when the path names another entry by then; none (findings a tool
     // removes, or made where nothing recorded it) removes whatever the path names, as validated.
     // Sums across cleaners count an item whose file they met before once.
-    std::optional<ItemIdentity> identity;
+    SharedOptional<ItemIdentity> identity;
     // The files with several names the item's bytes hold.
     FileFootprint footprint;
 
     friend bool operator==(const CleanupCandidate&, const CleanupCandidate&) = default;
 };
+// A field added here is paid for by every finding of a scan that offers a hundred thousand.
+static_assert(sizeof(void*) != 8 || sizeof(CleanupCandidate) <= 184);
 
 size_t qHash(const CleanupCandidate& candidate, size_t seed = 0) noexcept;
 

@@ -3,10 +3,11 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The fourteen categories. The declared order is the display and sort order everywhere.
-enum class CleanupCategoryKind {
+enum class CleanupCategoryKind : std::uint8_t {
     projectArtifacts,
     xcodeAndSimulators,
     packageManagers,

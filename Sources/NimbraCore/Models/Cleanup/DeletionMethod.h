@@ -2,13 +2,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // How a finding is removed:
 // trash     - a file-system item moved to the Trash, or deleted permanently when the user asks;
 // permanent - a file-system item that can only be deleted permanently (the Trash's own entries);
 // cliPrune  - removed by running the command-line action the candidate carries.
-enum class DeletionMethod { trash, permanent, cliPrune };
+enum class DeletionMethod : std::uint8_t { trash, permanent, cliPrune };
 
 inline QString rawValue(DeletionMethod method)
 {

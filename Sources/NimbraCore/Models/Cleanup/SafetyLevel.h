@@ -2,10 +2,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // Ordered: safe < caution, so an ascending sort puts safe findings first.
-enum class SafetyLevel { safe, caution };
+enum class SafetyLevel : std::uint8_t { safe, caution };
 
 inline QString rawValue(SafetyLevel level)
 {

@@ -5,7 +5,7 @@
 FileFootprint::FileFootprint(std::vector<SharedFile> shared)
 {
     if (!shared.empty())
-        shared_ = std::make_shared<const std::vector<SharedFile>>(std::move(shared));
+        shared_ = std::move(shared);
 }
 
 std::span<const SharedFile> FileFootprint::shared() const noexcept
@@ -15,11 +15,7 @@ std::span<const SharedFile> FileFootprint::shared() const noexcept
 
 bool operator==(const FileFootprint& a, const FileFootprint& b) noexcept
 {
-    if (a.shared_ == b.shared_)
-        return true;
-    const auto left = a.shared();
-    const auto right = b.shared();
-    return std::equal(left.begin(), left.end(), right.begin(), right.end());
+    return a.shared_ == b.shared_;
 }
 
 void DistinctByteSum::add(std::int64_t bytes, const FileFootprint& footprint, const std::optional<ItemIdentity>& item)

@@ -2,9 +2,9 @@
 
 #include "NimbraCore/Models/Files/FileKey.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Models/Files/SharedOptional.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -32,7 +32,7 @@ public:
     friend bool operator==(const FileFootprint& a, const FileFootprint& b) noexcept;
 
 private:
-    std::shared_ptr<const std::vector<SharedFile>> shared_; // none when empty
+    SharedOptional<std::vector<SharedFile>> shared_; // none when empty
 };
 
 // A sum of item sizes in which each file counts once: an item whose shared files were counted

@@ -1,12 +1,10 @@
 #include "NimbraCore/Scanners/Personal/DuplicateAnchors.h"
 
-#include <algorithm>
 #include <utility>
 
-DuplicateAnchors::DuplicateAnchors(std::size_t kept, std::size_t copies)
+DuplicateAnchors::DuplicateAnchors(std::size_t kept)
 {
     kept_.reserve(kept);
-    copies_.reserve(copies);
 }
 
 std::uint32_t DuplicateAnchors::addFolder(FileURL folder)
@@ -24,20 +22,27 @@ std::uint32_t DuplicateAnchors::addKept(std::uint32_t folder, std::string_view n
     return std::uint32_t(kept_.size() - 1);
 }
 
-void DuplicateAnchors::seal()
+void DuplicateAnchors::setCopies(std::vector<std::uint32_t> keptOfCopies)
 {
-    std::sort(copies_.begin(), copies_.end(), [](const Copy& a, const Copy& b) { return a.id < b.id; });
-    copies_.shrink_to_fit();
+    keptOfCopies_ = std::move(keptOfCopies);
+    keptOfCopies_.shrink_to_fit();
     names_.shrink_to_fit();
+    firstId_ = QUuid::createUuid();
+}
+
+QUuid DuplicateAnchors::copyId(std::size_t copy) const
+{
+    QUuid id = firstId_;
+    id.data1 += std::uint32_t(copy);
+    return id;
 }
 
 std::optional<std::uint32_t> DuplicateAnchors::keptNumber(const QUuid& id) const
 {
-    const auto found = std::lower_bound(copies_.begin(), copies_.end(), id,
-                                        [](const Copy& copy, const QUuid& wanted) { return copy.id < wanted; });
-    if (found == copies_.end() || found->id != id)
+    const std::size_t copy = std::uint32_t(id.data1 - firstId_.data1);
+    if (copy >= keptOfCopies_.size() || id != copyId(copy))
         return std::nullopt;
-    return found->kept;
+    return keptOfCopies_[copy];
 }
 
 DuplicateAnchors::Anchor DuplicateAnchors::kept(std::uint32_t number) const

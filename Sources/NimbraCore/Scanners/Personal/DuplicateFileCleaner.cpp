@@ -64,6 +64,86 @@ struct LengthGroups {
     }
 };
 
+// The sets of identical files, one after another: each set's files, the kept one first once it was
+// chosen, and where the set ends, with the hash of its content.
+struct FoundSets {
+    struct Set {
+        std::uint32_t end = 0; // of its files in `files`
+        DuplicateFileHasher::Digest sha256{};
+    };
+    std::vector<const Entry*> files;
+    std::vector<Set> sets;
+
+    [[nodiscard]] std::size_t size() const noexcept { return sets.size(); }
+    [[nodiscard]] std::span<const Entry*> operator[](std::size_t s) { return {files.data() + begin(s), length(s)}; }
+    [[nodiscard]] std::span<const Entry* const> operator[](std::size_t s) const
+    {
+        return {files.data() + begin(s), length(s)};
+    }
+
+private:
+    [[nodiscard]] std::size_t begin(std::size_t s) const { return s == 0 ? 0 : sets[s - 1].end; }
+    [[nodiscard]] std::size_t length(std::size_t s) const { return sets[s].end - begin(s); }
+};
+
+// Where the comparing threads put the sets of each length group, made before they start so that
+// the sets are not kept in the threads' own allocator arenas, whose pages the offers made later on
+// the calling thread could not reuse: a group's sets take the first of its files' places, and as
+// many places for their ends as it could have sets (one for every two files).
+class FoundRoom {
+public:
+    explicit FoundRoom(const LengthGroups& groups) : groups_(groups), firstSet_(groups.size()), counts_(groups.size())
+    {
+        std::size_t room = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            firstSet_[g] = std::uint32_t(room);
+            room += groups[g].size() / 2;
+        }
+        found_.files.resize(groups.files.size());
+        found_.sets.resize(room);
+    }
+
+    // Called once per group, on any thread.
+    void put(std::size_t g, const std::vector<DuplicateSetFinder::IdenticalSet>& sets)
+    {
+        std::size_t at = begin(g);
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            at = std::copy(sets[k].files.begin(), sets[k].files.end(), found_.files.begin() + std::ptrdiff_t(at))
+                - found_.files.begin();
+            found_.sets[firstSet_[g] + k] = {std::uint32_t(at), sets[k].sha256};
+        }
+        counts_[g] = std::uint32_t(sets.size());
+    }
+
+    // The sets in group order, the room they did not take closed up in place.
+    [[nodiscard]] FoundSets take() &&
+    {
+        std::size_t files = 0;
+        std::size_t sets = 0;
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            std::size_t from = begin(g);
+            for (std::uint32_t k = 0; k < counts_[g]; ++k) {
+                FoundSets::Set set = found_.sets[firstSet_[g] + k];
+                for (; from < set.end; ++from)
+                    found_.files[files++] = found_.files[from];
+                set.end = std::uint32_t(files);
+                found_.sets[sets++] = set;
+            }
+        }
+        found_.files.resize(files);
+        found_.sets.resize(sets);
+        return std::move(found_);
+    }
+
+private:
+    [[nodiscard]] std::size_t begin(std::size_t g) const { return g == 0 ? 0 : groups_.ends[g - 1]; }
+
+    const LengthGroups& groups_;
+    std::vector<std::uint32_t> firstSet_; // of each group in found_.sets
+    std::vector<std::uint32_t> counts_;   // of each group's sets
+    FoundSets found_;
+};
+
 // A group's files without the further names of a file met twice: the walk lists a file with
 // several names once, but one given another name while the walk ran may still come twice (its
 // first name perhaps listed while it had only that one). The first name in walk order stays.
@@ -179,15 +259,15 @@ std::vector<size_t> largestFirst(const LengthGroups& groups)
 // many as the sizing pool has: the comparison opens and closes every file of a shared length, and
 // in the table the program's threads share that costs more than reading most of them. The calling
 // thread reports the progress.
-std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
-    const PersonalFileTable& table, const LengthGroups& groups, const FileURL& home,
-    const DuplicateFileCleaner::CancelCheck& isCancelled, const ScanProgressHandler& onProgress)
+std::optional<FoundSets> findIdenticalSets(const PersonalFileTable& table, const LengthGroups& groups,
+                                           const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled,
+                                           const ScanProgressHandler& onProgress)
 {
     if (groups.size() == 0)
-        return std::vector<DuplicateSetFinder::IdenticalSet>{};
+        return FoundSets{};
     const std::vector<size_t> order = largestFirst(groups);
     const DuplicateSetFinder::ListedFiles listed(table);
-    std::vector<std::vector<DuplicateSetFinder::IdenticalSet>> found(groups.size());
+    FoundRoom room(groups);
     std::atomic<size_t> next{0};
     std::atomic<int> processed{0};
     std::atomic<const Entry*> lastRead{nullptr};
@@ -202,7 +282,7 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     PrivateDescriptorThreads comparing(threads, kept, [&] {
         DuplicateSetFinder::Scratch scratch;
         for (size_t i = next++; i < groups.size() && !cancelled(isCancelled); i = next++)
-            found[order[i]] = DuplicateSetFinder::identicalSets(listed, groups[order[i]], isCancelled, onHeadRead, &scratch);
+            room.put(order[i], DuplicateSetFinder::identicalSets(listed, groups[order[i]], isCancelled, onHeadRead, &scratch));
     });
 
     const int total = int(groups.files.size());
@@ -221,10 +301,7 @@ std::optional<std::vector<DuplicateSetFinder::IdenticalSet>> findIdenticalSets(
     report();
     if (cancelled(isCancelled))
         return std::nullopt;
-    std::vector<DuplicateSetFinder::IdenticalSet> sets;
-    for (auto& groupSets : found)
-        std::move(groupSets.begin(), groupSets.end(), std::back_inserter(sets));
-    return sets;
+    return std::move(room).take();
 }
 
 int nameGraphemeCount(const QString& text)
@@ -237,6 +314,15 @@ int nameGraphemeCount(const QString& text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+// The subtitle the copies of a set share until the next scan, in room of its own length: text
+// composed in place keeps room to grow, and text shrunk in place leaves the rest of its block
+// beside it, where the offers' smaller strings rarely fit.
+QString subtitleOf(const FileURL& kept, const FileURL& home)
+{
+    const QString composed = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(kept, home);
+    return QString(composed.constData(), composed.size());
 }
 
 // Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
@@ -259,17 +345,17 @@ void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString
 }
 
 // Puts the set's kept file first, the others in the order compareOriginals gives.
-void orderOriginalFirst(const PersonalFileTable& table, DuplicateSetFinder::IdenticalSet& set)
+void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> set)
 {
     std::vector<std::pair<ScannedPersonalFile, const Entry*>> files;
-    files.reserve(set.files.size());
-    for (const Entry* entry : set.files)
+    files.reserve(set.size());
+    for (const Entry* entry : set)
         files.emplace_back(table.file(*entry), entry);
     std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return DuplicateFileCleaner::compareOriginals(a.first, b.first);
     });
     for (std::size_t i = 0; i < files.size(); ++i)
-        set.files[i] = files[i].second;
+        set[i] = files[i].second;
 }
 
 // The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
@@ -356,19 +442,18 @@ void arrange(std::vector<CleanupCandidate>& candidates, std::vector<size_t> orde
 }
 
 // The kept copy of every set, numbered as the sets, each folder's path once.
-DuplicateAnchors keptCopies(const PersonalFileTable& table, const std::vector<DuplicateSetFinder::IdenticalSet>& sets,
-                            std::size_t copies)
+DuplicateAnchors keptCopies(const PersonalFileTable& table, const FoundSets& sets)
 {
-    DuplicateAnchors anchors(sets.size(), copies);
+    DuplicateAnchors anchors(sets.size());
     constexpr auto none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> folders; // each of the table's folders' number in the anchors
-    for (const DuplicateSetFinder::IdenticalSet& set : sets) {
-        const Entry& kept = *set.files.front();
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const Entry& kept = *sets[s].front();
         if (kept.folder >= folders.size())
             folders.resize(kept.folder + 1, none);
         if (folders[kept.folder] == none)
             folders[kept.folder] = anchors.addFolder(table.folderOf(kept));
-        (void)anchors.addKept(folders[kept.folder], table.name(kept), kept.logicalBytes, set.sha256);
+        (void)anchors.addKept(folders[kept.folder], table.name(kept), kept.logicalBytes, sets.sets[s].sha256);
     }
     return anchors;
 }
@@ -394,19 +479,18 @@ void dropRefused(std::vector<const Entry*>& copies, std::vector<std::uint32_t>& 
     setOf.resize(kept);
 }
 
-// What the offers are made from once the sets are known: the kept copies, numbered as the sets, the
-// copies the guard accepts in a table of their own, in set order, each with its set's number, and
-// the "Skipped" warnings of the others.
+// What the offers are made from once the sets are known: the kept copies, numbered as the sets,
+// with the copies the guard accepts, in set order, each by its set's number; the copies in a table
+// of their own, in that order; and the "Skipped" warnings of the others.
 struct ChosenCopies {
     DuplicateAnchors anchors;
     PersonalFileTable copies;
-    std::vector<std::uint32_t> setOf; // of each accepted copy
     QStringList warnings;
 };
 
 // Each set's kept file is chosen and every other copy judged by the guard; none when cancelled.
-std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, std::vector<DuplicateSetFinder::IdenticalSet>& sets,
-                                         const FileURL& home, const DuplicateFileCleaner::CancelCheck& isCancelled)
+std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSets& sets, const FileURL& home,
+                                         const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
@@ -414,43 +498,41 @@ std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, std::ve
     });
     std::vector<const Entry*> copies;
     std::vector<std::uint32_t> setOf;
+    copies.reserve(sets.files.size() - sets.size());
+    setOf.reserve(copies.capacity());
     for (size_t i = 0; i < sets.size(); ++i) {
-        copies.insert(copies.end(), sets[i].files.begin() + 1, sets[i].files.end());
+        const auto set = sets[i];
+        copies.insert(copies.end(), set.begin() + 1, set.end());
         setOf.resize(copies.size(), std::uint32_t(i));
     }
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home, CleanerSupport::systemRoot(), {});
     std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
-    ChosenCopies chosen{keptCopies(table, sets, copies.size() - refusals.size()), {}, {}, {}};
+    ChosenCopies chosen{keptCopies(table, sets), {}, {}};
     dropRefused(copies, setOf, refusals, chosen.warnings);
     chosen.copies = table.subset(copies);
-    chosen.setOf = std::move(setOf);
+    chosen.anchors.setCopies(std::move(setOf));
     return chosen;
 }
 
-// The offers of the chosen copies, in their order, each filed in the anchors under its kept copy;
-// none when cancelled. The ids are drawn on the pool, as drawing one takes longer than the rest of
-// an offer; the offers are made on the calling thread, which reuses the memory of the copies'
+// The offers of the chosen copies, in their order, with the ids the anchors gave them; none when
+// cancelled. The offers are made on the calling thread, which reuses the memory of the copies'
 // records as it lets them go.
 std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, const FileURL& home,
                                                       const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<CleanupCandidate> offers(chosen.copies.size());
-    forEachIndexInParallel(offers.size(), [&](size_t k) { offers[k].id = QUuid::createUuid(); });
     QString subtitle;
     for (size_t k = 0; k < offers.size(); ++k) {
         if (cancelled(isCancelled))
             return std::nullopt;
-        const std::uint32_t set = chosen.setOf[k];
-        if (k == 0 || set != chosen.setOf[k - 1]) {
-            subtitle = QStringLiteral("Duplicate of ") + ScanPathFormatter::compact(chosen.anchors.kept(set).url, home);
-            subtitle.squeeze(); // its copies hold it until the next scan
-        }
+        const std::uint32_t set = chosen.anchors.keptOf(k);
+        if (k == 0 || set != chosen.anchors.keptOf(k - 1))
+            subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
+        offers[k].id = chosen.anchors.copyId(k);
         fillCandidate(offers[k], chosen.copies, subtitle);
-        chosen.anchors.addCopy(offers[k].id, set);
     }
-    chosen.anchors.seal();
     return offers;
 }
 

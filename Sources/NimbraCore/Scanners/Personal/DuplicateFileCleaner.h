@@ -28,7 +28,7 @@
 // of its content. Only the files that share their length with another are held beyond the walk's
 // compact table (PersonalFileTable), and whole paths are made only for the copies offered, once the
 // walk's table and the comparison's sets were let go: where most files are copies, the offers are
-// most of what a scan holds (about 430 bytes each, and about 200 for each set). In
+// most of what a scan holds (about 330 bytes each, and about 170 for each set). In
 // every set the oldest copy is kept and never offered; the others are offered as caution
 // candidates, none selected by default.
 //
@@ -56,7 +56,7 @@ public:
 
     struct DedupResult {
         std::vector<CleanupCandidate> candidates;
-        DuplicateAnchors anchors; // of the candidates, sealed
+        DuplicateAnchors anchors; // of the candidates, their copies set
         QStringList warnings;
     };
 
