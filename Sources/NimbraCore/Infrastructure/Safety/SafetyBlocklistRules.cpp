@@ -37,10 +37,12 @@ QStringList decodedComponents(const std::vector<std::string>& components)
 
 // The key of a path whose bytes are all ASCII, as key(components(url)) makes it: decoding,
 // composing and folding change no ASCII character but the capitals, which folding lowers. Nearly
-// every path is one, and the scans judge hundreds of thousands: made without a string per component.
+// every path is one, and the scans judge hundreds of thousands: made in one pass, a ".." taking
+// back the component before it.
 QString asciiPathKey(std::string_view path)
 {
-    std::vector<std::string_view> kept;
+    std::string key;
+    key.reserve(path.size() + 1);
     std::size_t start = 0;
     while (start < path.size()) {
         const std::size_t end = std::min(path.find('/', start), path.size());
@@ -49,20 +51,19 @@ QString asciiPathKey(std::string_view path)
         if (piece.empty() || piece == ".")
             continue;
         if (piece == "..") {
-            if (!kept.empty())
-                kept.pop_back();
+            key.resize(std::min(key.rfind('/'), key.size()));
             continue;
         }
-        kept.push_back(piece);
+        key.push_back('/');
+        const std::size_t at = key.size();
+        key.append(piece);
+        for (std::size_t i = at; i < key.size(); ++i) {
+            if (key[i] >= 'A' && key[i] <= 'Z')
+                key[i] = char(key[i] - 'A' + 'a');
+        }
     }
-    std::string key = "/";
-    key.reserve(path.size() + 1);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0)
-            key.push_back('/');
-        for (const char c : kept[i])
-            key.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-    }
+    if (key.empty())
+        key.push_back('/');
     return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
 
