@@ -102,7 +102,8 @@ public:
                 return;
             // A file the listing calls regular is examined only when its name could make it an
             // installer: of the many others of a Downloads folder, nothing but their type is asked.
-            if (types[i] == DT_REG && !SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(names[i])))
+            if (types[i] == DT_REG
+                && !SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(names[i])))
                 continue;
             visitChild(dir.get(), folder, names[i], depth);
         }
