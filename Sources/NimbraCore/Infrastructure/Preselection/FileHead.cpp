@@ -67,6 +67,9 @@ bool isZippedDocument(std::string_view head)
 // A notebook, a drawing, a flat OpenDocument file or a note-taking program's note, as XML text.
 bool isDocumentText(std::string_view text)
 {
+    // Each sign begins a tag: text without one is looked through once, not once per sign.
+    if (!containsText(text, "<"))
+        return false;
     return containsText(text, "<xournal") || containsText(text, "<office:document")
         || (containsText(text, "<note ") && containsText(text, "beatniksoftware.com/tomboy"))
         || (containsText(text, "<svg") && FileHead::isEditorDrawing(text));

@@ -177,7 +177,8 @@ bool isTypedLine(std::string_view line, Commands commands)
     // Python's and JavaScript's statements.
     if (wordEnds && isAnyOf(word, {"import", "from", "const", "let", "var", "await", "del", "assert", "raise"}))
         return true;
-    return isCall(line);
+    // A line that is one word holds no "(": it is no call, and is not looked through again.
+    return word.size() < line.size() && isCall(line);
 }
 
 // A line that opens or closes a block, or defines a function: what a source file is made of.

@@ -133,7 +133,7 @@ std::string shownSample(std::string_view line)
 // or file the path opens. Through /proc/thread-self, the calling thread's own descriptor table;
 // where /proc does not answer, or names what lies outside this process's root or is gone, by
 // realpath. None when neither resolves it.
-std::optional<std::string> pathWithoutLinks(const std::string& path)
+std::optional<std::string> resolvedThroughProc(const std::string& path)
 {
     if (const OwnedDescriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC)); opened) {
         char link[48];
@@ -226,7 +226,13 @@ QString findingLine(const Finding& finding)
 } // namespace
 } // namespace UserDataJudge
 
-UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence)
+std::optional<std::string> UserDataJudge::pathWithoutLinks(const std::string& path)
+{
+    return resolvedThroughProc(path);
+}
+
+UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
+                                    std::string_view folderWithoutLinks)
     : root_(item.native()), commands_(evidence.commands), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     const std::string_view path(root_);
@@ -237,7 +243,9 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
         held_.fetch_or(unheard, std::memory_order_relaxed);
     if (!evidence.historyFiles.empty() || !evidence.writers.empty() || !evidence.recordFolders.empty()) {
         // The evidence names places without links; so is the item, once, to meet them.
-        if (std::optional<std::string> real = pathWithoutLinks(root_))
+        if (!folderWithoutLinks.empty() && type != S_IFLNK)
+            resolvedRoot_ = childOf(folderWithoutLinks, path.substr(nameStart_));
+        else if (std::optional<std::string> real = resolvedThroughProc(root_))
             resolvedRoot_ = std::move(*real);
         for (const std::string& file : evidence.historyFiles) {
             if (isAtOrBelow(file, resolvedRoot_))
@@ -608,12 +616,13 @@ UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
 }
 
 UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled,
-                                               const PreselectionEvidence& evidence, const HeadWitness& witness)
+                                               const PreselectionEvidence& evidence, const HeadWitness& witness,
+                                               std::string_view folderWithoutLinks)
 {
     struct stat st {};
     if (item.isEmpty() || !DirectorySizeLister::statPath(item.native(), false, st))
         return {};
-    Judgement judgement(item, st.st_mode & S_IFMT, evidence);
+    Judgement judgement(item, st.st_mode & S_IFMT, evidence, folderWithoutLinks);
     if (witness)
         judgement.showHeads(witness);
     Measured measured;

@@ -90,7 +90,11 @@ using HeadWitness = std::function<void(std::string_view folder, std::string_view
 class Judgement final : public ListingWatch {
 public:
     // Judges the item's own name; `type` is the S_IFMT bits of its lstat. `evidence` outlives it.
-    Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence);
+    // `folderWithoutLinks`: the path of the folder that holds the item with its links resolved, where
+    // the caller knows it (empty where not): an item that is no link is that folder's entry, and its
+    // own path is then not resolved again to meet the evidence's places.
+    Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
+              std::string_view folderWithoutLinks = {});
 
     [[nodiscard]] bool watches(std::string_view folder) const override;
     void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type, const struct stat* st) override;
@@ -184,9 +188,14 @@ struct Measured {
     std::optional<QString> note;        // caution: what it holds
     std::optional<QString> rebuiltNote; // safe: a known writer rebuilds it
 };
-// `witness`, when given, is told of every head the judgement reads.
+// `witness`, when given, is told of every head the judgement reads. `folderWithoutLinks` as for
+// Judgement: a caller that judges many items of one folder resolves that folder once.
 [[nodiscard]] Measured measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled = {},
-                               const PreselectionEvidence& evidence = {}, const HeadWitness& witness = {});
+                               const PreselectionEvidence& evidence = {}, const HeadWitness& witness = {},
+                               std::string_view folderWithoutLinks = {});
+// The path with every link resolved, as the evidence names places; none when it cannot be resolved
+// (it is gone).
+[[nodiscard]] std::optional<std::string> pathWithoutLinks(const std::string& path);
 
 // The note of an item, judged anew (the clean asks again before it removes a cache offered as
 // one); none for a plain cache or a missing item.

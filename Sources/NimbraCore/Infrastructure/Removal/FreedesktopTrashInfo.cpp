@@ -5,7 +5,11 @@
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
+#include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <QTime>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +37,42 @@ std::optional<FileURL> recordedPath(const QByteArray& value, const FileURL& topD
     return topDirectory.appendingNative(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+// The digits of text[at, at + count), as a number; -1 where one is no digit.
+int digitsAt(QByteArrayView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// A date as the Trash writes it, "2024-03-01T09:05:00", read field by field: Qt's parser of a
+// format asks for the local time zone's rules a dozen times a date, and a Trash holds thousands.
+// None where it is written otherwise, or names no local time as it stands (a day or hour that does
+// not exist, an hour a change of clocks skips): Qt's parser then reads it as it always did.
+std::optional<QDateTime> plainDeletionDate(QByteArrayView text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const QDate day(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime date(day, time, Qt::LocalTime);
+    if (!date.isValid() || date.date() != day || date.time() != time)
+        return std::nullopt;
+    return date;
+}
+
 std::optional<QDateTime> deletionDate(const QByteArray& value)
 {
-    QDateTime date = QDateTime::fromString(QString::fromLatin1(value.trimmed()), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    const QByteArray text = value.trimmed();
+    if (std::optional<QDateTime> plain = plainDeletionDate(text))
+        return plain;
+    QDateTime date = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     date.setTimeSpec(Qt::LocalTime);
     return date.isValid() ? std::optional(date) : std::nullopt;
 }

@@ -7,6 +7,9 @@
 #include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace SafetyRuleSupport;
 
@@ -30,6 +33,38 @@ QStringList decodedComponents(const std::vector<std::string>& components)
     for (const auto& c : components)
         list.append(FolderNames::decoded(c));
     return list;
+}
+
+// The key of a path whose bytes are all ASCII, as key(components(url)) makes it: decoding,
+// composing and folding change no ASCII character but the capitals, which folding lowers. Nearly
+// every path is one, and the scans judge hundreds of thousands: made in one pass, a ".." taking
+// back the component before it.
+QString asciiPathKey(std::string_view path)
+{
+    std::string key;
+    key.reserve(path.size() + 1);
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view piece = path.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            key.resize(std::min(key.rfind('/'), key.size()));
+            continue;
+        }
+        key.push_back('/');
+        const std::size_t at = key.size();
+        key.append(piece);
+        for (std::size_t i = at; i < key.size(); ++i) {
+            if (key[i] >= 'A' && key[i] <= 'Z')
+                key[i] = char(key[i] - 'A' + 'a');
+        }
+    }
+    if (key.empty())
+        key.push_back('/');
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
 
 } // namespace
@@ -188,6 +223,8 @@ QString SafetyBlocklistRules::key(const QStringList& components)
 
 QString SafetyBlocklistRules::canonicalPathKey(const FileURL& url)
 {
+    if (FolderNames::isAscii(url.native()))
+        return asciiPathKey(url.native());
     return key(components(url));
 }
 

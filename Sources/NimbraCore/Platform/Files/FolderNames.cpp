@@ -20,6 +20,9 @@ bool isAscii(std::string_view raw) noexcept
 
 QString decoded(std::string_view raw)
 {
+    // An ASCII name decodes to its own bytes: no decoder, and no copy of the bytes, is needed.
+    if (isAscii(raw))
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     return QFile::decodeName(QByteArray(raw.data(), qsizetype(raw.size())));
 }
 

@@ -225,8 +225,12 @@ void HeadReadRing::awaitAnswers(std::uint64_t call, std::size_t count, std::size
     int failedWaits = 0;
     while (awaited > 0) {
         io_uring_cqe* cqe = nullptr;
-        __kernel_timespec left = timespecOf(until - std::chrono::steady_clock::now());
-        const int waited = io_uring_wait_cqe_timeout(ring, &cqe, &left);
+        // An answer already in the ring is taken at once: only a wait asks the clock how long it may take.
+        int waited = io_uring_peek_cqe(ring, &cqe);
+        if (waited != 0) {
+            __kernel_timespec left = timespecOf(until - std::chrono::steady_clock::now());
+            waited = io_uring_wait_cqe_timeout(ring, &cqe, &left);
+        }
         if (waited == -EINTR)
             continue;
         if (waited < 0) {

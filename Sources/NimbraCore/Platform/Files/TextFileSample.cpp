@@ -17,6 +17,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The length of the UTF-8 sequence a lead byte opens, with the range its second byte must lie in
@@ -160,12 +164,36 @@ TextFileSample::Verdict gzipVerdict(int fd, TextFileSample::SampleCheck* check)
     }
 }
 
-// Where the plain ASCII without NUL that most logs consist of ends, eight bytes at a time.
+// Whether the 32 bytes at `block` are plain ASCII without NUL: no byte has its high bit set and
+// none is zero. Two vector loads and a mask where the processor has them (every x86-64 one).
+bool plainAsciiBlock(const unsigned char* block)
+{
+#if defined(__SSE2__)
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(low, zero), _mm_cmpeq_epi8(high, zero));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, high), nul)) == 0;
+#else
+    unsigned char any = 0;
+    unsigned char least = 0xff;
+    for (int k = 0; k < 32; ++k) {
+        any |= block[k];
+        least = std::min(least, block[k]);
+    }
+    return (any & 0x80) == 0 && least != 0;
+#endif
+}
+
+// Where the plain ASCII without NUL that most logs consist of ends, a block at a time, then eight
+// bytes at a time (the judge asks it of every file it reads that begins as text).
 qsizetype asciiPrefix(const unsigned char* data, qsizetype size)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     constexpr std::uint64_t highs = 0x8080808080808080ull;
     qsizetype i = 0;
+    while (i + 32 <= size && plainAsciiBlock(data + i))
+        i += 32;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, data + i, sizeof word);

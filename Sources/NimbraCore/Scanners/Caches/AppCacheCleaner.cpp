@@ -23,6 +23,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <mutex>
 #include <unordered_map>
@@ -145,12 +146,17 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
 // a known writer rebuilds it.
 class HeldUserData {
 public:
-    explicit HeldUserData(const PreselectionEvidence& evidence) : evidence_(evidence) {}
+    // `folder`: the folder whose entries are measured, resolved once for all of them.
+    HeldUserData(const PreselectionEvidence& evidence, const FileURL& folder)
+        : evidence_(evidence), folderWithoutLinks_(UserDataJudge::pathWithoutLinks(folder.native()).value_or(std::string()))
+    {
+    }
 
     [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
     {
         return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
-            UserDataJudge::Measured measured = UserDataJudge::measure(url, isCancelled, evidence_);
+            UserDataJudge::Measured measured =
+                UserDataJudge::measure(url, isCancelled, evidence_, {}, folderWithoutLinks_);
             if (measured.note || measured.rebuiltNote) {
                 std::lock_guard lock(mutex_);
                 notes_.emplace(url, Notes{std::move(measured.note), std::move(measured.rebuiltNote)});
@@ -183,6 +189,7 @@ private:
         std::optional<QString> rebuilt;
     };
     const PreselectionEvidence& evidence_;
+    const std::string folderWithoutLinks_;
     std::mutex mutex_;
     std::unordered_map<FileURL, Notes> notes_;
 };
@@ -352,7 +359,7 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
     const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-    HeldUserData held(evidence);
+    HeldUserData held(evidence, folder);
     const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};

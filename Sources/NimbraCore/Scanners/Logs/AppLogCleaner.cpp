@@ -306,7 +306,8 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         // first: it reads the beginnings of a folder's files together, and the reading of the
         // lines below asks what it read rather than reading each file again.
         const LogHeads heads(readingLines[i], maximumCheckedEntries);
-        UserDataJudge::Measured judged = UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness());
+        UserDataJudge::Measured judged =
+            UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness(), found[i].folderWithoutLinks);
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
                                                                deepestCheckedLevel, true, readingLines[i], &heads);
         measured.contents[i] = reading.contents;
@@ -373,7 +374,7 @@ std::vector<AppLogCleaner::FoundLog> AppLogCleaner::findLogs(const PlatformLocat
     struct stat st {};
     const FileURL session = places.previousSessionErrors();
     if (::lstat(session.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !OpenFileTable::holdsOpen(session, openFiles))
-        found.push_back({session, {}, CleanerSupport::modificationTime(st, Qt::UTC), false});
+        found.push_back({session, {}, CleanerSupport::modificationTime(st, Qt::UTC), false, {}});
     // A base folder inside another one would list its logs twice.
     std::vector<FoundLog> unique;
     std::unordered_set<FileURL> seen;
@@ -394,7 +395,8 @@ void AppLogCleaner::collectApplicationLogs(int baseFd, const FileURL& applicatio
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
         const auto entry = logEntryFound(fd.get(), name);
         if (entry && !OpenFileTable::holdsOpenIn(resolvedApplication, name, openFiles))
-            found.push_back({application.appendingNative(name), application.lastComponent(), entry->first, entry->second});
+            found.push_back({application.appendingNative(name), application.lastComponent(), entry->first, entry->second,
+                             resolvedApplication});
     }
 }
 

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 // The engine of the application-log category. Applications here keep their logs inside their own
@@ -124,6 +125,9 @@ private:
         QString owner; // the application folder's name; empty for a log of the session itself
         QDateTime modifiedAt; // as the walk found it
         bool isFolder = false;
+        // The folder that holds the log, its links resolved (as the walk resolved its base folder
+        // once); empty where the walk did not resolve it.
+        std::string folderWithoutLinks;
     };
     // The application folder a path belongs to, by which a clean item is judged.
     struct OwnerEntry {

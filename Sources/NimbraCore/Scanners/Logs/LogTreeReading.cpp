@@ -201,9 +201,9 @@ private:
 
 LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines, const LogHeads* heads)
 {
-    const OwnedDescriptor fd = RegularFile::open(url);
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const OwnedDescriptor fd = RegularFile::open(url, st);
+    if (!fd)
         return {};
     LogTreeReading::Reading reading;
     if (measuring)

@@ -16,6 +16,7 @@
 #include "NimbraCore/Scanners/Support/EntryScan.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -89,16 +90,22 @@ public:
         reportProgress(folder);
         const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
         std::vector<std::string> names;
-        if (!dir || FolderNames::listSorted(dir.get(), names) != 0) {
+        std::vector<unsigned char> types;
+        if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0) {
             warnings_.append(QStringLiteral("Cannot read ") + folder.path());
             return;
         }
-        for (const std::string& name : names) {
-            if (FolderNames::isHidden(name))
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (FolderNames::isHidden(names[i]))
                 continue;
             if (isCancelled_())
                 return;
-            visitChild(dir.get(), folder, name, depth);
+            // A file the listing calls regular is examined only when its name could make it an
+            // installer: of the many others of a Downloads folder, nothing but their type is asked.
+            if (types[i] == DT_REG
+                && !SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(names[i])))
+                continue;
+            visitChild(dir.get(), folder, names[i], depth);
         }
     }
 

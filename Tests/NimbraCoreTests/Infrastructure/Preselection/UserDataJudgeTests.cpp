@@ -424,6 +424,12 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
                              "removing."));
     fixture.symlink("linked-tracker", fixture.native("tracker3"));
     EXPECT_NE(UserDataJudge::measure(fixture.url("linked-tracker/files"), {}, evidence).rebuiltNote, std::nullopt);
+    // So is one whose folder the caller resolved once for all of that folder's items.
+    const std::string throughResolved = judgeWithoutLinks(fixture, "through");
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("through/clipman"), {}, evidence, {}, throughResolved).note),
+              QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
+                             "removing."));
+    EXPECT_EQ(UserDataJudge::pathWithoutLinks(fixture.native("through/clipman")), judgeWithoutLinks(fixture, "xfce4/clipman"));
 }
 
 // A record a known program keeps is the user's whether or not the program is still installed: the

@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -358,6 +359,58 @@ TEST(FreedesktopTrashInfo, DescriptionsReadBackWhatTheTrashWrote)
     EXPECT_FALSE(found[3]);
     EXPECT_FALSE(found[4]) << "a description that is a link is not read";
     EXPECT_FALSE(found[5]);
+}
+
+namespace {
+
+// The process's time zone (the TZ variable the C library reads) for the scope.
+class TrashInfoTimeZone {
+public:
+    explicit TrashInfoTimeZone(const char* zone) : previous_(qgetenv("TZ")), hadPrevious_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~TrashInfoTimeZone()
+    {
+        if (hadPrevious_)
+            qputenv("TZ", previous_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    TrashInfoTimeZone(const TrashInfoTimeZone&) = delete;
+    TrashInfoTimeZone& operator=(const TrashInfoTimeZone&) = delete;
+
+private:
+    QByteArray previous_;
+    bool hadPrevious_;
+};
+
+} // namespace
+
+// A deletion date is read as Qt reads the Trash's format, in local time, also where the clocks
+// change (an hour skipped, an hour twice) and where the date names no day.
+TEST(FreedesktopTrashInfo, DeletionDatesReadAsQtReadsTheirFormat)
+{
+    const FileURL top = FileURL::fromPath(QStringLiteral("/home/u/.local/share"));
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3", "UTC0"}) {
+        const TrashInfoTimeZone inZone(zone);
+        for (const char* written : {"2024-03-01T09:05:00", "2024-03-31T02:30:00", "2024-03-31T03:00:00",
+                                    "2024-03-31T01:59:59", "2024-10-27T02:30:00", "2024-10-06T02:30:00",
+                                    "2024-04-07T02:30:00", "2024-02-29T12:00:00", "2023-02-29T12:00:00",
+                                    "2024-13-01T00:00:00", "2024-03-01T24:00:00", "2024-3-1T09:05:00",
+                                    " 2024-12-31T23:59:59 ", "0000-01-01T00:00:00", "2024-03-01 09:05:00"}) {
+            QDateTime expected =
+                QDateTime::fromString(QString::fromLatin1(written).trimmed(), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+            expected.setTimeSpec(Qt::LocalTime);
+            const auto description =
+                FreedesktopTrashInfo::parse(QByteArray("[Trash Info]\nPath=/p\nDeletionDate=") + written + "\n", top);
+            ASSERT_TRUE(description) << zone << " " << written;
+            EXPECT_EQ(description->deletedAt, expected.isValid() ? std::optional(expected) : std::nullopt)
+                << zone << " " << written;
+        }
+    }
 }
 
 TEST(FreedesktopTrashInfo, ParsesTheTrashInfoGroupOnly)

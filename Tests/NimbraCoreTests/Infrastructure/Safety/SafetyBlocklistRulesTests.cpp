@@ -72,6 +72,13 @@ TEST(SafetyPathKeys, ComponentsResolveDotsWithoutTouchingCase)
     EXPECT_EQ(SafetyBlocklistRules::components(at("/../x")), QStringList{"x"});
     EXPECT_TRUE(SafetyBlocklistRules::components(at("/")).isEmpty());
     EXPECT_EQ(SafetyBlocklistRules::key({}), "/");
+    // An ASCII path's key is made without decoding its components: the same key all the same.
+    for (const char* path : {"/", "/..", "//A//b/./C/..//", "/x/../../Y.Z", "/a b/~C-D_e@1"}) {
+        EXPECT_EQ(SafetyBlocklistRules::canonicalPathKey(at(path)),
+                  SafetyBlocklistRules::key(SafetyBlocklistRules::components(at(path))))
+            << path;
+    }
+    EXPECT_EQ(SafetyBlocklistRules::canonicalPathKey(at("//A//b/./C/..//")), "/a/b");
 }
 
 TEST(SafetyPathKeys, CaseAndCompositionVariantsShareOneKey)

@@ -49,6 +49,23 @@ TEST(TextFileSample, TextIsValidUtf8WithoutNul)
         EXPECT_EQ(TextFileSample::readsAsText(row.bytes, row.truncated), row.text) << row.label;
 }
 
+// Long ASCII runs are checked a block at a time: a NUL or a byte past ASCII is seen wherever it
+// falls in a block, and a character that straddles two blocks is read whole.
+TEST(TextFileSample, EveryPlaceOfALongRunIsChecked)
+{
+    const QByteArray run(100, 'h');
+    for (qsizetype at = 0; at < run.size(); ++at) {
+        QByteArray withNul = run;
+        withNul[at] = '\0';
+        EXPECT_FALSE(TextFileSample::readsAsText(withNul, false)) << "NUL at " << at;
+        QByteArray withLatin1 = run;
+        withLatin1[at] = char(0xe9);
+        EXPECT_FALSE(TextFileSample::readsAsText(withLatin1, false)) << "latin-1 at " << at;
+        const QByteArray withUtf8 = run.left(at) + "\xc3\xa9" + run.mid(at);
+        EXPECT_TRUE(TextFileSample::readsAsText(withUtf8, false)) << "utf-8 at " << at;
+    }
+}
+
 TEST(TextFileSample, FilesAreJudgedByTheirBeginningAndGzipByWhatItInflatesTo)
 {
     FixtureHome fixture;
