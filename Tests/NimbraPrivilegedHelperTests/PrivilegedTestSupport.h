@@ -2,6 +2,7 @@
 
 #include "TestSupport/FixtureHome.h"
 
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
@@ -143,7 +144,7 @@ public:
     // is missing.
     [[nodiscard]] std::string identityOf(const QString& relative) const
     {
-        return *PrivilegedUninstallManifest::identityField(ItemIdentity::ofEntry(system(relative)));
+        return *PrivilegedUninstallManifest::identityField(ItemIdentityReading::ofEntry(system(relative)));
     }
 
     // A REMOVE line for an entry below the root, with its type, owner and identity as they are now

@@ -1,8 +1,9 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ImmutableFile.h"
@@ -33,7 +34,7 @@ AppLeftoverItem leftover(const FileURL& url, std::int64_t bytes)
     item.displayName = url.lastComponent();
     item.allocatedBytes = bytes;
     item.requiresAdmin = true;
-    item.identity = ItemIdentity::ofEntry(url);
+    item.identity = ItemIdentityReading::ofEntry(url);
     return item;
 }
 

@@ -7,23 +7,24 @@
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/CommandLineTools/CLIToolScanner.h"
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Probes/FullDiskAccessChecker.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
-#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/DeveloperEnvironmentDetector.h"
-#include "NimbraCore/Infrastructure/Probes/FullDiskAccessChecker.h"
-#include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
-#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
-#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
-#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
-#include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/UninstalledAppLog.h"
+#include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 #include "NimbraStatusKit/Readers/HardwareHealthReader.h"
 
@@ -196,7 +197,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
         // but not one that only could not be read to its end (a removal that failed on it).
         const bool holdsNothing = S_ISDIR(st.st_mode) && measured.unreadable.empty()
             && ApfsSizeCalculator::holdsNothing(st, measured.bytes);
-        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint), ItemIdentity::ofEntry(url)};
+        return ItemSize{holdsNothing, measured.bytes, std::move(measured.footprint), ItemIdentityReading::ofEntry(url)};
     };
     services.hardwareHealth = [](bool forceRefresh) { return HardwareHealthReader::read(forceRefresh); };
     services.detectDeveloperEnvironment =

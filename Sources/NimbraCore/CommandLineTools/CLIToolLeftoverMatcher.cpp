@@ -2,8 +2,9 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 #include "NimbraCore/CommandLineTools/CLIToolProtectionRules.h"
-#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 #include <sys/stat.h>
 
@@ -99,7 +100,7 @@ std::vector<AppLeftoverItem> leftovers(const CLIToolRecord& record, const std::v
         item.url = place.url;
         item.displayName = place.url.lastComponent();
         item.folder = place.label;
-        item.identity = ItemIdentity::ofEntry(place.url);
+        item.identity = ItemIdentityReading::ofEntry(place.url);
         item.allocatedBytes =
             ApfsSizeCalculator::measureAllocatedBytes(place.url, [&stop] { return stop.stop_requested(); });
         item.matchKind = LeftoverMatchKind::cliToolName;

@@ -2,6 +2,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
@@ -128,7 +129,7 @@ TEST(CleanerStoreWithLiveEngines, MeasuringARowTellsEmptiedFromUnreadable)
     const std::optional<ItemSize> empty = services.measureItem(emptied);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->holdsNothing);
-    EXPECT_EQ(empty->identity, ItemIdentity::ofEntry(emptied));
+    EXPECT_EQ(empty->identity, ItemIdentityReading::ofEntry(emptied));
     const std::optional<ItemSize> unreadable = services.measureItem(locked);
     ASSERT_TRUE(unreadable);
     EXPECT_FALSE(unreadable->holdsNothing) << "a removal that failed on it left it where it was";
@@ -233,7 +234,7 @@ TEST(CleanerStoreWithLiveEngines, TheRowHoldingCleanedLogsShowsWhatIsLeft)
     CleanupCandidate candidate = makeCandidate(CleanupCategoryKind::appLogs, ApfsSizeCalculator::measureAllocatedBytes(logs),
                                                SafetyLevel::safe, true, QStringLiteral("Code / logs"));
     candidate.url = logs;
-    candidate.identity = ItemIdentity::ofEntry(logs);
+    candidate.identity = ItemIdentityReading::ofEntry(logs);
     store.setCategories({makeSummary(CleanupCategoryKind::appLogs, {candidate})});
     store.setSelected(candidate, true);
     AppLeftoverItem orphan(QUuid::createUuid(), code, QStringLiteral("Code"), QStringLiteral(".config"), before,

@@ -4,6 +4,7 @@
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"
@@ -70,7 +71,7 @@ TEST_F(FindingIdentityTest, EveryFindingReplacedSinceTheScanIsLeftAlone)
     for (const CleanupCandidate& candidate : found) {
         categories << rawValue(candidate.category);
         ASSERT_TRUE(candidate.identity) << candidate.url.c_str();
-        EXPECT_EQ(candidate.identity, ItemIdentity::ofEntry(candidate.url)) << candidate.url.c_str();
+        EXPECT_EQ(candidate.identity, ItemIdentityReading::ofEntry(candidate.url)) << candidate.url.c_str();
     }
     EXPECT_EQ(categories, (QStringList{"appCaches", "trash", "appLogs", "temporaryFiles", "oldInstallers", "largeFiles",
                                        "duplicateFiles"}));
@@ -104,6 +105,6 @@ TEST_F(FindingIdentityTest, TheTrashMeasuredOnItsOwnCarriesIdentities)
     options.home = home;
     const auto trashFindings = CleanerServices::live(options).scanTrash().candidates;
     ASSERT_EQ(trashFindings.size(), 1u);
-    EXPECT_EQ(trashFindings[0].identity, ItemIdentity::ofEntry(trashFindings[0].url));
+    EXPECT_EQ(trashFindings[0].identity, ItemIdentityReading::ofEntry(trashFindings[0].url));
     EXPECT_TRUE(trashFindings[0].identity);
 }

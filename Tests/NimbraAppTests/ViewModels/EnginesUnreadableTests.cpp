@@ -4,6 +4,7 @@
 
 #include "FixtureEngines.h"
 #include "NimbraCore/Models/Files/FileOverlaps.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "TestSupport/FixtureHome.h"
@@ -113,7 +114,7 @@ protected:
     SharedFile sharedEntry(const QString& relative) const
     {
         const FileURL url = fixture.url(relative);
-        return {ItemIdentity::ofEntry(url)->key, FixtureHome::allocatedBytes(url)};
+        return {ItemIdentityReading::ofEntry(url)->key, FixtureHome::allocatedBytes(url)};
     }
 
     ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};

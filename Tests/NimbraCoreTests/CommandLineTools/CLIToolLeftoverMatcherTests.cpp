@@ -3,6 +3,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolLeftoverMatcher.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(CLIToolLeftoverMatcherTest, OffersTheToolsFoldersInOrder)
         EXPECT_FALSE(item.isSelectedByDefault || item.isSharedLocked || item.requiresAdmin);
         EXPECT_EQ(item.note, std::nullopt);
         EXPECT_FALSE(item.id.isNull());
-        EXPECT_EQ(item.identity, ItemIdentity::ofEntry(item.url)) << "the entry the search measured";
+        EXPECT_EQ(item.identity, ItemIdentityReading::ofEntry(item.url)) << "the entry the search measured";
         EXPECT_TRUE(item.identity);
     }
     EXPECT_NE(items[0].id, leftoversOf(listedRecord(CLIToolManager::npm, "mytool"))[0].id) << "fresh ids every search";

@@ -2,8 +2,9 @@
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
-#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "TestSupport/ItemReplacement.h"
 
 #include <deque>
@@ -196,7 +197,7 @@ TEST_F(CLIToolUninstallerTest, LeftoversReplacedSinceTheSearchAreLeftAlone)
     for (std::size_t i = 0; i < std::size(places); ++i) {
         fixture.file(rel(places[i]) + "/data", 100);
         AppLeftoverItem item = leftover(places[i]);
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         kept << ItemReplacement::replace(fixture, rel(places[i]), ItemReplacement::kinds()[i]);
         leftovers.push_back(item);
     }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
@@ -76,15 +77,6 @@ constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a
 
 // How much of a line a note shows.
 constexpr std::size_t shownSampleBytes = 60;
-
-std::string childOf(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
-}
 
 bool isAtOrBelow(std::string_view path, std::string_view place)
 {
@@ -244,7 +236,7 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
     if (!evidence.historyFiles.empty() || !evidence.writers.empty() || !evidence.recordFolders.empty()) {
         // The evidence names places without links; so is the item, once, to meet them.
         if (!folderWithoutLinks.empty() && type != S_IFLNK)
-            resolvedRoot_ = childOf(folderWithoutLinks, path.substr(nameStart_));
+            resolvedRoot_ = FolderNames::childPath(folderWithoutLinks, path.substr(nameStart_));
         else if (std::optional<std::string> real = resolvedThroughProc(root_))
             resolvedRoot_ = std::move(*real);
         for (const std::string& file : evidence.historyFiles) {
@@ -302,7 +294,7 @@ void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::s
     if (type == S_IFDIR) {
         if (const unsigned held = heldByFolderName(name); held != 0) {
             std::lock_guard lock(mutex_);
-            flagged_.push_back({childOf(folder, name), held, shownPath(folder, name), 0});
+            flagged_.push_back({FolderNames::childPath(folder, name), held, shownPath(folder, name), 0});
             anyFlagged_.store(true, std::memory_order_relaxed);
         }
         return;
@@ -576,7 +568,7 @@ std::string UserDataJudge::Judgement::shownPath(std::string_view folder, std::st
     std::string shown = root_.substr(nameStart_);
     if (folder.size() > root_.size())
         shown.append(folder.substr(root_.size()));
-    return childOf(shown, name);
+    return FolderNames::childPath(shown, name);
 }
 
 std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std::string_view name) const
@@ -584,7 +576,7 @@ std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std:
     std::string path = resolvedRoot_;
     if (folder.size() > root_.size())
         path.append(folder.substr(root_.size()));
-    return folder.size() < root_.size() ? path : childOf(path, name);
+    return folder.size() < root_.size() ? path : FolderNames::childPath(path, name);
 }
 
 const PreselectionEvidence::Writer* UserDataJudge::Judgement::writerOf(const std::string& path) const

@@ -1,10 +1,11 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/SystemErrorText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -146,7 +147,7 @@ bool isTheItem(int dir, const char* name, const Options& options)
 {
     if (!options.identity)
         return true;
-    const auto now = *name ? ItemIdentity::at(dir, name) : ItemIdentity::ofDescriptor(dir);
+    const auto now = *name ? ItemIdentityReading::at(dir, name) : ItemIdentityReading::ofDescriptor(dir);
     return now && options.identity->isSameEntryAs(*now);
 }
 

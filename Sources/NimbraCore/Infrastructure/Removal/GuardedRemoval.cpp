@@ -1,8 +1,9 @@
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -160,7 +161,7 @@ IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentit
 
 IdentityCheck checkIdentity(int folder, const std::string& name, const ItemIdentity& identity)
 {
-    const std::optional<ItemIdentity> now = ItemIdentity::at(folder, name.c_str());
+    const std::optional<ItemIdentity> now = ItemIdentityReading::at(folder, name.c_str());
     if (!now)
         return errno == ENOENT ? IdentityCheck::gone : IdentityCheck::changed;
     return identity.isSameEntryAs(*now) ? IdentityCheck::same : IdentityCheck::changed;

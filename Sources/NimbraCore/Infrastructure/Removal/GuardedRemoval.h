@@ -66,7 +66,7 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
 // Whether the leaf of the validated location is the entry `identity` names: same, another entry
 // (changed: another key, type or birth, so also one deleted and made again under its freed inode
 // number), or no entry at all (gone). Examines the leaf relative to the location's parent
-// descriptor without following a link (ItemIdentity::at); a leaf that cannot be examined for
+// descriptor without following a link (ItemIdentityReading::at); a leaf that cannot be examined for
 // another reason counts as changed.
 enum class IdentityCheck { same, changed, gone };
 [[nodiscard]] IdentityCheck checkIdentity(const ValidatedLocation& location, const ItemIdentity& identity);

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Platform/Files/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/EntryExamination.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <fcntl.h>
@@ -48,17 +49,6 @@ OwnedDescriptor openListedFolder(const std::string& path, bool followRoot)
     if (!fd && errno == ENAMETOOLONG)
         fd = openPiecewise(path, flags);
     return fd;
-}
-
-std::string childPath(const std::string& folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path.append(folder);
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
 }
 
 std::int64_t blockBytes(const struct stat& st)
@@ -157,7 +147,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         if (type == DT_DIR) {
             if (watch)
                 watch->saw(path, fd.get(), name, S_IFDIR, nullptr);
-            listing.subdirectories.push_back(childPath(path, name));
+            listing.subdirectories.push_back(FolderNames::childPath(path, name));
             return;
         }
         struct stat st {};
@@ -169,7 +159,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         if (watch)
             watch->saw(path, fd.get(), name, st.st_mode & S_IFMT, &st);
         if (S_ISDIR(st.st_mode))
-            listing.subdirectories.push_back(childPath(path, name));
+            listing.subdirectories.push_back(FolderNames::childPath(path, name));
         else if (std::uint64_t(st.st_dev) == device)
             addEntry(listing, st);
     });
@@ -204,7 +194,7 @@ bool DirectorySizeLister::listExamined(const std::string& path, bool root, std::
         }
         const bool here = std::uint64_t(st.st_dev) == device;
         if (S_ISDIR(st.st_mode) && here)
-            listing.subdirectories.push_back(childPath(path, name));
+            listing.subdirectories.push_back(FolderNames::childPath(path, name));
         else if (S_ISDIR(st.st_mode) && foreignLevels > 0)
             foreign.emplace_back(name);
         else if (!S_ISDIR(st.st_mode) && here)

@@ -111,4 +111,15 @@ int listSorted(const FileURL& folder, std::vector<std::string>& names)
     return dir ? listSorted(dir.get(), names) : errno;
 }
 
+std::string childPath(std::string_view folder, std::string_view name)
+{
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
 } // namespace FolderNames

@@ -36,6 +36,9 @@ namespace FolderNames {
 // empty otherwise ("x.DMG" gives "dmg", ".dmg" and "x" give nothing).
 [[nodiscard]] QString lowerCaseExtension(std::string_view name);
 
+// The path of the entry `name` inside `folder`, with one "/" between them.
+[[nodiscard]] std::string childPath(std::string_view folder, std::string_view name);
+
 [[nodiscard]] inline bool isHidden(std::string_view name) noexcept { return name.starts_with('.'); }
 
 } // namespace FolderNames

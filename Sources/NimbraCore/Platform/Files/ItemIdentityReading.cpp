@@ -1,4 +1,4 @@
-#include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 #include "NimbraCore/Platform/Files/InodeGeneration.h"
 
@@ -52,7 +52,7 @@ std::optional<ItemIdentity> statxIdentity(int folder, const char* name, int flag
 
 } // namespace
 
-std::optional<ItemIdentity> ItemIdentity::at(int folder, const char* name, BirthSources sources)
+std::optional<ItemIdentity> ItemIdentityReading::at(int folder, const char* name, BirthSources sources)
 {
     struct statx sx {};
     std::optional<ItemIdentity> identity = statxIdentity(folder, name, 0, sources.birthTime, sx);
@@ -63,7 +63,7 @@ std::optional<ItemIdentity> ItemIdentity::at(int folder, const char* name, Birth
     return identity;
 }
 
-std::optional<ItemIdentity> ItemIdentity::ofDescriptor(int descriptor, BirthSources sources)
+std::optional<ItemIdentity> ItemIdentityReading::ofDescriptor(int descriptor, BirthSources sources)
 {
     struct statx sx {};
     std::optional<ItemIdentity> identity = statxIdentity(descriptor, "", AT_EMPTY_PATH, sources.birthTime, sx);
@@ -73,7 +73,7 @@ std::optional<ItemIdentity> ItemIdentity::ofDescriptor(int descriptor, BirthSour
     return identity;
 }
 
-std::optional<ItemIdentity> ItemIdentity::ofEntry(const FileURL& url)
+std::optional<ItemIdentity> ItemIdentityReading::ofEntry(const FileURL& url)
 {
     if (url.isEmpty())
         return std::nullopt;

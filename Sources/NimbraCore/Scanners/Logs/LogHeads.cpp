@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
 
 #include <QByteArrayView>
@@ -17,17 +18,6 @@ bool hasGzipName(std::string_view name)
 {
     return name.size() >= 3 && name[name.size() - 3] == '.' && std::tolower(static_cast<unsigned char>(name[name.size() - 2])) == 'g'
         && std::tolower(static_cast<unsigned char>(name[name.size() - 1])) == 'z';
-}
-
-std::string headPath(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path.append(folder);
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
 }
 
 } // namespace
@@ -62,5 +52,5 @@ void LogHeads::record(std::string_view folder, std::string_view name, const stru
     file.st = st;
     const std::lock_guard lock(mutex_);
     if (files_.size() < capacity_)
-        files_.insert_or_assign(headPath(folder, name), std::move(file));
+        files_.insert_or_assign(FolderNames::childPath(folder, name), std::move(file));
 }

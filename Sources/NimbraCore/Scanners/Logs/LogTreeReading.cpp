@@ -1,11 +1,12 @@
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
+#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Files/TextFileSample.h"
-#include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 
 #include <cerrno>
@@ -156,7 +157,7 @@ private:
         const OwnedDescriptor inner(::openat(folderFd, name.c_str(), noFollowFolderFlags));
         if (!inner)
             return Contents::notText;
-        return readFolder(inner.get(), heads_ ? childOf(folder, name) : std::string(), level + 1,
+        return readFolder(inner.get(), heads_ ? FolderNames::childPath(folder, name) : std::string(), level + 1,
                           tally ? entered(inner.get(), *tally) : nullptr);
     }
 
@@ -164,21 +165,13 @@ private:
     // its examination.
     Contents readFile(int folderFd, const std::string& folder, const std::string& name, struct stat& st)
     {
-        if (const LogHeads::File* known = heads_ ? heads_->find(childOf(folder, name)) : nullptr) {
+        if (const LogHeads::File* known = heads_ ? heads_->find(FolderNames::childPath(folder, name)) : nullptr) {
             st = known->st;
             if (known->text && known->conversation && lines_.matches)
                 lines_.matched = true;
             return known->text ? Contents::text : Contents::notText;
         }
         return logContentsOf(TextFileSample::judge(folderFd, name.c_str(), &st, &lines_));
-    }
-
-    static std::string childOf(const std::string& folder, const std::string& name)
-    {
-        std::string path = folder;
-        if (path.empty() || path.back() != '/')
-            path.push_back('/');
-        return path.append(name);
     }
 
     // The tally below a subfolder, as a walk decides whether to enter it; null when it does not.
@@ -207,7 +200,7 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
         return {};
     LogTreeReading::Reading reading;
     if (measuring)
-        reading.identity = ItemIdentity::ofDescriptor(fd.get());
+        reading.identity = ItemIdentityReading::ofDescriptor(fd.get());
     const std::string name = url.lastComponentNative();
     TextFileSample::SampleCheck lines = conversationCheck(readingLines);
     const LogHeads::File* known = heads ? heads->find(url.native()) : nullptr;
@@ -238,7 +231,7 @@ LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, 
     Reading reading;
     std::optional<Tally> tally;
     if (measuring) {
-        reading.identity = ItemIdentity::ofDescriptor(fd.get());
+        reading.identity = ItemIdentityReading::ofDescriptor(fd.get());
         // The log itself always counts, as the root of a walk does.
         struct stat st {};
         bool mountRoot = false;

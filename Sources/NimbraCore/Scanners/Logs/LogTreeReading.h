@@ -35,7 +35,7 @@ struct Reading {
     // Set when the log was read to its end (text, tooLargeToCheck, conversation): what measuring it
     // would find.
     std::optional<ApfsSizeCalculator::Measurement> measurement;
-    // The log's own (ItemIdentity::ofDescriptor of what was opened at the path, never through a
+    // The log's own (ItemIdentityReading::ofDescriptor of what was opened at the path, never through a
     // link), when measuring was asked for and the log could be opened.
     std::optional<ItemIdentity> identity;
 };

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
@@ -161,8 +162,8 @@ void recordIdentities(std::vector<CleanupCandidate>& candidates)
                                                    : -1);
         for (size_t k = begin; k < end; ++k) {
             CleanupCandidate& candidate = candidates[reads[k].index];
-            candidate.identity = folder ? ItemIdentity::at(folder.get(), reads[k].name.c_str())
-                                        : ItemIdentity::ofEntry(candidate.url);
+            candidate.identity = folder ? ItemIdentityReading::at(folder.get(), reads[k].name.c_str())
+                                        : ItemIdentityReading::ofEntry(candidate.url);
         }
     });
 }

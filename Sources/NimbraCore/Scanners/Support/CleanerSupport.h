@@ -76,7 +76,7 @@ void sortLargestFirst(std::vector<CleanupCandidate>& candidates);
 // container runtimes, the aged-entry prunes, which choose their entries when they run).
 [[nodiscard]] bool isRemovedByPath(const CleanupCandidate& candidate);
 // Records, for every candidate removed by its path that has no identity yet, the entry its path
-// names now (as ItemIdentity::ofEntry reads it, through its folder opened once for all the findings
+// names now (as ItemIdentityReading::ofEntry reads it, through its folder opened once for all the findings
 // in it, on the shared sizing pool); one that cannot be examined keeps none. Run as a scan's
 // findings are handed over, so the identity is that of the item the user then reviews.
 void recordIdentities(std::vector<CleanupCandidate>& candidates);

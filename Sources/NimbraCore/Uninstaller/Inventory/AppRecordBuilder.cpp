@@ -1,20 +1,21 @@
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
 
-#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/WineLauncher.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
-#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 
@@ -120,7 +121,7 @@ std::vector<InstalledAppRecord::FoundPart> foundPartsOf(const std::vector<FileUR
         urls.push_back(launcher.url);
     std::vector<InstalledAppRecord::FoundPart> parts;
     for (const FileURL& part : urls) {
-        if (const auto identity = ItemIdentity::ofEntry(part))
+        if (const auto identity = ItemIdentityReading::ofEntry(part))
             parts.push_back({part, *identity});
     }
     return parts;

@@ -1,14 +1,15 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
-#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
-#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 
 #include <QUuid>
@@ -320,7 +321,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
         const bool lockedByCopy = anotherCopy && isLockedByAnotherCopy(hit.matchKind);
         const bool locked = hit.isSharedLocked || lockedByCopy;
         std::optional<QString> note = lockedByCopy && !hit.isSharedLocked ? std::optional(anotherCopyNote) : hit.note;
-        const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(hit.url);
+        const std::optional<ItemIdentity> identity = ItemIdentityReading::ofEntry(hit.url);
         // The folders and files of the user's own places are judged. What only starts a program (a
         // launcher, an autostart entry, a service, the launcher's icon), what lies outside the home
         // and what another copy keeps are not the user's data to judge.

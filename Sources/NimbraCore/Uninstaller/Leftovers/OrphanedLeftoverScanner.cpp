@@ -1,21 +1,22 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 
+#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
-#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
+#include "NimbraCore/Infrastructure/Safety/ScanRefusals.h"
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Platform/Packages/AptCachedArchiveReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
-#include "NimbraCore/Infrastructure/Safety/ScanRefusals.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
-#include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
@@ -446,7 +447,7 @@ bool OrphanedLeftoverScanner::addEntry(Pass& pass, const FileURL& url, const QSt
         if (uninstalled->isValid())
             evidence.removedOn = *uninstalled;
     }
-    const std::optional<ItemIdentity> identity = ItemIdentity::ofEntry(url);
+    const std::optional<ItemIdentity> identity = ItemIdentityReading::ofEntry(url);
     const auto stopped = [&pass] { return pass.stopped(); };
     // A package's configuration files in /etc are the package's, not the user's data to judge.
     std::optional<UserDataJudge::Measured> judged;

@@ -6,6 +6,7 @@
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ TEST(FdTreeRemover, RemovesOnlyTheEntryItWasGiven)
 {
     FixtureHome fixture;
     fixture.file("cache/old", 10);
-    const std::optional<ItemIdentity> scanned = ItemIdentity::ofEntry(fixture.url("cache"));
+    const std::optional<ItemIdentity> scanned = ItemIdentityReading::ofEntry(fixture.url("cache"));
     ASSERT_EQ(::rename(fixture.native("cache").c_str(), fixture.native("moved").c_str()), 0);
     fixture.file("cache/new", 10);
     const OwnedDescriptor dir = openFolder(fixture.url());
@@ -199,11 +200,11 @@ TEST(FdTreeRemover, LeavesAnEntryMadeAgainUnderItsNameWhole)
             const std::string label = std::string(folder ? "folder" : "file") + (forged ? ", same key" : "");
             const auto make = [&] { folder ? (void)fixture.file("entry/kept", 10) : (void)fixture.file("entry", 10); };
             make();
-            std::optional<ItemIdentity> recorded = ItemIdentity::ofEntry(fixture.url("entry"));
+            std::optional<ItemIdentity> recorded = ItemIdentityReading::ofEntry(fixture.url("entry"));
             std::filesystem::remove_all(fixture.native("entry"));
             make();
             if (forged)
-                recorded = RemadeEntry::bornAgain(*ItemIdentity::ofEntry(fixture.url("entry")));
+                recorded = RemadeEntry::bornAgain(*ItemIdentityReading::ofEntry(fixture.url("entry")));
             try {
                 FdTreeRemover::remove("entry", dir.get(), false, false, std::nullopt, false, 0, recorded);
                 ADD_FAILURE() << label << ": the entry made again was removed";

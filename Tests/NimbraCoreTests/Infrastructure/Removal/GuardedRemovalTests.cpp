@@ -9,8 +9,9 @@
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
-#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/MountBoundary.h"
 
 #include <QDir>
@@ -233,9 +234,9 @@ TEST_F(GuardedRemovalTest, AnItemReplacedSinceTheScanIsLeftAloneInEveryMode)
             const QString relative = QStringLiteral("home/.cache/item%1").arg(++n);
             fixture.file(relative + "/blob", 6000);
             CleanupCandidate item = candidate(fixture.url(relative));
-            item.identity = ItemIdentity::ofEntry(item.url);
+            item.identity = ItemIdentityReading::ofEntry(item.url);
             const QString kept = ItemReplacement::replace(fixture, relative, replacement);
-            const std::optional<ItemIdentity> replaced = ItemIdentity::ofEntry(item.url);
+            const std::optional<ItemIdentity> replaced = ItemIdentityReading::ofEntry(item.url);
 
             const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                         FileURL::fromPath("/"), {}, mode.permanently, mode.trash, false);
@@ -243,7 +244,7 @@ TEST_F(GuardedRemovalTest, AnItemReplacedSinceTheScanIsLeftAloneInEveryMode)
             EXPECT_EQ(outcome.status, OutcomeStatus::skipped) << label;
             EXPECT_EQ(outcome.message, QString::fromLatin1(changedSinceScanText)) << label;
             EXPECT_EQ(outcome.reclaimedBytes, 0) << label;
-            EXPECT_EQ(ItemIdentity::ofEntry(item.url), replaced) << label;
+            EXPECT_EQ(ItemIdentityReading::ofEntry(item.url), replaced) << label;
             EXPECT_TRUE(FixtureHome::exists(fixture.url(kept))) << label;
             EXPECT_TRUE(FixtureHome::exists(fixture.url(ItemReplacement::asidePath("away", relative) + "/blob"))) << label;
         }
@@ -269,11 +270,11 @@ TEST_F(GuardedRemovalTest, AnItemDeletedAndMadeAgainIsLeftAlone)
             const QString relative = QStringLiteral("home/.cache/remade%1").arg(++n);
             const auto make = [&] { return c.folder ? fixture.file(relative + "/blob", 10).deletingLastComponent() : fixture.file(relative, 10); };
             CleanupCandidate item = candidate(make());
-            item.identity = ItemIdentity::ofEntry(item.url);
+            item.identity = ItemIdentityReading::ofEntry(item.url);
             std::filesystem::remove_all(item.url.native());
             (void)make();
             if (c.forged)
-                item.identity = RemadeEntry::bornAgain(*ItemIdentity::ofEntry(item.url));
+                item.identity = RemadeEntry::bornAgain(*ItemIdentityReading::ofEntry(item.url));
 
             const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                         FileURL::fromPath("/"), {}, permanently, fakeTrash, false);
@@ -297,7 +298,7 @@ TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
     };
 
     CleanupCandidate filled = candidate(fixture.file("home/.cache/filled/a", 10).deletingLastComponent());
-    filled.identity = ItemIdentity::ofEntry(filled.url);
+    filled.identity = ItemIdentityReading::ofEntry(filled.url);
     fixture.file("home/.cache/filled/b", 5000);
     std::filesystem::remove(fixture.native("home/.cache/filled/a"));
     fixture.setMode("home/.cache/filled", 0750);
@@ -305,7 +306,7 @@ TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
     EXPECT_FALSE(FixtureHome::exists(filled.url));
 
     CleanupCandidate log = candidate(fixture.file("home/.config/tool/tool.log", 10));
-    log.identity = ItemIdentity::ofEntry(log.url);
+    log.identity = ItemIdentityReading::ofEntry(log.url);
     {
         QFile grown(log.url.path());
         ASSERT_TRUE(grown.open(QIODevice::Append));
@@ -327,7 +328,7 @@ TEST_F(GuardedRemovalTest, OnlyTheIdentityOfAnItemDecides)
 TEST_F(GuardedRemovalTest, AReplacementRightAfterTheValidationIsFound)
 {
     CleanupCandidate item = candidate(fixture.file("home/.cache/late/a", 10).deletingLastComponent());
-    item.identity = ItemIdentity::ofEntry(item.url);
+    item.identity = ItemIdentityReading::ofEntry(item.url);
     for (bool permanently : {true, false}) {
         const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                     FileURL::fromPath("/"), {}, permanently, fakeTrash, false, [&] {
@@ -417,7 +418,7 @@ TEST_F(GuardedRemovalTest, AnImmutableFileStaysAndEverythingElseOfTheItemGoes)
     if (!stuck.isSet())
         GTEST_SKIP() << ImmutableFile::refused;
     CleanupCandidate item = candidate(fixture.url("home/.cache/stuck"));
-    item.identity = ItemIdentity::ofEntry(item.url);
+    item.identity = ItemIdentityReading::ofEntry(item.url);
     item.allocatedBytes = FixtureHome::treeBytes(item.url);
     const RemovalWatch watch = RemovalWatch::tallyOnly();
 
@@ -440,7 +441,7 @@ TEST_F(GuardedRemovalTest, AnUnreadableFolderStaysAndEverythingElseOfTheItemGoes
         fixture.file(QStringLiteral("home/.cache/locked/part%1").arg(part), 100'000);
     fixture.file("home/.cache/locked/private/secret", 100);
     CleanupCandidate item = candidate(fixture.url("home/.cache/locked"));
-    item.identity = ItemIdentity::ofEntry(item.url);
+    item.identity = ItemIdentityReading::ofEntry(item.url);
     item.allocatedBytes = FixtureHome::treeBytes(item.url);
     fixture.setMode("home/.cache/locked/private", 0);
     UnprivilegedScope::handOver(home);
@@ -485,7 +486,7 @@ TEST_F(GuardedRemovalTest, WhereNothingTellsAMountNoFolderGoesAndTheOutcomeSaysW
         if (!RefusedSystemCalls::install(sandbox))
             return RefusedSystemCalls::unavailable;
         CleanupCandidate item = candidate(fixture.url("home/.cache/sealed"));
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         for (const bool permanently : {true, false}) {
             const auto outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home,
                                                         FileURL::fromPath("/"), {}, permanently, systemKind, false);
@@ -519,7 +520,7 @@ TEST_F(GuardedRemovalTest, ARecordedBirthPartThatCanNoLongerBeReadLeavesTheItemA
     int n = 0;
     for (const auto& row : rows) {
         CleanupCandidate item = candidate(fixture.file(QStringLiteral("home/.cache/kept%1/blob").arg(++n), 10).deletingLastComponent());
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         ASSERT_TRUE(item.identity) << row.name;
         if (!row.recorded(item.identity->birth)) {
             std::printf("[ note ] this file system keeps no %s\n", row.name);

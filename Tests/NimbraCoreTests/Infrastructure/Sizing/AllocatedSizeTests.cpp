@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
@@ -170,12 +171,12 @@ TEST(AllocatedSize, MeasurementNamesTheFilesWithOtherNamesOnceForSumsOverItems)
     EXPECT_EQ(std::vector<SharedFile>(file.footprint.shared().begin(), file.footprint.shared().end()),
               std::vector<SharedFile>{shared})
         << "a file item with other names lists itself";
-    EXPECT_EQ(ItemIdentity::ofEntry(single)->key, shared.key);
+    EXPECT_EQ(ItemIdentityReading::ofEntry(single)->key, shared.key);
 
     // Across cleaners each item comes with its identity; the file offered whole adds nothing more.
     DistinctByteSum sum;
-    sum.add(tree.bytes, tree.footprint, ItemIdentity::ofEntry(home.url("tree")));
-    sum.add(file.bytes, file.footprint, ItemIdentity::ofEntry(single));
+    sum.add(tree.bytes, tree.footprint, ItemIdentityReading::ofEntry(home.url("tree")));
+    sum.add(file.bytes, file.footprint, ItemIdentityReading::ofEntry(single));
     EXPECT_EQ(sum.total(), FixtureHome::treeBytes(home.url("tree"))) << "as du counts the two together";
     EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).bytes, sum.total()) << "two parts of one item, the file once";
     EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).footprint, tree.footprint);

@@ -1,6 +1,7 @@
 #include "TestSupport/FixtureHome.h"
 
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ const BirthReading everyBirthReading[] = {{"birth time and generation", {}}, {"b
 
 std::optional<ItemIdentity> identityRead(const FixtureHome& fixture, const QString& relative, BirthSources sources)
 {
-    return ItemIdentity::at(AT_FDCWD, fixture.native(relative).c_str(), sources);
+    return ItemIdentityReading::at(AT_FDCWD, fixture.native(relative).c_str(), sources);
 }
 
 } // namespace
@@ -138,7 +139,7 @@ TEST(ItemIdentity, ReadsTheSameThroughADescriptorAndSaysWhenNothingIsThere)
             for (const int flags : {O_RDONLY, O_PATH}) {
                 const int fd = ::open(fixture.native(relative).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
                 ASSERT_GE(fd, 0) << relative;
-                const auto byDescriptor = ItemIdentity::ofDescriptor(fd, reading.sources);
+                const auto byDescriptor = ItemIdentityReading::ofDescriptor(fd, reading.sources);
                 ::close(fd);
                 const auto byName = identityRead(fixture, relative, reading.sources);
                 ASSERT_TRUE(byDescriptor && byName) << relative;
@@ -155,5 +156,5 @@ TEST(ItemIdentity, ReadsTheSameThroughADescriptorAndSaysWhenNothingIsThere)
     errno = 0;
     EXPECT_FALSE(identityRead(fixture, "missing", {}));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(ItemIdentity::ofEntry(fixture.url("folder")), identityRead(fixture, "folder", {}));
+    EXPECT_EQ(ItemIdentityReading::ofEntry(fixture.url("folder")), identityRead(fixture, "folder", {}));
 }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
@@ -71,7 +72,7 @@ TEST(LogTreeReading, ALogReadToItsEndMeasuresAsAWalkAndIsNamedAsItsPath)
     ASSERT_TRUE(folder.measurement);
     EXPECT_EQ(*folder.measurement, ApfsSizeCalculator::measure(logs));
     EXPECT_EQ(folder.measurement->footprint.shared().size(), 2u) << "twice.log and shared.log, once each";
-    EXPECT_EQ(folder.identity, ItemIdentity::ofEntry(logs));
+    EXPECT_EQ(folder.identity, ItemIdentityReading::ofEntry(logs));
 
     for (const char* name : {"logs/app.log", "logs/empty.log", "logs/shared.log"}) {
         const FileURL file = fixture.url(name);
@@ -79,7 +80,7 @@ TEST(LogTreeReading, ALogReadToItsEndMeasuresAsAWalkAndIsNamedAsItsPath)
         ASSERT_EQ(reading.contents, Contents::text) << name;
         ASSERT_TRUE(reading.measurement) << name;
         EXPECT_EQ(*reading.measurement, ApfsSizeCalculator::measure(file)) << name;
-        EXPECT_EQ(reading.identity, ItemIdentity::ofEntry(file)) << name;
+        EXPECT_EQ(reading.identity, ItemIdentityReading::ofEntry(file)) << name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ TEST(CleanerSupport, RecordsIdentitiesOfFindingsRemovedByTheirPathOnly)
 
     CleanerSupport::recordIdentities(found);
 
-    EXPECT_EQ(found[0].identity, ItemIdentity::ofEntry(folder));
+    EXPECT_EQ(found[0].identity, ItemIdentityReading::ofEntry(folder));
     EXPECT_TRUE(found[0].identity && found[0].identity->type == S_IFDIR);
-    EXPECT_EQ(found[1].identity, ItemIdentity::ofEntry(target));
+    EXPECT_EQ(found[1].identity, ItemIdentityReading::ofEntry(target));
     for (std::size_t i = 2; i < 8; ++i)
         EXPECT_FALSE(found[i].identity) << i;
     EXPECT_EQ(found[8].identity, earlier);
@@ -71,7 +72,7 @@ TEST(CleanerSupport, RecordedIdentitiesAreThoseTheirPathsNameAlone)
     CleanerSupport::recordIdentities(found);
 
     for (const CleanupCandidate& candidate : found)
-        EXPECT_EQ(candidate.identity, ItemIdentity::ofEntry(candidate.url)) << candidate.url.native();
+        EXPECT_EQ(candidate.identity, ItemIdentityReading::ofEntry(candidate.url)) << candidate.url.native();
     EXPECT_TRUE(found[1].identity && found[1].identity->type == S_IFDIR);
     EXPECT_EQ(found[151].identity, found[150].identity);
     EXPECT_TRUE(found[152].identity && found[152].identity->type == S_IFLNK);

@@ -1,8 +1,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
-#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
@@ -99,7 +100,7 @@ TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSorts
         EXPECT_EQ(found->requiresAdmin, e.admin) << e.path;
         EXPECT_EQ(found->displayName, found->url.lastComponent());
         EXPECT_FALSE(found->isSharedLocked);
-        EXPECT_TRUE(found->identity && found->identity == ItemIdentity::ofEntry(found->url)) << e.path;
+        EXPECT_TRUE(found->identity && found->identity == ItemIdentityReading::ofEntry(found->url)) << e.path;
     }
     const AppLeftoverItem* receipt = item(result.items, "root/etc/default/scribble");
     EXPECT_EQ(receipt->pkgReceiptID, "scribble");

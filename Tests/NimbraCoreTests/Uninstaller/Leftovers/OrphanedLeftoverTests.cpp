@@ -1,7 +1,8 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
-#include "NimbraCore/Platform/Processes/ProcessRunner.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
+#include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
@@ -175,7 +176,7 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     EXPECT_EQ(conf.matchKind, LeftoverMatchKind::pkgReceipt);
     EXPECT_EQ(conf.pkgReceiptID, "gonepkg");
     for (const AppLeftoverItem& found : {notes[0], conf})
-        EXPECT_TRUE(found.identity && found.identity == ItemIdentity::ofEntry(found.url)) << "the entry the scan measured";
+        EXPECT_TRUE(found.identity && found.identity == ItemIdentityReading::ofEntry(found.url)) << "the entry the scan measured";
     ASSERT_EQ(scan.warnings.size(), 1u) << "the running program's folder is refused with a warning";
     EXPECT_TRUE(scan.warnings[0].startsWith("Skipped ")) << scan.warnings[0].toStdString();
 }

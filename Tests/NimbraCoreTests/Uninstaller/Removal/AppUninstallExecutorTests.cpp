@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraCore/Uninstaller/Removal/ConfigPurgeSelection.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
@@ -551,7 +552,7 @@ TEST_F(AppUninstallExecutorTest, AReplacedHomePartKeepsAnEscalatedApplicationWho
                                              "usr/local/share/applications");
     InstalledAppRecord app = withSize(UninstallerFixture::app("tool", "Tool", {AppInstallOwner::Kind::userInstall, {}, true, {image}, {}},
                                                               "Tool.AppImage", entry), 4096);
-    app.foundParts = {{image, *ItemIdentity::ofEntry(image)}};
+    app.foundParts = {{image, *ItemIdentityReading::ofEntry(image)}};
     const QString kept = ItemReplacement::replace(system.fixture, "home/Applications/Tool.AppImage", ItemReplacement::kinds()[0]);
 
     const auto outcomes = executor().uninstall(app, {}, true, {}, {}, true);
@@ -570,7 +571,7 @@ TEST_F(AppUninstallExecutorTest, LeftoversReplacedSinceTheSearchAreLeftAloneOnEv
     const auto found = [&](const QString& relative, bool admin = false) {
         system.fixture.file(relative + "/data", 100);
         AppLeftoverItem item = leftover(system.fixture.url(relative), 100, admin);
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         return item;
     };
     const auto replaceAll = [&](const std::vector<AppLeftoverItem>& items) {
@@ -609,7 +610,7 @@ TEST_F(AppUninstallExecutorTest, AUserServiceIsStoppedOnlyWhenItsOwnUnitFileGoes
         const QString relative = "home/.config/systemd/user/" + name;
         system.fixture.file(relative, 50);
         AppLeftoverItem item = leftover(system.fixture.url(relative), 50);
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         return item;
     };
     const InstalledAppRecord app = handInstalled();

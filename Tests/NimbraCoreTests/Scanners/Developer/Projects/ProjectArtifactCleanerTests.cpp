@@ -1,6 +1,7 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
+#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 #include "TestSupport/ItemReplacement.h"
 
@@ -149,7 +150,7 @@ TEST_F(ProjectArtifactCleanerTest, ATargetReplacedSinceTheScanIsLeftAlone)
         fixture.file(rel("Documents/" + crate + "/Cargo.toml"), 10);
         fixture.file(rel("Documents/" + crate + "/target/debug/app"), 8192);
         CleanupCandidate item = rustTarget(crate);
-        item.identity = ItemIdentity::ofEntry(item.url);
+        item.identity = ItemIdentityReading::ofEntry(item.url);
         const QString kept = ItemReplacement::replace(fixture, rel("Documents/" + crate + "/target"), kind);
         for (const bool permanently : {true, false}) {
             const auto outcomes = clean({item}, permanently);
