@@ -20,6 +20,7 @@
 # Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/page-cache.sh"
 build=${1:?usage: compare-scan.sh <bench build folder>}
 tool="$build/bin/WholeScanBenchmark"
 entries=${KORVANE_SCAN_ENTRIES:-1000000}
@@ -61,27 +62,6 @@ app_caches_line() {
   r=$(ratio "$judging" "$2")
   echo "App Caches: step $(ms "$1"), walk of its folder $(ms "$2"), judging / walk = $r (goal at most $goal_judging: $(verdict "$r" "$goal_judging"))"
 }
-# The page cache is written back and dropped as root, or through sudo when it asks no password.
-drop_page_cache() {
-  if ((EUID == 0)); then
-    sync && echo 3 >/proc/sys/vm/drop_caches
-  else
-    sudo -n sh -c 'sync && echo 3 >/proc/sys/vm/drop_caches'
-  fi
-}
-# cold_refusal: why the cold rounds cannot be measured (dropping the cache once to learn it), or
-# nothing when they can.
-cold_refusal() {
-  local error
-  if ((cold_runs <= 0)); then
-    echo "KORVANE_SCAN_COLD_RUNS is $cold_runs"
-  elif ((EUID != 0)) && ! { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }; then
-    echo "the page cache can only be dropped by root (run as root, or with sudo that asks no password)"
-  elif ! error=$(drop_page_cache 2>&1); then
-    echo "dropping the page cache failed (${error##*: })"
-  fi
-}
-
 generated=$("$tool" --generate "$tree")
 echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
@@ -129,7 +109,7 @@ for ((i = 0; i < runs; i++)); do
 done
 app_caches_line "$(printf '%s\n' "${step_ns[@]}" | median)" "$(printf '%s\n' "${caches_ns[@]}" | median)"
 
-refusal=$(cold_refusal)
+refusal=$(cold_refusal "$cold_runs")
 if [ -n "$refusal" ]; then
   echo "cold rounds NOT MEASURED: $refusal"
   exec bash "$(dirname "$0")/real-home-scan.sh" "$build"

@@ -16,6 +16,7 @@
 # Usage: real-home-scan.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/page-cache.sh"
 build=${1:?usage: real-home-scan.sh <bench build folder>}
 tool="$build/bin/WholeScanBenchmark"
 runs=${KORVANE_SCAN_RUNS:-5}
@@ -24,27 +25,20 @@ tree="$("$build/bin/BenchmarkCacheFolder")/real-home"
 caches="$tree/home/.cache"
 
 ms() { scaled "$1" 1e6 0 " ms"; }
-drop_caches() {
-  if ((EUID == 0)); then
-    sync && echo 3 >/proc/sys/vm/drop_caches
-  else
-    sudo -n sh -c 'sync && echo 3 >/proc/sys/vm/drop_caches'
-  fi
-}
 # round <warm|cold> <ring: on|off>: "<scan> <program's walk> <plain walk> <App Caches step> <its
 # folder's walk>", nanoseconds, the page cache dropped before each run when cold.
 round() {
   local scan own plain id step_ms walk
-  [ "$1" = warm ] || drop_caches
+  [ "$1" = warm ] || drop_page_cache
   read -r scan _ < <(KORVANE_HEAD_RING=$2 "$tool" --scan "$tree" 2>/dev/null)
-  [ "$1" = warm ] || drop_caches
+  [ "$1" = warm ] || drop_page_cache
   read -r own _ < <("$tool" --walk "$tree" 2>/dev/null)
-  [ "$1" = warm ] || drop_caches
+  [ "$1" = warm ] || drop_page_cache
   read -r plain _ < <("$tool" --plain-walk "$tree" 2>/dev/null)
-  [ "$1" = warm ] || drop_caches
+  [ "$1" = warm ] || drop_page_cache
   read -r id step_ms _ <<<"$(KORVANE_HEAD_RING=$2 "$tool" --steps "$tree" appCaches 2>/dev/null)"
   [ "$id" = appCaches ] || { echo "no appCaches line from --steps" >&2; return 1; }
-  [ "$1" = warm ] || drop_caches
+  [ "$1" = warm ] || drop_page_cache
   read -r walk _ < <("$tool" --walk "$caches" 2>/dev/null)
   echo "$scan $own $plain $((step_ms * 1000000)) $walk"
 }
@@ -78,8 +72,9 @@ entries=$("$tool" --generate-real "$tree")
 echo "real-shaped home: $tree ($entries entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
 rounds warm warm on "$runs" - 1.0
-if ((cold_runs <= 0)) || ! drop_caches 2>/dev/null; then
-  echo "real-shaped home: cold rounds NOT MEASURED (the page cache can be dropped only by root or sudo without a password)"
+refusal=$(cold_refusal "$cold_runs")
+if [ -n "$refusal" ]; then
+  echo "real-shaped home: cold rounds NOT MEASURED: $refusal"
   exit 0
 fi
 rounds cold cold on "$cold_runs" 1.25 1.0
