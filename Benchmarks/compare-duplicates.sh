@@ -62,7 +62,8 @@ measure() {
   echo "$line"
 }
 
-mb() { scaled "$1" 1000 0 " MB"; }
+# The peaks are maximum resident set sizes as /usr/bin/time reports them: in KiB.
+mb() { scaled "$(($1 * 1024))" 1000000 0 " MB"; }
 per_file() { scaled "$1" "$files" 0 " bytes/file"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 # SHA-256 bytes per second of one core, from openssl's own measurement over 64 KiB blocks.
@@ -157,7 +158,7 @@ compare_tree() {
     [ -n "${wall[rdfind]:-}" ] && echo ", rdfind / korvane = $(ratio "${wall[rdfind]}" "${wall[korvane]}")")"
   echo "peak memory (maximum resident set size), median of $count: $memory_line"
   echo "$label: peak memory korvane / jdupes = $memory (goal at most $goal_memory: $(verdict "$memory" "$goal_memory" max));" \
-    "korvane holds $(per_file $(((peak[korvane] - empty_kb) * 1000))) walked beyond its own $(mb "$empty_kb")"
+    "korvane holds $(per_file $(((peak[korvane] - empty_kb) * 1024))) walked beyond its own $(mb "$empty_kb")"
   candidate_lines "${peak[korvane]}"
   echo "CPU time (all threads), median of $count: $cpu_line"
   echo "load average after the rounds: $(load); runs taken again after reading from the disk: $reruns"
@@ -169,8 +170,8 @@ compare_tree() {
 candidate_lines() { # candidate_lines <korvane peak KB>: its memory per candidate file
   local candidates above_empty above_pair goal=""
   candidates=$("$tool" --candidates "$home")
-  above_empty=$(scaled $((($1 - empty_kb) * 1000)) "$candidates" 0)
-  above_pair=$(scaled $((($1 - pair_kb) * 1000)) "$candidates" 0)
+  above_empty=$(scaled $((($1 - empty_kb) * 1024)) "$candidates" 0)
+  above_pair=$(scaled $((($1 - pair_kb) * 1024)) "$candidates" 0)
   [ "$name" = duplicate-many-home ] &&
     goal=" (goal at most $goal_candidate_bytes: $(verdict "$above_empty" "$goal_candidate_bytes" max))"
   echo "$label: korvane's peak per candidate file ($candidates files share their length with another)" \

@@ -6,7 +6,8 @@
 # which registers the items and reads their icons, tooltips and menus whenever they change, as a
 # panel does. KORVANE_TRAY_HOST=0 measures it with no tray (its items then shown nowhere). The
 # measurement starts once the tray shows the three items (on a loaded machine that takes far longer
-# than on an idle one: the script waits up to KORVANE_HELPER_START_SECONDS, 120) and the first
+# than on an idle one: the script waits up to KORVANE_HELPER_START_SECONDS, 120, for the tray to
+# start and as long again for the items) and the first
 # samples have passed. Goals: under 0.3 % of one core, and memory flat (no growth from start to end).
 # Usage: measure-helper.sh <bench build folder> [seconds]
 set -euo pipefail
@@ -17,6 +18,7 @@ helper="$build/bin/KorvaneMenuBar"
 host="$build/bin/TrayHost"
 [[ -x $helper ]] || { echo "no helper at $helper"; exit 1; }
 with_host=${KORVANE_TRAY_HOST:-1}
+deadline=${KORVANE_HELPER_START_SECONDS:-120}
 
 if [[ ${KORVANE_MEASURE_INNER:-} != 1 ]]; then
   export KORVANE_MEASURE_INNER=1
@@ -42,7 +44,12 @@ if [[ $with_host == 1 ]]; then
   [[ -x $host ]] || { echo "no tray host at $host"; exit 1; }
   "$host" >"$work/host.txt" 2>&1 &
   host_pid=$!
-  for ((i = 0; i < 100; i++)); do grep -q '^ready' "$work/host.txt" && break; sleep 0.1; done
+  # A loaded machine starts the host as slowly as the helper: the same deadline holds for both.
+  started=$SECONDS
+  until grep -q '^ready' "$work/host.txt"; do
+    if ! kill -0 "$host_pid" 2>/dev/null || ((SECONDS - started >= deadline)); then break; fi
+    sleep 0.1
+  done
   grep -q '^ready' "$work/host.txt" || { echo "the tray host did not start:"; cat "$work/host.txt"; exit 1; }
 fi
 
@@ -58,7 +65,6 @@ hz=$(getconf CLK_TCK)
 # shown_items: how many of the helper's items the tray has shown so far.
 shown_items() { { grep '^shown ' "$work/host.txt" || true; } | sort -u | wc -l; }
 if [[ $with_host == 1 ]]; then
-  deadline=${KORVANE_HELPER_START_SECONDS:-120}
   started=$SECONDS
   until (($(shown_items) >= 3)); do
     kill -0 "$pid" 2>/dev/null || { echo "the helper ended before the tray showed its items"; exit 1; }
