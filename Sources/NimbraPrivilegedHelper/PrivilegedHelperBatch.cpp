@@ -248,17 +248,7 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     std::string entry;
     if (const auto verdict = launchers_.debianLauncher(launcher, entry); verdict != PrivilegedLauncherCheck::Verdict::launcher)
         return PrivilegedLauncherCheck::refusal(verdict);
-    auto owners = ownersOf(entry);
-    if (auto* problem = std::get_if<QString>(&owners))
-        return "Cannot tell whether a package owns it: " + problem->toStdString();
-    // Owners are named as dpkg names them, with the architecture where the name alone would be
-    // ambiguous: the package is compared in that same spelling, so another architecture's package
-    // of the same name never passes for the launcher's owner.
-    const auto& names = std::get<std::vector<std::string>>(owners);
-    const auto wanted = ownerNameOf(package);
-    if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
-        return std::string(notOwnerMessage);
-    return std::nullopt;
+    return listingRefusal(package, entry, notOwnerMessage);
 }
 
 std::optional<std::string> PrivilegedHelperBatch::programRefusal(const std::string& package, const std::string& program) const
@@ -266,13 +256,22 @@ std::optional<std::string> PrivilegedHelperBatch::programRefusal(const std::stri
     const auto inSystem = remover_.systemPath(program);
     if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
         return "Not in a place that administrator removal may change.";
-    auto owners = ownersOf(*inSystem);
+    return listingRefusal(package, *inSystem, notProgramHolderMessage);
+}
+
+std::optional<std::string> PrivilegedHelperBatch::listingRefusal(const std::string& package, const std::string& systemPath,
+                                                                 const char* notListedMessage) const
+{
+    auto owners = ownersOf(systemPath);
     if (auto* problem = std::get_if<QString>(&owners))
         return "Cannot tell whether a package owns it: " + problem->toStdString();
+    // Owners are named as dpkg names them, with the architecture where the name alone would be
+    // ambiguous: the package is compared in that same spelling, so another architecture's package
+    // of the same name never passes for the path's owner.
     const auto& names = std::get<std::vector<std::string>>(owners);
     const auto wanted = ownerNameOf(package);
     if (!wanted || std::find(names.begin(), names.end(), *wanted) == names.end())
-        return std::string(notProgramHolderMessage);
+        return std::string(notListedMessage);
     return std::nullopt;
 }
 

@@ -87,6 +87,10 @@ private:
     // Why the package is not asked for as the holder of the program: the path is not below the
     // system root, or dpkg does not record it as the package's.
     [[nodiscard]] std::optional<std::string> programRefusal(const std::string& package, const std::string& program) const;
+    // Why the package does not pass for the one dpkg records the path (as the system names it)
+    // under: dpkg cannot tell, or names other owners (notListedMessage).
+    [[nodiscard]] std::optional<std::string> listingRefusal(const std::string& package, const std::string& systemPath,
+                                                            const char* notListedMessage) const;
     // The package's name as dpkg names owners; none when dpkg knows no single such package.
     [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
     [[nodiscard]] bool isGone(const std::string& package) const;

@@ -187,8 +187,10 @@ std::optional<WineLauncher::Program> WineLauncher::read(const DesktopEntry& entr
     bool elsewhere = !named->unix && !isOnPrefixDrive(named->path, program.prefix);
     std::optional<FileURL> folderHint;
     if (path && path->lastComponent().endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
-        program.shortcut = walkedOnDrive(*path, QString(), program.prefix);
         const auto link = ShellLinkFile::read(*path);
+        // The shortcut goes with the program: only a file that reads as one is taken, whatever its name.
+        if (link)
+            program.shortcut = walkedOnDrive(*path, QString(), program.prefix);
         if (link && !link->target.isEmpty()) {
             program.file = unixPath(link->target, program.prefix);
             elsewhere = !isOnPrefixDrive(link->target, program.prefix);

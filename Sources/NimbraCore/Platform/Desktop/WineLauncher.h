@@ -24,7 +24,8 @@ public:
         FileURL prefix;
         // The Windows program in the prefix's drive_c; none when it could not be found there.
         std::optional<FileURL> file;
-        // The shortcut the launcher starts, when it starts one found in the prefix's drive_c.
+        // The shortcut the launcher starts, when it starts one found in the prefix's drive_c: a
+        // regular file that reads as a Shell Link (ShellLinkFile), never one only named "*.lnk".
         std::optional<FileURL> shortcut;
         // The program's own folder (ownFolder); none when it cannot be told.
         std::optional<FileURL> folder;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace CleanupTest;
@@ -52,6 +54,23 @@ void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loade
 QString joined(const QStringList& texts)
 {
     return texts.join(QLatin1Char('\n'));
+}
+
+// The application of the launcher once the store has listed the home's applications and measured
+// them; none when it is not listed by then.
+std::optional<InstalledAppRecord> measuredAppOf(CleanerStore& store, const FileURL& entry)
+{
+    const auto listed = [&]() -> std::optional<InstalledAppRecord> {
+        for (const auto& app : store.uninstaller().installedApps) {
+            if (app.bundleURL == entry)
+                return app;
+        }
+        return std::nullopt;
+    };
+    store.loadInstalledApps(true);
+    const bool measured = waitUntil(
+        [&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && listed(); }, 60000);
+    return measured ? listed() : std::nullopt;
 }
 
 } // namespace
@@ -184,19 +203,12 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     options.home = home;
     PreferencesFile preferences;
     CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
-    store.loadInstalledApps(true);
-    const auto sketch = [&]() -> std::optional<InstalledAppRecord> {
-        for (const auto& app : store.uninstaller().installedApps) {
-            if (app.bundleURL == entry)
-                return app;
-        }
-        return std::nullopt;
-    };
-    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && sketch(); }, 60000));
+    const auto sketch = measuredAppOf(store, entry);
+    ASSERT_TRUE(sketch.has_value());
     const auto& listed = store.uninstaller().installedApps;
     EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const auto& row) { return row.owner.files == std::vector<FileURL>{image}; }), 1)
         << "one row for the image";
-    const InstalledAppRecord app = *sketch();
+    const InstalledAppRecord app = *sketch;
     ASSERT_EQ(app.owner.files, std::vector<FileURL>{image});
     const std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(image) + ApfsSizeCalculator::measureAllocatedBytes(entry)
         + ApfsSizeCalculator::measureAllocatedBytes(safeMode);
@@ -273,16 +285,9 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
         options.home = home;
         PreferencesFile preferences;
         CleanerStore store(CleanerServices::live(options), HostActions::inert(), preferences.open());
-        store.loadInstalledApps(true);
-        const auto sketch = [&]() -> std::optional<InstalledAppRecord> {
-            for (const auto& app : store.uninstaller().installedApps) {
-                if (app.bundleURL == entry)
-                    return app;
-            }
-            return std::nullopt;
-        };
-        ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && sketch(); }, 60000));
-        const InstalledAppRecord app = *sketch();
+        const auto sketch = measuredAppOf(store, entry);
+        ASSERT_TRUE(sketch.has_value());
+        const InstalledAppRecord app = *sketch;
         ASSERT_FALSE(app.owner.files.empty());
         EXPECT_EQ(app.owner.files.front(), folder);
         EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";

@@ -122,4 +122,21 @@ TEST_F(WineLauncherTest, TheOwnFolderIsToldOnlyWhereTheProgramsPlaceShowsIt)
         EXPECT_FALSE(read(exec).has_value()) << exec;
 }
 
+// The shortcut that goes with the program is a file that reads as one: a folder or another file
+// the launcher names "*.lnk" stays, while the launcher's working folder still tells the program's.
+TEST_F(WineLauncherTest, OnlyAFileThatReadsAsAShortcutIsTheLaunchersShortcut)
+{
+    fixture.fileWithContents("home/.wine/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Notes.lnk", "my notes\n");
+    fixture.folder("home/.wine/drive_c/users/Public/Desktop/Kept.lnk");
+    const std::string env = "env WINEPREFIX=" + prefixText() + " wine ";
+    const std::string notepadFolder = prefixText() + "/dosdevices/c:/Program Files/Notepad++";
+    for (const std::string& exec : {env + R"(C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Notes.lnk)",
+                                    env + R"(C:\\\\users\\\\Public\\\\Desktop\\\\Kept.lnk)"}) {
+        const auto program = read(exec, notepadFolder);
+        ASSERT_TRUE(program.has_value()) << exec;
+        EXPECT_EQ(program->shortcut, std::nullopt) << exec;
+        EXPECT_EQ(program->folder, onDrive("Program Files/Notepad++")) << exec;
+    }
+}
+
 } // namespace
