@@ -203,13 +203,12 @@ qsizetype asciiPrefix(const unsigned char* data, qsizetype size)
     return i;
 }
 
-bool endsWithGz(const char* name)
-{
-    const size_t length = std::strlen(name);
-    return length > 3 && ::strcasecmp(name + length - 3, ".gz") == 0;
-}
-
 } // namespace
+
+bool TextFileSample::namesGzipStream(std::string_view name)
+{
+    return name.size() > 3 && ::strncasecmp(name.data() + name.size() - 3, ".gz", 3) == 0;
+}
 
 bool TextFileSample::readsAsText(QByteArrayView bytes, bool truncated)
 {
@@ -254,7 +253,7 @@ TextFileSample::Verdict TextFileSample::judgeOpenFile(int fd, const struct stat&
 {
     if (!S_ISREG(st.st_mode))
         return Verdict::notText;
-    if (endsWithGz(name))
+    if (namesGzipStream(name))
         return gzipVerdict(fd, check);
     // A file shorter than the sample is read in one call, not two: the second would only find its
     // end. One that says it is empty (as some file systems' generated files do) is read to its end.

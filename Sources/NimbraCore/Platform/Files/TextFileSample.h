@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 // Whether a file holds text, judged by its beginning: a log a program writes is text, while a
 // store's or database's journal that carries a log's name is not. Stateless; any thread.
 namespace TextFileSample {
@@ -29,6 +31,10 @@ struct SampleCheck {
     bool (*matches)(QByteArrayView sample) = nullptr;
     bool matched = false;
 };
+
+// Whether judge reads a file of that name as a gzip stream: a name ending in ".gz" (any case)
+// after at least one other character.
+[[nodiscard]] bool namesGzipStream(std::string_view name);
 
 // Whether the regular file `name` in the open folder holds text: its first sampleBytes read as
 // text; for a name ending in ".gz" (any case), the first sampleBytes of the content of each gzip

@@ -67,12 +67,11 @@ const char* installedPackageOf(const WriterRow& row, const QSet<QString>& instal
     return nullptr;
 }
 
-// The writer a row names, or none where the row clears a sign and its package is not installed: a
-// place may add a danger sign by its name alone, only its package may vouch that it is rebuilt.
-std::optional<PackagedDataWriter> writerOf(const WriterRow& row, const PlatformLocations& locations,
-                                           const QSet<QString>& installedPackages)
+// The writer a row names, given its installed package (null for none), or none where the row
+// clears a sign and its package is not installed: a place may add a danger sign by its name alone,
+// only its package may vouch that it is rebuilt.
+std::optional<PackagedDataWriter> writerOf(const WriterRow& row, const PlatformLocations& locations, const char* package)
 {
-    const char* package = installedPackageOf(row, installedPackages);
     if (package == nullptr && row.kind != writerKeepsRecord)
         return std::nullopt;
     // Named without a package where none is installed, so that the note claims no installation.
@@ -90,10 +89,11 @@ std::vector<PackagedDataWriter> knownAmong(const PlatformLocations& locations, c
     std::vector<PackagedDataWriter> writers;
     std::vector<bool> vouched; // by writers[i]'s installed package
     for (const WriterRow& row : writerRows) {
-        std::optional<PackagedDataWriter> writer = writerOf(row, locations, installedPackages);
+        const char* package = installedPackageOf(row, installedPackages);
+        std::optional<PackagedDataWriter> writer = writerOf(row, locations, package);
         if (!writer)
             continue;
-        const bool installed = installedPackageOf(row, installedPackages) != nullptr;
+        const bool installed = package != nullptr;
         // One place, one writer: a row whose package is installed names it before one that is not.
         const auto same = std::find_if(writers.begin(), writers.end(),
                                        [&](const PackagedDataWriter& known) { return known.place == writer->place; });

@@ -7,20 +7,8 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
-
-namespace {
-
-// TextFileSample reads a file whose name ends so, in any case, as a gzip stream.
-bool hasGzipName(std::string_view name)
-{
-    return name.size() >= 3 && name[name.size() - 3] == '.' && std::tolower(static_cast<unsigned char>(name[name.size() - 2])) == 'g'
-        && std::tolower(static_cast<unsigned char>(name[name.size() - 1])) == 'z';
-}
-
-} // namespace
 
 LogHeads::LogHeads(bool readingLines, std::size_t capacity)
     : readingLines_(readingLines),
@@ -43,7 +31,7 @@ void LogHeads::record(std::string_view folder, std::string_view name, const stru
     // TextFileSample reads the first sampleBytes of a file, or all of a shorter one; a head the
     // judge cut to its magic bytes, or one of a file that says it is empty, is not that sample.
     const auto sampled = std::min<off_t>(TextFileSample::sampleBytes, st.st_size);
-    if (st.st_size <= 0 || off_t(head.length) != sampled || hasGzipName(name))
+    if (st.st_size <= 0 || off_t(head.length) != sampled || TextFileSample::namesGzipStream(name))
         return;
     const QByteArrayView sample(head.bytes.data(), qsizetype(head.length));
     File file;

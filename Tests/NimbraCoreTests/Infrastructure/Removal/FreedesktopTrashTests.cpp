@@ -400,7 +400,8 @@ TEST(FreedesktopTrashInfo, DeletionDatesReadAsQtReadsTheirFormat)
                                     "2024-03-31T01:59:59", "2024-10-27T02:30:00", "2024-10-06T02:30:00",
                                     "2024-04-07T02:30:00", "2024-02-29T12:00:00", "2023-02-29T12:00:00",
                                     "2024-13-01T00:00:00", "2024-03-01T24:00:00", "2024-3-1T09:05:00",
-                                    " 2024-12-31T23:59:59 ", "0000-01-01T00:00:00", "2024-03-01 09:05:00"}) {
+                                    " 2024-12-31T23:59:59 ", "0000-01-01T00:00:00", "2024-03-01 09:05:00",
+                                    "2O24-03-01T09:05:00", "-024-03-01T09:05:00"}) {
             QDateTime expected =
                 QDateTime::fromString(QString::fromLatin1(written).trimmed(), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
             expected.setTimeSpec(Qt::LocalTime);

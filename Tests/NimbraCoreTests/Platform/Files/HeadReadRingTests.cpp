@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -20,14 +21,34 @@ namespace {
 
 constexpr int walkFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
-struct Buffers {
-    explicit Buffers(std::size_t count) : bytes(count, std::string(4096, '\0')) {}
-    std::vector<std::string> bytes;
-};
-
 OwnedDescriptor openFolder(const FixtureHome& fixture, const QString& relative)
 {
     return OwnedDescriptor(::open(fixture.native(relative).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// One ring call over files of an open folder, each read into a page of its own.
+struct HeadCall {
+    std::vector<std::string> bytes;
+    std::vector<HeadReadRing::Result> results;
+
+    // The bytes file `i` was read to.
+    [[nodiscard]] std::string readOf(std::size_t i) const
+    {
+        return results[i].read > 0 ? bytes[i].substr(0, std::size_t(results[i].read)) : std::string();
+    }
+};
+
+// Reads the named files in one call, each opened with `flags`, or with `flagsOf(i)` where given.
+HeadCall readHeads(HeadReadRing& ring, int folderFd, const std::vector<const char*>& names,
+                   const std::function<int(std::size_t)>& flagsOf = {})
+{
+    HeadCall call{std::vector<std::string>(names.size(), std::string(4096, '\0')),
+                  std::vector<HeadReadRing::Result>(names.size())};
+    std::vector<HeadReadRing::Request> requests;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        requests.push_back({names[i], flagsOf ? flagsOf(i) : walkFlags, call.bytes[i].data(), call.bytes[i].size()});
+    ring.read(folderFd, requests, call.results);
+    return call;
 }
 
 } // namespace
@@ -61,19 +82,15 @@ TEST(HeadReadRing, ReadsEachFileAsAnOpenAndAReadWould)
         {"sub", 0, -EISDIR, ""},
         {"pipe", 0, -ESPIPE, ""},
     };
-    const OwnedDescriptor folder = openFolder(fixture, "f");
-    Buffers buffers(std::size(rows));
-    std::vector<HeadReadRing::Request> requests;
-    for (std::size_t i = 0; i < std::size(rows); ++i)
-        requests.push_back({rows[i].name, walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
-    std::vector<HeadReadRing::Result> results(requests.size());
-    ring->read(folder.get(), requests, results);
+    std::vector<const char*> names;
+    for (const auto& row : rows)
+        names.push_back(row.name);
+    const HeadCall call = readHeads(*ring, openFolder(fixture, "f").get(), names);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        EXPECT_EQ(results[i].openError, rows[i].openError) << rows[i].name;
-        EXPECT_EQ(results[i].read, rows[i].read) << rows[i].name;
-        EXPECT_EQ(results[i].cancelled(), rows[i].read == -ESPIPE) << rows[i].name;
-        if (results[i].read > 0)
-            EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), rows[i].start) << rows[i].name;
+        EXPECT_EQ(call.results[i].openError, rows[i].openError) << rows[i].name;
+        EXPECT_EQ(call.results[i].read, rows[i].read) << rows[i].name;
+        EXPECT_EQ(call.results[i].cancelled(), rows[i].read == -ESPIPE) << rows[i].name;
+        EXPECT_EQ(call.readOf(i), rows[i].start) << rows[i].name;
     }
 }
 
@@ -94,16 +111,14 @@ TEST(HeadReadRing, CallAfterCallEachFileGetsItsOwnBytes)
     const OwnedDescriptor folder = openFolder(fixture, "f");
     for (std::size_t first = 0; first < files; first += HeadReadRing::capacity) {
         const std::size_t count = std::min(HeadReadRing::capacity, files - first);
-        Buffers buffers(count);
-        std::vector<HeadReadRing::Request> requests;
+        std::vector<const char*> callNames;
         for (std::size_t i = 0; i < count; ++i)
-            requests.push_back({names[first + i].c_str(), walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
-        std::vector<HeadReadRing::Result> results(count);
-        ring->read(folder.get(), requests, results);
+            callNames.push_back(names[first + i].c_str());
+        const HeadCall call = readHeads(*ring, folder.get(), callNames);
         for (std::size_t i = 0; i < count; ++i) {
-            ASSERT_EQ(results[i].openError, 0) << names[first + i];
-            ASSERT_GT(results[i].read, 0) << names[first + i];
-            EXPECT_EQ(buffers.bytes[i].substr(0, std::size_t(results[i].read)), "contents of " + names[first + i]);
+            ASSERT_EQ(call.results[i].openError, 0) << names[first + i];
+            ASSERT_GT(call.results[i].read, 0) << names[first + i];
+            EXPECT_EQ(call.readOf(i), "contents of " + names[first + i]);
         }
     }
 }
@@ -161,16 +176,13 @@ TEST(HeadReadRing, ColdFilesAreReadWholeByTheRing)
         if (!dropCachedPages(fixture.native(QStringLiteral("f/") + QString::fromStdString(name))))
             GTEST_SKIP() << "the file system keeps these files' pages in memory";
     }
-    const OwnedDescriptor folder = openFolder(fixture, "f");
-    Buffers buffers(files);
-    std::vector<HeadReadRing::Request> requests;
-    for (std::size_t i = 0; i < files; ++i)
-        requests.push_back({names[i].c_str(), walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
-    std::vector<HeadReadRing::Result> results(files);
-    ring->read(folder.get(), requests, results);
+    std::vector<const char*> callNames;
+    for (const std::string& name : names)
+        callNames.push_back(name.c_str());
+    const HeadCall call = readHeads(*ring, openFolder(fixture, "f").get(), callNames);
     for (std::size_t i = 0; i < files; ++i) {
-        EXPECT_EQ(results[i].read, 4096) << names[i];
-        EXPECT_EQ(buffers.bytes[i], std::string(4096, char('a' + i))) << names[i];
+        EXPECT_EQ(call.results[i].read, 4096) << names[i];
+        EXPECT_EQ(call.bytes[i], std::string(4096, char('a' + i))) << names[i];
     }
 }
 
@@ -193,20 +205,13 @@ TEST(HeadReadRing, AFifoOpenedWithoutBlockingIsNotWaitedFor)
     const OwnedDescriptor writer(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(writer);
     reader.reset();
-    const OwnedDescriptor folder = openFolder(fixture, "f");
-    const char* names[] = {"before", "pipe", "after"};
-    Buffers buffers(3);
-    std::vector<HeadReadRing::Request> requests;
-    for (std::size_t i = 0; i < 3; ++i)
-        requests.push_back({names[i], walkFlags, buffers.bytes[i].data(), buffers.bytes[i].size()});
-    std::vector<HeadReadRing::Result> results(3);
-    ring->read(folder.get(), requests, results);
-    EXPECT_EQ(results[0].read, 5);
-    EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
-    EXPECT_EQ(results[1].openError, 0);
-    EXPECT_EQ(results[1].read, -ESPIPE) << "answered at once, not at the deadline";
-    EXPECT_TRUE(results[1].cancelled());
-    EXPECT_EQ(results[2].read, 6);
+    const HeadCall call = readHeads(*ring, openFolder(fixture, "f").get(), {"before", "pipe", "after"});
+    EXPECT_EQ(call.results[0].read, 5);
+    EXPECT_EQ(call.readOf(0), "first");
+    EXPECT_EQ(call.results[1].openError, 0);
+    EXPECT_EQ(call.results[1].read, -ESPIPE) << "answered at once, not at the deadline";
+    EXPECT_TRUE(call.results[1].cancelled());
+    EXPECT_EQ(call.results[2].read, 6);
     EXPECT_TRUE(readerLeaves(pipe)) << "the ring holds the FIFO open no longer";
 }
 
@@ -225,22 +230,13 @@ TEST(HeadReadRing, AReadThatNeverAnswersIsCancelledAtTheDeadline)
     const OwnedDescriptor writer(::open(fixture.native("f/pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(writer);
     const OwnedDescriptor folder = openFolder(fixture, "f");
-    const char* names[] = {"before", "pipe", "after"};
-    Buffers buffers(3);
-    std::vector<HeadReadRing::Request> requests;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int flags = i == 1 ? walkFlags & ~O_NONBLOCK : walkFlags;
-        requests.push_back({names[i], flags, buffers.bytes[i].data(), buffers.bytes[i].size()});
-    }
-    std::vector<HeadReadRing::Result> results(3);
-    ring->read(folder.get(), requests, results);
-    EXPECT_EQ(results[0].read, 5);
-    EXPECT_EQ(buffers.bytes[0].substr(0, 5), "first");
-    EXPECT_EQ(results[1].read, -ECANCELED);
-    EXPECT_TRUE(results[1].cancelled());
-    EXPECT_EQ(results[2].read, 6);
+    const HeadCall call = readHeads(*ring, folder.get(), {"before", "pipe", "after"},
+                                    [](std::size_t i) { return i == 1 ? walkFlags & ~O_NONBLOCK : walkFlags; });
+    EXPECT_EQ(call.results[0].read, 5);
+    EXPECT_EQ(call.readOf(0), "first");
+    EXPECT_EQ(call.results[1].read, -ECANCELED);
+    EXPECT_TRUE(call.results[1].cancelled());
+    EXPECT_EQ(call.results[2].read, 6);
 
-    std::vector<HeadReadRing::Result> again(1);
-    ring->read(folder.get(), std::span(requests).first(1), again);
-    EXPECT_EQ(again[0].read, 5);
+    EXPECT_EQ(readHeads(*ring, folder.get(), {"before"}).readOf(0), "first");
 }
