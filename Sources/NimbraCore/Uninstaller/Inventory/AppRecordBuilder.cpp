@@ -324,8 +324,9 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     }
     if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
-        draft.programFiles = {launchedProgram(*entry)};
         const auto listing = context_.owners->packageListing(found.dpkgPath);
+        if (!runsOwnFile(*entry, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
+            draft.programFiles = {launchedProgram(*entry)};
         const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
         if (package) {
             const bool native = package->architecture == nativeArchitecture_ || package->architecture == QLatin1String("all");
@@ -501,6 +502,15 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
     std::unique_ptr<char, decltype(&std::free)> target(::realpath(file.c_str(), nullptr), &std::free);
     const FileURL resolved = target ? FileURL::fromNative(target.get()) : file;
     return isInside(resolved, home) ? resolved.path() : file.path();
+}
+
+// Whether the launcher's program is handed a file of the application's own packages: then it is
+// what runs the application (an interpreter, an engine), and the application's program is that file.
+bool AppRecordBuilder::runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const
+{
+    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
+    const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
+    return program && ProgramPackages::runsFileOf(*program, ownListNames, listOf, context_.systemRoot);
 }
 
 // What a launcher the user linked into the menu leads to is the application's own only where

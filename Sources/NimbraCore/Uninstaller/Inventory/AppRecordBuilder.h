@@ -105,6 +105,9 @@ private:
     // home folder it leads to, the application the user put on the search path; empty when it is
     // found nowhere.
     [[nodiscard]] QString launchedProgram(const DesktopEntry& entry) const;
+    // Whether the entry's program is handed a file that one of `ownListNames` lists: it then only
+    // runs the application (ProgramPackages::runsFileOf).
+    [[nodiscard]] bool runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const;
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;

@@ -64,4 +64,16 @@ std::vector<InstalledAppRecord::ProgramPackage> find(const InstalledAppRecord& a
     return found;
 }
 
+bool runsFileOf(const LauncherProgramResolver::Program& program, const QStringList& listNames, const FileList& listOf,
+                const FileURL& systemRoot)
+{
+    return std::any_of(program.handed.begin(), program.handed.end(), [&](const LauncherProgramResolver::Program& handed) {
+        const auto path = programSystemPath(handed.file ? handed.file->path() : handed.written, systemRoot);
+        return path && std::any_of(listNames.begin(), listNames.end(), [&](const QString& listName) {
+                   const std::vector<std::string>& paths = listOf(listName);
+                   return std::find(paths.begin(), paths.end(), *path) != paths.end();
+               });
+    });
+}
+
 } // namespace ProgramPackages

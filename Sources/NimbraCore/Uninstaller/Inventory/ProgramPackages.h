@@ -1,9 +1,10 @@
 #pragma once
 
-#include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,5 +32,11 @@ using IsBaseSystem = std::function<bool(const DpkgPackage&)>;
 [[nodiscard]] std::vector<InstalledAppRecord::ProgramPackage> find(const InstalledAppRecord& app, const QStringList& programs,
                                                                    const InstalledOwnerTable& owners, const FileURL& systemRoot,
                                                                    const FileList& listOf, const IsBaseSystem& isBaseSystem);
+
+// Whether the program runs a file that one of `listNames` lists and that it is handed (a script
+// handed to an interpreter, a game to its engine, whatever the runner is called): it then only
+// runs the application, and its own package is none of the application's.
+[[nodiscard]] bool runsFileOf(const LauncherProgramResolver::Program& program, const QStringList& listNames,
+                              const FileList& listOf, const FileURL& systemRoot);
 
 } // namespace ProgramPackages

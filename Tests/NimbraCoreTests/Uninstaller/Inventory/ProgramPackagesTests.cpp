@@ -39,7 +39,8 @@ std::vector<ProgramPackage> programPackagesOf(const InstalledAppScan& scan, cons
 // The program a packaged launcher starts, found past wrappers, a shell's line and interpreters, may
 // lie in another package than the launcher's (a metapackage's launcher runs the program another
 // package of its suite installs): that package is the application's too. An interpreter or a shell
-// that runs the program is not, nor another application's package, the base system's or its own.
+// that runs the program is not (whatever it is called, when it is handed the application's own
+// file), nor another application's package, the base system's or its own.
 TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
 {
     UninstallerFixture system;
@@ -50,6 +51,10 @@ TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
     programPackage(system, "zsh", "/usr/bin/zsh");
     launcherPackage(system, "notes", "python3 /usr/share/notes/notes.py", {{"/usr/share/notes/notes.py", 100}});
     programPackage(system, "python3-minimal", "/usr/bin/python3");
+    // An engine no table names, handed the application's own file, only runs the application.
+    launcherPackage(system, "puzzle", "lovely /usr/share/games/puzzle/puzzle.lovely",
+                    {{"/usr/share/games/puzzle/puzzle.lovely", 100}});
+    programPackage(system, "lovely", "/usr/bin/lovely");
     launcherPackage(system, "graphs", "/opt/graphs/bin/graphs");
     programPackage(system, "graphs-bin", "/opt/graphs/bin/graphs");
     launcherPackage(system, "kiosk", "browser --kiosk https://example.org");
@@ -68,6 +73,6 @@ TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
               (std::vector<ProgramPackage>{{"viewer-core", system.root.appendingNative("usr/bin/viewer-real")}}));
     EXPECT_EQ(programPackagesOf(scan, "graphs"),
               (std::vector<ProgramPackage>{{"graphs-bin", system.root.appendingNative("opt/graphs/bin/graphs")}}));
-    for (const QString owner : {"notes", "kiosk", "manual", "clock", "browser", "edit"})
+    for (const QString owner : {"notes", "puzzle", "kiosk", "manual", "clock", "browser", "edit"})
         EXPECT_TRUE(programPackagesOf(scan, owner).empty()) << owner.toStdString();
 }
