@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -210,6 +211,15 @@ TEST(HistorySettings, AReadingPastItsCapsIsSaid)
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     ASSERT_TRUE(found.cutShort.has_value());
     EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));
+
+    // A vimrc whose `execute` runs thousands of `execute`s again spends its reading's budget.
+    FixtureHome editing;
+    std::string vimrc = "let a = 'exe a|'\n";
+    for (int i = 0; i < 12; ++i)
+        vimrc += "let a = a . a\n";
+    editing.fileWithContents(".vimrc", vimrc + "exe a\n");
+    const HistorySettings::Found editors = HistorySettings::read(editing.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_EQ(editors.cutShort, editing.path() + QStringLiteral("/.vimrc"));
 }
 
 // What the user types as a command: the programs of every search path the settings make, read
