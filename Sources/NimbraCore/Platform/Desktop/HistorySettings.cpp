@@ -391,14 +391,16 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
 
 std::vector<std::string> HistorySettingsReading::commands()
 {
-    QStringList folders;
+    // A loop that adds to PATH gives as many values as it runs passes, each holding the folders of
+    // the ones before: a set keeps the work linear in what was read.
+    QSet<QString> unique;
     for (const QString& path : searchPaths_) {
         for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
-            const QString clean = QDir::cleanPath(folder);
-            if (clean.startsWith(u'/') && !folders.contains(clean))
-                folders.append(clean);
+            if (const QString clean = QDir::cleanPath(folder); clean.startsWith(u'/'))
+                unique.insert(clean);
         }
     }
+    QStringList folders(unique.cbegin(), unique.cend());
     folders.sort();
     QStringList located;
     for (const QString& folder : folders)
