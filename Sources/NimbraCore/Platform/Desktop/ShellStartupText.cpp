@@ -521,12 +521,16 @@ private:
     }
 
     // The body once for each word of the list, as the shell runs it; once more with the variable
-    // unknown when the list holds a word that cannot be told or makes none.
+    // unknown when the list holds a word that cannot be told or makes none. Each pass costs a
+    // command, so that a loop of an empty body (fish allows one) cannot run a list inside it, and
+    // the folder its glob reads, once for each word of its own list without end.
     void runLoop(const std::vector<Words>& commands, const std::vector<size_t>& closing, const Loop& loop, int loops)
     {
         bool unknown = false;
         const QStringList items = listItems(loop.list, unknown);
         for (const QString& item : items) {
+            if (!spendCommand())
+                return;
             variables_.insert(loop.name, item);
             runRange(commands, closing, loop.bodyBegin, loop.bodyEnd, loops);
         }

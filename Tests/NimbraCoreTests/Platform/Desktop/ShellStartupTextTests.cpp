@@ -280,4 +280,16 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
         static_cast<void>(ShellStartupText::read(QString::fromLatin1(list), Dialect::bourne, variables, hooks));
         EXPECT_TRUE(words.exhausted) << list;
     }
+
+    // A loop of a long list whose passes each read a folder's long list again, in a body of nothing.
+    ShellStartupText::Budget passes;
+    hooks.budget = &passes;
+    hooks.folderEntries = [](const QString&) {
+        QStringList names;
+        for (int i = 0; i < ShellWordList::mostWords / 2; ++i)
+            names.append(QString::number(i));
+        return names;
+    };
+    static_cast<void>(ShellStartupText::read(u"for a in /d/*\n  for b in /d/*\n  end\nend\n", Dialect::fish, variables, hooks));
+    EXPECT_TRUE(passes.exhausted);
 }
