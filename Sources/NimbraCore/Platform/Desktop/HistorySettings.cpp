@@ -27,7 +27,6 @@ using HistoryRole = HistorySettingsText::Role;
 
 // Settings read in settings a few levels deep; a chain of files reading each other in ends here.
 constexpr int sourceDepthLimit = 6;
-constexpr int environmentDFilesLimit = 32;
 
 constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_CACHE_HOME", "/.cache"},
@@ -152,16 +151,19 @@ private:
             note(assignment.name, assignment.value);
     }
 
-    // systemd's environment.d: the session's own variables, before any shell starts.
+    // systemd's environment.d: the session's own variables, before any shell starts. Its files read
+    // nothing in; the folder is named where its reading went past the caps.
     void readEnvironmentD()
     {
         const QString folder = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/environment.d");
         ShellReading reading{HistoryShellDialect::bourne, base_, {}, {}};
-        int read = 0;
-        for (const QString& name : files_.entries(folder)) {
-            if (name.endsWith(QLatin1String(".conf")) && read++ < environmentDFilesLimit)
+        bool complete = true;
+        for (const QString& name : files_.entries(folder, &complete)) {
+            if (name.endsWith(QLatin1String(".conf")))
                 readShellFile(folder + u'/' + name, reading, sourceDepthLimit);
         }
+        if ((!complete || reading.caps.cutShort() || reading.budget.exhausted) && !cutShort_)
+            cutShort_ = folder;
         base_ = reading.variables;
     }
 

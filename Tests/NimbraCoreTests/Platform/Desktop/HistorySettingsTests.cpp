@@ -212,6 +212,19 @@ TEST(HistorySettings, AReadingPastItsCapsIsSaid)
     ASSERT_TRUE(found.cutShort.has_value());
     EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));
 
+    // The session's environment.d: every file read, and a folder of more than the caps said.
+    FixtureHome session;
+    for (int i = 10; i < 50; ++i)
+        session.fileWithContents(QStringLiteral(".config/environment.d/%1-x.conf").arg(i), "X=1\n");
+    session.fileWithContents(".config/environment.d/90-tool.conf", "TOOL_HISTFILE=${HOME}/.cache/tool/hist\n");
+    const HistorySettings::Found heard = HistorySettings::read(session.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_TRUE(listsHistory(heard.historyFiles, session.native(".cache/tool/hist")));
+    EXPECT_EQ(heard.cutShort, std::nullopt);
+    for (int i = 100; i < 100 + SettingsReadingCaps::filesLimit; ++i)
+        session.fileWithContents(QStringLiteral(".config/environment.d/%1-x.conf").arg(i), "X=1\n");
+    EXPECT_EQ(HistorySettings::read(session.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+              session.path() + QStringLiteral("/.config/environment.d"));
+
     // A vimrc whose `execute` runs thousands of `execute`s again spends its reading's budget.
     FixtureHome editing;
     std::string vimrc = "let a = 'exe a|'\n";
