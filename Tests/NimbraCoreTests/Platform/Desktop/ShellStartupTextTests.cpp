@@ -292,4 +292,11 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
     };
     static_cast<void>(ShellStartupText::read(u"for a in /d/*\n  for b in /d/*\n  end\nend\n", Dialect::fish, variables, hooks));
     EXPECT_TRUE(passes.exhausted);
+
+    // A glob of two levels whose first lists thousands of folders, each listed in turn.
+    ShellStartupText::Budget levels;
+    levels.output = 100000;
+    hooks.budget = &levels;
+    static_cast<void>(ShellStartupText::read(u"for f in /d/*/*.none; do . \"$f\"; done", Dialect::bourne, variables, hooks));
+    EXPECT_TRUE(levels.exhausted);
 }
