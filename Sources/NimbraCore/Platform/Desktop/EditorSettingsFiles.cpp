@@ -43,7 +43,10 @@ private:
         if (cutShort() || depth >= editorSourceDepthLimit || !file.startsWith(u'/') || (depth > 0 && !files_.mayReadIn(file))
             || !caps_.enter(file))
             return;
-        const std::optional<QString> text = files_.text(file);
+        bool tooLarge = false;
+        const std::optional<QString> text = files_.text(file, &tooLarge);
+        if (tooLarge)
+            caps_.cut();
         if (text && caps_.mayRead(text->size())) {
             follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_)
                                                         : EditorSettingsText::readVimScript(*text, environment_, &budget_),

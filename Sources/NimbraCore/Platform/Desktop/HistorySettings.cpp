@@ -120,7 +120,10 @@ private:
         const QString path = QDir::cleanPath(named);
         if (!reading.caps.enter(path))
             return; // read already around this point: an include guard would stop the shell here
-        const std::optional<QString> contents = files_.text(path);
+        bool tooLarge = false;
+        const std::optional<QString> contents = files_.text(path, &tooLarge);
+        if (tooLarge)
+            reading.caps.cut();
         if (contents && reading.caps.mayRead(contents->size()))
             readShellText(*contents, reading, depth);
         reading.caps.done(path);
@@ -212,7 +215,7 @@ private:
                 readShellFile(config + QLatin1String("/conf.d/") + name, fish);
         }
         readShellFile(config + QLatin1String("/config.fish"), fish);
-        if (const std::optional<QString> universal = files_.text(config + QLatin1String("/fish_variables"))) {
+        if (const std::optional<QString> universal = settingsText(config + QLatin1String("/fish_variables"))) {
             for (const ShellStartupText::Assignment& assignment : HistorySettingsText::fishUniversalVariables(*universal))
                 note(assignment.name, assignment.value);
         }
@@ -288,7 +291,7 @@ private:
             followGdb(value, paths, 0);
             break;
         default:
-            if (const std::optional<QString> contents = files_.text(value))
+            if (const std::optional<QString> contents = settingsText(value))
                 paths.append(HistorySettingsText::historiesNamedIn(*contents, role, base_));
             break;
         }
@@ -301,12 +304,22 @@ private:
         if (depth >= sourceDepthLimit || gdbFilesRead_.contains(file) || (depth > 0 && !files_.mayReadIn(file)))
             return;
         gdbFilesRead_.insert(file);
-        const std::optional<QString> contents = files_.text(file);
+        const std::optional<QString> contents = settingsText(file);
         if (!contents)
             return;
         paths.append(HistorySettingsText::historiesNamedIn(*contents, HistoryRole::gdbStartup, base_));
         for (const QString& sourced : HistorySettingsText::gdbSourcedFiles(*contents, base_))
             followGdb(sourced, paths, depth + 1);
+    }
+
+    // The text of a settings file read on its own; one too large to read is named as cut short.
+    std::optional<QString> settingsText(const QString& file)
+    {
+        bool tooLarge = false;
+        std::optional<QString> text = files_.text(file, &tooLarge);
+        if (tooLarge && !cutShort_)
+            cutShort_ = file;
+        return text;
     }
 
     std::vector<std::string> historyPaths(const QStringList& named) const;

@@ -212,6 +212,14 @@ TEST(HistorySettings, AReadingPastItsCapsIsSaid)
     ASSERT_TRUE(found.cutShort.has_value());
     EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));
 
+    // A settings file too large to read, whoever reads it.
+    for (const char* name : {".bashrc", ".gdbinit", ".vimrc"}) {
+        FixtureHome large;
+        large.fileWithContents(name, std::string(SettingsFiles::fileLimit + 1, '\n'));
+        EXPECT_EQ(HistorySettings::read(large.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+                  large.path() + u'/' + QLatin1String(name));
+    }
+
     // The session's environment.d: every file read, and a folder of more than the caps said.
     FixtureHome session;
     for (int i = 10; i < 50; ++i)
