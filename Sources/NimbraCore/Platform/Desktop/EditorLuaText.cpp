@@ -169,6 +169,7 @@ private:
             locals_.insert(name, *value);
             return;
         }
+        locals_.remove(name); // a new variable of that name, whose value cannot be told
         at_ = start;
         if (isName()) {
             const LuaChain source = chain();

@@ -101,17 +101,20 @@ TEST(EditorSettingsText, AReadingIsBoundedWhateverItsSettingsDo)
 {
     QString vim = QStringLiteral("let a = '/x'\n");
     QString lua = QStringLiteral("local a = '/x'\n");
+    QString luaLocal = lua;
     for (int i = 0; i < 20; ++i) {
         vim += QStringLiteral("let a = a . a\n");
         lua += QStringLiteral("a = a .. a\n");
+        luaLocal += QStringLiteral("local a = a .. a\n");
     }
     vim += QStringLiteral("let &undodir = a\nset dir=~/.cache/after\n");
-    lua += QStringLiteral("vim.o.undodir = a\nvim.o.directory = '/home/u/.cache/after'\n");
+    const QString luaEnd = QStringLiteral("vim.o.undodir = a\nvim.o.directory = '/home/u/.cache/after'\n");
     const std::vector<Place> after{{Keeps::swap, "/home/u/.cache/after"}};
     ShellStartupText::Budget vimBudget;
     EXPECT_EQ(EditorSettingsText::readVimScript(vim, editorTestEnvironment(), &vimBudget).places, after);
     ShellStartupText::Budget luaBudget;
-    EXPECT_EQ(EditorSettingsText::readLua(lua, editorTestEnvironment(), &luaBudget).places, after);
+    EXPECT_EQ(EditorSettingsText::readLua(lua + luaEnd, editorTestEnvironment(), &luaBudget).places, after);
+    EXPECT_EQ(EditorSettingsText::readLua(luaLocal + luaEnd, editorTestEnvironment(), &luaBudget).places, after);
     EXPECT_FALSE(vimBudget.exhausted || luaBudget.exhausted);
 
     // Each `execute` runs a line of thousands of `execute`s again, eight deep.
