@@ -12,12 +12,14 @@ using ShellStartupText::Variables;
 using EditorSettingsText::Found;
 
 // The lines as Vim reads them: one that begins with "\" after its blanks continues the line
-// before; comment lines are left out.
+// before, and one that begins with '"\ ' is a comment among such lines; comment lines are left out.
 QStringList vimLines(QStringView text)
 {
     QStringList lines;
     for (const QStringView line : text.split(u'\n')) {
         const QStringView trimmed = line.trimmed();
+        if (trimmed.startsWith(u"\"\\ ") && !lines.isEmpty())
+            continue;
         if (trimmed.startsWith(u'\\') && !lines.isEmpty())
             lines.last() += trimmed.sliced(1);
         else if (trimmed.startsWith(u'"'))

@@ -38,6 +38,8 @@ TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
         {"if has('nvim') | set sd='100,n~/.cache/nvim/shada | else | set shadafile=/tmp/s | endif",
          {{Keeps::history, "/home/u/.cache/nvim/shada"}, {Keeps::history, "/tmp/s"}}},
         {"set undofile undodir=~/.cache/vimu//  \" undo kept apart", {{Keeps::undo, "/home/u/.cache/vimu"}}},
+        {"set backupdir=~/.cache/bak\n      \"\\ and where the old ones went\n      \\,~/.cache/old",
+         {{Keeps::backup, "/home/u/.cache/bak"}, {Keeps::backup, "/home/u/.cache/old"}}},
         {"se udir^=~/my\\ undo", {{Keeps::undo, "/home/u/my undo"}}},
         {"set dir=.,~/tmp//,/var/tmp\nset backupdir=./.backup,${HOME}/.cache/bak", {{Keeps::swap, "/home/u/tmp"},
                                                                                  {Keeps::swap, "/var/tmp"},
