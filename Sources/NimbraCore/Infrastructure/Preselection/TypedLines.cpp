@@ -101,25 +101,39 @@ std::vector<std::string_view> blankSeparatedWords(std::string_view text)
     return words;
 }
 
-// What follows a command's name reads as prose or a cheat sheet's description rather than its
-// arguments: nothing a command line holds, and a column's blanks, a dash, a sentence, or three
-// words or more none of which is a command.
-bool followsAsProse(std::string_view rest, Commands commands)
+// How what follows a command's name reads.
+enum class Follows {
+    arguments,
+    // Nothing a command line holds, and a column's blanks, a dash and a description, or a sentence:
+    // a cheat sheet's line or prose.
+    prose,
+    // Nothing a command line holds, in three words or more none of which is a command: prose ("test
+    // the backup before friday") or a command's subcommand and names ("git push origin main"). The
+    // other lines of the file tell which.
+    wordsAlone,
+};
+
+Follows whatFollows(std::string_view rest, Commands commands)
 {
     const std::vector<std::string_view> words = blankSeparatedWords(rest);
     if (words.empty() || rest.ends_with(';'))
-        return false;
+        return Follows::arguments;
     const bool dashed = words[0] == "-" || words[0] == "--" || words[0] == "\xe2\x80\x93" || words[0] == "\xe2\x80\x94";
     for (std::size_t i = dashed ? 1 : 0; i < words.size(); ++i) {
         if (!isProseWord(words[i]))
-            return false;
+            return Follows::arguments;
     }
     if (dashed || rest.starts_with('\t') || rest.starts_with("  "))
-        return true;
+        return Follows::prose;
     const std::string_view last = words.back();
     const bool sentence = last.size() > 1 && (last.back() == '.' || last.back() == '!' || last.back() == '?');
-    return words.size() >= 3
-        && (sentence || std::none_of(words.begin(), words.end(), [&](std::string_view word) { return isCommand(word, commands); }));
+    if (words.size() < 3)
+        return Follows::arguments;
+    if (sentence)
+        return Follows::prose;
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return isCommand(word, commands); })
+        ? Follows::arguments
+        : Follows::wordsAlone;
 }
 
 // A statement of SQL, as database clients keep them (any case).
@@ -152,33 +166,50 @@ bool isCall(std::string_view line)
     return i > 0 && i < line.size() && line[i] == '(' && line[0] != '.' && !(line[0] >= '0' && line[0] <= '9');
 }
 
-bool isTypedLine(std::string_view line, Commands commands)
+enum class LineRead {
+    other,
+    typed,
+    // A command followed by words alone (Follows::wordsAlone): typed where another line of the file
+    // begins with the same command and reads as typed.
+    typedWhereItsCommandIs,
+};
+
+LineRead asRead(bool typed)
+{
+    return typed ? LineRead::typed : LineRead::other;
+}
+
+LineRead readLine(std::string_view line, Commands commands)
 {
     if (line.size() > longestTypedLine || line.empty() || line[0] == ' ' || line[0] == '\t')
-        return false;
+        return LineRead::other;
     if (line.starts_with("./") || line.starts_with("~/"))
-        return line.size() > 2;
+        return asRead(line.size() > 2);
     // The REPLs' own commands: sqlite3's and node's dot commands, psql's backslash commands.
     if (line[0] == '.' || line[0] == '\\') {
         const std::string_view command = firstWord(line.substr(1));
-        return isAnyOf(command, {"tables", "schema", "quit", "exit", "help", "mode", "headers", "open", "import",
+        return asRead(isAnyOf(command, {"tables", "schema", "quit", "exit", "help", "mode", "headers", "open", "import",
                                  "dump", "read", "load", "editor", "save", "databases", "indexes", "timer", "d",
                                  "dt", "di", "dn", "df", "du", "dv", "l", "c", "q", "x", "timing", "i", "conninfo", "?"})
-            && (line.size() == command.size() + 1 || line[command.size() + 1] == ' ');
+            && (line.size() == command.size() + 1 || line[command.size() + 1] == ' '));
     }
     const std::string_view word = firstWord(line);
     const bool wordEnds = word.size() == line.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
     if (word.empty())
-        return false;
-    if (wordEnds && (isCommand(word, commands) || isSqlWord(word)))
-        return !followsAsProse(line.substr(word.size()), commands);
+        return LineRead::other;
+    if (wordEnds && (isCommand(word, commands) || isSqlWord(word))) {
+        const Follows follows = whatFollows(line.substr(word.size()), commands);
+        return follows == Follows::arguments ? LineRead::typed
+            : follows == Follows::prose      ? LineRead::other
+                                             : LineRead::typedWhereItsCommandIs;
+    }
     if (isSqlWord(word) && line[word.size()] == ';')
-        return true;
+        return LineRead::typed;
     // Python's and JavaScript's statements.
     if (wordEnds && isAnyOf(word, {"import", "from", "const", "let", "var", "await", "del", "assert", "raise"}))
-        return true;
+        return LineRead::typed;
     // A line that is one word holds no "(": it is no call, and is not looked through again.
-    return word.size() < line.size() && isCall(line);
+    return asRead(word.size() < line.size() && isCall(line));
 }
 
 // A line that opens or closes a block, or defines a function: what a source file is made of.
@@ -271,9 +302,19 @@ struct LineCount {
     std::string_view firstTyped;
 };
 
+// How many of `words` are among `among`.
+int countAmong(const std::vector<std::string_view>& words, const std::vector<std::string_view>& among)
+{
+    return int(std::count_if(words.begin(), words.end(), [&](std::string_view word) {
+        return std::find(among.begin(), among.end(), word) != among.end();
+    }));
+}
+
 LineCount countLines(std::string_view text, bool truncated, Commands commands)
 {
     LineCount count;
+    std::vector<std::string_view> typedCommands; // the first words of the lines read as typed
+    std::vector<std::string_view> undecided;     // those of the lines typed where their command is
     std::size_t start = 0;
     for (int lines = 0; start < text.size() && lines < mostLines; ++lines) {
         std::size_t end = text.find('\n', start);
@@ -292,14 +333,21 @@ LineCount countLines(std::string_view text, bool truncated, Commands commands)
         ++count.counted;
         if (line[0] == ' ' || line[0] == '\t')
             ++count.indented;
-        if (isStructureLine(line))
+        if (isStructureLine(line)) {
             ++count.structure;
-        else if (isTypedLine(line, commands)) {
+            continue;
+        }
+        const LineRead read = readLine(line, commands);
+        if (read == LineRead::typed) {
             ++count.typed;
+            typedCommands.push_back(firstWord(line));
             if (count.firstTyped.empty())
                 count.firstTyped = line;
+        } else if (read == LineRead::typedWhereItsCommandIs) {
+            undecided.push_back(firstWord(line));
         }
     }
+    count.typed += countAmong(undecided, typedCommands);
     return count;
 }
 

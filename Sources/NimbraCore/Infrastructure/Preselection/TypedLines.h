@@ -25,7 +25,8 @@
 //    command line holds (an option, a path, a variable, a quote, an operator, a closing ";"), the
 //    word followed by a column's blanks or a dash and a description ("file - determine file type"),
 //    or by a sentence ("Use the new build."), or by three words or more none of which is a command
-//    ("test the backup before friday").
+//    ("test the backup before friday") unless another line of the text begins with the same command
+//    and reads as typed ("git status" beside "git push origin main").
 // Not a history, whatever its lines, when it shows structure: a first line "#!" (a script), a
 // zsh completion function or dump ("#compdef", "#autoload", "#files: 812 #version: 5.9",
 // "_comps=("), a generated file's header (a first comment that says generated, do not edit or

@@ -113,14 +113,14 @@ struct LuaChain {
 
 class LuaReader {
 public:
-    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth)
-        : tokens_(tokens), environment_(environment), depth_(depth)
+    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth, ShellStartupText::Budget& budget)
+        : tokens_(tokens), environment_(environment), depth_(depth), budget_(budget)
     {
     }
 
     Found read()
     {
-        while (at_ < tokens_.size()) {
+        while (at_ < tokens_.size() && EditorOptionText::spendCommand(budget_)) {
             const size_t before = at_;
             statement();
             if (at_ == before)
@@ -169,6 +169,7 @@ private:
             locals_.insert(name, *value);
             return;
         }
+        locals_.remove(name); // a new variable of that name, whose value cannot be told
         at_ = start;
         if (isName()) {
             const LuaChain source = chain();
@@ -318,7 +319,7 @@ private:
         if (name == QLatin1String("tostring"))
             return string(argument);
         if (name == QLatin1String("vim.fs.joinpath"))
-            return joinedPaths(values);
+            return joinedPaths(values, budget_);
         if (name == QLatin1String("require")) {
             found_.modules.append(argument);
         } else if (name == QLatin1String("dofile")) {
@@ -335,21 +336,23 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<LuaValue> joinedPaths(const std::vector<std::optional<LuaValue>>& values)
+    static std::optional<LuaValue> joinedPaths(const std::vector<std::optional<LuaValue>>& values,
+                                               ShellStartupText::Budget& budget)
     {
-        QStringList parts;
-        for (const std::optional<LuaValue>& value : values) {
-            if (!value || value->table)
+        QString path;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::optional<LuaValue>& value = values[i];
+            if (!value || value->table || (i > 0 && !EditorOptionText::appendWithin(path, u"/", budget))
+                || !EditorOptionText::appendWithin(path, value->items.value(0), budget))
                 return std::nullopt;
-            parts.append(value->items.value(0));
         }
-        return LuaValue{{parts.join(u'/')}, false};
+        return LuaValue{{path}, false};
     }
 
     void vimScript(const QString& text)
     {
         if (depth_ < EditorOptionText::settingsNestingLimit)
-            EditorOptionText::merge(found_, EditorOptionText::vimScriptWithin(text, environment_, depth_ + 1));
+            EditorOptionText::merge(found_, EditorOptionText::vimScriptWithin(text, environment_, depth_ + 1, budget_));
     }
 
     // Terms joined by "..". One nested deeper than settings nest them is left unknown before its
@@ -370,10 +373,9 @@ private:
         while (isSymbol(u"..")) {
             ++at_;
             const std::optional<LuaValue> next = primary();
-            if (!value || !next || value->table || next->table)
+            if (!value || !next || value->table || next->table
+                || !EditorOptionText::appendWithin(value->items[0], next->items.value(0), budget_))
                 value.reset();
-            else
-                value->items[0] += next->items.value(0);
         }
         return value;
     }
@@ -409,7 +411,7 @@ private:
         while (at_ < tokens_.size() && !isSymbol(u"}")) {
             const size_t before = at_;
             const std::optional<LuaValue> item = expression();
-            if (!item || item->table)
+            if (!item || item->table || !EditorOptionText::spend(budget_, item->items.value(0).size()))
                 known = false;
             else
                 value.items.append(item->items.value(0));
@@ -425,6 +427,7 @@ private:
     const std::vector<LuaToken>& tokens_;
     const Variables& environment_;
     int depth_;
+    ShellStartupText::Budget& budget_;
     size_t at_ = 0;
     QHash<QString, LuaValue> locals_;
     QSet<QString> optionTables_; // local names of vim.opt and its kin
@@ -436,12 +439,13 @@ private:
 
 namespace EditorOptionText {
 
-EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment, int depth)
+EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment, int depth,
+                                    ShellStartupText::Budget& budget)
 {
-    if (depth > settingsNestingLimit)
+    if (depth > settingsNestingLimit || !spend(budget, text.size()))
         return {};
     const std::vector<LuaToken> tokens = luaTokens(text);
-    return LuaReader(tokens, environment, depth).read();
+    return LuaReader(tokens, environment, depth, budget).read();
 }
 
 } // namespace EditorOptionText

@@ -137,6 +137,28 @@ std::optional<QString> standardPath(QStringView kind, const ShellStartupText::Va
     return base + QLatin1String("/nvim");
 }
 
+bool spend(ShellStartupText::Budget& budget, qsizetype characters)
+{
+    if (!budget.exhausted && (budget.output -= characters) < 0)
+        budget.exhausted = true;
+    return !budget.exhausted;
+}
+
+bool spendCommand(ShellStartupText::Budget& budget)
+{
+    if (!budget.exhausted && --budget.commands < 0)
+        budget.exhausted = true;
+    return !budget.exhausted;
+}
+
+bool appendWithin(QString& value, QStringView more, ShellStartupText::Budget& budget)
+{
+    if (value.size() + more.size() > ShellStartupText::valueLimit)
+        return false;
+    value += more;
+    return spend(budget, value.size());
+}
+
 void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more)
 {
     found.places.insert(found.places.end(), more.places.begin(), more.places.end());

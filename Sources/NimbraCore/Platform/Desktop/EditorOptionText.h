@@ -33,12 +33,21 @@ void addPlaces(const Option& option, QStringView value, const ShellStartupText::
 
 // The readers, for settings read within others (Lua in a vimrc, a vimrc's lines in Lua's
 // vim.cmd()): `depth` counts the readings around this one, and one nested deeper than
-// settingsNestingLimit reads nothing.
+// settingsNestingLimit reads nothing. Each spends `budget` on the text it is given.
 inline constexpr int settingsNestingLimit = 8;
 [[nodiscard]] EditorSettingsText::Found vimScriptWithin(QStringView text, const ShellStartupText::Variables& environment,
-                                                       int depth);
+                                                       int depth, ShellStartupText::Budget& budget);
 [[nodiscard]] EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment,
-                                                 int depth);
+                                                 int depth, ShellStartupText::Budget& budget);
+
+// Spends characters (text read, a value made) or one command of the budget: false once it is spent,
+// and the reading stops. Nesting runs text again, so without a budget a few lines could cost
+// without end.
+[[nodiscard]] bool spend(ShellStartupText::Budget& budget, qsizetype characters);
+[[nodiscard]] bool spendCommand(ShellStartupText::Budget& budget);
+// Appends `more` to a concatenation's value and spends the value's new length: false when the value
+// grows past ShellStartupText::valueLimit (it is then unknown) or the budget is spent.
+[[nodiscard]] bool appendWithin(QString& value, QStringView more, ShellStartupText::Budget& budget);
 // Adds what `more` found to `found`.
 void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more);
 

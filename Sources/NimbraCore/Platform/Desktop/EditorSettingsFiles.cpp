@@ -22,30 +22,38 @@ public:
                                     QStringLiteral("/etc/xdg/nvim/sysinit.vim"), config + QLatin1String("/nvim/init.vim"),
                                     config + QLatin1String("/nvim/init.lua")})
             readFile(file, 0);
-        if (const QString init = environment_.value(QStringLiteral("VIMINIT")); !init.isEmpty())
-            follow(EditorSettingsText::readVimScript(init, environment_), 0);
+        if (const QString init = environment_.value(QStringLiteral("VIMINIT")); !init.isEmpty() && !cutShort()) {
+            follow(EditorSettingsText::readVimScript(init, environment_, &budget_), 0);
+            if (cutShort() && cutShort_.isEmpty())
+                cutShort_ = QStringLiteral("$VIMINIT");
+        }
         EditorSettingsFiles::Found found;
         found.places = std::move(places_);
-        if (caps_.cutShort())
+        if (cutShort())
             found.cutShort = cutShort_;
         return found;
     }
 
 private:
+    [[nodiscard]] bool cutShort() const { return caps_.cutShort() || budget_.exhausted; }
+
     void readFile(const QString& named, int depth)
     {
         const QString file = QDir::cleanPath(named);
-        if (depth >= editorSourceDepthLimit || !file.startsWith(u'/') || (depth > 0 && !files_.mayReadIn(file))
+        if (cutShort() || depth >= editorSourceDepthLimit || !file.startsWith(u'/') || (depth > 0 && !files_.mayReadIn(file))
             || !caps_.enter(file))
             return;
-        const std::optional<QString> text = files_.text(file);
+        bool tooLarge = false;
+        const std::optional<QString> text = files_.text(file, &tooLarge);
+        if (tooLarge)
+            caps_.cut();
         if (text && caps_.mayRead(text->size())) {
-            follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_)
-                                                        : EditorSettingsText::readVimScript(*text, environment_),
+            follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_)
+                                                        : EditorSettingsText::readVimScript(*text, environment_, &budget_),
                    depth);
         }
         caps_.done(file);
-        if (caps_.cutShort() && cutShort_.isEmpty())
+        if (cutShort() && cutShort_.isEmpty())
             cutShort_ = file;
     }
 
@@ -68,6 +76,7 @@ private:
     const SettingsFiles& files_;
     const ShellStartupText::Variables& environment_;
     SettingsReadingCaps caps_;
+    ShellStartupText::Budget budget_; // shared by every file and text the editors' settings read
     std::vector<EditorSettingsText::Place> places_;
     QString cutShort_;
 };

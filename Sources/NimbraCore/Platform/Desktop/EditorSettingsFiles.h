@@ -14,7 +14,7 @@ namespace EditorSettingsFiles {
 
 struct Found {
     std::vector<EditorSettingsText::Place> places;
-    std::optional<QString> cutShort; // the settings file whose reading went past its caps
+    std::optional<QString> cutShort; // the settings file whose reading went past its caps or its budget
 };
 
 // `environment`: the editors' environment, with HOME and the XDG base folders.

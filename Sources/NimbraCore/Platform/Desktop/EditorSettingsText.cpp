@@ -12,12 +12,14 @@ using ShellStartupText::Variables;
 using EditorSettingsText::Found;
 
 // The lines as Vim reads them: one that begins with "\" after its blanks continues the line
-// before; comment lines are left out.
+// before, and one that begins with '"\ ' is a comment among such lines; comment lines are left out.
 QStringList vimLines(QStringView text)
 {
     QStringList lines;
     for (const QStringView line : text.split(u'\n')) {
         const QStringView trimmed = line.trimmed();
+        if (trimmed.startsWith(u"\"\\ ") && !lines.isEmpty())
+            continue;
         if (trimmed.startsWith(u'\\') && !lines.isEmpty())
             lines.last() += trimmed.sliced(1);
         else if (trimmed.startsWith(u'"'))
@@ -38,12 +40,15 @@ bool isVimNameChar(QChar c)
 // One reading of Vim script: the variables its `let` set, and what it found.
 class VimScriptReader {
 public:
-    VimScriptReader(const Variables& environment, int depth) : environment_(environment), depth_(depth) {}
+    VimScriptReader(const Variables& environment, int depth, ShellStartupText::Budget& budget)
+        : environment_(environment), depth_(depth), budget_(budget)
+    {
+    }
 
     Found read(QStringView text)
     {
         const QStringList lines = vimLines(text);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (qsizetype i = 0; i < lines.size() && !budget_.exhausted; ++i) {
             const QString& line = lines[i];
             if (const std::optional<QString> marker = luaBlockMarker(line)) {
                 i = readLuaBlock(lines, i + 1, *marker);
@@ -73,14 +78,14 @@ private:
         qsizetype i = from;
         for (; i < lines.size() && lines[i] != marker; ++i)
             block += lines[i] + u'\n';
-        EditorOptionText::merge(found_, EditorOptionText::luaWithin(block, environment_, depth_ + 1));
+        EditorOptionText::merge(found_, EditorOptionText::luaWithin(block, environment_, depth_ + 1, budget_));
         return i;
     }
 
     // A line of commands separated by "|".
     void commandLine(QStringView line)
     {
-        while (!line.isEmpty()) {
+        while (!line.isEmpty() && EditorOptionText::spendCommand(budget_)) {
             while (!line.isEmpty() && (line.front() == u':' || line.front().isSpace()))
                 line = line.sliced(1);
             const qsizetype nameEnd = commandNameEnd(line);
@@ -141,7 +146,7 @@ private:
         else if (name == QLatin1String("so") || name == QLatin1String("source") || name == QLatin1String("luafile"))
             sourced(arguments);
         else if (name == QLatin1String("lua"))
-            EditorOptionText::merge(found_, EditorOptionText::luaWithin(arguments, environment_, depth_ + 1));
+            EditorOptionText::merge(found_, EditorOptionText::luaWithin(arguments, environment_, depth_ + 1, budget_));
     }
 
     void sourced(QStringView file)
@@ -208,8 +213,13 @@ private:
             target = target.left(target.size() - (target.endsWith(QLatin1String("..")) ? 2 : 1)).trimmed();
         qsizetype at = equals + 1;
         const std::optional<QString> value = expression(arguments, at);
-        if (!value)
+        if (!value) {
+            // The variable no longer holds what was known of it (a value grown past the limit, one
+            // only running could tell).
+            if (!target.startsWith(u'&') && !target.startsWith(u'$'))
+                locals_.remove(target);
             return;
+        }
         if (target.startsWith(u'&')) {
             target = target.mid(target.startsWith(QLatin1String("&g:")) || target.startsWith(QLatin1String("&l:")) ? 3 : 1);
             QString added = *value;
@@ -229,14 +239,14 @@ private:
         QStringList parts;
         for (qsizetype at = 0; at < arguments.size();) {
             const std::optional<QString> part = expression(arguments, at);
-            if (!part)
+            if (!part || !EditorOptionText::spend(budget_, part->size()))
                 return;
             parts.append(*part);
             while (at < arguments.size() && arguments[at].isSpace())
                 ++at;
         }
         const Variables environment = variables();
-        VimScriptReader nested(environment, depth_ + 1);
+        VimScriptReader nested(environment, depth_ + 1, budget_);
         nested.locals_ = locals_;
         EditorOptionText::merge(found_, nested.read(parts.join(u' ')));
     }
@@ -272,9 +282,8 @@ private:
                 return value;
             at += at + 1 < text.size() && text[at + 1] == u'.' ? 2 : 1;
             const std::optional<QString> next = term(text, at);
-            if (!next)
+            if (!next || !EditorOptionText::appendWithin(*value, *next, budget_))
                 return std::nullopt;
-            *value += *next;
         }
     }
 
@@ -363,6 +372,7 @@ private:
 
     const Variables& environment_;
     int depth_;
+    ShellStartupText::Budget& budget_;
     Variables environmentSet_; // what `let $NAME = ...` set
     QHash<QString, QString> locals_;
     int nesting_ = 0; // the expressions being read around the current one
@@ -373,25 +383,28 @@ private:
 
 namespace EditorOptionText {
 
-EditorSettingsText::Found vimScriptWithin(QStringView text, const ShellStartupText::Variables& environment, int depth)
+EditorSettingsText::Found vimScriptWithin(QStringView text, const ShellStartupText::Variables& environment, int depth,
+                                          ShellStartupText::Budget& budget)
 {
-    if (depth > settingsNestingLimit)
+    if (depth > settingsNestingLimit || !spend(budget, text.size()))
         return {};
-    return VimScriptReader(environment, depth).read(text);
+    return VimScriptReader(environment, depth, budget).read(text);
 }
 
 } // namespace EditorOptionText
 
 namespace EditorSettingsText {
 
-Found readVimScript(QStringView text, const ShellStartupText::Variables& environment)
+Found readVimScript(QStringView text, const ShellStartupText::Variables& environment, ShellStartupText::Budget* budget)
 {
-    return EditorOptionText::vimScriptWithin(text, environment, 0);
+    ShellStartupText::Budget own;
+    return EditorOptionText::vimScriptWithin(text, environment, 0, budget ? *budget : own);
 }
 
-Found readLua(QStringView text, const ShellStartupText::Variables& environment)
+Found readLua(QStringView text, const ShellStartupText::Variables& environment, ShellStartupText::Budget* budget)
 {
-    return EditorOptionText::luaWithin(text, environment, 0);
+    ShellStartupText::Budget own;
+    return EditorOptionText::luaWithin(text, environment, 0, budget ? *budget : own);
 }
 
 } // namespace EditorSettingsText

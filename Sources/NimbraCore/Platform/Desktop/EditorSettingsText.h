@@ -22,8 +22,11 @@
 //               and vim.cmd.set(...), of strings, "..", tables of strings, os.getenv(), vim.env,
 //               vim.fn.stdpath(), vim.fn.expand(), vim.fs.joinpath(), vim.uv.os_homedir() and local
 //               variables; dofile() and require()
-// A value that needs anything else cannot be told and is left out. Both branches of a condition
-// count. Pure; any thread.
+// A value that needs anything else, or is longer than ShellStartupText::valueLimit, cannot be told
+// and is left out. Both branches of a condition count. A reading spends a budget
+// (ShellStartupText::Budget) on the text it reads, the values it makes and the commands it runs,
+// text run again by `execute` and vim.cmd() included; once it is spent the reading stops and says
+// so. Pure; any thread.
 namespace EditorSettingsText {
 
 enum class Keeps {
@@ -45,8 +48,11 @@ struct Found {
     QStringList modules; // Lua modules required ("config.options")
 };
 
-// `environment`: the variables the editor starts with (HOME and the XDG base folders among them).
-[[nodiscard]] Found readVimScript(QStringView text, const ShellStartupText::Variables& environment);
-[[nodiscard]] Found readLua(QStringView text, const ShellStartupText::Variables& environment);
+// `environment`: the variables the editor starts with (HOME and the XDG base folders among them);
+// `budget`: shared with the other files of a reading, a reading of its own when none is given.
+[[nodiscard]] Found readVimScript(QStringView text, const ShellStartupText::Variables& environment,
+                                  ShellStartupText::Budget* budget = nullptr);
+[[nodiscard]] Found readLua(QStringView text, const ShellStartupText::Variables& environment,
+                            ShellStartupText::Budget* budget = nullptr);
 
 } // namespace EditorSettingsText

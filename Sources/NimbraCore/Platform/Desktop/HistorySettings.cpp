@@ -27,7 +27,6 @@ using HistoryRole = HistorySettingsText::Role;
 
 // Settings read in settings a few levels deep; a chain of files reading each other in ends here.
 constexpr int sourceDepthLimit = 6;
-constexpr int environmentDFilesLimit = 32;
 
 constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_CACHE_HOME", "/.cache"},
@@ -121,7 +120,10 @@ private:
         const QString path = QDir::cleanPath(named);
         if (!reading.caps.enter(path))
             return; // read already around this point: an include guard would stop the shell here
-        const std::optional<QString> contents = files_.text(path);
+        bool tooLarge = false;
+        const std::optional<QString> contents = files_.text(path, &tooLarge);
+        if (tooLarge)
+            reading.caps.cut();
         if (contents && reading.caps.mayRead(contents->size()))
             readShellText(*contents, reading, depth);
         reading.caps.done(path);
@@ -152,16 +154,19 @@ private:
             note(assignment.name, assignment.value);
     }
 
-    // systemd's environment.d: the session's own variables, before any shell starts.
+    // systemd's environment.d: the session's own variables, before any shell starts. Its files read
+    // nothing in; the folder is named where its reading went past the caps.
     void readEnvironmentD()
     {
         const QString folder = variable(base_, "XDG_CONFIG_HOME") + QLatin1String("/environment.d");
         ShellReading reading{HistoryShellDialect::bourne, base_, {}, {}};
-        int read = 0;
-        for (const QString& name : files_.entries(folder)) {
-            if (name.endsWith(QLatin1String(".conf")) && read++ < environmentDFilesLimit)
+        bool complete = true;
+        for (const QString& name : files_.entries(folder, &complete)) {
+            if (name.endsWith(QLatin1String(".conf")))
                 readShellFile(folder + u'/' + name, reading, sourceDepthLimit);
         }
+        if ((!complete || reading.caps.cutShort() || reading.budget.exhausted) && !cutShort_)
+            cutShort_ = folder;
         base_ = reading.variables;
     }
 
@@ -210,7 +215,7 @@ private:
                 readShellFile(config + QLatin1String("/conf.d/") + name, fish);
         }
         readShellFile(config + QLatin1String("/config.fish"), fish);
-        if (const std::optional<QString> universal = files_.text(config + QLatin1String("/fish_variables"))) {
+        if (const std::optional<QString> universal = settingsText(config + QLatin1String("/fish_variables"))) {
             for (const ShellStartupText::Assignment& assignment : HistorySettingsText::fishUniversalVariables(*universal))
                 note(assignment.name, assignment.value);
         }
@@ -286,7 +291,7 @@ private:
             followGdb(value, paths, 0);
             break;
         default:
-            if (const std::optional<QString> contents = files_.text(value))
+            if (const std::optional<QString> contents = settingsText(value))
                 paths.append(HistorySettingsText::historiesNamedIn(*contents, role, base_));
             break;
         }
@@ -299,12 +304,22 @@ private:
         if (depth >= sourceDepthLimit || gdbFilesRead_.contains(file) || (depth > 0 && !files_.mayReadIn(file)))
             return;
         gdbFilesRead_.insert(file);
-        const std::optional<QString> contents = files_.text(file);
+        const std::optional<QString> contents = settingsText(file);
         if (!contents)
             return;
         paths.append(HistorySettingsText::historiesNamedIn(*contents, HistoryRole::gdbStartup, base_));
         for (const QString& sourced : HistorySettingsText::gdbSourcedFiles(*contents, base_))
             followGdb(sourced, paths, depth + 1);
+    }
+
+    // The text of a settings file read on its own; one too large to read is named as cut short.
+    std::optional<QString> settingsText(const QString& file)
+    {
+        bool tooLarge = false;
+        std::optional<QString> text = files_.text(file, &tooLarge);
+        if (tooLarge && !cutShort_)
+            cutShort_ = file;
+        return text;
     }
 
     std::vector<std::string> historyPaths(const QStringList& named) const;
@@ -391,14 +406,16 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
 
 std::vector<std::string> HistorySettingsReading::commands()
 {
-    QStringList folders;
+    // A loop that adds to PATH gives as many values as it runs passes, each holding the folders of
+    // the ones before: a set keeps the work linear in what was read.
+    QSet<QString> unique;
     for (const QString& path : searchPaths_) {
         for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
-            const QString clean = QDir::cleanPath(folder);
-            if (clean.startsWith(u'/') && !folders.contains(clean))
-                folders.append(clean);
+            if (const QString clean = QDir::cleanPath(folder); clean.startsWith(u'/'))
+                unique.insert(clean);
         }
     }
+    QStringList folders(unique.cbegin(), unique.cend());
     folders.sort();
     QStringList located;
     for (const QString& folder : folders)

@@ -38,7 +38,8 @@
 // are read (a link is followed), each with a cap on its size; each shell's and editor's reading
 // has a cap on the files it reads, their bytes and what it reports (ShellStartupText::Budget), so
 // a FIFO, a huge file or a file that doubles its values costs little; one that goes past a cap is
-// said (cutShort) rather than read on. A file that cannot be read says nothing.
+// said (cutShort) rather than read on, and so is a settings file larger than its cap. A file that
+// cannot be read says nothing.
 namespace HistorySettings {
 
 // A folder the settings name as where the user's editor keeps files of the user's: undo files,

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include <fcntl.h>
@@ -38,12 +39,17 @@ bool SettingsFiles::mayReadIn(const QString& named) const
     return isAtOrBelowFolder(named, home_) || isAtOrBelowFolder(named, QStringLiteral("/etc"));
 }
 
-std::optional<QString> SettingsFiles::text(const QString& named) const
+std::optional<QString> SettingsFiles::text(const QString& named, bool* tooLarge) const
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (!named.startsWith(u'/'))
         return std::nullopt;
-    const std::optional<QByteArray> bytes = BoundedFileReader::read(FileURL::fromPath(located(named)), fileLimit, nullptr,
+    int error = 0;
+    const std::optional<QByteArray> bytes = BoundedFileReader::read(FileURL::fromPath(located(named)), fileLimit, &error,
                                                                     RegularFile::Links::followed);
+    if (tooLarge)
+        *tooLarge = !bytes && error == EFBIG;
     return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
 }
 

@@ -26,7 +26,8 @@ public:
     // Whether settings may read in the file: one in the home or below /etc.
     [[nodiscard]] bool mayReadIn(const QString& named) const;
     // The text of the regular file at `named`; none when it cannot be read or is larger than fileLimit.
-    [[nodiscard]] std::optional<QString> text(const QString& named) const;
+    // `tooLarge`, when given, says whether it is there but larger: what it says is then missed.
+    [[nodiscard]] std::optional<QString> text(const QString& named, bool* tooLarge = nullptr) const;
     // The names of the folder's entries, sorted, at most folderEntriesLimit of them (`complete`, when
     // given, is cleared where it holds more); none when it cannot be read.
     [[nodiscard]] QStringList entries(const QString& named, bool* complete = nullptr) const;

@@ -521,12 +521,16 @@ private:
     }
 
     // The body once for each word of the list, as the shell runs it; once more with the variable
-    // unknown when the list holds a word that cannot be told or makes none.
+    // unknown when the list holds a word that cannot be told or makes none. Each pass costs a
+    // command, so that a loop of an empty body (fish allows one) cannot run a list inside it, and
+    // the folder its glob reads, once for each word of its own list without end.
     void runLoop(const std::vector<Words>& commands, const std::vector<size_t>& closing, const Loop& loop, int loops)
     {
         bool unknown = false;
         const QStringList items = listItems(loop.list, unknown);
         for (const QString& item : items) {
+            if (!spendCommand())
+                return;
             variables_.insert(loop.name, item);
             runRange(commands, closing, loop.bodyBegin, loop.bodyEnd, loops);
         }
@@ -537,8 +541,9 @@ private:
     }
 
     // More words than a list makes in anyone's settings pass the reading's bounds: the reading stops.
-    QStringList listItems(const Words& list, bool& unknown) const
+    QStringList listItems(const Words& list, bool& unknown)
     {
+        const ShellWordList::FolderEntries entries = [this](const QString& folder) { return listedFolder(folder); };
         QStringList items;
         for (const QString& raw : list) {
             for (const QString& word : ShellWordList::braceAlternatives(raw)) {
@@ -549,7 +554,7 @@ private:
                 }
                 const QStringList fields = splitsFields(word, dialect_) ? blankSeparated(*pattern) : QStringList{*pattern};
                 for (const QString& field : fields) {
-                    items += ShellWordList::isGlob(field) ? ShellWordList::globbed(field, hooks_.folderEntries)
+                    items += ShellWordList::isGlob(field) ? ShellWordList::globbed(field, entries)
                                                           : QStringList{ShellWordList::unescaped(field)};
                 }
                 if (items.size() > ShellWordList::mostWords) {
@@ -559,6 +564,20 @@ private:
             }
         }
         return items;
+    }
+
+    // A folder a glob lists costs a command, and its names what values of that length would: a
+    // glob of several levels lists a folder for each match of the level before.
+    QStringList listedFolder(const QString& folder)
+    {
+        if (!hooks_.folderEntries || !spendCommand())
+            return {};
+        QStringList names = hooks_.folderEntries(folder);
+        for (const QString& name : names)
+            budget_.output -= name.size();
+        if (budget_.output < 0)
+            budget_.exhausted = true;
+        return budget_.exhausted ? QStringList() : names;
     }
 
     void command(const Words& words)

@@ -36,7 +36,8 @@ inline constexpr qsizetype valueLimit = qsizetype(64) << 10;
 
 // What one reading may still spend, shared by a file and every file read in from it: the
 // characters of the values it reports and the commands it reads (a loop's body counts once for
-// each pass). Once either is spent the reading stops where it is and `exhausted` says so.
+// each pass, and so does the pass itself); a folder a glob lists counts as a command, and its
+// names as characters. Once either is spent the reading stops where it is and `exhausted` says so.
 struct Budget {
     qsizetype output = qsizetype(8) << 20;
     qsizetype commands = 200000;

@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/ShellWordList.h"
 
+#include <QByteArray>
 #include <QFile>
 
 #include <algorithm>
@@ -99,9 +100,9 @@ void appendBraceAlternatives(const QString& word, QStringList& out, int depth)
     }
 }
 
-bool matchesGlobPart(const QString& part, const QString& name)
+bool matchesGlobPart(const QByteArray& part, const QString& name)
 {
-    return ::fnmatch(QFile::encodeName(part).constData(), QFile::encodeName(name).constData(), FNM_PERIOD) == 0;
+    return ::fnmatch(part.constData(), QFile::encodeName(name).constData(), FNM_PERIOD) == 0;
 }
 
 // The paths one part of a glob leads to from each of `folders`.
@@ -109,7 +110,7 @@ QStringList globStep(const QStringList& folders, QStringView part, const ShellWo
 {
     QStringList next;
     const bool glob = ShellWordList::isGlob(part);
-    const QString pattern = part.toString();
+    const QByteArray pattern = QFile::encodeName(part.toString());
     for (const QString& folder : folders) {
         if (!glob) {
             next.append(folder + u'/' + ShellWordList::unescaped(part));

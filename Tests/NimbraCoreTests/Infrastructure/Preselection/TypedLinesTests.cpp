@@ -97,6 +97,10 @@ TEST(TypedLines, HistoriesReadAsTypedGeneratedCodeAndStructuredFilesDoNot)
                         "look - display lines beginning with a given string\nwrite - send a message to another user\n"
                         "join - join lines of two files on a common field\n",
          false},
+        // A command's subcommand and names are words alone too; the command typed elsewhere tells them apart.
+        {"subcommands and names", "git pull origin main\ngit push origin main\ngit status\ngit fetch upstream main\n", true},
+        {"notes beside a command", "ls ~/notes\nwrite the quarterly report\nfile the expense claims\nlook into the failing job\n",
+         false},
         {"cheat sheet in columns", "file\tdetermine file type\ninstall     copy files and set attributes\n"
                                    "look        display lines beginning with a given string\n",
          false},

@@ -38,6 +38,8 @@ TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
         {"if has('nvim') | set sd='100,n~/.cache/nvim/shada | else | set shadafile=/tmp/s | endif",
          {{Keeps::history, "/home/u/.cache/nvim/shada"}, {Keeps::history, "/tmp/s"}}},
         {"set undofile undodir=~/.cache/vimu//  \" undo kept apart", {{Keeps::undo, "/home/u/.cache/vimu"}}},
+        {"set backupdir=~/.cache/bak\n      \"\\ and where the old ones went\n      \\,~/.cache/old",
+         {{Keeps::backup, "/home/u/.cache/bak"}, {Keeps::backup, "/home/u/.cache/old"}}},
         {"se udir^=~/my\\ undo", {{Keeps::undo, "/home/u/my undo"}}},
         {"set dir=.,~/tmp//,/var/tmp\nset backupdir=./.backup,${HOME}/.cache/bak", {{Keeps::swap, "/home/u/tmp"},
                                                                                  {Keeps::swap, "/var/tmp"},
@@ -92,4 +94,38 @@ TEST(EditorSettingsText, ReadsTheLuaOptionsThatNameAPlace)
         editorTestEnvironment());
     EXPECT_EQ(found.modules, (QStringList{"config.options", "config.keys", "local"}));
     EXPECT_EQ(found.sourced, QStringList{"/home/u/extra.lua"});
+}
+
+// Settings that double a value, or run text again and again through `execute`, cost a bounded
+// reading: a value past the limit is unknown, as is the variable it was meant for, and a reading
+// that spends its budget stops and says so.
+TEST(EditorSettingsText, AReadingIsBoundedWhateverItsSettingsDo)
+{
+    QString vim = QStringLiteral("let a = '/x'\n");
+    QString lua = QStringLiteral("local a = '/x'\n");
+    QString luaLocal = lua;
+    for (int i = 0; i < 20; ++i) {
+        vim += QStringLiteral("let a = a . a\n");
+        lua += QStringLiteral("a = a .. a\n");
+        luaLocal += QStringLiteral("local a = a .. a\n");
+    }
+    vim += QStringLiteral("let &undodir = a\nset dir=~/.cache/after\n");
+    const QString luaEnd = QStringLiteral("vim.o.undodir = a\nvim.o.directory = '/home/u/.cache/after'\n");
+    const std::vector<Place> after{{Keeps::swap, "/home/u/.cache/after"}};
+    ShellStartupText::Budget vimBudget;
+    EXPECT_EQ(EditorSettingsText::readVimScript(vim, editorTestEnvironment(), &vimBudget).places, after);
+    ShellStartupText::Budget luaBudget;
+    EXPECT_EQ(EditorSettingsText::readLua(lua + luaEnd, editorTestEnvironment(), &luaBudget).places, after);
+    EXPECT_EQ(EditorSettingsText::readLua(luaLocal + luaEnd, editorTestEnvironment(), &luaBudget).places, after);
+    EXPECT_FALSE(vimBudget.exhausted || luaBudget.exhausted);
+
+    // Each `execute` runs a line of thousands of `execute`s again, eight deep.
+    QString running = QStringLiteral("set undodir=~/.cache/before\nlet a = 'exe a|'\n");
+    for (int i = 0; i < 12; ++i)
+        running += QStringLiteral("let a = a . a\n");
+    running += QStringLiteral("exe a\nset dir=~/.cache/after\n");
+    ShellStartupText::Budget budget;
+    const EditorSettingsText::Found found = EditorSettingsText::readVimScript(running, editorTestEnvironment(), &budget);
+    EXPECT_TRUE(budget.exhausted);
+    EXPECT_EQ(found.places, (std::vector<Place>{{Keeps::undo, "/home/u/.cache/before"}}));
 }

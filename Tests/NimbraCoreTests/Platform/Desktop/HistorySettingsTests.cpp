@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -210,6 +211,36 @@ TEST(HistorySettings, AReadingPastItsCapsIsSaid)
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     ASSERT_TRUE(found.cutShort.has_value());
     EXPECT_EQ(*found.cutShort, home.path() + QStringLiteral("/.bashrc"));
+
+    // A settings file too large to read, whoever reads it.
+    for (const char* name : {".bashrc", ".gdbinit", ".vimrc"}) {
+        FixtureHome large;
+        large.fileWithContents(name, std::string(SettingsFiles::fileLimit + 1, '\n'));
+        EXPECT_EQ(HistorySettings::read(large.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+                  large.path() + u'/' + QLatin1String(name));
+    }
+
+    // The session's environment.d: every file read, and a folder of more than the caps said.
+    FixtureHome session;
+    for (int i = 10; i < 50; ++i)
+        session.fileWithContents(QStringLiteral(".config/environment.d/%1-x.conf").arg(i), "X=1\n");
+    session.fileWithContents(".config/environment.d/90-tool.conf", "TOOL_HISTFILE=${HOME}/.cache/tool/hist\n");
+    const HistorySettings::Found heard = HistorySettings::read(session.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_TRUE(listsHistory(heard.historyFiles, session.native(".cache/tool/hist")));
+    EXPECT_EQ(heard.cutShort, std::nullopt);
+    for (int i = 100; i < 100 + SettingsReadingCaps::filesLimit; ++i)
+        session.fileWithContents(QStringLiteral(".config/environment.d/%1-x.conf").arg(i), "X=1\n");
+    EXPECT_EQ(HistorySettings::read(session.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+              session.path() + QStringLiteral("/.config/environment.d"));
+
+    // A vimrc whose `execute` runs thousands of `execute`s again spends its reading's budget.
+    FixtureHome editing;
+    std::string vimrc = "let a = 'exe a|'\n";
+    for (int i = 0; i < 12; ++i)
+        vimrc += "let a = a . a\n";
+    editing.fileWithContents(".vimrc", vimrc + "exe a\n");
+    const HistorySettings::Found editors = HistorySettings::read(editing.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_EQ(editors.cutShort, editing.path() + QStringLiteral("/.vimrc"));
 }
 
 // What the user types as a command: the programs of every search path the settings make, read

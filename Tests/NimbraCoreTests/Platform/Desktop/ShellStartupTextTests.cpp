@@ -280,4 +280,23 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
         static_cast<void>(ShellStartupText::read(QString::fromLatin1(list), Dialect::bourne, variables, hooks));
         EXPECT_TRUE(words.exhausted) << list;
     }
+
+    // A loop of a long list whose passes each read a folder's long list again, in a body of nothing.
+    ShellStartupText::Budget passes;
+    hooks.budget = &passes;
+    hooks.folderEntries = [](const QString&) {
+        QStringList names;
+        for (int i = 0; i < ShellWordList::mostWords / 2; ++i)
+            names.append(QString::number(i));
+        return names;
+    };
+    static_cast<void>(ShellStartupText::read(u"for a in /d/*\n  for b in /d/*\n  end\nend\n", Dialect::fish, variables, hooks));
+    EXPECT_TRUE(passes.exhausted);
+
+    // A glob of two levels whose first lists thousands of folders, each listed in turn.
+    ShellStartupText::Budget levels;
+    levels.output = 100000;
+    hooks.budget = &levels;
+    static_cast<void>(ShellStartupText::read(u"for f in /d/*/*.none; do . \"$f\"; done", Dialect::bourne, variables, hooks));
+    EXPECT_TRUE(levels.exhausted);
 }
