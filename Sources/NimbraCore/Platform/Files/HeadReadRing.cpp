@@ -10,21 +10,18 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace {
-
-// What is known of the file in one slot during a call.
-struct SlotProgress {
+// What is known of the file in one slot during a call. Not in an anonymous namespace: the ring,
+// a type of the header, holds it.
+struct HeadReadSlotProgress {
     bool opened = false;
     bool closeCancelled = false; // its close never ran: the file is still in its slot
     bool closedAgain = false;
     bool pipe = false; // opened without blocking, it is a FIFO: not read
 };
 
-} // namespace
-
 struct HeadReadRing::Ring {
     io_uring ring {};
-    std::array<SlotProgress, HeadReadRing::capacity> progress {};
+    std::array<HeadReadSlotProgress, HeadReadRing::capacity> progress {};
     ~Ring() { io_uring_queue_exit(&ring); }
 };
 
@@ -127,7 +124,7 @@ std::size_t queueFile(io_uring* ring, int folderFd, const HeadReadRing::Request&
 
 // Takes one answer of a file; true when the file is now known to be left in its slot (opened,
 // and its close cancelled with the question or the read before it).
-bool takeAnswer(RingAnswer answer, int result, HeadReadRing::Result& file, SlotProgress& progress)
+bool takeAnswer(RingAnswer answer, int result, HeadReadRing::Result& file, HeadReadSlotProgress& progress)
 {
     switch (answer) {
     case openAnswer:
