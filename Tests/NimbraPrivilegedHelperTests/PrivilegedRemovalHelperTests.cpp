@@ -1001,8 +1001,9 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
         EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
         const auto runs = std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.find(" remove --yes") != std::string::npos; });
         EXPECT_EQ(runs, c.run ? 1 : 0) << c.name;
-        if (c.run)
+        if (c.run) {
             EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string(c.run)), 1) << c.name;
+        }
     }
 
     // An application uninstalled before it in a batch took its package, its launcher and every

@@ -162,8 +162,9 @@ TEST(UninstallerStoreList, SearchFindsARowByAnyLauncherOfItsPackage)
         store->setAppSearchText(c.search);
         const auto rows = store->filteredInstalledApps();
         EXPECT_EQ(appNames(rows), c.expected) << c.search.toStdString();
-        if (!rows.empty())
+        if (!rows.empty()) {
             EXPECT_EQ(store->launcherFoundBySearch(rows.front()), c.foundBy) << c.search.toStdString();
+        }
     }
     store->setAppSearchText(QStringLiteral("screen"));
     EXPECT_EQ(store->launcherFoundBySearch(utils), QStringLiteral("Chụp màn hình"));

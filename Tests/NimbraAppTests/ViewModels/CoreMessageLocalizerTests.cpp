@@ -582,9 +582,10 @@ TEST(CoreMessageLocalizer, PackageManagerNamesReadInVietnamese)
         const QString tool = title.section(QLatin1Char(' '), 0, 0);
         for (auto match = word.globalMatch(vietnamese); match.hasNext();) {
             const QString kept = match.next().captured(0);
-            if (title.contains(kept, Qt::CaseInsensitive))
+            if (title.contains(kept, Qt::CaseInsensitive)) {
                 EXPECT_TRUE(kept == tool || toolTerms.contains(kept, Qt::CaseInsensitive))
                     << title.toStdString() << " reads " << vietnamese.toStdString();
+            }
         }
         EXPECT_EQ(CoreMessageLocalizer::itemName(title, en), title);
     }

@@ -134,8 +134,9 @@ TEST(EnginesOnADebianHome, EveryFindingLandsInItsOwnCategoryOnce)
     }
     for (size_t i = 0; i < paths.size(); ++i) {
         for (size_t j = 0; j < paths.size(); ++j) {
-            if (i != j)
+            if (i != j) {
                 EXPECT_FALSE(atOrBelow(paths[i].first, paths[j].first)) << paths[i].first << " within " << paths[j].first;
+            }
         }
     }
     // A machine whose loop devices cannot be read holds the disk image back with a warning of its own.

@@ -390,8 +390,9 @@ TEST(CategoryRowList, RowsEqualFilteringSearchingThenSorting)
                     CategoryRowList list(CleanupCategoryKind::appCaches, listHome);
                     list.setSortOrder(order);
                     list.refresh({&summary, filter, AppLanguage::english});
-                    if (prepared)
+                    if (prepared) {
                         ASSERT_TRUE(list.adoptPrepared(CandidateIndex::prepare(list.sharedCandidates(), AppLanguage::english)));
+                    }
                     list.setSearchText(search);
                     list.refresh({&summary, filter, AppLanguage::english});
                     std::vector<CleanupCandidate> kept;

@@ -46,8 +46,9 @@ TEST(CleanupConfirmSummary, TitleRules)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Summary::title(c.category, c.items, en), QString::fromUtf8(c.english));
-        if (c.vietnamese != nullptr)
+        if (c.vietnamese != nullptr) {
             EXPECT_EQ(Summary::title(c.category, c.items, vi), QString::fromUtf8(c.vietnamese));
+        }
     }
     // The category is named by its own title in each language.
     EXPECT_EQ(Summary::title(K::appCaches, {cache}, vi),

@@ -33,8 +33,9 @@ TEST(ElidedTextBlock, WrapsUpToItsLineLimitAndElidesTheLastLine)
         EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.elided) << lines.join('|').toStdString();
         for (const QString& line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
-        if (!c.elided) // nothing lost: the lines are the text broken at blanks
+        if (!c.elided) { // nothing lost: the lines are the text broken at blanks
             EXPECT_EQ(lines.join(QLatin1Char(' ')), moduleList);
+        }
     }
 }
 

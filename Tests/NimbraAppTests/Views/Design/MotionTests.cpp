@@ -94,10 +94,12 @@ TEST(AnimatedSegmentBar, LayoutFollowsTheClampingAndMinimumRules)
         EXPECT_NEAR(layout.fullWidth, c.full, 1e-9);
         EXPECT_NEAR(layout.visibleWidth, c.visible, 1e-9);
         EXPECT_NEAR(layout.gap, c.gap, 1e-9);
-        if (c.showFirst)
+        if (c.showFirst) {
             EXPECT_NEAR(layout.firstWidth, c.first, 1e-9);
-        if (c.showSecond)
+        }
+        if (c.showSecond) {
             EXPECT_NEAR(layout.secondWidth, c.second, 1e-9);
+        }
         EXPECT_EQ(layout.showFirst, c.showFirst);
         EXPECT_EQ(layout.showSecond, c.showSecond);
     }

@@ -132,8 +132,9 @@ TEST(FileHead, AFileTheRingGaveUpOnIsReadAgainAlone)
     std::vector<HeadRead> heads(2);
     FileHead::readListedMany(folder.get(), files, [&](std::size_t index, bool read, const FileHead::Head& head) {
         heads[index] = {read, std::string(head.view()), head.truncated};
-        if (index == 0)
+        if (index == 0) {
             ASSERT_EQ(::rename(fixture.native("kept").c_str(), fixture.native("f/letter").c_str()), 0);
+        }
     }, ring.get());
     EXPECT_EQ(heads[0], (HeadRead{true, "ls -la\n", false}));
     EXPECT_EQ(heads[1], (HeadRead{true, letter, false})) << "read again, not taken for empty";
