@@ -29,8 +29,8 @@ AptAutoRemoval::AptAutoRemoval(Input input)
         Node node;
         node.architecture = resolvedArchitecture(package.architecture, native_);
         node.isAuto = input.autoInstalled.contains(package.name.toLower() + u':' + node.architecture);
-        node.isRoot = !node.isAuto || package.essential || package.isProtected
-            || package.priority == QLatin1String("required") || input.settings.isNeverRemoved(package.name);
+        node.mustStay = package.essential || package.isProtected || package.priority == QLatin1String("required");
+        node.isRoot = !node.isAuto || node.mustStay || input.settings.isNeverRemoved(package.name);
         node.package = std::move(package);
         const int index = int(nodes_.size());
         byName_[node.package.name.toLower()].append(index);
@@ -39,6 +39,17 @@ AptAutoRemoval::AptAutoRemoval(Input input)
                 providers_[provided.name].append({index, provided.relation ? provided.version : QString()});
         }
         nodes_.push_back(std::move(node));
+    }
+    dependents_.resize(nodes_.size());
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        Node& node = nodes_[size_t(i)];
+        node.required = satisfiersOf(i, node.package.depends);
+        for (std::vector<int>& group : satisfiersOf(i, node.package.preDepends))
+            node.required.push_back(std::move(group));
+        for (const std::vector<int>& group : node.required) {
+            for (const int target : group)
+                dependents_[size_t(target)].push_back(i);
+        }
     }
     for (int i = 0; i < int(nodes_.size()); ++i) {
         link(i, nodes_[size_t(i)].package.depends);
@@ -59,26 +70,71 @@ AptAutoRemoval::AptAutoRemoval(Input input)
 // alternative and each provider on its own.
 void AptAutoRemoval::link(int node, const QString& field)
 {
-    if (field.isEmpty())
-        return;
     std::vector<int>& needs = nodes_[size_t(node)].needs;
+    for (const std::vector<int>& group : satisfiersOf(node, field))
+        needs.insert(needs.end(), group.begin(), group.end());
+    std::sort(needs.begin(), needs.end());
+    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
+}
+
+// Each group of the field ("a | b"), as the installed packages that satisfy one of its
+// alternatives, by name or through a Provides; sorted, without repeats.
+std::vector<std::vector<int>> AptAutoRemoval::satisfiersOf(int node, const QString& field) const
+{
+    std::vector<std::vector<int>> groups;
+    if (field.isEmpty())
+        return groups;
     for (const auto& group : DebianRelation::parseField(field)) {
+        std::vector<int>& satisfiers = groups.emplace_back();
         for (const DebianRelation& relation : group) {
             for (const int target : byName_.value(relation.name)) {
                 const Node& candidate = nodes_[size_t(target)];
                 if (versionFits(relation, candidate.package.version)
                     && architectureFits(nodes_[size_t(node)], relation, candidate))
-                    needs.push_back(target);
+                    satisfiers.push_back(target);
             }
             for (const Provider& provider : providers_.value(relation.name)) {
                 if (versionFits(relation, provider.version)
                     && architectureFits(nodes_[size_t(node)], relation, nodes_[size_t(provider.node)]))
-                    needs.push_back(provider.node);
+                    satisfiers.push_back(provider.node);
             }
         }
+        std::sort(satisfiers.begin(), satisfiers.end());
+        satisfiers.erase(std::unique(satisfiers.begin(), satisfiers.end()), satisfiers.end());
     }
-    std::sort(needs.begin(), needs.end());
-    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
+    return groups;
+}
+
+// The removed packages and those apt's remove takes along with them: an installed package one of
+// whose Depends or Pre-Depends groups nothing that stays satisfies any more, and so on down the
+// chain. A group nothing installed satisfies now (a package already broken) takes nothing; a
+// package that must stay (essential, protected, required) or that is kept is never taken: apt would
+// refuse rather than take it, and keeping it here keeps what it needs.
+std::vector<char> AptAutoRemoval::withDependents(std::vector<char> removed, const std::vector<char>& kept) const
+{
+    std::vector<int> pending;
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        if (removed[size_t(i)])
+            pending.push_back(i);
+    }
+    const auto broken = [&](const Node& node) {
+        return std::any_of(node.required.begin(), node.required.end(), [&](const std::vector<int>& group) {
+            return !group.empty()
+                && std::all_of(group.begin(), group.end(), [&](int target) { return removed[size_t(target)] != 0; });
+        });
+    };
+    while (!pending.empty()) {
+        const int gone = pending.back();
+        pending.pop_back();
+        for (const int dependent : dependents_[size_t(gone)]) {
+            const Node& node = nodes_[size_t(dependent)];
+            if (removed[size_t(dependent)] || node.mustStay || (!kept.empty() && kept[size_t(dependent)]) || !broken(node))
+                continue;
+            removed[size_t(dependent)] = 1;
+            pending.push_back(dependent);
+        }
+    }
+    return removed;
 }
 
 // dpkg's rules: a plain relation wants the dependent's own architecture unless the target is
@@ -141,16 +197,19 @@ std::vector<char> AptAutoRemoval::reachable(const std::vector<char>& removed, co
 std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededAfterRemoving(const QStringList& names,
                                                                            const QStringList& keeping) const
 {
-    const std::vector<char> removed = marked(names);
-    if (std::find(removed.begin(), removed.end(), 1) == removed.end())
+    const std::vector<char> named = marked(names);
+    if (std::find(named.begin(), named.end(), 1) == named.end())
         return {};
-    const std::vector<char> keptAfter = reachable(removed, marked(keeping));
-    std::vector<int> unneeded;
+    const std::vector<char> kept = marked(keeping);
+    const std::vector<char> removed = withDependents(named, kept);
+    const std::vector<char> keptAfter = reachable(removed, kept);
+    std::vector<int> going;
     for (int i = 0; i < int(nodes_.size()); ++i) {
-        if (keptNow_[size_t(i)] && !keptAfter[size_t(i)] && !removed[size_t(i)])
-            unneeded.push_back(i);
+        const bool goes = removed[size_t(i)] ? nodes_[size_t(i)].isAuto : !keptAfter[size_t(i)];
+        if (keptNow_[size_t(i)] && !named[size_t(i)] && goes)
+            going.push_back(i);
     }
-    return sorted(std::move(unneeded));
+    return sorted(std::move(going));
 }
 
 std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededNow() const

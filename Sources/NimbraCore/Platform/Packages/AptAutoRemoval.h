@@ -44,10 +44,14 @@ public:
     AptAutoRemoval() = default;
     explicit AptAutoRemoval(Input input);
 
-    // The packages that nothing needs once the given ones (by listName, or by name for every
-    // architecture) are removed, sorted by name then architecture: never one of those given, and
-    // never one that nothing needs already now. Those named in keeping (likewise) count as
-    // installed by hand: they stay, and so does what they need.
+    // The automatically installed packages that go once the given ones (by listName, or by name for
+    // every architecture) are removed, sorted by name then architecture: those nothing needs any
+    // more, and those apt's remove takes along; never one of those given, and never one that
+    // nothing needs already now. apt takes an installed package along, whether installed by hand or
+    // not, once a group of its Depends or Pre-Depends is satisfied by nothing installed that stays:
+    // one installed by hand is not listed (apt names it when asked), but what only it needed is.
+    // Those named in keeping (likewise) count as installed by hand: they stay, and so does what they
+    // need.
     [[nodiscard]] std::vector<Package> unneededAfterRemoving(const QStringList& names, const QStringList& keeping = {}) const;
     // The packages nothing needs now (what "apt-get autoremove" would take), sorted likewise.
     [[nodiscard]] std::vector<Package> unneededNow() const;
@@ -65,7 +69,10 @@ private:
         QString architecture; // "all" resolved to the native one
         bool isAuto = false;
         bool isRoot = false;
+        bool mustStay = false;  // essential, protected or required: apt never takes it along
         std::vector<int> needs; // what keeping it keeps
+        // Each group of its Depends and Pre-Depends, as the installed packages that satisfy it.
+        std::vector<std::vector<int>> required;
     };
     struct Provider {
         int node = 0;
@@ -73,6 +80,8 @@ private:
     };
 
     void link(int node, const QString& field);
+    [[nodiscard]] std::vector<std::vector<int>> satisfiersOf(int node, const QString& field) const;
+    [[nodiscard]] std::vector<char> withDependents(std::vector<char> removed, const std::vector<char>& kept) const;
     [[nodiscard]] bool architectureFits(const Node& dependent, const DebianRelation& relation, const Node& target) const;
     [[nodiscard]] std::vector<char> marked(const QStringList& names) const;
     [[nodiscard]] std::vector<char> reachable(const std::vector<char>& removed, const std::vector<char>& kept = {}) const;
@@ -81,6 +90,7 @@ private:
 
     QString native_;
     std::vector<Node> nodes_;
+    std::vector<std::vector<int>> dependents_; // by node: the nodes one of whose required groups holds it
     QHash<QString, QList<int>> byName_;
     QHash<QString, QList<Provider>> providers_;
     std::vector<char> keptNow_;

@@ -205,6 +205,46 @@ TEST(AptAutoRemoval, OnlyWhatTheApplicationAloneKeptGoes)
     EXPECT_TRUE(withoutSuggests.unneededAfterRemoving({"not-installed"}).empty());
 }
 
+TEST(AptAutoRemoval, WhatAptTakesAlongLeavesWhatOnlyItNeededUnneeded)
+{
+    // The launcher's package is not the program's: the program, installed by hand, needs it, so apt
+    // takes the program along, and with it goes all that only the program needed.
+    const QByteArray status = installedStanza("editor-runtime", "Provides: runtime-virtual\n")
+        + installedStanza("editor", "Depends: editor-runtime (= 1.0-1), libterm, libshared\nRecommends: editor-clip\n")
+        + installedStanza("plugin", "Pre-Depends: editor\nDepends: libplugin\n")
+        + installedStanza("libterm") + installedStanza("editor-clip") + installedStanza("libplugin")
+        + installedStanza("libshared") + installedStanza("other", "Depends: libshared\n")
+        // Another alternative or provider that stays satisfies the group: these stay, and so does
+        // what they need.
+        + installedStanza("other-runtime")
+        + installedStanza("viewer", "Depends: editor-runtime | other-runtime, libviewer\n") + installedStanza("libviewer")
+        + installedStanza("alt-provider", "Provides: runtime-virtual\n")
+        + installedStanza("shell-ext", "Depends: runtime-virtual, libext\n") + installedStanza("libext")
+        // apt never takes an essential package along, nor one already broken.
+        + installedStanza("core-tool", "Essential: yes\nDepends: editor-runtime, libcore\n") + installedStanza("libcore")
+        + installedStanza("broken", "Depends: never-installed, libbroken\n") + installedStanza("libbroken");
+    const QByteArray marks = autoMarks({"editor-runtime", "libterm", "editor-clip", "libplugin", "libshared", "libviewer",
+                                        "libext", "libcore", "libbroken"});
+    const AptAutoRemoval removal = removalOf(status, marks);
+
+    // The program and what stands on it were installed by hand: apt names them when asked, and
+    // what only they needed is listed.
+    EXPECT_EQ(aptNamesOf(removal.unneededAfterRemoving({"editor-runtime"})),
+              (QStringList{"editor-clip", "libplugin", "libterm"}));
+    // Kept, the program keeps what it needs, and so does what stands on it.
+    EXPECT_TRUE(removal.unneededAfterRemoving({"editor-runtime"}, {"editor"}).empty());
+    EXPECT_EQ(aptNamesOf(removal.unneededAfterRemoving({"editor"})), (QStringList{"editor-clip", "libplugin", "libterm"}));
+    EXPECT_EQ(aptNamesOf(removal.unneededAfterRemoving({"other-runtime"})), QStringList{});
+    EXPECT_EQ(aptNamesOf(removal.unneededAfterRemoving({"other-runtime", "editor-runtime"})),
+              (QStringList{"editor-clip", "libplugin", "libterm", "libviewer"}));
+    // One installed for another and taken along is listed like anything else that goes.
+    const AptAutoRemoval withAutoPlugin =
+        removalOf(status + installedStanza("suite", "Recommends: plugin\n"),
+                  marks + autoMarks({"plugin"}));
+    EXPECT_EQ(aptNamesOf(withAutoPlugin.unneededAfterRemoving({"editor-runtime"})),
+              (QStringList{"editor-clip", "libplugin", "libterm", "plugin"}));
+}
+
 TEST(AptAutoRemoval, VersionsArchitecturesAndStatesDecideWhatSatisfies)
 {
     const QByteArray status = installedStanza("app", "Depends: libold (>= 2.0), libvirt-name (>= 1), libi386:i386, tool, script:any\n")
