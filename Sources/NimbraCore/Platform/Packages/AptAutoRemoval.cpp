@@ -47,17 +47,19 @@ AptAutoRemoval::AptAutoRemoval(Input input)
         for (std::vector<int>& group : satisfiersOf(i, node.package.preDepends))
             node.required.push_back(std::move(group));
         for (const std::vector<int>& group : node.required) {
+            node.needs.insert(node.needs.end(), group.begin(), group.end());
             for (const int target : group)
                 dependents_[size_t(target)].push_back(i);
         }
     }
     for (int i = 0; i < int(nodes_.size()); ++i) {
-        link(i, nodes_[size_t(i)].package.depends);
-        link(i, nodes_[size_t(i)].package.preDepends);
         if (input.settings.recommendsImportant)
             link(i, nodes_[size_t(i)].package.recommends);
         if (input.settings.suggestsImportant)
             link(i, nodes_[size_t(i)].package.suggests);
+        std::vector<int>& needs = nodes_[size_t(i)].needs;
+        std::sort(needs.begin(), needs.end());
+        needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
         // The fields are read; only the links are needed from here on.
         DpkgPackage& package = nodes_[size_t(i)].package;
         package.depends = package.preDepends = package.recommends = package.suggests = package.provides = QString();
@@ -73,8 +75,6 @@ void AptAutoRemoval::link(int node, const QString& field)
     std::vector<int>& needs = nodes_[size_t(node)].needs;
     for (const std::vector<int>& group : satisfiersOf(node, field))
         needs.insert(needs.end(), group.begin(), group.end());
-    std::sort(needs.begin(), needs.end());
-    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
 }
 
 // Each group of the field ("a | b"), as the installed packages that satisfy one of its
