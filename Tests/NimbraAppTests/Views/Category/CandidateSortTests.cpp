@@ -1,11 +1,11 @@
 #include "NimbraApp/Views/Category/CandidateSort.h"
 #include "NimbraAppTests/Views/Category/CategoryTestSupport.h"
+#include "TestSupport/ScopedTimeZone.h"
 
 #include <QStringList>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <ctime>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -133,31 +133,6 @@ TEST(CandidateSort, TitlesAndRawValues)
     EXPECT_FALSE(CandidateSorts::fromRawValue(QString()).has_value());
 }
 
-namespace {
-
-// Sets the process's time zone (the TZ variable the C library reads) for the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : previous_(qgetenv("TZ")), hadPrevious_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (hadPrevious_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    QByteArray previous_;
-    bool hadPrevious_;
-};
-
-} // namespace
 
 // Local times are ordered by their instant also around daylight saving switches, where one local
 // hour happens twice or not at all: in zones switching at night, at midnight, by half an hour,

@@ -1,5 +1,6 @@
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
+#include "TestSupport/ScopedTimeZone.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
@@ -361,33 +362,6 @@ TEST(FreedesktopTrashInfo, DescriptionsReadBackWhatTheTrashWrote)
     EXPECT_FALSE(found[5]);
 }
 
-namespace {
-
-// The process's time zone (the TZ variable the C library reads) for the scope.
-class TrashInfoTimeZone {
-public:
-    explicit TrashInfoTimeZone(const char* zone) : previous_(qgetenv("TZ")), hadPrevious_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~TrashInfoTimeZone()
-    {
-        if (hadPrevious_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-    TrashInfoTimeZone(const TrashInfoTimeZone&) = delete;
-    TrashInfoTimeZone& operator=(const TrashInfoTimeZone&) = delete;
-
-private:
-    QByteArray previous_;
-    bool hadPrevious_;
-};
-
-} // namespace
 
 // A deletion date is read as Qt reads the Trash's format, in local time, also where the clocks
 // change (an hour skipped, an hour twice) and where the date names no day.
@@ -395,7 +369,7 @@ TEST(FreedesktopTrashInfo, DeletionDatesReadAsQtReadsTheirFormat)
 {
     const FileURL top = FileURL::fromPath(QStringLiteral("/home/u/.local/share"));
     for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3", "UTC0"}) {
-        const TrashInfoTimeZone inZone(zone);
+        const ScopedTimeZone inZone(zone);
         for (const char* written : {"2024-03-01T09:05:00", "2024-03-31T02:30:00", "2024-03-31T03:00:00",
                                     "2024-03-31T01:59:59", "2024-10-27T02:30:00", "2024-10-06T02:30:00",
                                     "2024-04-07T02:30:00", "2024-02-29T12:00:00", "2023-02-29T12:00:00",
