@@ -272,7 +272,7 @@ void sampleGecko(int rootFd, EntryContext& context, StoreSample& sample)
         sampleFolder(trashFd, {StoreLayout::gecko, 1, true}, context, sample);
     }, sample);
     if (const OwnedDescriptor doomed = openSubfolder(rootFd, "doomed"); doomed && !sample.full())
-        sampleFolder(doomed.get(), {StoreLayout::gecko, 1, true, true}, context, sample);
+        sampleFolder(doomed.get(), {StoreLayout::gecko, 1, true}, context, sample);
 }
 
 void sampleWebKit(int rootFd, EntryContext& context, StoreSample& sample)
@@ -359,7 +359,7 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
     if (parent == "cache2" && own == "entries")
         addPlacement(placements, {Layout::gecko, 1});
     else if (parent == "cache2" && own == "doomed")
-        addPlacement(placements, {Layout::gecko, 1, true, true});
+        addPlacement(placements, {Layout::gecko, 1, true});
     else if (parent == "cache2" && isGeckoTrash(own))
         addPlacement(placements, {Layout::gecko, 1, true});
     addPlacement(placements, {Layout::chromium, 0});
@@ -383,7 +383,7 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
 bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
 {
     switch (placement.layout) {
-    case Layout::gecko: return placement.numbered ? isRandomNumber(name) : isHexName(name, 40, true);
+    case Layout::gecko: return isHexName(name, 40, true) || (placement.letGo && isRandomNumber(name));
     case Layout::chromium:
         return name.size() == 18 && isHexName(name.substr(0, 16), 16, false) && name[16] == '_'
             && (name[17] == '0' || name[17] == '1' || name[17] == 's');

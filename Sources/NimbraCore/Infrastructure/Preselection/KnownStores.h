@@ -16,8 +16,9 @@
 //
 //   writer                    its entries                                          confirmed by
 //   Gecko's HTTP cache        cache2/entries/<40 hex digits>, and what it let go:  a sample of entries
-//                             cache2/trash<n>/<40 hex digits> (a cleared cache's
-//                             entries, removed later), cache2/doomed/<number>
+//                             cache2/doomed/<number> (entries replaced or cleared
+//                             while in use), cache2/trash<number>/ (a doomed or
+//                             entries folder put aside, removed later)
 //   Chromium's simple cache   <folder>/<16 hex digits>_0 (_1, _s) beside `index`   the index and a sample
 //   WebKit's network cache    WebKitCache/Version <n>/Records/<hash>/<type>/<hash> a sample of records
 //                             (and <hash>-blob beside it), Version <n>/Blobs/<hash>
@@ -43,11 +44,10 @@ inline constexpr std::size_t layoutCount = 7;
 struct Placement {
     Layout layout = Layout::gecko;
     int rootLevels = 0;
-    // The folder holds what the store let go (Gecko's doomed entries and its trash folders): a file
-    // there is the store's entry only where its own bytes show it; `numbered`: only one named by a
-    // number (a doomed entry's name).
+    // The folder holds what the store let go (Gecko's doomed entries, and its trash folders of a
+    // doomed folder or an entries folder put aside): a file there is the store's entry only where
+    // its own bytes show it.
     bool letGo = false;
-    bool numbered = false;
 };
 struct Placements {
     std::array<Placement, layoutCount> placed;
