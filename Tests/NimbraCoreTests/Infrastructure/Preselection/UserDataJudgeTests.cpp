@@ -669,6 +669,7 @@ TEST(UserDataJudge, AStoresLeftoversAreItsOwnAndAnEntryCutShortIsJudgedAlone)
     geckoLeftovers(fixture, "cleared/cache2");
     geckoEntries(fixture, "cut-short/cache2", 3, 1, storePlainPage);
     geckoEntries(fixture, "cut-short-chat/cache2", 3, 1, storeIrcLog);
+    geckoEntries(fixture, "two-cut-short/cache2", 4, 2, storePlainPage);
     geckoLeftovers(fixture, "doomed-chat/cache2");
     fixture.fileWithContents("doomed-chat/cache2/doomed/906183183", storeIrcLog);
     geckoLeftovers(fixture, "trash-chat/cache2");
@@ -682,6 +683,7 @@ TEST(UserDataJudge, AStoresLeftoversAreItsOwnAndAnEntryCutShortIsJudgedAlone)
     } rows[] = {
         {"cleared", std::nullopt},
         {"cut-short", std::nullopt},
+        {"two-cut-short", std::nullopt},
         {"cut-short-chat", conversation + QString::fromStdString("cut-short-chat/cache2/entries/" + storeHash(30, 40, true))},
         {"doomed-chat", conversation + QStringLiteral("doomed-chat/cache2/doomed/906183183")},
         {"trash-chat", conversation + QString::fromStdString("trash-chat/cache2/trash74054573/" + storeHash(21, 40, true))},
@@ -709,7 +711,7 @@ TEST(UserDataJudge, EachPartOfAStoresFormatTellsItsEntries)
     for (int i = 0; i < 4; ++i) {
         fixture.fileWithContents(QString::fromStdString("no-url/cache2/entries/" + storeHash(i, 40, true)),
                                  StoreFixtures::geckoEntry(storeLongPage(storeCheatSheet), "page" + std::to_string(i)));
-        fixture.fileWithContents(QString::fromStdString("drivers/mesa_shader_cache/" + storeHash(i, 2, false) + "/" + storeHash(i, 38, false)),
+        fixture.fileWithContents(QStringLiteral("drivers/mesa_shader_cache/%1/").arg(10 + i) + QString::fromStdString(storeHash(i, 38, false)),
                                  StoreFixtures::mesaCacheFile(storeCheatSheet, "driver" + std::to_string(i)));
     }
     geckoStore(fixture, "misnamed/cache2", 6);
