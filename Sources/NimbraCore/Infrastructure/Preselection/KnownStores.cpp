@@ -333,7 +333,7 @@ void sampleStore(StoreLayout layout, int rootFd, EntryContext& context, StoreSam
     }
 }
 
-std::optional<unsigned> versionOf(StoreLayout layout, std::string_view rootName)
+std::optional<unsigned> storeVersionOf(StoreLayout layout, std::string_view rootName)
 {
     if (layout == StoreLayout::webKit)
         return numberAfter(rootName, "Version ");
@@ -399,7 +399,7 @@ bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
 KnownStores::Sampled KnownStores::sample(Layout layout, int rootFd, std::string_view rootName)
 {
     EntryContext context;
-    context.version = versionOf(layout, rootName);
+    context.version = storeVersionOf(layout, rootName);
     StoreSample sample;
     sampleStore(layout, rootFd, context, sample);
     return sample.result(std::move(context.keys));
@@ -411,7 +411,7 @@ bool KnownStores::isFormedEntry(const Placement& placement, const Sampled& sampl
     if (isBareBody(placement, name))
         return false;
     EntryContext context;
-    context.version = versionOf(placement.layout, rootName);
+    context.version = storeVersionOf(placement.layout, rootName);
     context.type = folderName;
     context.keys = sampled.keys;
     return isEntryOf(placement.layout, folderFd, name, context);
