@@ -29,9 +29,10 @@
 //
 // A store is its writer's when most of the entries its sample reads are formed as the writer forms
 // them (an entry cut short, or a file of someone else's among them, does not unvouch it). Where each
-// one was, the files named and placed as its entries are taken as its writer's by their names;
-// where one was not, names no longer tell, and a file is its entry only where its own bytes show it.
-// So is a file of what the store let go (Gecko's doomed and trash folders) always.
+// entry tried was formed so, the other files named and placed as its entries are taken as its
+// writer's by their names; where one was not, names no longer tell, and a file is its entry only
+// where its own bytes show it, as a file of what the store let go (Gecko's doomed and trash
+// folders) always is.
 // A few databases are such a store too, known by the tables their writer makes (databaseWriter).
 // A folder whose name begins with a dot is no part of any store, nor is any file whose name does not
 // fit its place.
