@@ -1035,8 +1035,8 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
 // only when apt then takes exactly what was approved.
 TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsIt)
 {
-    fixture.fileWithContents("root/usr/share/applications/player.desktop", applicationEntry);
-    fixture.fileWithContents("root/usr/bin/player", "#!/bin/sh\n");
+    systemFile("usr/share/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=Player\nExec=player\n", 0644);
+    systemFile("usr/bin/player", "#!/bin/sh\n", 0755);
     const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + systemPath("usr/share/applications/player.desktop")
         + "\n1\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + "\n";
     const struct {
@@ -1047,8 +1047,10 @@ TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsI
     } cases[] = {
         {"it holds the program", "player-bin", "Remv player [1]\nRemv player-bin [1]\n", lines({"OK\t0\tremoved", "OK\t1\tremoved"})},
         {"another package holds it", "player-extra", "Remv player [1]\nRemv player-bin [1]\n",
-         lines({"SKIP\t0\tplayer-bin: The package does not hold the program of this application's launcher.",
-                "SKIP\t1\tplayer-bin: The package does not hold the program of this application's launcher."})},
+         lines({std::string("SKIP\t0\t") + PrivilegedUninstallManifest::packageRefusedPrefix
+                    + "player-bin: The package does not hold the program of this application's launcher.",
+                std::string("SKIP\t1\t") + PrivilegedUninstallManifest::packageRefusedPrefix
+                    + "player-bin: The package does not hold the program of this application's launcher."})},
         {"apt would take another package", "player-bin", "Remv player [1]\nRemv player-bin [1]\nRemv remote [1]\n",
          lines({"SKIP\t0\tNothing was removed: the package manager would now also remove packages that were not approved: remote.",
                 "SKIP\t1\tNothing was removed: the package manager would now also remove packages that were not approved: remote."})},

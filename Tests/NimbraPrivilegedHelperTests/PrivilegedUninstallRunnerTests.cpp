@@ -244,7 +244,8 @@ TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCoun
 // takes exactly those.
 TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughTheHelper)
 {
-    fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=w\n");
+    systemFile("usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite\n", 0644);
+    systemFile("usr/bin/suite", "#!/bin/sh\n", 0755);
     const FileURL writer = system("usr/share/applications/writer.desktop");
     PrivilegedUninstallPlan plan;
     plan.removeBundleURL = writer;
