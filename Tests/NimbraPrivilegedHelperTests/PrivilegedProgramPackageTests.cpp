@@ -51,10 +51,15 @@ public:
             return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
         });
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
-        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"}, [](const ProcessRunOptions& options) {
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"}, [this](const ProcessRunOptions& options) {
+            std::set<std::string> taken;
+            for (auto it = std::find(options.arguments.begin(), options.arguments.end(), "--") + 1; it < options.arguments.end(); ++it) {
+                taken.insert(*it);
+                taken.insert(dependents[*it].begin(), dependents[*it].end());
+            }
             QString answer;
-            for (auto it = std::find(options.arguments.begin(), options.arguments.end(), "--") + 1; it < options.arguments.end(); ++it)
-                answer += QStringLiteral("Remv %1 [1]\n").arg(QString::fromStdString(*it));
+            for (const std::string& package : taken)
+                answer += QStringLiteral("Remv %1 [1]\n").arg(QString::fromStdString(package));
             return ProcessOutput{0, answer, {}};
         });
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [this](const ProcessRunOptions& options) {
@@ -80,6 +85,8 @@ public:
 
     // What dpkg lists of each package, as the system names the paths.
     std::map<std::string, std::vector<std::string>> listed;
+    // What apt takes along with each package.
+    std::map<std::string, std::vector<std::string>> dependents;
     std::set<std::string> removed;
 };
 
@@ -163,4 +170,64 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
             EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
         }
     }
+}
+
+// A package of the base system never reaches apt, whichever package line names it, and whatever
+// apt would say: the whole plan is refused, as it is when dpkg's status cannot be read.
+TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
+{
+    launcher("player", "player.desktop", "player");
+    program("player-bin", "usr/bin/player");
+    dependents["player"] = {"player-skins"};
+    // The plan, with the leftover it names as it lies now.
+    const auto manifest = [this] {
+        fixture.file("root/opt/leftover/data", 8);
+        return "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + launcherPath("player.desktop")
+            + "\n1\tREMOVE_WITH\tdeb\tplayer-skins\tnone\n2\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + '\n'
+            + removeLine(3, "opt/leftover");
+    };
+    const auto stanza = [](const char* package, const char* fields) {
+        return "Package: " + std::string(package) + "\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1\n" + fields + "\n";
+    };
+    const struct {
+        const char* name;
+        const char* package; // the one whose record has `fields`
+        const char* fields;
+        bool goes;
+    } cases[] = {
+        {"an optional program's package", "player-bin", "Priority: optional\n", true},
+        {"a standard one", "player-bin", "Priority: standard\n", true},
+        {"an essential program's package", "player-bin", "Essential: yes\nPriority: optional\n", false},
+        {"a required one", "player-bin", "Priority: required\n", false},
+        {"an important one", "player-bin", "Priority: important\n", false},
+        {"a protected one", "player-bin", "Protected: yes\n", false},
+        {"one protected as dpkg first wrote it", "player-bin", "Important: yes\n", false},
+        {"the application's own", "player", "Priority: required\n", false},
+        {"one apt takes along", "player-skins", "Essential: yes\n", false},
+    };
+    for (const auto& c : cases) {
+        removed.clear();
+        std::string status;
+        for (const char* package : {"player", "player-skins", "player-bin"})
+            status += stanza(package, package == std::string(c.package) ? c.fields : "Priority: optional\n");
+        systemFile("var/lib/dpkg/status", status, 0644);
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifest());
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const auto removals = std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with(aptRemoval); });
+        EXPECT_EQ(removals, c.goes ? 1 : 0) << c.name;
+        EXPECT_EQ(exists("root/opt/leftover/data"), !c.goes) << c.name;
+        if (c.goes)
+            EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\nOK\t3\tremoved\n") << c.name;
+        else
+            EXPECT_EQ(result.out, refusedWhole(4, c.package, PrivilegedHelperBatch::baseSystemMessage)) << c.name;
+    }
+
+    ::unlink(system("var/lib/dpkg/status").c_str());
+    removed.clear();
+    EXPECT_EQ(run(manifest()).out, refusedWhole(4, "player", PrivilegedHelperBatch::unknownBaseSystemMessage));
+    EXPECT_TRUE(exists("root/opt/leftover/data"));
 }
