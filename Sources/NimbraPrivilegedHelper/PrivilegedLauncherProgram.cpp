@@ -143,7 +143,8 @@ Walked walkFromRoot(const std::vector<std::string>& rootPieces, const std::strin
         }
         if (last) {
             addToChain(walked.reached.chain, pathBelowFolders(names, name));
-            walked.reached.runnable = S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+            walked.reached.regularFile = S_ISREG(st.st_mode);
+            walked.reached.runnable = walked.reached.regularFile && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
             walked.folder = std::move(folders.back());
             walked.name = name;
             walked.st = st;
@@ -209,7 +210,8 @@ std::optional<PrivilegedLauncherProgram::Found> PrivilegedLauncherProgram::of(co
     const auto program = resolver.mainProgram(*arguments, workingFolder);
     const auto programPath = program && program->file ? systemPathOf(*program->file) : std::nullopt;
     const auto reached = programPath ? reach(*programPath) : std::nullopt;
-    if (!reached || !reached->trusted || !reached->runnable)
+    // What an interpreter runs need not be executable itself.
+    if (!reached || !reached->trusted || !reached->regularFile)
         return std::nullopt;
     Found found{reached->chain, {}};
     const std::function<void(const std::vector<LauncherProgramResolver::Program>&)> addHanded =

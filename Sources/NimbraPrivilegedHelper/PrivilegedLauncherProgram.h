@@ -31,7 +31,8 @@ public:
         std::vector<std::string> chain;
         // Every folder and link on the way, and the entry, are root's and only root can change them.
         bool trusted = false;
-        // The entry is a regular file whose mode lets it run.
+        // The entry is a regular file, and one whose mode lets it run.
+        bool regularFile = false;
         bool runnable = false;
     };
     struct Found {
@@ -47,8 +48,8 @@ public:
 
     // The program the launcher (a system path) starts. None when the launcher cannot be read as
     // above or is no application's desktop entry, when it names no program (LauncherProgramResolver
-    // names none), or when the program is not there or not reached through root's own folders and
-    // links only.
+    // names none), or when the program is no regular file or not reached through root's own
+    // folders and links only.
     [[nodiscard]] std::optional<Found> of(const std::string& launcher) const;
     // Where a path (as the system names it) leads; none when nothing is there.
     [[nodiscard]] std::optional<Reached> reach(const std::string& systemPath) const;

@@ -109,6 +109,8 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
     program("editor-basic", "usr/bin/editor.basic");
     launcher("viewer", "viewer.desktop", "env LANG=C nice -n 5 viewer %F");
     program("viewer-bin", "usr/bin/viewer");
+    launcher("scripted", "scripted.desktop", "python3 /opt/Scripted/scripted.py");
+    install("scripted-core", "opt/Scripted/scripted.py", "print()\n", 0644);
     launcher("game", "game.desktop", "engine /usr/share/game/data.pak");
     install("game", "usr/share/game/data.pak", "data", 0644);
     program("engine", "usr/bin/engine");
@@ -139,6 +141,7 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
         {"any other package's file", "player", "player.desktop", "leaf", "usr/bin/leaf", notStarted},
         {"the file the alternatives' links lead to", "editor-common", "editor.desktop", "editor-basic", "usr/bin/editor.basic", {}},
         {"past env and nice", "viewer", "viewer.desktop", "viewer-bin", "usr/bin/viewer", {}},
+        {"the script an interpreter runs", "scripted", "scripted.desktop", "scripted-core", "opt/Scripted/scripted.py", {}},
         {"an engine running the application's own file", "game", "game.desktop", "engine", "usr/bin/engine", notStarted},
         {"another application's program", "wrapped", "wrapped.desktop", "terminal", "usr/bin/terminal",
          PrivilegedHelperBatch::anotherApplicationsMessage},

@@ -287,6 +287,17 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     EXPECT_THAT(removed, IsEmpty());
 
     simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    // A program the application's launcher does not start: nothing goes, and every outcome names
+    // the package refused and why.
+    PrivilegedUninstallPlan otherProgram = plan;
+    otherProgram.packagesAlongside.back().program = system("usr/bin/suite-other");
+    const QString notStarted = QString::fromLatin1(PrivilegedUninstallManifest::packageRefusedPrefix)
+        + "suite-bin: The application's launchers do not start this program.";
+    EXPECT_THAT(summaries(run(otherProgram, throughHelper)),
+                ElementsAre(Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0},
+                            Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+
     const auto outcomes = run(plan, throughHelper);
 
     EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer.native() + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer.native()
