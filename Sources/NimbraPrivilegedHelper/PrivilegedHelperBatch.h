@@ -54,7 +54,7 @@ public:
     static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
     static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";
     static constexpr const char* notProgramHolderMessage = "The package does not hold the program of this application's launcher.";
-    static constexpr const char* notStartedMessage = "The application's launchers do not start this program.";
+    static constexpr const char* notStartedMessage = "None of the application's launchers starts this program.";
     static constexpr const char* anotherApplicationsMessage =
         "The program is another application's: its package installs launchers of its own.";
     static constexpr const char* unknownLaunchersMessage = "Cannot tell whether the package installs launchers of its own.";

@@ -1,11 +1,13 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -233,4 +235,43 @@ TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
     removed.clear();
     EXPECT_EQ(run(manifest()).out, refusedWhole(4, "player", PrivilegedHelperBatch::unknownBaseSystemMessage));
     EXPECT_TRUE(exists("root/opt/leftover/data"));
+}
+
+// Where a program's path leads is found as the kernel follows it, below the system root only: a
+// link anywhere on the way (merged /usr's /bin), an absolute one (Debian's alternatives) taken from
+// the system root, ".." never above it; a loop leads to nothing certain, a dangling link nowhere.
+TEST_F(ProgramPackageTest, FollowsLinksAsTheKernelDoesWithoutLeavingTheSystemRoot)
+{
+    program("tool", "usr/bin/tool");
+    program("tool-real", "usr/lib/tool/tool");
+    fixture.symlink("root/bin", "usr/bin");
+    fixture.symlink("root/usr/bin/alternative", "/usr/lib/tool/tool");
+    fixture.symlink("root/usr/bin/upward", "../../../../../../../../usr/bin/tool");
+    fixture.symlink("root/usr/bin/loop", "loop");
+    fixture.symlink("root/usr/bin/dangling", "nothing");
+    const PrivilegedLauncherProgram programs(root(), std::uint32_t(::geteuid()));
+    using Chain = std::vector<std::string>;
+    const struct {
+        const char* path;
+        std::optional<Chain> chain; // none: nothing is there
+        bool trusted;
+    } cases[] = {
+        {"/usr/bin/tool", Chain{"/usr/bin/tool"}, true},
+        {"/bin/tool", Chain{"/bin/tool", "/usr/bin/tool"}, true},
+        {"/usr/bin/alternative", Chain{"/usr/bin/alternative", "/usr/lib/tool/tool"}, true},
+        {"/usr/bin/upward", Chain{"/usr/bin/upward", "/usr/bin/tool"}, true},
+        {"/usr/bin/../lib/tool/tool", Chain{"/usr/bin/../lib/tool/tool", "/usr/lib/tool/tool"}, true},
+        {"/usr/bin/loop", Chain{"/usr/bin/loop"}, false},
+        {"/usr/bin/dangling", std::nullopt, false},
+        {"/usr/bin/none", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto reached = programs.reach(c.path);
+        ASSERT_EQ(reached.has_value(), c.chain.has_value()) << c.path;
+        if (!reached)
+            continue;
+        EXPECT_EQ(reached->chain, *c.chain) << c.path;
+        EXPECT_EQ(reached->trusted, c.trusted) << c.path;
+        EXPECT_EQ(reached->runnable, c.trusted) << c.path;
+    }
 }

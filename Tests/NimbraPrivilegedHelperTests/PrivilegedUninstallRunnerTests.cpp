@@ -292,7 +292,7 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     PrivilegedUninstallPlan otherProgram = plan;
     otherProgram.packagesAlongside.back().program = system("usr/bin/suite-other");
     const QString notStarted = QString::fromLatin1(PrivilegedUninstallManifest::packageRefusedPrefix)
-        + "suite-bin: The application's launchers do not start this program.";
+        + "suite-bin: None of the application's launchers starts this program.";
     EXPECT_THAT(summaries(run(otherProgram, throughHelper)),
                 ElementsAre(Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0},
                             Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0}));

@@ -467,7 +467,7 @@ constexpr Translation outcomeTable[] = {
     {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
     {"The package does not hold the program of this application's launcher.",
      "Gói này không chứa chương trình mà trình khởi chạy của ứng dụng chạy."},
-    {"The application's launchers do not start this program.", "Các trình khởi chạy của ứng dụng không chạy chương trình này."},
+    {"None of the application's launchers starts this program.", "Không trình khởi chạy nào của ứng dụng chạy chương trình này."},
     {"The program is another application's: its package installs launchers of its own.",
      "Chương trình này thuộc về một ứng dụng khác: gói của nó cài trình khởi chạy riêng."},
     {"Cannot tell whether the package installs launchers of its own.",

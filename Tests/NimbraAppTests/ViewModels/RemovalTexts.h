@@ -120,7 +120,7 @@ inline std::vector<Text> all()
              "Not an item that administrator removal may change.",
              "The package does not own this application's launcher.",
              "The package does not hold the program of this application's launcher.",
-             "The application's launchers do not start this program.",
+             "None of the application's launchers starts this program.",
              "The program is another application's: its package installs launchers of its own.",
              "Cannot tell whether the package installs launchers of its own.",
              "It belongs to the base system (essential, required, important or protected), which is never removed.",
@@ -160,7 +160,7 @@ inline std::vector<Text> all()
         + SafetyViolationError::changedSinceScan(path).errorDescription());
     // The refusal of a whole plan for a package the administrator helper never lets go, naming it.
     const QString package = QStringLiteral("vlc-bin");
-    for (const char* reason : {"The application's launchers do not start this program.",
+    for (const char* reason : {"None of the application's launchers starts this program.",
                                "It belongs to the base system (essential, required, important or protected), which is never removed."})
         texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::packageRefusedPrefix) + package + QStringLiteral(": ")
                              + QString::fromUtf8(reason),
