@@ -31,12 +31,12 @@
 // Debian packages the user approved to go with the application (REMOVE_WITH, REMOVE_PROGRAM) go in
 // that same run: those that install the application's launchers, each checked as the application's
 // own launcher line is, those that hold the program its launchers start, and those apt removes
-// along with them. A package holding the program goes only while the program is what a launcher of
-// the application starts as the helper itself finds it (PrivilegedLauncherProgram: the launcher
-// line's, and those the application's own packages and its launchers' packages install; never one
-// whose program only runs a file of those packages, or is handed a program no package holds),
-// while dpkg records the program as the package's, and while the package installs no launcher of
-// its own (it would be another application's). A simulation of removing the application's
+// along with them. A package holding the program goes only while the program is one a launcher of
+// the application starts, as the helper finds it itself (PrivilegedLauncherProgram) from the
+// launcher the line names and those the application's package and its launchers' packages
+// install, leaving out a launcher whose program only runs a file of those packages or is handed a
+// program no package holds; while dpkg records the program as the package's; and while the package
+// installs no launcher of its own (it would be another application's). A simulation of removing the application's
 // package and the packages of its launchers and its program must take every approved package and
 // no other, and install nothing; otherwise nothing is removed and every line says why.
 //
