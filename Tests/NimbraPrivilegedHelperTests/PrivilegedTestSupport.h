@@ -152,6 +152,22 @@ public:
         return file;
     }
 
+    struct Installed {
+        std::string name;
+        std::string source; // the source package it was built from; empty when it is its own name
+        std::string fields; // further status lines ("Protected: yes\n")
+    };
+    // dpkg's status recording these packages as installed, for amd64, and dpkg itself.
+    void recordInstalled(const std::vector<Installed>& packages)
+    {
+        std::string status = "Package: dpkg\nStatus: install ok installed\nPriority: required\nArchitecture: amd64\nVersion: 1.21\n\n";
+        for (const Installed& package : packages) {
+            status += "Package: " + package.name + "\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\n"
+                + (package.source.empty() ? std::string() : "Source: " + package.source + '\n') + "Version: 1\n" + package.fields + '\n';
+        }
+        systemFile("var/lib/dpkg/status", status, 0644);
+    }
+
     // The identity field of an entry below the root as the search records it now: "none" when it
     // is missing.
     [[nodiscard]] std::string identityOf(const QString& relative) const
