@@ -53,9 +53,11 @@ const QSet<QString>& desktopCorePackages()
     return names;
 }
 
+// Protected as dpkg records it ("Protected: yes", or the older "Important: yes"): the administrator
+// helper never hands such a package to apt, so none is offered.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
-    return package.essential || package.priority == QLatin1String("required")
+    return package.essential || package.isProtected || package.priority == QLatin1String("required")
         || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
 }
 
