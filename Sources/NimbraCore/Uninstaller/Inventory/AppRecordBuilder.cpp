@@ -53,8 +53,8 @@ const QSet<QString>& desktopCorePackages()
     return names;
 }
 
-// Protected as dpkg records it ("Protected: yes", or the older "Important: yes"): the administrator
-// helper never hands such a package to apt, so none is offered.
+// A protected package ("Protected: yes", or dpkg's older "Important: yes") counts too: the
+// administrator helper refuses a plan that names one, so the user is never offered one.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
     return package.essential || package.isProtected || package.priority == QLatin1String("required")
