@@ -115,6 +115,7 @@ struct InstalledAppRecord {
     struct KeptProgram {
         enum class Reason {
             document,   // the program it is handed to opens it as a document (DocumentOpeners)
+            untold,     // the program it is handed to opens documents: whether it runs this one, untold
             outOfPlace, // it lies where an uninstall takes no program from (~/Documents, below ~/bin)
         };
         FileURL file;

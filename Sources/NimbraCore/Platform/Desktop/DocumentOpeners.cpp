@@ -25,6 +25,8 @@ struct DeclaredKinds {
     QStringList majors;        // "text/" of "text/*"
     bool everything = false;   // "all/all", "all/allfiles", "*/*"
     bool terminal = false;     // a launcher of it says TerminalEmulator
+
+    [[nodiscard]] bool isEmpty() const { return exact.isEmpty() && majors.isEmpty() && !everything; }
 };
 
 // A launcher that declares kinds of file or a terminal, as read before its programs are looked for.
@@ -162,17 +164,30 @@ struct DocumentOpeners::State {
     std::once_flag once;
     QHash<QString, DeclaredKinds> byProgram;
 
-    // Every program each launcher starts, and what those are handed, declares the launcher's kinds:
-    // "firejail mousepad %U" is Mousepad's launcher.
+    // The kinds a launcher declares are those of the program it is for: past the tools that start
+    // it, the last program that may run on the way ("firejail mousepad %U" is Mousepad's launcher,
+    // "zzlaunch ~/.local/opt/A/prog %F" the program's, not the tool's).
     void declare(const LauncherProgramResolver::Program& program, const DeclaringLauncher& launcher,
                  const QMimeDatabase& database)
     {
-        DeclaredKinds& declared = byProgram[declaringProgramKey(program)];
+        const LauncherProgramResolver::Program* opener = &program;
+        while (const LauncherProgramResolver::Program* next = firstRunnable(opener->handed))
+            opener = next;
+        DeclaredKinds& declared = byProgram[declaringProgramKey(*opener)];
         declared.terminal = declared.terminal || launcher.terminal;
         for (const QString& kind : launcher.kinds)
             addDeclaredKind(declared, kind, database);
-        for (const LauncherProgramResolver::Program& handed : program.handed)
-            declare(handed, launcher, database);
+    }
+
+    static const LauncherProgramResolver::Program* firstRunnable(const std::vector<LauncherProgramResolver::Program>& words)
+    {
+        for (const LauncherProgramResolver::Program& word : words) {
+            struct stat st {};
+            if (word.file && ::stat(word.file->c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+                return &word;
+        }
+        return nullptr;
     }
 
     const QHash<QString, DeclaredKinds>& declared()
@@ -238,7 +253,7 @@ DocumentOpeners::Handling DocumentOpeners::handling(const LauncherProgramResolve
         return Handling::runs;
     const auto& declared = state_->declared();
     const auto found = declared.constFind(declaringProgramKey(handler));
-    if (found == declared.constEnd())
+    if (found == declared.constEnd() || found->isEmpty())
         return Handling::runs;
-    return declaresKind(*found, kindsOfFile(file)) ? Handling::opens : Handling::runs;
+    return declaresKind(*found, kindsOfFile(file)) ? Handling::opens : Handling::untold;
 }

@@ -116,9 +116,11 @@ bool HandInstalledProgram::isOwnProgram(const FileURL& named) const
 
 bool HandInstalledProgram::looksLikeProgramAtHome(const FileURL& file) const
 {
-    struct stat st {};
-    return liesBelow(file, locations_.home()) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !isPackaged(file)
-        && ExecutableFile::isProgram(file);
+    if (!liesBelow(file, locations_.home()))
+        return false;
+    // A link of the user's stands for what it leads to, wherever that lies (~/bin/tool to /opt/Tool/tool).
+    const auto target = realProgramPath(file);
+    return target && !isPackaged(FileURL::fromPath(*target)) && ExecutableFile::isProgram(file);
 }
 
 bool HandInstalledProgram::isPackaged(const FileURL& file) const
@@ -180,17 +182,22 @@ void HandInstalledProgram::walk(const LauncherProgram& handler, const std::vecto
 bool HandInstalledProgram::judge(const LauncherProgram& handler, const QString& firstWord, const LauncherProgram& word,
                                  Walk& state) const
 {
+    using Handling = DocumentOpeners::Handling;
     const FileURL& file = *word.file;
     const bool own = isOwnProgram(file) && (!state.installFoldersOnly || isInInstallFolder(*ownFileOf(file)));
     const bool atHome = !own && !state.installFoldersOnly && looksLikeProgramAtHome(file);
     if (!own && !atHome)
-        return mayRun(file) && openers_.handling(handler, firstWord, file) == DocumentOpeners::Handling::runs;
-    const bool runs = openers_.handling(handler, firstWord, file) == DocumentOpeners::Handling::runs;
-    if (own && runs) {
+        return mayRun(file) && openers_.handling(handler, firstWord, file) == Handling::runs;
+    const Handling handling = openers_.handling(handler, firstWord, file);
+    if (own && handling == Handling::runs) {
         state.program = file;
         return false;
     }
-    if (!state.kept && !state.installFoldersOnly)
-        state.kept = Kept{file, runs ? Kept::Reason::outOfPlace : Kept::Reason::document};
-    return runs && mayRun(file);
+    if (!state.kept && !state.installFoldersOnly) {
+        const Kept::Reason reason = handling == Handling::opens ? Kept::Reason::document
+            : handling == Handling::untold                      ? Kept::Reason::untold
+                                                                : Kept::Reason::outOfPlace;
+        state.kept = Kept{file, reason};
+    }
+    return handling == Handling::runs && mayRun(file);
 }

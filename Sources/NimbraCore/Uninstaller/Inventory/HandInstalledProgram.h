@@ -36,9 +36,11 @@ public:
         // The program installed by hand the launcher is for, past the tool or the user's own
         // wrapper that starts it; none when the line's program is that itself, or when none is.
         std::optional<FileURL> program;
-        // Where `program` is none: the first file of the line, in the home folder or handed to a
-        // program that opens it as a document, that looks like a program (ExecutableFile, no
-        // package's) yet may not be taken for the application's; none when there is none.
+        // Where `program` is none: the first file of the line that looks like a program
+        // (ExecutableFile, no package's) yet may not be taken for the application's: named in the
+        // home folder outside its program places (a link there leading out of it too), or a program
+        // installed by hand that the program it is handed to opens as a document or may not run
+        // (DocumentOpeners). None when there is none.
         std::optional<InstalledAppRecord::KeptProgram> kept;
     };
 
@@ -65,7 +67,8 @@ private:
     // the file itself; none for a link that leads elsewhere or nowhere.
     [[nodiscard]] std::optional<FileURL> ownFileOf(const FileURL& named) const;
     [[nodiscard]] bool isInInstallFolder(const FileURL& file) const;
-    // A file of the home folder, as named and no link, that looks like a program of no package's.
+    // A file of the home folder, as named (a link there counts), that looks like a program of no
+    // package's.
     [[nodiscard]] bool looksLikeProgramAtHome(const FileURL& file) const;
     [[nodiscard]] bool isPackaged(const FileURL& file) const;
 
