@@ -123,6 +123,20 @@ bool isNumberedRecoveryWord(std::string_view word)
                                               "autorecovery", "crashrecovery"});
 }
 
+// A word that names the clipboard or a program made to keep it, whoever wrote the place: the
+// clipboard itself ("clipboard-indicator@tudmotu.com", "clipboard_history.json"), or "clip" joined
+// to more ("cliphist", "clipman", "clipmenu.6.user", "clipcat", "greenclip.history"). Not the words
+// that use "clip" otherwise: the verb's and the noun's own forms and a media clip.
+bool namesAClipboard(std::string_view word)
+{
+    if (word.find("clipboard") != std::string_view::npos)
+        return true;
+    const bool joined = (word.starts_with("clip") || word.ends_with("clip")) && word.size() > 4;
+    return joined
+        && !isOneOf(word, {"clips", "clipping", "clippings", "clipped", "clipper", "clippers", "clipart", "cliparts",
+                           "videoclip", "videoclips", "audioclip", "audioclips", "paperclip", "paperclips"});
+}
+
 // What the words of a name say it holds.
 unsigned heldByWords(const NameWords& words)
 {
@@ -130,6 +144,8 @@ unsigned heldByWords(const NameWords& words)
     unsigned held = 0;
     for (int i = 0; i < words.count(); ++i) {
         const std::string_view word = words[i];
+        if (namesAClipboard(word))
+            held |= keptRecord;
         // Every rule's word is 4 to 13 letters long, 16 with a number: hashed names and numbers are
         // passed over at once.
         if (word.size() < 4 || word.size() > 16 || word[0] < 'a' || word[0] > 'z')
@@ -238,6 +254,9 @@ unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming
     const NameWords words(stem);
     unsigned held = heldByWords(words);
     naming.programCode = (kind & (codeExtension | documentationExtension)) != 0;
+    // A drawing named after the clipboard is a theme's icon ("edit-clipboard.svg"), not its history.
+    if ((kind & svgExtension) != 0)
+        held &= ~unsigned(keptRecord);
     naming.cacheDatabase = (kind & databaseExtension) != 0 && isCacheDatabaseName(words);
     if ((kind & codeExtension) != 0)
         return held & unsavedWork;
