@@ -123,18 +123,38 @@ bool isNumberedRecoveryWord(std::string_view word)
                                               "autorecovery", "crashrecovery"});
 }
 
-// A word that names the clipboard or a program made to keep it, whoever wrote the place: the
-// clipboard itself ("clipboard-indicator@tudmotu.com", "clipboard_history.json"), or "clip" joined
-// to more ("cliphist", "clipman", "clipmenu.6.user", "clipcat", "greenclip.history"). Not the words
-// that use "clip" otherwise: the verb's and the noun's own forms and a media clip.
-bool namesAClipboard(std::string_view word)
+// A word that says the clipboard is kept, whoever wrote the place: the clipboard itself
+// ("clipboard-indicator@tudmotu.com", "clipboard_history.json"), or "clip" joined to a word of
+// keeping it ("cliphist", "clipman", "clipmenu.6.user"). "clipnote", "clips" or "clipart" say no
+// such thing.
+bool saysClipboard(std::string_view word)
 {
     if (word.find("clipboard") != std::string_view::npos)
         return true;
-    const bool joined = (word.starts_with("clip") || word.ends_with("clip")) && word.size() > 4;
-    return joined
-        && !isOneOf(word, {"clips", "clipping", "clippings", "clipped", "clipper", "clippers", "clipart", "cliparts",
-                           "videoclip", "videoclips", "audioclip", "audioclips", "paperclip", "paperclips"});
+    return word.starts_with("clip")
+        && isOneOf(word.substr(4), {"hist", "history", "man", "mgr", "manager", "menu", "keeper", "vault", "store"});
+}
+
+// A word with "clip" in it ("greenclip", "clipcatd"), which says the clipboard where the name
+// also says history ("greenclip.history", "clipcatd-history").
+bool joinsClip(std::string_view word)
+{
+    return word.find("clip") != std::string_view::npos;
+}
+
+// Whether the words of a name, and the extension where it is a word (`extension`), say a clipboard.
+bool namesAClipboard(const NameWords& words, std::string_view extension)
+{
+    bool clip = false;
+    bool history = extension == "history";
+    for (int i = 0; i < words.count(); ++i) {
+        const std::string_view word = words[i];
+        if (saysClipboard(word))
+            return true;
+        clip = clip || joinsClip(word);
+        history = history || word == "history" || word == "hist";
+    }
+    return clip && history;
 }
 
 // What the words of a name say it holds.
@@ -144,8 +164,6 @@ unsigned heldByWords(const NameWords& words)
     unsigned held = 0;
     for (int i = 0; i < words.count(); ++i) {
         const std::string_view word = words[i];
-        if (namesAClipboard(word))
-            held |= keptRecord;
         // Every rule's word is 4 to 13 letters long, 16 with a number: hashed names and numbers are
         // passed over at once.
         if (word.size() < 4 || word.size() > 16 || word[0] < 'a' || word[0] > 'z')
@@ -236,8 +254,12 @@ bool isCacheDatabaseName(const NameWords& words)
 
 unsigned UserDataNames::heldByFolderName(std::string_view name)
 {
+    if (isShippedTreeName(name))
+        return 0;
+    const NameWords words(name);
     // A folder called history holds anything; only a file of that name is one.
-    return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory | historyWord);
+    const unsigned held = heldByWords(words) & ~unsigned(commandHistory | historyWord);
+    return namesAClipboard(words, {}) ? held | keptRecord : held;
 }
 
 unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming)
@@ -255,8 +277,8 @@ unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming
     unsigned held = heldByWords(words);
     naming.programCode = (kind & (codeExtension | documentationExtension)) != 0;
     // A drawing named after the clipboard is a theme's icon ("edit-clipboard.svg"), not its history.
-    if ((kind & svgExtension) != 0)
-        held &= ~unsigned(keptRecord);
+    if ((kind & svgExtension) == 0 && namesAClipboard(words, extension))
+        held |= keptRecord;
     naming.cacheDatabase = (kind & databaseExtension) != 0 && isCacheDatabaseName(words);
     if ((kind & codeExtension) != 0)
         return held & unsavedWork;

@@ -23,11 +23,12 @@
 //   saved sessions                       sessions, saved-session
 //   learnt words                         a user dictionary: user_*.db, user-1.0.db, userdict ...
 //   backups                              backup(s), *.bak, name~
-//   a record of what the user did        a name that says clipboard, whoever writes it: the
-//                                        clipboard ("clipboard-indicator@tudmotu.com") or "clip"
-//                                        joined to more ("cliphist", "greenclip.history",
-//                                        "clipmenu.6.user"); not clips, clipart or a video clip,
-//                                        nor an icon (*.svg)
+//   a record of what the user did        a name that says a clipboard is kept, whoever writes it:
+//                                        "clipboard" ("clipboard-indicator@tudmotu.com"), "clip"
+//                                        joined to a word of keeping ("cliphist", "clipman",
+//                                        "clipmenu.6.user"), or "clip" in a name that says history
+//                                        ("greenclip.history", "clipcatd-history"); not "clipnote",
+//                                        clips or clipart, nor an icon (*.svg)
 //
 // Names go by words ("LocalHistory" is local + history, "automatic-save-x.svg" automatic + save),
 // so "draft7" or "lxsession" say nothing. A file of program code (*.py, *.js, *.html ...) is judged

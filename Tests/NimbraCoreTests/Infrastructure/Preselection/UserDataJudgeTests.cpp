@@ -493,13 +493,16 @@ TEST(UserDataJudge, AClipboardsPlaceIsTheUsersWhoeverWritesIt)
         {"clipboard-history@alexsaveau.dev", {{"database.log", std::string("\x01\x00\x00\x00\x0chunter2", 12)}},
          recordNote + QStringLiteral("\nFound in clipboard-history@alexsaveau.dev: its name says so.")},
         {"cliphist", {{"db", bolt}}, recordNote + QStringLiteral("\nFound in cliphist: its name says so.")},
-        {"clipcat", {{"clipcatd-history", bolt}}, recordNote + QStringLiteral("\nFound in clipcat: its name says so.")},
+        {"clipcat", {{"clipcatd-history", bolt}}, recordNote + QStringLiteral("\nFound in clipcat/clipcatd-history: its name says so.")},
         {"clipmenu.6.june", {{"line_cache", "1733912345 DE89 3704 0044 0532 0130 00\n"}, {"1a2b3c4d", "DE89 3704 0044"}},
          recordNote + QStringLiteral("\nFound in clipmenu.6.june: its name says so.")},
+        {"clipse", {{"clipboard_history.json", "{\"clipboardHistory\":[{\"value\":\"hunter2\"}]}"}, {"tmp_files/0a1b.png", judgePngHead}},
+         recordNote + QStringLiteral("\nFound in clipse/clipboard_history.json: its name says so.")},
         // What the user copied as pictures.
-        {"clipse", {{"tmp_files/0a1b.png", judgePngHead}}, recordNote + QStringLiteral("\nFound in clipse: its name says so.")},
-        // A video editor's clips, a theme's icon, clip art.
+        {"clipboard", {{"0a1b2c3d.png", judgePngHead}}, recordNote + QStringLiteral("\nFound in clipboard: its name says so.")},
+        // A video editor's clips, a note-taking program, a theme's icon, clip art.
         {"kdenlive", {{"clips/intro.txt", "intro take 2\n"}, {"clipart/star.txt", "x"}}, std::nullopt},
+        {"com.example.clipnote", {{"state", "x"}}, std::nullopt},
         {"icons", {{"edit-clipboard.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0h16\"/></svg>\n"}},
          std::nullopt},
     };
