@@ -171,8 +171,8 @@ TEST(TypedLines, ACutOffLastLineIsNotCountedAndATypedLineIsShown)
     std::string_view sample;
     EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\ngit status\nmake\nxyz qq", true, typedTestCommands(), &sample));
     EXPECT_EQ(sample, "cd /srv");
-    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\nghi jk", true, typedTestCommands()));
-    EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\nghi jk", false, typedTestCommands()));
+    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\ngit status", true, typedTestCommands()));
+    EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\ngit status", false, typedTestCommands()));
     EXPECT_TRUE(TypedLines::showsStructure("{\"a\": 1}\n", false));
     EXPECT_FALSE(TypedLines::showsStructure("1+1\n", false));
 }
