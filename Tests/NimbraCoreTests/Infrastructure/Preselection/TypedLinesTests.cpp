@@ -145,6 +145,9 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
                          "including without limitation the rights\nto use, copy, modify, merge, publish, distribute, "
                          "sublicense, and/or sell\n",
          false},
+        {"notes with quotes and asides a shell would not take", "remember it's friday\nsee the list (at the top) first\n"
+                                                                  "buy milk for the kids' lunch\nask about the room (maybe 204)\n",
+         false},
         {"a table's columns", "proc            /proc           proc    defaults          0       0\n"
                               "udev\t/dev\tdevtmpfs\tdefaults\t0\t0\ntmpfs  /tmp  tmpfs  defaults  0  0\n",
          false},
