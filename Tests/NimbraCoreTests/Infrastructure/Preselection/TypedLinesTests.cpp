@@ -129,7 +129,7 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
          true},
         {"version managers", "mise use node@20\nnvm install --lts\nasdf plugin add ruby\ndistrobox enter arch\n", true},
         {"assignments before a command", "LANG=C sort -u words.txt\nCC=clang CXX=clang++ cmake -S . -B build\n", true},
-        {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\npodman ps -a\nyay\n", true},
+        {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
         {"subcommands and names", "kubectx prod\nkubens payments\nstern api --since 10m\nk9s\n", true},
         {"notes", "test the backup before friday\ninstall the new printer driver\ntime to renew the certificate\n"
                   "look into the failing job\nwrite the quarterly report\n",
