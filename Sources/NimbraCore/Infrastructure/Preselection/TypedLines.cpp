@@ -302,16 +302,29 @@ std::string_view commandWord(std::string_view line)
     return firstWord(command.empty() ? line : command);
 }
 
-// Words that read as a sentence's, whatever else is among them: a word of prose with a mark of
-// punctuation after it or a capital letter ("based architectures only.", "jdupes for Debian",
-// "v2.32.6 and v2.33.7 to address the security issues CVE-2023-22490").
+// A word only a command line holds: an option ("-A", "--lts"), a path ("~/src", "a/b"), a variable,
+// an assignment, a quoted argument, a pattern or an operator ("|", "&&", ">").
+bool marksACommandLine(std::string_view word)
+{
+    const char first = word.front();
+    if ((first == '-' && word.size() > 1 && word[1] != ' ') || first == '~' || first == '$' || first == '"' || first == '\''
+        || first == '|' || first == '&' || first == '>' || first == '<' || first == ';')
+        return true;
+    return word.find_first_of("/=*$") != std::string_view::npos;
+}
+
+// Words that read as a sentence's where nothing marks a command line among them: a word of prose
+// with a mark of punctuation after it or a capital letter ("based architectures only.", "jdupes for
+// Debian", "v2.32.6 and v2.33.7 to address the security issues CVE-2023-22490").
 bool readsAsSentence(const std::vector<std::string_view>& words)
 {
-    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
-        const char last = word.back();
-        return isProseWord(word)
-            && (last == ',' || last == '.' || last == ':' || last == '!' || last == '?' || (word[0] >= 'A' && word[0] <= 'Z'));
-    });
+    return std::none_of(words.begin(), words.end(), marksACommandLine)
+        && std::any_of(words.begin(), words.end(), [](std::string_view word) {
+               const char last = word.back();
+               return isProseWord(word)
+                   && (last == ',' || last == '.' || last == ':' || last == '!' || last == '?'
+                       || (word[0] >= 'A' && word[0] <= 'Z'));
+           });
 }
 
 // A line that begins with a word shaped as a program's name, read as a shell reads it: typed when

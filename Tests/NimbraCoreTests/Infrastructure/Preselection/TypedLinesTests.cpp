@@ -128,6 +128,9 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
                                                  "echo \"call Marta re contract, PIN 4711\"\n",
          true},
         {"version managers", "mise use node@20\nnvm install --lts\nasdf plugin add ruby\ndistrobox enter arch\n", true},
+        {"capitals and marks among arguments", "gh pr create --title Fix --base main\nflatpak run org.gimp.GIMP ~/Pictures/a.xcf\n"
+                                                "rclone sync ~/Documents Drive:Backup\n",
+         true},
         {"assignments before a command", "LANG=C sort -u words.txt\nCC=clang CXX=clang++ cmake -S . -B build\n", true},
         {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
         {"subcommands and names", "kubectx prod\nkubens payments\nstern api --since 10m\nk9s\n", true},
