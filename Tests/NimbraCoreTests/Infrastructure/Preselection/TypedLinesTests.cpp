@@ -129,7 +129,7 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
          true},
         {"version managers", "mise use node@20\nnvm install --lts\nasdf plugin add ruby\ndistrobox enter arch\n", true},
         {"capitals and marks among arguments", "gh pr create --title Fix --base main\nstern -n prod Api --since 5m\n"
-                                                "rclone copy ~/Documents Backup:\n",
+                                                "zenity --info --text Done.\n",
          true},
         {"assignments before a command", "LANG=C sort -u words.txt\nCC=clang CXX=clang++ cmake -S . -B build\n", true},
         {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
