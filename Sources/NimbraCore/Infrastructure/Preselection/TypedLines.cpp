@@ -84,11 +84,11 @@ bool isSettingsWord(std::string_view word)
 // A word shaped as a program's name, whether or not this machine has that program today (one run in
 // a container that shares the home, installed through a version manager's shims, since removed, or
 // on the machine the home came from): a lower-case letter, then lower-case letters, digits and
-// "-", "_", ".", "+", not ending in a mark a sentence's word ends with; two characters at least (a
-// table's one-letter column is no program's name).
+// "-", "_", ".", "+", not ending in a mark a sentence's word ends with. One letter is enough: a
+// framework's aliases are as short ("k get pods", "g push").
 bool isProgramShaped(std::string_view word)
 {
-    if (word.size() < 2 || word.size() > 64 || word[0] < 'a' || word[0] > 'z' || word.back() == '.' || word.back() == '-')
+    if (word.empty() || word.size() > 64 || word[0] < 'a' || word[0] > 'z' || word.back() == '.' || word.back() == '-')
         return false;
     return std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '+';

@@ -133,6 +133,7 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
          true},
         {"assignments before a command", "LANG=C sort -u words.txt\nCC=clang CXX=clang++ cmake -S . -B build\n", true},
         {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
+        {"a framework's aliases", "k get pods -A\ng push\nk logs api -f\ngst\n", true},
         {"subcommands and names", "kubectx prod\nkubens payments\nstern api --since 10m\nk9s\n", true},
         {"notes", "test the backup before friday\ninstall the new printer driver\ntime to renew the certificate\n"
                   "look into the failing job\nwrite the quarterly report\n",
