@@ -47,18 +47,16 @@
 // album art for an album called "Recovery"; only a place named as a clipboard's keeps the pictures
 // the user copied), and a folder's name only where the folder holds such a file (an empty
 // "sessions" folder saves no session). A database named as a history (a browser's "History") is a
-// record of what the user did. Besides them: obexd, the Bluetooth
-// file-transfer service, keeps the files it received in an item of its own name. Nothing inside a
-// tree of installed packages or a repository (node_modules, site-packages, .git ...) is judged, and
-// links are never followed.
+// record of what the user did. Besides them: obexd, the Bluetooth file-transfer service, keeps the
+// files it received in an item of its own name. Nothing inside a tree of installed packages or a
+// repository (node_modules, site-packages, .git ...) is judged, and links are never followed.
 //
 // What the user's settings and the package manager's records say (PreselectionEvidence) is heard
 // too: a file the settings name as a history is one, whatever it holds, and so is a file directly in
 // a folder they name for an editor's undo, swap or backup files; the user's own commands make more
 // lines typed than their shape alone does (TypedLines); a place a known writer keeps the user's
-// record in is caution; a
-// place a known writer rebuilds from the user's own files (a desktop search index) is safe, its note
-// saying it will be rebuilt, and nothing in it is read; in the place where an installed fish writes
+// record in is caution; a place a known writer rebuilds from the user's own files (a desktop search
+// index) is safe, its note saying it will be rebuilt, and nothing in it is read; in the place where an installed fish writes
 // the completions it generates from the manual pages, a file that begins as fish writes them is
 // fish's, whatever its name says, and any other is judged as anywhere else. So is a store a program
 // keeps in a format of its own (a browser's HTTP cache, a shader, font or thumbnail cache:
