@@ -8,8 +8,8 @@
 #   cmake -DROOT=<folder of the floors> [-DSTAMP=<file>] -P FloorCheck.cmake
 #
 # Every .h and .cpp file below ROOT is read as the compiler reads its directives: lines joined where
-# a backslash ends one, comments where a space may stand, `%:` for `#`, include_next and import as
-# include. A header of the engine is named from the folder above ROOT ("NimbraCore/Models/..."),
+# a backslash ends one, a byte order mark left out, comments where a space may stand, `%:` for `#`,
+# include_next and import as include. A header of the engine is named from the folder above ROOT ("NimbraCore/Models/..."),
 # which the check judges by its floor; a system header is named in <>. What the check cannot judge
 # that way is refused as it is spelled, since the compiler could find a floor's header through it:
 # a quoted name that is not the engine's (a quoted include is looked up beside the file first, so
@@ -134,6 +134,8 @@ endmacro()
 # The include directives of `text` (a file's whole text), as "<form>|<name>" items: form quoted,
 # angled, macro (name is the macro's) or unread (name is what follows the directive's word).
 function(include_directives text out)
+  string(ASCII 239 187 191 mark)
+  string(REGEX REPLACE "^${mark}" "" text "${text}")
   string(REGEX REPLACE "\\\\${space}*\n" "" text "${text}")
   # The lines become list items: what would split or join them is of no use to the judging.
   string(REPLACE ";" "," text "${text}")

@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(up "NimbraCore/Scanners/Support/CleanerSupport.h")
 # file|text written in it|verdict[|what the refusal must say]; a list item holds no ; or [, so the
-# text writes them as {semicolon} and {bracket}.
+# text writes them as {semicolon} and {bracket}, and {mark} is a byte order mark that starts the file.
 set(cases
   "Platform/Packages/Dpkg.cpp|#include \"${up}\"|refused|Platform stands below Scanners"
   "Models/Files/Identity.cpp|#include \"NimbraCore/Platform/Files/InodeGeneration.h\"|refused"
@@ -43,6 +43,7 @@ set(cases
   "Platform/Files/Names.cpp|#include \\\n  \"../../Scanners/Support/CleanerSupport.h\"|refused"
   "Platform/Files/Names.cpp|#inc\\\nlude \"${up}\"|refused"
   "Platform/Files/Names.cpp|%:include \"${up}\"|refused"
+  "Platform/Files/Names.cpp|{mark}#include \"${up}\"|refused"
   "Platform/Files/Names.cpp|#include_next <${up}>|refused"
   "Platform/Files/Names.cpp|#import \"${up}\"|refused"
   "Platform/Files/Names.cpp|#define OPEN {bracket}\n#define CLOSE {semicolon}\n#include \"${up}\"|refused"
@@ -71,11 +72,16 @@ foreach(case IN LISTS cases)
   set(wanted "${CMAKE_MATCH_5}")
   string(REPLACE "{semicolon}" ";" line "${line}")
   string(REPLACE "{bracket}" "[" line "${line}")
+  set(start "#pragma once\n\n")
+  if(line MATCHES "^{mark}")
+    string(ASCII 239 187 191 start)
+    string(REPLACE "{mark}" "" line "${line}")
+  endif()
   set(tree "${WORK_DIR}/case-${index}")
   set(root "${tree}/Sources/NimbraCore")
   math(EXPR index "${index} + 1")
   file(REMOVE_RECURSE "${tree}")
-  file(WRITE "${root}/${file}" "#pragma once\n\n${line}\n")
+  file(WRITE "${root}/${file}" "${start}${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${SOURCE_DIR}/cmake/FloorCheck.cmake
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(status EQUAL 0)
