@@ -9,14 +9,15 @@
 #
 # Every .h and .cpp file below ROOT is read as the compiler reads its directives: lines joined where
 # a backslash ends one, a byte order mark left out, comments where a space may stand, `%:` for `#`,
-# include_next and import as include. A header of the engine is named from the folder above ROOT ("NimbraCore/Models/..."),
-# which the check judges by its floor; a system header is named in <>. What the check cannot judge
-# that way is refused as it is spelled, since the compiler could find a floor's header through it:
-# a quoted name that is not the engine's (a quoted include is looked up beside the file first, so
-# "../../Scanners/X.h" reaches a room), a name with . or .. in it, one of a kind this check does
-# not read, an include through a macro (which would name a header only the preprocessor sees), and
-# a link below ROOT (whose floor is where it leads, not where it stands). A line that only looks
-# like a directive (inside a block comment or a raw string) is judged all the same.
+# include_next and import as include. A header of the engine is named from the folder above ROOT
+# ("NimbraCore/Models/..."), which the check judges by its floor; a system header is named in <>.
+# What the check cannot judge that way is refused as it is written, since the compiler could find
+# a floor's header through it: a quoted name that is not the engine's (a quoted include is looked
+# up beside the file first, so "../../Scanners/X.h" reaches a room), a name with . or .. or a whole
+# path, one of a file this check does not read, an include through a macro (whose header only the
+# preprocessor sees; the engine has none), and a link below ROOT (whose floor is where it leads,
+# not where it stands). A line that only looks like a directive (inside a block comment or a raw
+# string) is judged all the same.
 # A fault ends the script with an error that names each such include; with none, STAMP is written,
 # so that the build runs the check again only when a file changed.
 
