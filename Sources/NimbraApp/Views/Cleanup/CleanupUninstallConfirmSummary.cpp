@@ -263,8 +263,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             stays->setText(AppRemovalText::packagedFolderLine(*app.packagedFolder, language));
             column->addWidget(stays);
         }
-        // A program that stays installed is said before the click, with why.
-        for (const QString& line : AppRemovalText::programStaysLines(*plan, language)) {
+        // Another application that goes with it, and a program that stays installed, are said
+        // before the click, with why.
+        for (const QString& line : AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)) {
             auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
             stays->setText(line);
             column->addWidget(stays);
@@ -523,8 +524,9 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
         return {};
     QString note = plan->packages.empty() && !plan->packagesProblem.isEmpty() ? AppRemovalText::packagesProblemLine(*plan, language)
                                                                               : AppRemovalText::packagesWithItSummary(*plan, language);
-    // A program that stays installed is said for the batch as for one application.
-    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    // Another application that goes with it, and a program that stays installed, are said for the
+    // batch as for one application.
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
     if (!stays.isEmpty())
         note += (note.isEmpty() ? QString() : QStringLiteral(" ")) + stays.join(u' ');
     return note;

@@ -22,6 +22,16 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
     return names.join(QStringLiteral(", "));
 }
 
+QString namesOf(const std::vector<ExclusivePackage::Application>& applications)
+{
+    QStringList names;
+    for (const ExclusivePackage::Application& application : applications) {
+        if (!names.contains(application.displayName))
+            names << application.displayName;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString namesOf(const std::vector<ExclusivePackage::Application>& applications, bool itsPackage)
 {
     QStringList names;
@@ -159,7 +169,30 @@ QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language)
         else if (package.program)
             line += language.text(QStringLiteral(" · holds its program %1"), QStringLiteral(" · chứa chương trình %1"))
                         .arg(package.program->path());
+        if (const QString others = namesOf(package.applications); !others.isEmpty())
+            line += QStringLiteral(" · ") + language.text(QStringLiteral("%1 goes with it"), QStringLiteral("%1 bị gỡ theo")).arg(others);
         lines << line;
+    }
+    return lines;
+}
+
+QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language)
+{
+    QStringList lines;
+    for (const AppRemovalPlan::GoingApplication& going : plan.goingApplications(app.owner.name)) {
+        const QString packages = going.packages.join(QStringLiteral(", "));
+        const QString name = going.application.displayName;
+        const QString goes = language.text(QStringLiteral("%1 goes with it"), QStringLiteral("%1 bị gỡ theo")).arg(name);
+        lines << goes
+                + (going.application.isItsPackage
+                       ? language.text(QStringLiteral(": the package manager removes its package %1."),
+                                       QStringLiteral(": trình quản lý gói gỡ gói %1 của nó."))
+                             .arg(packages)
+                       : language.text(QStringLiteral(": the package manager removes %1, which holds its program; its launcher "
+                                                      "stays and starts nothing."),
+                                       QStringLiteral(": trình quản lý gói gỡ %1, gói chứa chương trình của nó; trình khởi chạy "
+                                                      "của nó vẫn còn nhưng không chạy được gì."))
+                             .arg(packages));
     }
     return lines;
 }
@@ -304,6 +337,23 @@ QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage languag
     return language.text(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."),
                          QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào: chỉ trình khởi chạy sẽ "
                                         "bị xóa."));
+}
+
+QString missingProgramSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.missingPrograms.isEmpty())
+        return {};
+    return language.text(QStringLiteral("Its program %1 is no longer installed: the launcher starts nothing."),
+                         QStringLiteral("Chương trình %1 của nó không còn được cài: trình khởi chạy không chạy được gì."))
+        .arg(app.missingPrograms.join(QStringLiteral(", ")));
+}
+
+QString missingProgramNote(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.missingPrograms.isEmpty())
+        return {};
+    return language.text(QStringLiteral("Program gone: %1"), QStringLiteral("Mất chương trình: %1"))
+        .arg(app.missingPrograms.join(QStringLiteral(", ")));
 }
 
 QString launcherOnlyNote(AppLanguage language)

@@ -59,6 +59,12 @@ inline constexpr int listedCommands = 12;
 // by a launcher of the application, " · holds its program /usr/bin/foo" for one asked for by its
 // program.
 [[nodiscard]] QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language);
+// The other applications of the list the run takes (AppRemovalPlan::goingApplications), one line
+// each: "GVim goes with it: the package manager removes vim-gtk3, which holds its program; its
+// launcher stays and starts nothing." or, where its own package goes, "Neovim-Qt goes with it: the
+// package manager removes its package neovim-qt."
+[[nodiscard]] QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan,
+                                                 AppLanguage language);
 // The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
 // program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
 [[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
@@ -94,6 +100,11 @@ inline constexpr int listedCommands = 12;
 // "Korvane cannot tell which program this launcher starts: only the launcher will be removed.", or
 // for a Windows program where in its Wine prefix it could not be told; empty for any other.
 [[nodiscard]] QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// That a launcher's program is gone (InstalledAppRecord::missingPrograms): "Its program gvim is no
+// longer installed: the launcher starts nothing."; empty when nothing is missing.
+[[nodiscard]] QString missingProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// The short form for its row: "Program gone: gvim"; empty when nothing is missing.
+[[nodiscard]] QString missingProgramNote(const InstalledAppRecord& app, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".
 [[nodiscard]] QString launcherOnlyNote(AppLanguage language);
 // What the folder of a Windows program that goes with its launcher is: "Windows program in the Wine

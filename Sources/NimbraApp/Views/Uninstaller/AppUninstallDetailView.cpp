@@ -493,7 +493,9 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         const int index = rows->count();
         rows->addWidget(new BundleRow([this, index] { revealPart(index); }, bundleRows_));
     }
-    const QString untold = AppRemovalText::untoldProgramSentence(app, language);
+    QString untold = AppRemovalText::untoldProgramSentence(app, language);
+    if (untold.isEmpty())
+        untold = AppRemovalText::missingProgramSentence(app, language);
     untoldProgram_->setFullText(untold);
     untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();
@@ -513,7 +515,7 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
     const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
-                                || !plan->programStays.empty());
+                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
@@ -526,7 +528,8 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
         programCheck_->setEnabled(!store_->isCleaning());
         programCheck_->setAccessibleName(programTitle_->fullText());
     }
-    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    // Another application that goes with it, and a program that stays, are said in the caution's colour.
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
     programStays_->setVisible(!stays.isEmpty());
     programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {

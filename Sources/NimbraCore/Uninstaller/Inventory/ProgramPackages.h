@@ -33,6 +33,22 @@ using IsBaseSystem = std::function<bool(const DpkgPackage&)>;
                                                                    const InstalledOwnerTable& owners, const FileURL& systemRoot,
                                                                    const FileList& listOf, const IsBaseSystem& isBaseSystem);
 
+// Each program (found as for find), with what keeps it installed: the program itself when a
+// package lists it where packages put programs, else, for a link of the system's (outside the
+// home), what it leads to: every choice of a Debian alternative (/usr/bin/gvim through
+// /etc/alternatives/gvim), or the file a plain link names, each with the package that lists it
+// where one is known. A program no package is known to hold keeps itself alone, unnamed. Each
+// program once, in the programs' order.
+[[nodiscard]] std::vector<InstalledAppRecord::StartedProgram> startedPrograms(const QStringList& programs,
+                                                                             const InstalledOwnerTable& owners,
+                                                                             const FileURL& systemRoot,
+                                                                             const FileList& listOf);
+
+// Whether removing the packages (listNames) takes the program: each of its providers goes, as the
+// package named for it, or, where none is named, as a file one of the packages lists.
+[[nodiscard]] bool goesWith(const InstalledAppRecord::StartedProgram& program, const QStringList& listNames,
+                            const FileList& listOf);
+
 // Whether the program runs a file that one of `listNames` lists and that it is handed (a script
 // handed to an interpreter, a game to its engine, whatever the runner is called): it then only
 // runs the application, and its own package is none of the application's.
