@@ -218,7 +218,7 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             : language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
                                 .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
                             QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
-        description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
+        description->setText(AppRemovalText::packageSentence(app, plan, language) + u' ' + leftovers);
     } else if (AppRemovalText::needsAdministratorRemoval(app)) {
         // Its parts outside the home go with the administrator's approval and for good; only the
         // leftovers follow the switch.

@@ -44,7 +44,7 @@ QString namesOf(const std::vector<ExclusivePackage::Application>& applications, 
 
 } // namespace
 
-QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
+QString packageSentence(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan, AppLanguage language)
 {
     const AppInstallOwner& owner = app.owner;
     QString what;
@@ -69,7 +69,9 @@ QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
         : QString();
     return language
         .text(QStringLiteral("%1 (%2) will be removed by %3%4."), QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4."))
-        .arg(what.arg(owner.name), byteText(app.allocatedBytes, language), remover, approval);
+        .arg(what.arg(owner.name),
+             byteText(plan && plan->packagesProblem.isEmpty() ? plan->removedBytes : app.allocatedBytes, language), remover,
+             approval);
 }
 
 QString commandList(const QStringList& commands, AppLanguage language)

@@ -23,8 +23,11 @@ inline constexpr int listedCommands = 12;
 
 // "The package xterm (2.6 MB) will be removed by the package manager with administrator approval."
 // (a Flatpak app or a snap in their words); empty for an application installed by hand. That the
-// Trash cannot give it back is the confirmation's warning to say, once.
-[[nodiscard]] QString packageSentence(const InstalledAppRecord& app, AppLanguage language);
+// Trash cannot give it back is the confirmation's warning to say, once. With a plan apt told, the
+// figure is its plan's of the package (AppRemovalPlan::removedBytes), as the packages that go with
+// it are counted; else the application's.
+[[nodiscard]] QString packageSentence(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan,
+                                      AppLanguage language);
 // What else the application's owner installed: "Other launchers: …" and "Commands: …", each only
 // when there are any.
 [[nodiscard]] QStringList alsoInstallsLines(const InstalledAppRecord& app, AppLanguage language);

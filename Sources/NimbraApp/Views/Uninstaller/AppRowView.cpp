@@ -157,10 +157,15 @@ QString AppRowView::metaLine(const Values& values, AppLanguage language)
         return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher);
     if (values.app.isProtected)
         return language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"));
-    // A launcher left without its program says so first: its row is all that remains of it.
+    // A launcher left without its program says so in place of its version: its row is all that
+    // remains of it.
     const QString missing = AppRemovalText::missingProgramNote(values.app, language);
-    const QString meta = AppUninstallDetailView::rowMetaLine(values.app, language);
-    return missing.isEmpty() ? meta : missing + QStringLiteral(" \u00B7 ") + meta;
+    if (missing.isEmpty())
+        return AppUninstallDetailView::rowMetaLine(values.app, language);
+    InstalledAppRecord undated = values.app;
+    undated.version.clear();
+    return values.app.installedAt ? missing + QStringLiteral(" \u00B7 ") + AppUninstallDetailView::rowMetaLine(undated, language)
+                                  : missing;
 }
 
 QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage language)

@@ -378,13 +378,13 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         xterm.programs << QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_TRUE(AppRemovalText::removedWithItLines(xterm, AppLanguage::english).last().endsWith(QStringLiteral("x11 and 2 more")));
     EXPECT_TRUE(AppRemovalText::removedWithItLines(playerApp(), AppLanguage::english).isEmpty());
-    EXPECT_TRUE(AppRemovalText::packageSentence(playerApp(), AppLanguage::english).isEmpty()) << "installed by hand";
+    EXPECT_TRUE(AppRemovalText::packageSentence(playerApp(), std::nullopt, AppLanguage::english).isEmpty()) << "installed by hand";
     InstalledAppRecord paint = makeApp("Paint", 3'000'000);
     paint.owner = {AppInstallOwner::Kind::flatpak, QStringLiteral("org.example.Paint"), false, {}, std::nullopt};
-    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::english),
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, std::nullopt, AppLanguage::english),
               QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak."));
     paint.owner = {AppInstallOwner::Kind::snap, QStringLiteral("paint"), true, {}, std::nullopt};
-    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::vietnamese),
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, std::nullopt, AppLanguage::vietnamese),
               QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên."));
 }
 
