@@ -276,6 +276,16 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         goes->setText(line);
         column->addWidget(goes);
     }
+    // A package only it uses whose commands start its program, left unticked, leaves them behind.
+    std::vector<AppLeftoverItem> unchosen;
+    std::copy_if(loaded.begin(), loaded.end(), std::back_inserter(unchosen), [&](const AppLeftoverItem& item) {
+        return item.isExclusivePackage() && !store_.uninstaller().selectedLeftoverIDs.contains(item.id);
+    });
+    if (const QString left = AppRemovalText::commandsLeftLine(unchosen, language); !left.isEmpty()) {
+        auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        note->setText(left);
+        column->addWidget(note);
+    }
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         note->setText(language.text(

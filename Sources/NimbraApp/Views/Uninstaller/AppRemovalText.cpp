@@ -129,6 +129,33 @@ QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage lang
         .arg(namesOf(package.otherApplications, false));
 }
 
+QString startsProgramReason(const AppLeftoverItem& package, AppLanguage language)
+{
+    if (package.commandsStartingProgram.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& command : package.commandsStartingProgram)
+        names << command.section(u'/', -1);
+    return language.text(QStringLiteral("Starts the app's program: %1"), QStringLiteral("Khởi động chương trình của ứng dụng: %1"))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString commandsLeftLine(const std::vector<AppLeftoverItem>& unchosen, AppLanguage language)
+{
+    QStringList commands;
+    for (const AppLeftoverItem& package : unchosen) {
+        if (!package.commandsStartingProgram.isEmpty())
+            commands << package.commandsStartingProgram.join(QStringLiteral(", ")) + QStringLiteral(" (") + package.displayName + u')';
+    }
+    if (commands.isEmpty())
+        return {};
+    return language
+        .text(QStringLiteral("These commands stay and will not run, as they start the app's program, which goes: %1."),
+              QStringLiteral("Các lệnh này vẫn còn nhưng sẽ không chạy được, vì chúng khởi động chương trình của ứng dụng, "
+                             "thứ bị gỡ cùng: %1."))
+        .arg(commands.join(QStringLiteral(", ")));
+}
+
 QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
 {
     return language.text(QStringLiteral("Also removes: "), QStringLiteral("Cũng sẽ gỡ: ")) + otherApplicationNames(packages);

@@ -46,6 +46,12 @@ inline constexpr int listedCommands = 12;
 // Why a package of another application goes with this one: "Is LibreOffice Math" when it is that
 // application's own package, else "Needed only by LibreOffice Math".
 [[nodiscard]] QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage language);
+// Why a package only the application needs goes by default: "Starts the app's program: qvlc" (its
+// commands by name, AppLeftoverItem::commandsStartingProgram); empty for any other.
+[[nodiscard]] QString startsProgramReason(const AppLeftoverItem& package, AppLanguage language);
+// What the unchosen ones leave behind: "These commands stay and will not run, as they start the
+// app's program, which goes: /usr/bin/qvlc (vlc-plugin-qt)."; empty when none is left.
+[[nodiscard]] QString commandsLeftLine(const std::vector<AppLeftoverItem>& unchosen, AppLanguage language);
 // "Also removes: LibreOffice Math, LibreOffice".
 [[nodiscard]] QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 // What ticking packages of other applications does, naming them.

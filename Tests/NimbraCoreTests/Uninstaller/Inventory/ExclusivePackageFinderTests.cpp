@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
@@ -358,4 +359,71 @@ TEST_F(ExclusivePackageFinderTest, ApplicationsWhoseProgramAptTakesAlongAreNamed
 
     const AppRemovalPlan guiPlan = plannedFor(gui, "Remv kedit-gtk [1.0-1]\nRemv kedit-gui-common [1.0-1]\n");
     EXPECT_TRUE(guiPlan.goingApplications(gui.owner.name).empty());
+}
+
+namespace {
+
+// How a package only the application uses is offered: the commands that start its program,
+// whether it is ticked, and its safety.
+struct OfferedPackage {
+    QStringList commands;
+    bool ticked;
+    SafetyLevel safety;
+    friend bool operator==(const OfferedPackage&, const OfferedPackage&) = default;
+    friend void PrintTo(const OfferedPackage& offered, std::ostream* os)
+    {
+        *os << offered.commands.join(u',').toStdString() << ' ' << offered.ticked << ' ' << int(offered.safety);
+    }
+};
+
+} // namespace
+
+// A player's interface packages put scripts on the search path that only start its program
+// (qplayer runs /usr/bin/player -I qt): once the player goes they run nothing, so the packages only
+// it uses that hold nothing but such commands go with it by default and say why. One with a
+// command of its own besides stays unticked and names the script; one whose script starts another
+// program, or one with no command, is as before; and while the program stays, nothing starts a
+// program that goes.
+TEST_F(ExclusivePackageFinderTest, PackagesWhoseCommandsOnlyStartTheProgramGoWithItByDefault)
+{
+    system.systemEntry("player.desktop", UninstallerFixture::entry("Player", "/usr/bin/player --started-from-file %U"));
+    system.addPackage({.name = "player", .files = {{"/usr/share/applications/player.desktop", 0}},
+                       .fields = "Depends: player-bin, player-qt, player-skins, player-tools, player-other, libplay\n"});
+    system.addPackage({.name = "player-bin", .files = {{"/usr/bin/player", 4096}}, .source = "player"});
+    const auto script = [&](const QString& package, const QString& command, const std::string& lines,
+                            std::map<QString, std::int64_t> more = {}) {
+        system.fixture.fileWithContents("root" + command, "#! /bin/sh\n" + lines);
+        more.emplace(command, 0);
+        system.addPackage({.name = package, .files = more, .source = "player"});
+    };
+    script("player-qt", "/usr/bin/qplayer", "exec /usr/bin/player -I \"qt\" \"$@\"\n");
+    script("player-skins", "/usr/bin/splayer", "# the skinned interface\nexec player -I skins \"$@\"\n");
+    script("player-tools", "/usr/bin/rplayer", "exec player --remote \"$@\"\n", {{"/usr/bin/player-probe", 4096}});
+    script("player-other", "/usr/bin/xplayer", "exec /usr/bin/other-player \"$@\"\n");
+    system.addPackage({.name = "libplay", .files = {{"/usr/lib/libplay.so.1", 4096}}});
+    system.markAutoInstalled({"player-bin", "player-qt", "player-skins", "player-tools", "player-other", "libplay"});
+
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& player = named(found, "player");
+    ASSERT_EQ(player.programPackages.size(), 1u);
+    const auto shownOf = [&](const InstalledAppRecord& app) {
+        std::map<QString, OfferedPackage> shown;
+        for (const AppLeftoverItem& item : AppLeftoverMatcher(system.locations(), system.root, nullptr).inspectApp(app, found.records).items) {
+            if (item.isExclusivePackage())
+                shown[item.displayName] = {item.commandsStartingProgram, item.isSelectedByDefault, item.safety};
+        }
+        return shown;
+    };
+    const std::map<QString, OfferedPackage> shown = shownOf(player);
+    EXPECT_EQ(shown.at("player-qt"), (OfferedPackage{{"/usr/bin/qplayer"}, true, SafetyLevel::safe}));
+    EXPECT_EQ(shown.at("player-skins"), (OfferedPackage{{"/usr/bin/splayer"}, true, SafetyLevel::safe}));
+    EXPECT_EQ(shown.at("player-tools"), (OfferedPackage{{"/usr/bin/rplayer"}, false, SafetyLevel::caution}));
+    EXPECT_EQ(shown.at("player-other"), (OfferedPackage{{}, false, SafetyLevel::caution}));
+    EXPECT_EQ(shown.at("libplay"), (OfferedPackage{{}, false, SafetyLevel::caution}));
+
+    // Its program kept, nothing of it goes: no command is left without it.
+    InstalledAppRecord keeping = player;
+    keeping.programPackages.clear();
+    for (const auto& [name, item] : shownOf(keeping))
+        EXPECT_EQ(item, (OfferedPackage{{}, false, SafetyLevel::caution})) << name.toStdString();
 }
