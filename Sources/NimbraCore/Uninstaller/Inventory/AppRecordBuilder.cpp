@@ -506,14 +506,11 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
     return isInside(resolved, home) ? resolved.path() : file.path();
 }
 
-// A program the launcher names that no shell finds: the launcher found none to run, and the
-// program as written is nowhere on the search path (nor, written as a path, where it says).
-bool AppRecordBuilder::isMissing(const QString& written, const QStringList& programFiles) const
+// A program the launcher names that no shell finds: launchedProgram found no file for the program
+// it writes out (a launcher too tangled to read names none).
+bool AppRecordBuilder::isMissing(const QString& written, const QStringList& programFiles)
 {
-    if (written.isEmpty() || programFiles != QStringList{QString()})
-        return false;
-    const LauncherProgramResolver resolver(context_.locations.home(), context_.locations.programFolders(context_.systemRoot));
-    return !resolver.locate(written, context_.locations.home());
+    return !written.isEmpty() && programFiles == QStringList{QString()};
 }
 
 // Whether the launcher's program is handed a file of the application's own packages: then it is

@@ -112,7 +112,7 @@ private:
     [[nodiscard]] bool runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const;
     // Whether the program a launcher names as written is nowhere to be found, given what
     // launchedProgram found for it (Draft::missingPrograms).
-    [[nodiscard]] bool isMissing(const QString& written, const QStringList& programFiles) const;
+    [[nodiscard]] static bool isMissing(const QString& written, const QStringList& programFiles);
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +360,13 @@ TEST_F(ExclusivePackageFinderTest, ApplicationsWhoseProgramAptTakesAlongAreNamed
 
     const AppRemovalPlan guiPlan = plannedFor(gui, "Remv kedit-gtk [1.0-1]\nRemv kedit-gui-common [1.0-1]\n");
     EXPECT_TRUE(guiPlan.goingApplications(gui.owner.name).empty());
+
+    // Once the editor went, GKEdit's launcher stays and its row says that its program is gone.
+    EXPECT_TRUE(gui.missingPrograms.isEmpty());
+    ASSERT_EQ(::unlink(system.root.appendingNative("usr/bin/gkedit").c_str()), 0);
+    const InstalledAppScan after = scan(finder());
+    EXPECT_EQ(named(after, "kedit-gui-common").missingPrograms, QStringList{"gkedit"});
+    EXPECT_TRUE(named(after, "kedit").missingPrograms.isEmpty());
 }
 
 namespace {
