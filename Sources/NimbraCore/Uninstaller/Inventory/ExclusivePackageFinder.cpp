@@ -4,8 +4,6 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
-#include <map>
-#include <string>
 
 #include <algorithm>
 #include <array>
@@ -240,17 +238,8 @@ void ExclusivePackageFinder::attributeToApplicationsTakenAlong(InstalledAppRecor
     if (taken.isEmpty())
         return;
     const QStringList going = removed + taken;
-    const DpkgDatabase database(owners.systemRoot());
-    std::map<QString, std::vector<std::string>> lists;
-    const ProgramPackages::FileList listOf = [&](const QString& listName) -> const std::vector<std::string>& {
-        auto found = lists.find(listName);
-        if (found == lists.end()) {
-            DpkgPackage package;
-            package.name = listName;
-            found = lists.emplace(listName, database.fileList(package).value_or(std::vector<std::string>())).first;
-        }
-        return found->second;
-    };
+    ProgramPackages::ReadLists lists(owners.systemRoot());
+    const ProgramPackages::FileList listOf = lists.function();
     for (const InstalledAppRecord& other : records) {
         if (other.pathKey == app.pathKey || other.owner.kind != Kind::debianPackage)
             continue;

@@ -100,6 +100,17 @@ std::vector<Provider> providersOf(QString path, const InstalledOwnerTable& owner
 
 } // namespace
 
+const std::vector<std::string>& ReadLists::operator()(const QString& listName)
+{
+    auto found = lists_.find(listName);
+    if (found == lists_.end()) {
+        DpkgPackage package;
+        package.name = listName;
+        found = lists_.emplace(listName, database_.fileList(package).value_or(std::vector<std::string>())).first;
+    }
+    return found->second;
+}
+
 std::vector<InstalledAppRecord::StartedProgram> startedPrograms(const QStringList& programs, const InstalledOwnerTable& owners,
                                                                 const FileURL& systemRoot, const FileList& listOf)
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,22 @@ namespace ProgramPackages {
 
 // A package's list of files as dpkg records them ("/usr/bin/vlc").
 using FileList = std::function<const std::vector<std::string>&(const QString& listName)>;
+// The lists of packages in dpkg's database below a system root, each read once, as a FileList
+// answers them (an empty list for one that cannot be read). One thread at a time.
+class ReadLists {
+public:
+    explicit ReadLists(const FileURL& systemRoot) : database_(systemRoot) {}
+    [[nodiscard]] const std::vector<std::string>& operator()(const QString& listName);
+    // This reader as a FileList; it must outlive the function.
+    [[nodiscard]] FileList function()
+    {
+        return [this](const QString& listName) -> const std::vector<std::string>& { return (*this)(listName); };
+    }
+
+private:
+    DpkgDatabase database_;
+    std::map<QString, std::vector<std::string>> lists_;
+};
 // Whether a package belongs to the base system or the desktop itself.
 using IsBaseSystem = std::function<bool(const DpkgPackage&)>;
 

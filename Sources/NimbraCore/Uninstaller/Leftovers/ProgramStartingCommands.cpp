@@ -1,11 +1,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/ProgramStartingCommands.h"
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,13 +11,6 @@ namespace {
 
 // A wrapper script is a few lines; anything larger is a program of its own.
 constexpr qint64 largestScript = 64 * 1024;
-
-std::vector<std::string> listOf(const DpkgDatabase& database, const QString& listName)
-{
-    DpkgPackage package;
-    package.name = listName;
-    return database.fileList(package).value_or(std::vector<std::string>());
-}
 
 // The lines a POSIX shell runs of the script: none for a file that is no shell script.
 std::optional<QString> shellLines(const QByteArray& script)
@@ -49,14 +40,8 @@ ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, 
         going.append(listName);
     for (const InstalledAppRecord::ProgramPackage& package : app.programPackages)
         going.append(package.listName);
-    const DpkgDatabase database(systemRoot);
-    std::map<QString, std::vector<std::string>> lists;
-    const ProgramPackages::FileList read = [&](const QString& listName) -> const std::vector<std::string>& {
-        auto found = lists.find(listName);
-        if (found == lists.end())
-            found = lists.emplace(listName, listOf(database, listName)).first;
-        return found->second;
-    };
+    ProgramPackages::ReadLists lists(systemRoot);
+    const ProgramPackages::FileList read = lists.function();
     for (const InstalledAppRecord::StartedProgram& program : app.startedPrograms) {
         if (!ProgramPackages::goesWith(program, going, read))
             continue;
@@ -72,7 +57,8 @@ ProgramStartingCommands::Found ProgramStartingCommands::of(const QString& listNa
     if (programs_.isEmpty())
         return found;
     int commands = 0;
-    for (const std::string& path : listOf(DpkgDatabase(systemRoot_), listName)) {
+    ProgramPackages::ReadLists lists(systemRoot_);
+    for (const std::string& path : lists(listName)) {
         if (InstalledOwnerTable::commandName(path).empty())
             continue;
         ++commands;

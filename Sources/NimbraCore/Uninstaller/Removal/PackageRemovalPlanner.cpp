@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -240,30 +239,10 @@ void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, con
     plan.packages = plan.packagesWithProgram;
 }
 
-// The file lists of the packages that go, read once each.
-class GoingLists {
-public:
-    explicit GoingLists(const DpkgDatabase& database) : database_(database) {}
-    const std::vector<std::string>& operator()(const QString& listName)
-    {
-        auto found = lists_.find(listName);
-        if (found == lists_.end()) {
-            DpkgPackage package;
-            package.name = listName;
-            found = lists_.emplace(listName, database_.fileList(package).value_or(std::vector<std::string>())).first;
-        }
-        return found->second;
-    }
-
-private:
-    const DpkgDatabase& database_;
-    std::map<QString, std::vector<std::string>> lists_;
-};
-
 // The package among `going` (listNames) that holds the provider: the one named for it, else one
 // whose list names its file.
 std::optional<QString> goingHolderOf(const InstalledAppRecord::StartedProgram::Provider& provider, const QStringList& going,
-                                     GoingLists& lists)
+                                     ProgramPackages::ReadLists& lists)
 {
     if (!provider.listName.isEmpty())
         return going.contains(provider.listName) ? std::optional(provider.listName) : std::nullopt;
@@ -279,7 +258,7 @@ std::optional<QString> goingHolderOf(const InstalledAppRecord::StartedProgram::P
 // The other application's packages among `going` that take it: its own package and those of its
 // launchers (isItsPackage), else the packages holding a program of it whose every provider goes.
 std::pair<QStringList, bool> packagesTakingApplication(const InstalledAppRecord& other, const QStringList& going,
-                                                       const InstalledOwnerTable& owners, GoingLists& lists)
+                                                       const InstalledOwnerTable& owners, ProgramPackages::ReadLists& lists)
 {
     QStringList own;
     if (going.contains(other.owner.name))
@@ -290,7 +269,7 @@ std::pair<QStringList, bool> packagesTakingApplication(const InstalledAppRecord&
     }
     if (!own.isEmpty())
         return {own, true};
-    const ProgramPackages::FileList listOf = [&](const QString& listName) -> const std::vector<std::string>& { return lists(listName); };
+    const ProgramPackages::FileList listOf = lists.function();
     QStringList holders;
     for (const InstalledAppRecord::StartedProgram& program : other.startedPrograms) {
         if (!ProgramPackages::goesWith(program, going, listOf))
@@ -308,7 +287,7 @@ std::pair<QStringList, bool> packagesTakingApplication(const InstalledAppRecord&
 // applications of the list it takes.
 void nameTakenApplications(AppRemovalPlan& plan, std::vector<PlannedPackage>& planned, const InstalledAppRecord& app,
                            const std::vector<InstalledAppRecord>& listed, const InstalledOwnerTable& owners,
-                           const AptNames& names, GoingLists& lists)
+                           const AptNames& names, ProgramPackages::ReadLists& lists)
 {
     QHash<QString, QString> listNames; // by the name apt gives the package
     QStringList going{app.owner.name};
@@ -355,7 +334,7 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
     if (!simulation)
         return plan;
     addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);
-    GoingLists lists(database);
+    ProgramPackages::ReadLists lists(owners.systemRoot());
     for (std::vector<PlannedPackage>* planned : {&plan.packages, &plan.packagesWithProgram, &plan.packagesKeepingProgram})
         nameTakenApplications(plan, *planned, app, listed, owners, names, lists);
     return plan;
