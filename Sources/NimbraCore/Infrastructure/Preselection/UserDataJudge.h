@@ -157,6 +157,7 @@ private:
     std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
+    std::vector<const std::string*> historyPatterns_;               // those that may match in the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold
     TypedLines::Commands commands_;
     std::atomic<unsigned> held_{0};
