@@ -293,13 +293,22 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     home.fileWithContents(".config/shell/history.sh", "export HISTFILE=\"$XDG_STATE_HOME/bash/searched\"\n");
     home.fileWithContents(".zsh/plugins/hist/hist.plugin.zsh", "[[ -z $HISTFILE ]] && HISTFILE=~/.cache/zsh/plugin_hist\n");
     home.fileWithContents(".config/fish/functions/work.fish", "function work\n  set -gx fish_history work\nend\n");
+    // The editors: a Vim loop over a glob, Lua modules required by a loop over a folder's names.
+    home.fileWithContents(".vimrc", "for f in split(glob('~/dotvim/conf/*.vim'), '\\n') | exe 'source' f | endfor\n");
+    home.fileWithContents("dotvim/conf/history.vim", "set viminfo+=n~/.cache/vim/viminfo_from_loop\n");
+    home.fileWithContents(".config/nvim/init.lua", "for _, name in ipairs(vim.fn.readdir(vim.fn.expand('~/dotnvim'))) do\n"
+                                                   "  dofile(vim.fn.expand('~/dotnvim/') .. name)\nend\n");
+    home.fileWithContents("dotnvim/undo.lua", "vim.opt.undodir = vim.fn.expand('~/.cache/nvim/undo_from_loop')\n");
 
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     for (const char* named : {"/.cache/bash/from_function", "/.cache/redis/history", "/.cache/node/repl", "/.cache/zsh/from_loop",
                               "/.psql_relative", "/.local/state/bash/searched", "/.cache/zsh/plugin_hist",
-                              "/.local/share/fish/work_history"})
+                              "/.local/share/fish/work_history", "/.cache/vim/viminfo_from_loop"})
         EXPECT_TRUE(listsHistory(found.historyFiles, h + named)) << named;
     EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/sqlite/*.hist"));
+    EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
+                          HistorySettings::RecordFolder{h + "/.cache/nvim/undo_from_loop", EditorSettingsText::Keeps::undo})
+                != found.recordFolders.end());
     EXPECT_EQ(found.cutShort, std::nullopt);
 }
 
