@@ -94,13 +94,18 @@ private:
     void follow(const EditorSettingsText::Found& found, int depth)
     {
         places_.insert(places_.end(), found.places.begin(), found.places.end());
+        if (cutShort())
+            return;
         for (const QString& sourced : found.sourced)
             readPath(sourced, depth + 1);
-        // require("config.options"): lua/config/options.lua, or lua/config/options/init.lua.
+        // require("config.options"): lua/config/options.lua, or lua/config/options/init.lua; a
+        // module required again is the one loaded already.
         const QString lua = config_ + QLatin1String("/nvim/lua/");
         for (const QString& module : found.modules) {
-            if (module.contains(QLatin1String("/")) || module.contains(QLatin1String("..")) || !SettingsValue::namesFile(module))
+            if (depth + 1 >= editorSourceDepthLimit || module.contains(QLatin1String("/")) || module.contains(QLatin1String(".."))
+                || !SettingsValue::namesFile(module) || required_.contains(module))
                 continue;
+            required_.insert(module);
             const QString path = lua + QString(module).replace(u'.', u'/');
             readPath(path + QLatin1String(".lua"), depth + 1);
             readPath(path + QLatin1String("/init.lua"), depth + 1);
@@ -120,6 +125,7 @@ private:
     SettingsReadingCaps caps_;
     ShellStartupText::Budget budget_; // shared by every file and text the editors' settings read
     QSet<QString> read_;
+    QSet<QString> required_; // the Lua modules required so far
     std::vector<EditorSettingsText::Place> places_;
     QString cutShort_;
 };

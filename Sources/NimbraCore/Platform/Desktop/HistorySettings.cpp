@@ -38,44 +38,48 @@ constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_STATE_HOME", "/.local/state"},
 };
 
-// The home's own folders of the shells' and editors' settings, searched besides what the startup
-// files are followed to (SettingsSearch): below the home, or below the config home where `inConfig`.
+// The home's own folders (and a few files) of the shells' and editors' settings, searched besides
+// what the startup files are followed to (SettingsSearch), below the base they name.
+enum class SearchedBase { home, config, data };
+
 struct SearchedSettingsFolder {
     const char* path;
-    bool inConfig;
+    SearchedBase base;
     SettingsSearch::Kind kind;
     HistoryShellDialect dialect;
 };
 
 constexpr SearchedSettingsFolder searchedSettingsFolders[] = {
-    {".bashrc.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".bash_profile.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".bash.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".bash", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".profile.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".shellrc.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".shell", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".bash_it", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".oh-my-bash", false, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {"bash", true, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {"shell", true, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {"sh", true, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {"ksh", true, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
-    {".zshrc.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".zshenv.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".zsh", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".oh-my-zsh", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".zprezto", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".zinit", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".antigen", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {".zplug", false, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {"zsh", true, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
-    {"fish", true, SettingsSearch::Kind::shell, HistoryShellDialect::fish},
-    {".tcshrc.d", false, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
-    {"tcsh", true, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
-    {".vim", false, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
-    {"vim", true, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
-    {"nvim", true, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {".bashrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_profile.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".profile.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".shellrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".shell", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_it", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".oh-my-bash", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_completion", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne}, // bash-completion reads it in
+    {"bash-completion", SearchedBase::data, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"bash", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"shell", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"sh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"ksh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".zshrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zshenv.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zsh", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".oh-my-zsh", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zprezto", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zinit", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".antigen", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zplug", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {"zsh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {"fish", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::fish},
+    {".tcshrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
+    {"tcsh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
+    {".vim", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"vim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"nvim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
 };
 
 std::optional<HistoryRole> settingsRoleOf(QStringView name)
@@ -317,9 +321,12 @@ private:
     void searchSettingsFolders(std::vector<EditorSettingsText::Place>& places)
     {
         const QString config = variable(base_, "XDG_CONFIG_HOME");
+        const QString data = variable(base_, "XDG_DATA_HOME");
         std::vector<SettingsSearch::Folder> folders;
-        for (const SearchedSettingsFolder& row : searchedSettingsFolders)
-            folders.push_back({(row.inConfig ? config : home_) + u'/' + QLatin1String(row.path), row.kind, row.dialect});
+        for (const SearchedSettingsFolder& row : searchedSettingsFolders) {
+            const QString& base = row.base == SearchedBase::home ? home_ : row.base == SearchedBase::config ? config : data;
+            folders.push_back({base + u'/' + QLatin1String(row.path), row.kind, row.dialect});
+        }
         for (const QString& zdotdir : std::as_const(zdotdirs_)) {
             if (zdotdir != home_ && isAtOrBelowSettingsFolder(zdotdir, home_))
                 folders.push_back({zdotdir, SettingsSearch::Kind::shell, HistoryShellDialect::zsh});

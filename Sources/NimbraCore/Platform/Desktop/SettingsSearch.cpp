@@ -139,11 +139,18 @@ public:
     {
         folder_ = &folder;
         cut_ = false;
-        OwnedDescriptor descriptor(::open(QFile::encodeName(folder.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+        const QByteArray path = QFile::encodeName(folder.path);
         struct stat st {};
-        if (!descriptor || ::fstat(descriptor.get(), &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second)
+        if (::stat(path.constData(), &st) != 0)
             return;
-        walk(descriptor.get(), folder.path, 0);
+        if (S_ISREG(st.st_mode)) {
+            const qsizetype slash = folder.path.lastIndexOf(u'/');
+            file(AT_FDCWD, folder.path, path.toStdString(), QFile::encodeName(folder.path.mid(slash + 1)).toStdString());
+        } else if (S_ISDIR(st.st_mode)) {
+            OwnedDescriptor descriptor(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+            if (descriptor && ::fstat(descriptor.get(), &st) == 0 && visited_.insert({st.st_dev, st.st_ino}).second)
+                walk(descriptor.get(), folder.path, 0);
+        }
         if (cut_ && !found.cutShort)
             found.cutShort = folder.path;
     }
@@ -183,7 +190,7 @@ private:
         }
         const QString child = path + u'/' + QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
         if (!folder) {
-            file(folderFd, child, name);
+            file(folderFd, child, name, name);
             return;
         }
         if (isLeftOutFolder(name, folder_->kind))
@@ -194,7 +201,8 @@ private:
             walk(descriptor.get(), child, depth + 1);
     }
 
-    void file(int folderFd, const QString& path, const std::string& name)
+    // The file `opened` of the folder (or a path, with AT_FDCWD), whose own name is `name`.
+    void file(int folderFd, const QString& path, const std::string& opened, const std::string& name)
     {
         std::optional<Dialect> dialect;
         std::optional<EditorLanguage> language;
@@ -209,7 +217,7 @@ private:
             return;
         }
         int error = 0;
-        const std::optional<QByteArray> bytes = BoundedFileReader::readAt(folderFd, name.c_str(), SettingsSearch::fileLimit,
+        const std::optional<QByteArray> bytes = BoundedFileReader::readAt(folderFd, opened.c_str(), SettingsSearch::fileLimit,
                                                                           &error, RegularFile::Links::followed);
         if (!bytes) {
             // A history kept among the settings may grow past any settings file; anything else that

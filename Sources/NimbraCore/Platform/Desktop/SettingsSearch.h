@@ -29,6 +29,7 @@ enum class Kind {
     editor, // Vim script (*.vim, vimrc) and Lua (*.lua)
 };
 
+// A folder, or a file of its own (~/.bash_completion).
 struct Folder {
     QString path; // absolute
     Kind kind = Kind::shell;
