@@ -7,6 +7,8 @@
 //   luaRequireCycle   init.lua requiring 500 modules that each require all the others
 //   vimExecute        a vimrc whose `execute` runs a line of thousands of `execute`s, eight deep
 //   deepNesting       ~/.bashrc of a default nested 15,000 deep and 15,000 nested functions
+//   searchedDoubling  200 files in ~/.bashrc.d, read in by nothing, each doubling a value in five
+//                     nested loops of ten words: the settings folders' search reads them all
 //   pluginTree        ~/.vim/pack holding a copy of Vim's own runtime (some 1,600 Vim files, 16 MB),
 //                     which the settings folders' search reads whole
 //   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
@@ -114,6 +116,20 @@ std::string luaRequireCycleHome()
         writeReadingFile(home, ".config/nvim/init.lua", required);
         for (int i = 0; i < modules; ++i)
             writeReadingFile(home, ".config/nvim/lua/m" + std::to_string(i) + ".lua", required);
+    });
+}
+
+std::string searchedDoublingHome()
+{
+    return readingHome("searched-doubling", [](const std::string& home) {
+        std::string text = "# HISTFILE is set elsewhere\nA=x\n";
+        for (int i = 0; i < 5; ++i)
+            text += "for v" + std::to_string(i) + " in 0 1 2 3 4 5 6 7 8 9; do\n";
+        text += "A=$A$A\n";
+        for (int i = 0; i < 5; ++i)
+            text += "done\n";
+        for (int i = 0; i < BenchmarkSize::either(200, 2); ++i)
+            writeReadingFile(home, ".bashrc.d/" + std::to_string(i) + ".sh", text);
     });
 }
 
@@ -280,6 +296,9 @@ BENCHMARK_CAPTURE(settingsReading, fishDoubling, fishDoublingHome, true)->Unit(b
 BENCHMARK_CAPTURE(settingsReading, luaRequireCycle, luaRequireCycleHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, vimExecute, vimExecuteHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, deepNesting, deepNestingHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, searchedDoubling, searchedDoublingHome, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, pluginTree, pluginTreeHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
 BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)

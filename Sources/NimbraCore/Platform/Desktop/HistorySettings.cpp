@@ -198,8 +198,18 @@ private:
         if (!folder.startsWith(u'/') || folder == home_ || folder == u"/" || !files_.mayReadIn(folder))
             return;
         ShellWordList::Making making{reading.budget.output, ShellStartupText::valueLimit, false};
-        const QStringList matched = ShellWordList::globbed(SettingsValue::pattern(QDir::cleanPath(path)),
-                                                           [&](const QString& listed) { return listedFolder(listed, reading); }, making);
+        // Each folder the glob lists costs a command, as a loop's glob does.
+        const auto listed = [&](const QString& folder) {
+            if (reading.budget.exhausted || --reading.budget.commands < 0) {
+                reading.budget.exhausted = true;
+                return QStringList();
+            }
+            QStringList names = listedFolder(folder, reading);
+            for (const QString& name : std::as_const(names))
+                making.characters -= name.size();
+            return making.spent() ? QStringList() : names;
+        };
+        const QStringList matched = ShellWordList::globbed(SettingsValue::pattern(QDir::cleanPath(path)), listed, making);
         reading.budget.output = making.characters;
         if (making.spent())
             reading.budget.exhausted = true;

@@ -137,6 +137,8 @@ public:
 
     void search(const SettingsSearch::Folder& folder)
     {
+        if (budget_.exhausted)
+            return;
         folder_ = &folder;
         cut_ = false;
         const QByteArray path = QFile::encodeName(folder.path);
@@ -242,38 +244,41 @@ private:
         if (std::none_of(shellWords_.begin(), shellWords_.end(), [&](const std::string& word) { return holdsWord(text, word); }))
             return;
         ShellStartupText::Variables variables = environment_;
-        ShellStartupText::Budget budget;
         ShellStartupText::Hooks hooks;
-        hooks.budget = &budget;
+        hooks.budget = &budget_;
         for (ShellStartupText::Assignment& assignment : ShellStartupText::read(QString::fromUtf8(bytes), dialect, variables, hooks)) {
             if (wanted_(assignment.name))
                 found.assignments.push_back(std::move(assignment));
         }
-        spent(budget, path);
+        spent(path);
     }
 
     void editorFile(std::string_view text, const QByteArray& bytes, EditorLanguage language, const QString& path)
     {
         if (!namesAnEditorOption(text))
             return;
-        ShellStartupText::Budget budget;
         const QString contents = QString::fromUtf8(bytes);
         EditorSettingsText::Found places = language == EditorLanguage::vim
-            ? EditorSettingsText::readVimScript(contents, environment_, &budget)
-            : EditorSettingsText::readLua(contents, environment_, &budget);
+            ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
+            : EditorSettingsText::readLua(contents, environment_, &budget_);
         found.places.insert(found.places.end(), places.places.begin(), places.places.end());
-        spent(budget, path);
+        spent(path);
     }
 
-    void spent(const ShellStartupText::Budget& budget, const QString& path)
+    // The file whose reading spent the search's budget is named, and the search ends there.
+    void spent(const QString& path)
     {
-        if (budget.exhausted && !found.cutShort)
+        if (!budget_.exhausted)
+            return;
+        cut_ = true;
+        if (!found.cutShort)
             found.cutShort = path;
     }
 
     const ShellStartupText::Variables& environment_;
     const std::function<bool(QStringView)>& wanted_;
     std::vector<std::string> shellWords_;
+    ShellStartupText::Budget budget_{SettingsSearch::outputLimit, SettingsSearch::commandsLimit, false};
     const SettingsSearch::Folder* folder_ = nullptr;
     std::set<std::pair<dev_t, ino_t>> visited_;
     int folders_ = 0;

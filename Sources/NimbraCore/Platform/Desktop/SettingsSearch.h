@@ -42,7 +42,11 @@ struct Found {
     std::optional<QString> cutShort; // the folder whose search went past a cap
 };
 
-// The caps of one search.
+// The caps of one search, and what the reading of its files may spend together
+// (ShellStartupText::Budget), so that many files that each do what no one's settings do still cost
+// a bounded search.
+inline constexpr qint64 outputLimit = qint64(32) << 20;
+inline constexpr qint64 commandsLimit = 1000000;
 inline constexpr int foldersLimit = 20000;
 inline constexpr int entriesLimit = 500000;
 inline constexpr int filesLimit = 40000;
