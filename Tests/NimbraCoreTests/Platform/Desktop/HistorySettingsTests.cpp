@@ -284,7 +284,9 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     home.fileWithContents(".bashrc", "sethist() {\n  export HISTFILE=~/.cache/bash/from_function\n}\nsethist\n"
                                      "printf -v REDISCLI_HISTFILE '%s/.cache/redis/%s' \"$HOME\" history\n"
                                      "while read -r f; do . \"$f\"; done < <(find ~/dotfiles/bash -name '*.sh')\n"
-                                     "export SQLITE_HISTORY=~/.cache/sqlite/$(hostname).hist\nexport PSQL_HISTORY=.psql_relative\n");
+                                     "export SQLITE_HISTORY=~/.cache/sqlite/$(hostname).hist\nexport PSQL_HISTORY=.psql_relative\n"
+                                     ". ~/dotfiles/host/$(hostname).sh\n");
+    home.fileWithContents("dotfiles/host/laptop.sh", "export MYSQL_HISTFILE=~/.cache/mysql/hist\n");
     home.fileWithContents("dotfiles/bash/node.sh", "export NODE_REPL_HISTORY=~/.cache/node/repl\n");
     home.fileWithContents(".zshrc", "for f (~/dotfiles/zsh/*.zsh) source $f\n");
     home.fileWithContents("dotfiles/zsh/history.zsh", "HISTFILE=~/.cache/zsh/from_loop\n");
@@ -303,7 +305,7 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     for (const char* named : {"/.cache/bash/from_function", "/.cache/redis/history", "/.cache/node/repl", "/.cache/zsh/from_loop",
                               "/.psql_relative", "/.local/state/bash/searched", "/.cache/zsh/plugin_hist",
-                              "/.local/share/fish/work_history", "/.cache/vim/viminfo_from_loop"})
+                              "/.local/share/fish/work_history", "/.cache/vim/viminfo_from_loop", "/.cache/mysql/hist"})
         EXPECT_TRUE(listsHistory(found.historyFiles, h + named)) << named;
     EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/sqlite/*.hist"));
     EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
