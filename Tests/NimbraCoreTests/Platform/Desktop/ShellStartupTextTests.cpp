@@ -381,3 +381,28 @@ TEST(ShellStartupText, AReadingIsBoundedWhateverItsFileDoes)
     EXPECT_EQ(histories, QStringList{"*"});
     EXPECT_FALSE(tooLong.exhausted);
 }
+
+// Making a list's words spends their characters as they are made, the words a brace list makes
+// and the paths a glob matches alike, and stops once they are spent; a word longer than the
+// longest is not made.
+TEST(ShellWordList, MakingWordsSpendsTheirCharactersAsTheyAreMade)
+{
+    ShellWordList::Making braces{100000, ShellStartupText::valueLimit, false};
+    const QStringList words = ShellWordList::braceAlternatives(QString(30000, u'x') + QStringLiteral("{a,b}").repeated(13), braces);
+    EXPECT_TRUE(braces.spent());
+    EXPECT_LT(words.size(), 4);
+
+    ShellWordList::Making longest{qsizetype(1) << 20, 100, false};
+    EXPECT_EQ(ShellWordList::braceAlternatives(QString(200, u'x') + QStringLiteral("{a,b}"), longest), QStringList());
+    EXPECT_TRUE(longest.tooLong);
+
+    ShellWordList::Making paths{1000, ShellStartupText::valueLimit, false};
+    const ShellWordList::FolderEntries many = [](const QString&) {
+        QStringList names;
+        for (int i = 0; i < 1000; ++i)
+            names.append(QStringLiteral("name%1").arg(i));
+        return names;
+    };
+    EXPECT_LT(ShellWordList::globbed(u"/d/*", many, paths).size(), 200);
+    EXPECT_TRUE(paths.spent());
+}
