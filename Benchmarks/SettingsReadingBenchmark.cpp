@@ -21,6 +21,7 @@
 // Debian's never cut short.
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
+#include "ChildPeakMemory.h"
 
 #include "NimbraCore/Platform/Desktop/HistorySettings.h"
 
@@ -39,12 +40,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -231,43 +226,6 @@ HistorySettings::Found readOnce(const std::string& home)
     return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"));
 }
 
-// The peak resident memory of this process so far (VmHWM), in KiB.
-std::int64_t readingPeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    }
-    return 0;
-}
-
-// This program run again to read `home` once; its peak resident memory in bytes, as it prints it.
-std::int64_t readingPeakOfChild(const std::string& home)
-{
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--read"), const_cast<char*>(home.c_str()), nullptr};
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot make a pipe");
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string printed;
-    char chunk[256];
-    for (ssize_t got = 0; spawned == 0 && (got = ::read(out[0], chunk, sizeof chunk)) > 0;)
-        printed.append(chunk, std::size_t(got));
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(self + " --read failed");
-    return std::stoll(printed) * 1024;
-}
-
 using HomeMaker = std::string (*)();
 
 void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort)
@@ -284,8 +242,8 @@ void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort
     if (cutShort && !mayBeCutShort)
         state.SkipWithError("the reading was cut short");
     state.counters["cutShort"] = cutShort ? 1 : 0;
-    state.counters["peakMB"] = double(readingPeakOfChild(home)) / 1e6;
-    state.counters["emptyMB"] = double(readingPeakOfChild(empty)) / 1e6;
+    state.counters["peakMB"] = double(ChildPeakMemory::peakOfChild("--read", home)) / 1e6;
+    state.counters["emptyMB"] = double(ChildPeakMemory::peakOfChild("--read", empty)) / 1e6;
 }
 
 } // namespace
@@ -309,7 +267,7 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
         benchmark::DoNotOptimize(readOnce(argv[2]).historyFiles.data());
-        std::cout << readingPeakKiB() << "\n";
+        std::cout << ChildPeakMemory::peakResidentKiB() << "\n";
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -46,7 +46,7 @@ struct Found {
 // (ShellStartupText::Budget), so that many files that each do what no one's settings do still cost
 // a bounded search.
 inline constexpr qint64 outputLimit = qint64(32) << 20;
-inline constexpr qint64 commandsLimit = 1000000;
+inline constexpr qint64 commandsLimit = 500000;
 inline constexpr int foldersLimit = 20000;
 inline constexpr int entriesLimit = 500000;
 inline constexpr int filesLimit = 40000;
