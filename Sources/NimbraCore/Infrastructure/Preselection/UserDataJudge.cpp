@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Desktop/SettingsValue.h"
@@ -38,6 +39,12 @@ struct HeldNote {
     const char* text;
 };
 
+// By weight, the heaviest first: an item's note names the heaviest of what it holds. What only the
+// user made and nothing holds again comes first (unsaved work, drafts, documents, conversations,
+// what they typed or did, their edits and sessions, what a program learnt from them, files sent to
+// them); then a database whose purpose cannot be told; then backup copies, which a name alone
+// tells and whose originals are kept elsewhere; then what could not be read or heard, which says
+// nothing of what the item holds.
 constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
@@ -48,9 +55,9 @@ constexpr HeldNote heldNotes[] = {
     {keptRecord, "Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
     {learntWords, "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing."},
-    {backups, "Holds backup copies of your files. Review before removing."},
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
+    {backups, "Holds backup copies of your files. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
@@ -200,6 +207,25 @@ std::string_view lastName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// How surely a finding tells what the item holds: what the user's settings or a known writer say,
+// then what a file's bytes show, then a name; a file that could not be read tells nothing.
+int evidenceWeight(Finding::Kind kind)
+{
+    switch (kind) {
+    case Finding::Kind::settings:
+    case Finding::Kind::settingsFolder:
+    case Finding::Kind::keptBy: return 3;
+    case Finding::Kind::typedLines:
+    case Finding::Kind::conversation:
+    case Finding::Kind::document:
+    case Finding::Kind::database: return 2;
+    case Finding::Kind::name: return 1;
+    case Finding::Kind::rebuiltBy:
+    case Finding::Kind::unreadable: break;
+    }
+    return 0;
+}
+
 QString findingLine(const Finding& finding)
 {
     const QString path = QString::fromUtf8(finding.path);
@@ -250,8 +276,10 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
                 historyPatterns_.push_back(&pattern);
         }
         for (const PreselectionEvidence::Writer& writer : evidence.writers) {
-            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
+            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place)) {
                 writers_.push_back(&writer);
+                generatedPlaces_ = generatedPlaces_ || writer.kind == PreselectionEvidence::Writer::Kind::manPageCompletions;
+            }
         }
         const std::string_view parent = holdingFolder(resolvedRoot_);
         for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
@@ -412,16 +440,16 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             }
         }
         if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
-            if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
+            switch (writer->kind) {
+            case PreselectionEvidence::Writer::Kind::usersRecord:
                 add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
                 return true;
+            case PreselectionEvidence::Writer::Kind::rebuiltIndex:
+                noteRebuilt(shownPlace(*writer), writer->program, rebuiltIndexNote);
+                return true;
+            case PreselectionEvidence::Writer::Kind::manPageCompletions:
+                break; // its files are known by their first lines (judgeHead)
             }
-            // The place its writer rebuilds is named, not one of its many files.
-            std::string shown = root_.substr(nameStart_);
-            if (writer->place.size() > resolvedRoot_.size())
-                shown.append(writer->place.substr(resolvedRoot_.size()));
-            noteRebuilt(std::move(shown), writer->program, rebuiltIndexNote);
-            return true;
         }
     }
     return folderFd >= 0 && isStoreEntry(folder, folderFd, name);
@@ -438,12 +466,16 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
     }
     for (std::size_t i = 0; i < cached.placements.count; ++i) {
         const KnownStores::Placement& placement = cached.placements.placed[i];
-        if (!KnownStores::fitsEntry(placement.layout, name))
+        if (!KnownStores::fitsEntry(placement, name))
             continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
         const Store& store = *static_cast<const Store*>(cached.stores[i]);
-        if (!store.vouched)
+        if (!store.sampled.vouched)
+            continue;
+        if ((placement.letGo || !store.sampled.everyRead)
+            && !KnownStores::isFormedEntry(placement, store.sampled, lastName(store.root), folderFd, lastName(folder),
+                                           std::string(name).c_str()))
             continue;
         if (!store.noted.exchange(true, std::memory_order_relaxed)) {
             // Named from the item down; a store whose root lies above the item is the item.
@@ -472,8 +504,10 @@ const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::st
     for (int level = 0; level < placement.rootLevels; ++level)
         up += "/..";
     const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const bool vouched = !root.empty() && rootFd && KnownStores::confirmed(placement.layout, rootFd.get(), lastName(root));
-    return stores_.emplace_back(std::string(root), placement.layout, vouched);
+    KnownStores::Sampled sampled;
+    if (!root.empty() && rootFd)
+        sampled = KnownStores::sample(placement.layout, rootFd.get(), lastName(root));
+    return stores_.emplace_back(std::string(root), placement.layout, std::move(sampled));
 }
 
 void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, const char* note)
@@ -491,7 +525,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
     }
-    if (head.length == 0)
+    if (head.length == 0 || isGeneratedFile(folder, name, head))
         return;
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
@@ -499,8 +533,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {
+        // A picture a clipboard's place keeps is one the user copied.
         if (anyFlagged_.load(std::memory_order_relaxed))
-            confirmFolders(folder, receivedFiles);
+            confirmFolders(folder, receivedFiles | keptRecord);
         return;
     }
     if (byName != 0)
@@ -521,6 +556,10 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         // A known program's cache, by the tables it makes: only in the files it wrote.
         if (const char* writer = KnownStores::databaseWriter(head.view()))
             noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
+        else if (naming.namedHistory)
+            // A database named as a history is a program's record of what the user did (a
+            // browser's "History", Epiphany's ephy-history.db): its purpose is told by its name.
+            add(keptRecord, {Finding::Kind::name, shownPath(folder, name), {}, {}});
         else
             add(unknownDatabase, {Finding::Kind::database, shownPath(folder, name), {}, {}});
         break;
@@ -559,14 +598,17 @@ void UserDataJudge::Judgement::confirmFolders(std::string_view folder, unsigned 
 void UserDataJudge::Judgement::add(unsigned held, Finding finding)
 {
     held_.fetch_or(held, std::memory_order_relaxed);
+    const int weight = evidenceWeight(finding.kind);
     std::lock_guard lock(mutex_);
-    // Of several findings of one kind, the first by path names it, whichever thread found it first.
+    // Of several findings of one kind, the surest names it, then the first by path, whichever thread
+    // found it first.
     for (unsigned bits = held; bits != 0; bits &= bits - 1) {
         const int index = std::countr_zero(bits);
         if (std::size_t(index) >= findings_.size())
             continue;
         auto& slot = findings_[std::size_t(index)];
-        if (!slot || finding.path < slot->path)
+        const int slotWeight = slot ? evidenceWeight(slot->kind) : -1;
+        if (weight > slotWeight || (weight == slotWeight && finding.path < slot->path))
             slot = finding;
     }
 }
@@ -587,6 +629,27 @@ std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std:
     if (folder.size() > root_.size())
         path.append(folder.substr(root_.size()));
     return folder.size() < root_.size() ? path : FolderNames::childPath(path, name);
+}
+
+bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head)
+{
+    if (!generatedPlaces_)
+        return false;
+    const PreselectionEvidence::Writer* writer = writerOf(evidencePath(folder, name));
+    if (!writer || writer->kind != PreselectionEvidence::Writer::Kind::manPageCompletions
+        || !StoreFormats::isFishManPageCompletions(head.view(), name))
+        return false;
+    noteRebuilt(shownPlace(*writer), writer->program, rebuiltStoreNote);
+    return true;
+}
+
+std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Writer& writer) const
+{
+    // The place its writer makes again is named, not one of its many files.
+    std::string shown = root_.substr(nameStart_);
+    if (writer.place.size() > resolvedRoot_.size())
+        shown.append(writer.place.substr(resolvedRoot_.size()));
+    return shown;
 }
 
 const PreselectionEvidence::Writer* UserDataJudge::Judgement::writerOf(const std::string& path) const
