@@ -2,20 +2,18 @@
 
 #include "NimbraCore/Platform/Desktop/SettingsValue.h"
 #include "NimbraCore/Platform/Desktop/ShellCommands.h"
+#include "NimbraCore/Platform/Desktop/ShellListing.h"
 #include "NimbraCore/Platform/Desktop/ShellSyntax.h"
 #include "NimbraCore/Platform/Desktop/ShellWordExpander.h"
 #include "NimbraCore/Platform/Desktop/ShellWordList.h"
 
 #include <QChar>
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <utility>
-
-#include <fnmatch.h>
 
 namespace ShellStartupText {
 
@@ -29,8 +27,6 @@ using Commands = std::vector<Words>;
 constexpr int loopDepthLimit = 8;
 // Text run again (eval, an alias's body, a function called) nests in settings a level or two.
 constexpr int nestedTextLimit = 4;
-// How deep `find` is followed into the folders it lists, as settings keep their files a level or two deep.
-constexpr int findDepthLimit = 4;
 
 // A name as an alias or function is typed: no quotes, expansions, slashes or blanks in it.
 bool isDefinableName(const QString& name)
@@ -53,13 +49,6 @@ QStringList blankSeparated(const QString& text)
     for (const QString& part : text.split(u' ', Qt::SkipEmptyParts))
         fields += part.split(u'\t', Qt::SkipEmptyParts);
     return fields;
-}
-
-// Whether a file's name matches a `find -name` pattern, whose unknown parts match anything.
-bool matchesFindName(const QString& pattern, const QString& name)
-{
-    const QByteArray glob = QFile::encodeName(QString(pattern).replace(SettingsValue::unknown, u'*'));
-    return ::fnmatch(glob.constData(), QFile::encodeName(name).constData(), 0) == 0;
 }
 
 bool isPositional(const QString& name)
@@ -307,97 +296,17 @@ private:
     // as the lines a loop reads; `unknown` is set for a command that is no such listing.
     QStringList listedBy(const Words& words, bool& unknown)
     {
-        QStringList items;
-        const bool known = !words.empty()
-            && (words[0] == QLatin1String("find") ? found(words, items)
-                : words[0] == QLatin1String("ls") ? lsListed(words, items)
-                                                   : false);
-        unknown = unknown || !known || items.isEmpty();
-        return budget_.exhausted ? QStringList() : items;
-    }
-
-    struct FindTests {
-        QStringList names; // -name and -iname patterns; any name when none
-        int depth = findDepthLimit;
-    };
-
-    bool found(const Words& words, QStringList& items)
-    {
-        size_t i = 1;
-        while (i < words.size() && (words[i] == QLatin1String("-L") || words[i] == QLatin1String("-H") || words[i] == QLatin1String("-P")))
-            ++i;
-        QStringList starts;
-        for (; i < words.size() && !words[i].startsWith(u'-') && words[i] != QLatin1String("(") && words[i] != QLatin1String("!"); ++i) {
-            const std::optional<QString> start = expanded(words[i]);
-            if (!start || !start->startsWith(u'/') || !SettingsValue::isKnown(*start))
-                return false;
-            starts.append(*start);
-        }
-        FindTests tests;
-        for (; i + 1 < words.size(); ++i) {
-            const QString& test = words[i];
-            const std::optional<QString> argument = expanded(words[i + 1]);
-            if (!argument)
-                return false;
-            if (test == QLatin1String("-name") || test == QLatin1String("-iname"))
-                tests.names.append(*argument);
-            else if (test == QLatin1String("-maxdepth"))
-                tests.depth = std::clamp(argument->toInt(), 0, findDepthLimit);
-            else if (test == QLatin1String("-type") && *argument != QLatin1String("f") && *argument != QLatin1String("l"))
-                return false; // folders, which no loop reads in
-        }
-        for (const QString& start : std::as_const(starts))
-            findBelow(start, listedFolder(start), 1, tests, items);
-        return !starts.isEmpty();
-    }
-
-    void findBelow(const QString& folder, QStringList names, int depth, const FindTests& tests, QStringList& items)
-    {
-        names.sort();
-        for (const QString& name : std::as_const(names)) {
-            if (budget_.exhausted || items.size() > ShellWordList::mostWords)
-                return;
-            const QString path = folder + u'/' + name;
-            const QStringList below = depth < tests.depth ? listedFolder(path) : QStringList();
-            if (!below.isEmpty()) {
-                findBelow(path, below, depth + 1, tests, items);
-                continue;
-            }
-            const bool named = tests.names.isEmpty() || std::any_of(tests.names.begin(), tests.names.end(), [&](const QString& pattern) {
-                return matchesFindName(pattern, name);
-            });
-            if (named && spend(path.size()))
-                items.append(path);
-        }
-    }
-
-    bool lsListed(const Words& words, QStringList& items)
-    {
-        bool all = false;
-        bool folders = false;
-        QStringList paths;
-        for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i].startsWith(u'-')) {
-                all = all || words[i].contains(u'a') || words[i].contains(u'A');
-                folders = folders || words[i].contains(u'd');
-                continue;
-            }
-            bool unknown = false;
-            const qsizetype before = paths.size();
-            if (!appendItems(words[i], false, paths, unknown) || unknown || paths.size() == before || !paths.last().startsWith(u'/'))
-                return false;
-        }
-        for (const QString& path : std::as_const(paths)) {
-            QStringList names = folders ? QStringList() : listedFolder(path);
-            names.sort();
-            if (names.isEmpty() && spend(path.size()))
-                items.append(path);
-            for (const QString& name : names) {
-                if ((all || !name.startsWith(u'.')) && spend(name.size()))
-                    items.append(name); // ls names a folder's files by their names alone
-            }
-        }
-        return !paths.isEmpty();
+        ShellListing::Reading reading;
+        reading.value = [this](const QString& word) { return expanded(word); };
+        reading.paths = [this](const QString& word, QStringList& paths) {
+            bool unknownWord = false;
+            return appendItems(word, false, paths, unknownWord) && !unknownWord;
+        };
+        reading.names = [this](const QString& folder) { return listedFolder(folder); };
+        reading.spend = [this](qsizetype characters) { return spend(characters); };
+        const std::optional<QStringList> items = ShellListing::listed(words, reading);
+        unknown = unknown || !items || items->isEmpty();
+        return budget_.exhausted || !items ? QStringList() : *items;
     }
 
     // --- Commands ---------------------------------------------------------------------------------
