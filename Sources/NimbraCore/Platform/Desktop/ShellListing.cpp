@@ -26,9 +26,9 @@ bool matchesFindName(const QString& pattern, const QString& name)
     return ::fnmatch(glob.constData(), QFile::encodeName(name).constData(), 0) == 0;
 }
 
-class Listing {
+class ListingCommand {
 public:
-    explicit Listing(const ShellListing::Reading& reading) : reading_(reading) {}
+    explicit ListingCommand(const ShellListing::Reading& reading) : reading_(reading) {}
 
     std::optional<QStringList> found(const Words& words)
     {
@@ -130,7 +130,7 @@ std::optional<QStringList> listed(const ShellCommands::Words& words, const Readi
 {
     if (words.empty())
         return std::nullopt;
-    Listing listing(reading);
+    ListingCommand listing(reading);
     if (words[0] == QLatin1String("find"))
         return listing.found(words);
     if (words[0] == QLatin1String("ls"))

@@ -19,7 +19,6 @@ namespace ShellStartupText {
 
 namespace {
 
-using ShellCommands::noCommand;
 using ShellCommands::Words;
 using Commands = std::vector<Words>;
 
