@@ -57,6 +57,26 @@ struct InstalledAppRecord {
         friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
     };
     std::vector<ProgramPackage> programPackages;
+    // For an application of a Debian package: each program its launchers start, and what keeps it
+    // installed. Another application's removal that takes every provider of one of them takes that
+    // program: it names this application before the run (AppRemovalPlan, ExclusivePackageFinder).
+    struct StartedProgram {
+        QString path; // as the installed system names it, where a shell finds it ("/usr/bin/gvim")
+        // The files it leads to through the system's own links, as the system names them: itself
+        // when it is no link, each choice of a Debian alternative ("/usr/bin/vim.gtk3"); each with
+        // the package (listName) that lists it where one is known, else an empty name.
+        struct Provider {
+            QString path;
+            QString listName;
+            friend bool operator==(const Provider&, const Provider&) = default;
+        };
+        std::vector<Provider> providers;
+        friend bool operator==(const StartedProgram&, const StartedProgram&) = default;
+    };
+    std::vector<StartedProgram> startedPrograms;
+    // For an application of a Debian package: the programs its launchers name that are nowhere to
+    // be found, as written ("gvim"): a package that held one went without the launcher's.
+    QStringList missingPrograms;
     // For an application installed by hand whose folder in /opt also holds a package's files (a
     // package lists /opt/Mixed/lib/core.bin): that folder, which is then not among its files, and
     // the package. Its uninstall leaves the folder to the package's manager, and says so.
@@ -103,11 +123,26 @@ struct InstalledAppRecord {
     // in. The program's own folder there is among owner.files when it could be told; when not, the
     // Windows program stays. None for any other application.
     std::optional<FileURL> winePrefix;
-    // For a launcher installed by hand that is no shortcut of another owner's program and whose
-    // uninstall takes nothing but itself: Korvane could not tell which program it starts, or where
-    // in its Wine prefix the Windows program lies (winePrefix), so the program stays. The detail and
+    // For a launcher installed by hand whose uninstall takes nothing but itself, and that is no
+    // plain shortcut of another owner's program: Korvane could not tell which program it starts,
+    // or where in its Wine prefix the Windows program lies (winePrefix), or the file it starts or
+    // hands on may not be taken for the application's (keptProgram), so that stays. The detail and
     // the confirmation say so rather than give the launcher's size as the application's.
     bool programUntold = false;
+    // For programUntold: the file its launcher starts or hands on that looks like a program yet is
+    // not taken for the application's, and why. None when it names no such file (Korvane could not
+    // tell its program at all).
+    struct KeptProgram {
+        enum class Reason {
+            document,   // the program it is handed to opens it as a document (DocumentOpeners)
+            untold,     // the program it is handed to opens documents: whether it runs this one, untold
+            outOfPlace, // it lies where an uninstall takes no program from (~/Documents, below ~/bin)
+        };
+        FileURL file;
+        Reason reason = Reason::document;
+        friend bool operator==(const KeptProgram&, const KeptProgram&) = default;
+    };
+    std::optional<KeptProgram> keptProgram;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

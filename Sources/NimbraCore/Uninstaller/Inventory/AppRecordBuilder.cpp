@@ -327,6 +327,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
         const auto listing = context_.owners->packageListing(found.dpkgPath);
         if (!runsOwnFile(*entry, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
             draft.programFiles = {launchedProgram(*entry)};
+        if (isMissing(program, draft.programFiles))
+            draft.missingPrograms = {program};
         const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
         if (package) {
             const bool native = package->architecture == nativeArchitecture_ || package->architecture == QLatin1String("all");
@@ -407,18 +409,21 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& e
             owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
         return;
     }
-    if (const auto handed = handedProgram(entry)) {
-        draft.executableName = handed->lastComponent();
+    const HandInstalledProgram::Handed handed = handedOf(entry);
+    if (handed.program) {
+        draft.executableName = handed.program->lastComponent();
         return;
     }
+    draft.keptProgram = handed.kept;
     draft.shortcutOf = shortcutOwner(program);
 }
 
-std::optional<FileURL> AppRecordBuilder::handedProgram(const DesktopEntry& entry) const
+HandInstalledProgram::Handed AppRecordBuilder::handedOf(const DesktopEntry& entry) const
 {
     const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
-    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program)
-                   : std::nullopt;
+    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
+                         .handed(*program)
+                   : HandInstalledProgram::Handed();
 }
 
 // A folder a package also installs files into is that package's: only its package manager
@@ -491,7 +496,8 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
         return {};
     // Started through a tool (firejail, systemd-run --user, one no table names), the program
     // installed by hand it is handed is the one the launcher is for.
-    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program);
+    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
+                            .handedProgram(*program);
     if (!handed && !program->file)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
@@ -502,6 +508,13 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
     std::unique_ptr<char, decltype(&std::free)> target(::realpath(file.c_str(), nullptr), &std::free);
     const FileURL resolved = target ? FileURL::fromNative(target.get()) : file;
     return isInside(resolved, home) ? resolved.path() : file.path();
+}
+
+// A program the launcher names that no shell finds: launchedProgram found no file for the program
+// it writes out (a launcher too tangled to read names none).
+bool AppRecordBuilder::isMissing(const QString& written, const QStringList& programFiles)
+{
+    return !written.isEmpty() && programFiles == QStringList{QString()};
 }
 
 // Whether the launcher's program is handed a file of the application's own packages: then it is
@@ -659,13 +672,20 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.winePrefix = draft.winePrefix;
     record.packagedFolder = draft.packagedFolder;
     record.programs = std::move(programs);
-    if (owner.kind == Kind::debianPackage)
-        record.programPackages = ProgramPackages::find(
-            record, draft.programFiles, *context_.owners, context_.systemRoot,
-            [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; },
-            &isBaseSystemPackage);
+    if (owner.kind == Kind::debianPackage) {
+        const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
+        record.programPackages = ProgramPackages::find(record, draft.programFiles, *context_.owners, context_.systemRoot,
+                                                       listOf, &isBaseSystemPackage);
+        record.startedPrograms = ProgramPackages::startedPrograms(draft.programFiles, *context_.owners, context_.systemRoot, listOf);
+        record.missingPrograms = draft.missingPrograms;
+    }
     if (owner.kind == Kind::userInstall) {
-        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected && !draft.packagedFolder;
+        // A launcher that only starts another owner's program says nothing untold, unless it hands
+        // that program a file that looks like the application's and stays.
+        record.programUntold = owner.files.empty() && (draft.shortcutOf.isEmpty() || draft.keptProgram) && !draft.isProtected
+            && !draft.packagedFolder;
+        if (record.programUntold)
+            record.keptProgram = draft.keptProgram;
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);
@@ -746,6 +766,10 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
             for (const QString& program : group[i].programFiles) {
                 if (!chosen.programFiles.contains(program))
                     chosen.programFiles.append(program);
+            }
+            for (const QString& missing : group[i].missingPrograms) {
+                if (!chosen.missingPrograms.contains(missing))
+                    chosen.missingPrograms.append(missing);
             }
         }
         grouped.push_back(std::move(chosen));
