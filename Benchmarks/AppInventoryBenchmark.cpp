@@ -26,7 +26,9 @@
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QDir>
@@ -97,6 +99,40 @@ std::vector<AppInspectionResult> inspectEvery(const System& system, const Instal
     return results;
 }
 
+// The search for what gone applications left, wired as the services wire it: the listing's owner
+// table and a receipt inspector asking it. On this machine ("/") the running programs and the files
+// they hold are read as the screen reads them, unless `quiet`, which leaves them out so that two
+// runs' answers compare; any other root has no processes and no note of uninstalled applications.
+OrphanedLeftoverScanner orphanScanner(const System& system, const InstalledAppScan& scan, bool quiet)
+{
+    const auto owners = scan.owners;
+    OrphanedLeftoverScanner::Collaborators search;
+    if (system.root.path() == QLatin1String("/")) {
+        search = OrphanedLeftoverScanner::live(system.locations.home());
+    } else {
+        search.locations = system.locations;
+        search.systemRoot = system.root;
+        search.ownBundleID = QStringLiteral("com.korvane.app");
+        search.knownIDs = [locations = system.locations, root = system.root] {
+            return OrphanedLeftoverScanner::presentIDs(locations, root);
+        };
+        search.removedPackages = [root = system.root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); };
+    }
+    if (quiet) {
+        search.mergesLiveProcesses = false;
+        search.openFiles = {};
+        search.runningExecutables = {};
+    }
+    search.receipts = std::make_shared<PkgReceiptInspector>(system.root, [owners] { return owners; });
+    search.owners = [owners] { return owners; };
+    return OrphanedLeftoverScanner(std::move(search));
+}
+
+OrphanedLeftoverScan orphansOf(const System& system, const InstalledAppScan& scan, bool quiet)
+{
+    return orphanScanner(system, scan, quiet).scan(scan.records, RunningAppsSnapshot::empty());
+}
+
 std::int64_t cpuNanoseconds()
 {
     rusage usage {};
@@ -118,19 +154,33 @@ struct Stopwatch {
     }
 };
 
-// The rows as the screen shows them first, then their figures, each timed on its own.
+// The rows as the screen shows them first, then their figures, every application's leftover search
+// and the search for gone applications' leftovers, each timed on its own, and all of them together.
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);
+    const Stopwatch wholeTime;
     const Stopwatch rowsTime;
     InstalledAppRows rows = freshScanner(system).listRows();
     const std::string rowsLap = rowsTime.lap();
     const Stopwatch figuresTime;
     const InstalledAppFigures figures = rows.measure();
     const std::string figuresLap = figuresTime.lap();
+    figures.applyTo(rows.scan.records);
+    const Stopwatch leftoversTime;
+    std::size_t items = 0;
+    for (const AppInspectionResult& result : inspectEvery(system, rows.scan))
+        items += result.items.size();
+    const std::string leftoversLap = leftoversTime.lap();
+    const Stopwatch orphansTime;
+    const OrphanedLeftoverScan orphans = orphansOf(system, rows.scan, false);
+    const std::string orphansLap = orphansTime.lap();
     std::cout << "rows " << rowsLap << ", " << rows.scan.records.size() << " applications, "
               << rows.scan.owners->packages().size() << " packages\n"
-              << "sizes " << figuresLap << ", " << figures.byPathKey.size() << " applications measured\n";
+              << "sizes " << figuresLap << ", " << figures.byPathKey.size() << " applications measured\n"
+              << "leftovers " << leftoversLap << ", " << items << " items\n"
+              << "orphans " << orphansLap << ", " << orphans.groups.size() << " groups\n"
+              << "all " << wholeTime.lap() << "\n";
     return 0;
 }
 
@@ -145,6 +195,7 @@ int answersOnce(const std::string& root)
         InventoryAnswers::writeRecord(out, scan.records[i]);
         InventoryAnswers::writeInspection(out, inspections[i]);
     }
+    InventoryAnswers::writeOrphans(out, orphansOf(system, scan, true));
     return 0;
 }
 
@@ -229,12 +280,32 @@ void leftoversOfEveryApplication(benchmark::State& state)
         state.SkipWithError("the desktop gave no leftovers");
 }
 
+// A new listing, the full leftover search of every application after it and the search for gone
+// applications' leftovers: everything the screen and each detail read, as if the user opened each.
+void listingWithLeftovers(benchmark::State& state)
+{
+    const System system = systemAt(cachedRoot());
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const InstalledAppScan scan = listOnce(system);
+        items = 0;
+        for (const AppInspectionResult& result : inspectEvery(system, scan))
+            items += result.items.size();
+        items += orphansOf(system, scan, false).groups.size();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["items"] = double(items);
+    if (items == 0)
+        state.SkipWithError("the desktop gave no leftovers");
+}
+
 // The scan runs its records on up to eight threads: the CPU figure counts them all.
 BENCHMARK(aptListsRead)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppsWithOrigins)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppRows)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppFigures)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(leftoversOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(listingWithLeftovers)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
