@@ -106,18 +106,24 @@ std::vector<AppInspectionResult> inspectEvery(const System& system, const Instal
 OrphanedLeftoverScanner orphanScanner(const System& system, const InstalledAppScan& scan, bool quiet)
 {
     const auto owners = scan.owners;
-    OrphanedLeftoverScanner::Collaborators search;
-    if (system.root.path() == QLatin1String("/")) {
-        search = OrphanedLeftoverScanner::live(system.locations.home());
-    } else {
-        search.locations = system.locations;
-        search.systemRoot = system.root;
-        search.ownBundleID = QStringLiteral("com.korvane.app");
-        search.knownIDs = [locations = system.locations, root = system.root] {
-            return OrphanedLeftoverScanner::presentIDs(locations, root);
-        };
-        search.removedPackages = [root = system.root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); };
-    }
+    const auto elsewhere = [&]() -> OrphanedLeftoverScanner::Collaborators {
+        return {system.locations,
+                system.root,
+                QStringLiteral("com.korvane.app"),
+                false,
+                [locations = system.locations, root = system.root] { return OrphanedLeftoverScanner::presentIDs(locations, root); },
+                nullptr,
+                {},
+                {},
+                {},
+                [root = system.root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
+                {},
+                {},
+                {},
+                {}};
+    };
+    OrphanedLeftoverScanner::Collaborators search =
+        system.root.path() == QLatin1String("/") ? OrphanedLeftoverScanner::live(system.locations.home()) : elsewhere();
     if (quiet) {
         search.mergesLiveProcesses = false;
         search.openFiles = {};
