@@ -161,32 +161,29 @@ struct Stopwatch {
 };
 
 // The rows as the screen shows them first, then their figures, every application's leftover search
-// and the search for gone applications' leftovers, each timed on its own, and all of them together.
+// and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
+// that a trace of the system calls tells the phases apart), and all of them together.
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);
     const Stopwatch wholeTime;
     const Stopwatch rowsTime;
     InstalledAppRows rows = freshScanner(system).listRows();
-    const std::string rowsLap = rowsTime.lap();
+    std::cout << "rows " << rowsTime.lap() << ", " << rows.scan.records.size() << " applications, "
+              << rows.scan.owners->packages().size() << " packages" << std::endl;
     const Stopwatch figuresTime;
     const InstalledAppFigures figures = rows.measure();
-    const std::string figuresLap = figuresTime.lap();
+    std::cout << "sizes " << figuresTime.lap() << ", " << figures.byPathKey.size() << " applications measured" << std::endl;
     figures.applyTo(rows.scan.records);
     const Stopwatch leftoversTime;
     std::size_t items = 0;
     for (const AppInspectionResult& result : inspectEvery(system, rows.scan))
         items += result.items.size();
-    const std::string leftoversLap = leftoversTime.lap();
+    std::cout << "leftovers " << leftoversTime.lap() << ", " << items << " items" << std::endl;
     const Stopwatch orphansTime;
     const OrphanedLeftoverScan orphans = orphansOf(system, rows.scan, false);
-    const std::string orphansLap = orphansTime.lap();
-    std::cout << "rows " << rowsLap << ", " << rows.scan.records.size() << " applications, "
-              << rows.scan.owners->packages().size() << " packages\n"
-              << "sizes " << figuresLap << ", " << figures.byPathKey.size() << " applications measured\n"
-              << "leftovers " << leftoversLap << ", " << items << " items\n"
-              << "orphans " << orphansLap << ", " << orphans.groups.size() << " groups\n"
-              << "all " << wholeTime.lap() << "\n";
+    std::cout << "orphans " << orphansTime.lap() << ", " << orphans.groups.size() << " groups" << std::endl;
+    std::cout << "all " << wholeTime.lap() << std::endl;
     return 0;
 }
 
