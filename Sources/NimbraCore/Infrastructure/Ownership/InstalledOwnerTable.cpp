@@ -578,7 +578,12 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     owners_.reserve(size_t(expectedOwners));
     byKey_.reserve(expectedOwners);
     byName_.reserve(expectedOwners * 2);
-    for (auto it = listed.begin(); it != listed.end(); ++it) {
+    // In the order of the lists' names, never of a hash (which a process seeds anew): the owners
+    // that answer to one name come in the same order in every process (vim before vim-common).
+    QStringList listNames = listed.keys();
+    listNames.sort();
+    for (const QString& listName : std::as_const(listNames)) {
+        const auto it = listed.find(listName);
         const auto recorded = packages_.constFind(it.key());
         const bool known = recorded != packages_.constEnd() && !recorded->name.isEmpty();
         const QString name = known ? recorded->name : it.key().section(QLatin1Char(':'), 0, 0);
@@ -616,7 +621,10 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         listers.sort();
     // A package without a list file still answers to its name; one with a list answers already,
     // and is passed over without an owner made to merge.
-    for (const DpkgPackage& package : std::as_const(packages_)) {
+    QStringList installed = packages_.keys();
+    installed.sort();
+    for (const QString& listName : std::as_const(installed)) {
+        const DpkgPackage& package = *packages_.constFind(listName);
         const QString name = package.name.toLower();
         const auto existing = byKey_.constFind(Owner::keyOf(Kind::debianPackage, package.name));
         if (existing == byKey_.constEnd() || !owners_[size_t(*existing)].names.contains(name))

@@ -77,7 +77,8 @@ public:
     void addPackage(const DpkgPackage& package);
 
     [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
-    // The owners that answer to the name (lower case), in the order added.
+    // The owners that answer to the name (lower case), in the order added: by read(), the Debian
+    // packages by their lists' names, then the Flatpaks and snaps, the same in every process.
     [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
     [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
     // The keys of the owners that use the folders of that name (lower case) without answering to

@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargetTable.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -64,12 +66,38 @@ JudgedSize measuredLeftover(const FileURL& url, bool judged, const ApfsSizeCalcu
 
 } // namespace
 
+// The table of what the launchers run, for the listing whose owner table it was read with.
+struct AppLeftoverMatcher::ListingShared {
+    std::mutex mutex;
+    std::weak_ptr<const InstalledOwnerTable> owners;
+    std::shared_ptr<const LauncherTargetTable> launchers;
+};
+
 AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
                                        std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners,
                                        PreselectionEvidenceSource evidence)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector)),
-      owners_(std::move(owners)), evidence_(std::move(evidence))
+      owners_(std::move(owners)), evidence_(std::move(evidence)), listing_(std::make_shared<ListingShared>())
 {
+}
+
+AppRemovalPlan::LaunchersRunning AppLeftoverMatcher::launchersRunning(const std::shared_ptr<const InstalledOwnerTable>& owners) const
+{
+    return [this, owners](const std::vector<FileURL>& leftOut) {
+        std::shared_ptr<const LauncherTargetTable> table;
+        {
+            const std::lock_guard lock(listing_->mutex);
+            // A table of no listing (none) is no listing's to keep for: its launchers are read anew.
+            if (listing_->launchers && listing_->owners.lock() == owners && owners)
+                table = listing_->launchers;
+            else {
+                table = std::make_shared<const LauncherTargetTable>(LauncherTargetTable::read(locations_, systemRoot_));
+                listing_->owners = owners;
+                listing_->launchers = table;
+            }
+        }
+        return table->without(leftOut);
+    };
 }
 
 std::shared_ptr<const InstalledOwnerTable> AppLeftoverMatcher::ownerTable() const
@@ -129,7 +157,8 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
     for (const ExclusivePackage& package : app.exclusivePackages)
         result.items.push_back(packageItem(package, app.owner.kind, commands));
-    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners);
+    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners,
+                                                          launchersRunning(owners));
     return result;
 }
 

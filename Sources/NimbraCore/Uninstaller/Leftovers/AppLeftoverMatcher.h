@@ -10,6 +10,7 @@
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QHash>
 #include <QStringList>
@@ -34,8 +35,10 @@
 // unselected, its note first. A base folder the safety rules refuse (BasePlaceRule) is named in a
 // warning and nothing in it is offered.
 //
-// Holds only its collaborators; every call works on its own state, so calls may run from any
-// thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
+// Holds its collaborators and what the inspections of one listing share: what the desktop's
+// launchers run (LauncherTargetTable), read at the first inspection that asks it and kept while the
+// owner table is the listing's; every call works on its own state otherwise, so calls may run from
+// any thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
 // "Skipped <name>: <reason>") or missing items. A stop ends a call early, between folders and
 // items and inside a measurement, with what it found so far: a stopped search is for dropping.
 class AppLeftoverMatcher {
@@ -111,10 +114,16 @@ private:
                                                                   const std::vector<InstalledAppRecord>& allApps,
                                                                   QStringList& warnings, std::stop_token stop) const;
     static void record(Hits& hits, Hit hit);
+    // What the launchers run, leaving out some (AppRemovalPlan::LaunchersRunning), from the table
+    // kept for the owner table's listing; the launchers are read for it once, when first asked.
+    [[nodiscard]] AppRemovalPlan::LaunchersRunning launchersRunning(const std::shared_ptr<const InstalledOwnerTable>& owners) const;
+
+    struct ListingShared;
 
     PlatformLocations locations_;
     FileURL systemRoot_;
     std::shared_ptr<PkgReceiptInspector> pkgInspector_;
     OwnerTableSource owners_;
     PreselectionEvidenceSource evidence_;
+    std::shared_ptr<ListingShared> listing_;
 };

@@ -483,6 +483,25 @@ TEST_F(InstalledAppScannerTest, ManyListsReadOnSeveralThreadsKeepTheOrderOfInfo)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+// Several packages answer to one command: they come in the order of their lists' names, never in
+// the order of a hash, which each process seeds anew (the row of a launcher that only starts the
+// command named a different package from one run to the next).
+TEST_F(InstalledAppScannerTest, OwnersOfOneNameComeInTheOrderOfTheirListsInEveryProcess)
+{
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("tool%1").arg(i, 2, 10, QLatin1Char('0'));
+        system.addPackage({.name = name, .files = {{"/usr/bin/runner", 10}}});
+        expected.append(name);
+    }
+    QStringList warnings;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    QStringList answering;
+    for (const InstalledOwnerTable::Owner* owner : table.answering(QStringLiteral("runner")))
+        answering.append(owner->name);
+    EXPECT_EQ(answering, expected);
+}
+
 TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
 {
     system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "/usr/bin/viewer"));
