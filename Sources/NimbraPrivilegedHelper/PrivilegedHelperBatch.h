@@ -3,6 +3,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
+#include "NimbraPrivilegedHelper/PrivilegedProgramFolderCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
@@ -171,6 +172,7 @@ private:
     std::function<bool()> cancelRequested_;
     PrivilegedTargetRemover remover_;
     PrivilegedLauncherCheck launchers_;
+    PrivilegedProgramFolderCheck programFolders_;
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed
     std::set<std::string> userStops_;
