@@ -263,6 +263,12 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             stays->setText(AppRemovalText::packagedFolderLine(*app.packagedFolder, language));
             column->addWidget(stays);
         }
+        if (const QString line = app.sharedFolder ? AppRemovalText::sharedFolderLine(*app.sharedFolder, language) : QString();
+            !line.isEmpty()) {
+            auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            stays->setText(line);
+            column->addWidget(stays);
+        }
         // A program that stays installed is said before the click, with why.
         for (const QString& line : AppRemovalText::programStaysLines(*plan, language)) {
             auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
