@@ -401,9 +401,10 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& e
         if (wine->file)
             draft.executableName = wine->file->lastComponent();
         if (wine->folder && wine->start) {
-            std::vector<FileURL> own =
-                climbedFolder(*wine->start, *wine->folder, AppFolderClimb::Programs::windows, true, draft.sharedFolder);
-            if (wine->shortcut)
+            std::vector<FileURL> own = climbedFolder(*wine->start, *wine->folder, AppFolderClimb::Programs::windows,
+                                                     isInside(*wine->folder, home), draft.sharedFolder);
+            // The shortcut goes only with the program it starts.
+            if (!own.empty() && wine->shortcut)
                 own.push_back(*wine->shortcut);
             owner.files.insert(owner.files.begin(), own.begin(), own.end());
         }
