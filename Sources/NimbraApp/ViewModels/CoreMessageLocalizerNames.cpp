@@ -50,6 +50,7 @@ constexpr ItemNameRow writerKinds[] = {
     {"the desktop search ", "trình tìm kiếm trên máy "},
     {"the clipboard manager ", "trình quản lý bộ nhớ tạm "},
     {"the activity log ", "nhật ký hoạt động "},
+    {"the shell ", "trình shell "},
     {"the web engine ", "bộ máy web "},
     {"the toolkit ", "bộ công cụ "},
     {"the graphics library ", "thư viện đồ họa "},

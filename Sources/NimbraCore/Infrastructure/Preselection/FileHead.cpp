@@ -333,6 +333,15 @@ void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, c
         }
         return;
     }
+    readListedMany(folderFd, files, visit, [ring](int fd, std::span<const HeadReadRing::Request> requests,
+                                                  std::span<HeadReadRing::Result> results) {
+        ring->read(fd, requests, results);
+    });
+}
+
+void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit,
+                              const RingCall& call)
+{
     const std::span<Head> heads = ringHeads();
     std::array<HeadReadRing::Request, HeadReadRing::capacity> requests;
     std::array<HeadReadRing::Result, HeadReadRing::capacity> results;
@@ -343,7 +352,7 @@ void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, c
             const int flags = ownsListed(*file.listed) ? listedFlags | O_NOATIME : listedFlags;
             requests[i] = {file.name, flags, heads[i].bytes.data(), headBytes};
         }
-        ring->read(folderFd, std::span(requests).first(count), std::span(results).first(count));
+        call(folderFd, std::span(requests).first(count), std::span(results).first(count));
         for (std::size_t i = 0; i < count; ++i) {
             const ListedFile& file = files[first + i];
             bool answered = false;

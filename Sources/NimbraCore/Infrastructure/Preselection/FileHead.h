@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
+#include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <sys/stat.h>
@@ -12,8 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-class HeadReadRing;
 
 // What a file's first bytes say it is, whatever its name: a document or drawing, the history a
 // shell or interpreter keeps (TypedLines), the user's conversations (ConversationLines), a
@@ -94,6 +93,11 @@ void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadV
 // file the ring gave up on (its call passed the ring's deadline, or it had nothing to read at once)
 // was not read: it is read by readListed, never taken for an empty file.
 void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit, HeadReadRing* ring);
+// One call of a ring, as HeadReadRing::read makes it: a test stands in the kernel's answers.
+using RingCall = std::function<void(int folderFd, std::span<const HeadReadRing::Request> requests,
+                                    std::span<HeadReadRing::Result> results)>;
+// readListedMany with each call of the ring made by `call`.
+void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit, const RingCall& call);
 // A head buffer of the calling thread's own, for one file read at a time.
 [[nodiscard]] Head& threadHead();
 

@@ -22,8 +22,10 @@ namespace {
 
 using StoreLayout = KnownStores::Layout;
 
-// How many of a store's entries are read to confirm it.
+// How many of a store's entries must be formed as its writer's to confirm it, and how many are
+// tried at most.
 constexpr int storeSampleSize = 4;
+constexpr int storeSampleTries = 8;
 // What one look into a folder for a sample reads of its listing.
 constexpr std::size_t storeListingBytes = 16 * 1024;
 // What is read of an entry's start, and of the metadata at a Gecko entry's end.
@@ -101,7 +103,7 @@ bool isFontconfigName(std::string_view name)
     return false;
 }
 
-// --- Reading a sample ---------------------------------------------------------------------------
+// --- Reading an entry ----------------------------------------------------------------------------
 
 // The first bytes of the regular file `name` of the open folder (never a link, a FIFO or a device).
 std::optional<std::string> storeHead(int folderFd, const char* name, std::size_t length = storeHeadBytes)
@@ -135,14 +137,67 @@ bool isGeckoEntryFile(int folderFd, const char* name)
     return read > 0 && StoreFormats::isGeckoMetadata(std::string_view(metadata.data(), std::size_t(read)), offset);
 }
 
-using StoreEntryCheck = std::function<bool(int folderFd, const char* name)>;
+// What an entry is checked against besides its own bytes and name.
+struct EntryContext {
+    std::optional<unsigned> version; // WebKit's and Qt's, from the root's name
+    std::string_view type;           // WebKit's: the folder a record lies in
+    std::string keys;                // Mesa's: the driver's keys each entry begins with; the first sets them
+};
 
-// What a store's sample showed so far.
+bool isMesaEntry(int folderFd, const char* name, EntryContext& context)
+{
+    const std::optional<std::string> head = storeHead(folderFd, name);
+    const std::string_view found = head ? StoreFormats::mesaDriverKeys(*head) : std::string_view();
+    if (found.empty() || (!context.keys.empty() && context.keys != found))
+        return false;
+    context.keys = found;
+    return true;
+}
+
+// Whether the file is formed as an entry of the layout, by its own bytes.
+bool isEntryOf(StoreLayout layout, int folderFd, const char* name, EntryContext& context)
+{
+    if (layout == StoreLayout::gecko)
+        return isGeckoEntryFile(folderFd, name);
+    if (layout == StoreLayout::mesa)
+        return isMesaEntry(folderFd, name, context);
+    const std::optional<std::string> head = storeHead(folderFd, name, layout == StoreLayout::fontconfig ? 64 : storeHeadBytes);
+    if (!head)
+        return false;
+    switch (layout) {
+    case StoreLayout::chromium: return StoreFormats::isChromiumEntry(*head);
+    case StoreLayout::webKit: return context.version && StoreFormats::isWebKitRecord(*head, *context.version, context.type, name);
+    case StoreLayout::qt: return context.version && StoreFormats::isQtCacheFile(*head, *context.version);
+    case StoreLayout::fontconfig: return StoreFormats::isFontconfigCache(*head, name);
+    case StoreLayout::thumbnails: return StoreFormats::isThumbnail(*head, name);
+    case StoreLayout::gecko:
+    case StoreLayout::mesa: break;
+    }
+    return false;
+}
+
+// A body kept apart from the entry that describes it (WebKit's "-blob" and Blobs folder, Chromium's
+// sparse ranges) has no header of its own: only the entries show the format.
+bool isBareBody(const KnownStores::Placement& placement, std::string_view name)
+{
+    return (placement.layout == StoreLayout::webKit && (name.ends_with("-blob") || placement.rootLevels == 1))
+        || (placement.layout == StoreLayout::chromium && name.ends_with("_s"));
+}
+
+// --- Reading a sample ---------------------------------------------------------------------------
+
+// What a store's sample showed so far. Past an entry not formed as the writer's the sample reads
+// on, so that one cut short is outweighed by those that read right, and a folder of mostly other
+// files is not.
 struct StoreSample {
+    int formed = 0;
     int tried = 0;
-    bool failed = false;
-    [[nodiscard]] bool full() const { return failed || tried >= storeSampleSize; }
-    [[nodiscard]] bool confirms() const { return tried > 0 && !failed; }
+    [[nodiscard]] bool full() const { return formed >= storeSampleSize || tried >= storeSampleTries; }
+    [[nodiscard]] KnownStores::Sampled result(std::string keys) const
+    {
+        const bool vouched = formed > tried - formed;
+        return {vouched, vouched && formed == tried, vouched ? std::move(keys) : std::string()};
+    }
 };
 
 // The names of the first entries a folder lists (one read of its listing), with their types.
@@ -166,23 +221,17 @@ OwnedDescriptor openSubfolder(int folderFd, const std::string& name)
     return OwnedDescriptor(::openat(folderFd, name.c_str(), noFollowFolderFlags));
 }
 
-// A body kept apart from the entry that describes it (WebKit's "-blob", Chromium's sparse ranges)
-// has no header of its own: the sample reads the entries.
-bool isBareBody(StoreLayout layout, std::string_view name)
-{
-    return (layout == StoreLayout::webKit && name.ends_with("-blob")) || (layout == StoreLayout::chromium && name.ends_with("_s"));
-}
-
-// Checks the fitting files of the open folder until the sample is full.
-void sampleFolder(int folderFd, StoreLayout layout, const StoreEntryCheck& check, StoreSample& sample)
+// Checks the fitting files of the open folder, so placed, until the sample is full.
+void sampleFolder(int folderFd, const KnownStores::Placement& placement, EntryContext& context, StoreSample& sample)
 {
     for (const auto& [name, type] : firstEntries(folderFd)) {
         if (sample.full())
             return;
-        if ((type != DT_REG && type != DT_UNKNOWN) || !KnownStores::fitsEntry(layout, name) || isBareBody(layout, name))
+        if ((type != DT_REG && type != DT_UNKNOWN) || !KnownStores::fitsEntry(placement, name) || isBareBody(placement, name))
             continue;
         ++sample.tried;
-        sample.failed = !check(folderFd, name.c_str());
+        if (isEntryOf(placement.layout, folderFd, name.c_str(), context))
+            ++sample.formed;
     }
 }
 
@@ -200,115 +249,102 @@ void sampleSubfolders(int folderFd, const std::function<bool(std::string_view)>&
     }
 }
 
+// A name of decimal digits, as rand() gives them: Gecko's doomed entries and trash folders.
+bool isRandomNumber(std::string_view name)
+{
+    return !name.empty() && name.size() <= 10 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isGeckoTrash(std::string_view name)
+{
+    return name.starts_with("trash") && isRandomNumber(name.substr(5));
+}
+
 // --- Each store -----------------------------------------------------------------------------------
 
-bool confirmGecko(int rootFd)
+// Its live entries first, then what a clear left behind (a cleared cache's new entries folder may
+// hold none yet), then the entries it doomed.
+void sampleGecko(int rootFd, EntryContext& context, StoreSample& sample)
 {
-    StoreSample sample;
     if (const OwnedDescriptor entries = openSubfolder(rootFd, "entries"); entries)
-        sampleFolder(entries.get(), StoreLayout::gecko, isGeckoEntryFile, sample);
-    return sample.confirms();
-}
-
-bool confirmChromium(int rootFd)
-{
-    const std::optional<std::string> index = storeHead(rootFd, "index");
-    if (!index || !StoreFormats::isChromiumIndex(*index))
-        return false;
-    StoreSample sample;
-    sampleFolder(rootFd, StoreLayout::chromium, [](int folderFd, const char* name) {
-        const std::optional<std::string> head = storeHead(folderFd, name);
-        return head && StoreFormats::isChromiumEntry(*head);
+        sampleFolder(entries.get(), {StoreLayout::gecko, 1}, context, sample);
+    sampleSubfolders(rootFd, isGeckoTrash, [&](int trashFd, const std::string&) {
+        sampleFolder(trashFd, {StoreLayout::gecko, 1, true}, context, sample);
     }, sample);
-    return sample.confirms();
+    if (const OwnedDescriptor doomed = openSubfolder(rootFd, "doomed"); doomed && !sample.full())
+        sampleFolder(doomed.get(), {StoreLayout::gecko, 1, true}, context, sample);
 }
 
-bool confirmWebKit(int rootFd, std::string_view rootName)
+void sampleWebKit(int rootFd, EntryContext& context, StoreSample& sample)
 {
-    const std::optional<unsigned> version = numberAfter(rootName, "Version ");
     const OwnedDescriptor records = openSubfolder(rootFd, "Records");
-    if (!version || !records)
-        return false;
-    StoreSample sample;
+    if (!context.version || !records)
+        return;
     const auto isPartition = [](std::string_view name) { return isHexName(name, 40, true); };
     sampleSubfolders(records.get(), isPartition, [&](int partitionFd, const std::string&) {
         const auto isType = [](std::string_view name) { return !name.empty() && name[0] != '.'; };
         sampleSubfolders(partitionFd, isType, [&](int typeFd, const std::string& type) {
-            sampleFolder(typeFd, StoreLayout::webKit, [&](int folderFd, const char* name) {
-                const std::optional<std::string> head = storeHead(folderFd, name);
-                return head && StoreFormats::isWebKitRecord(*head, *version, type, name);
-            }, sample);
+            context.type = type;
+            sampleFolder(typeFd, {StoreLayout::webKit, 3}, context, sample);
         }, sample);
     }, sample);
-    return sample.confirms();
 }
 
-bool confirmQt(int rootFd, std::string_view rootName)
+void sampleThumbnails(int rootFd, EntryContext& context, StoreSample& sample)
 {
-    const std::optional<unsigned> version = numberAfter(rootName, "data");
-    if (!version)
-        return false;
-    StoreSample sample;
-    const auto isLetter = [](std::string_view name) { return name.size() == 1 && name[0] != '.'; };
-    sampleSubfolders(rootFd, isLetter, [&](int letterFd, const std::string&) {
-        sampleFolder(letterFd, StoreLayout::qt, [&](int folderFd, const char* name) {
-            const std::optional<std::string> head = storeHead(folderFd, name);
-            return head && StoreFormats::isQtCacheFile(*head, *version);
-        }, sample);
-    }, sample);
-    return sample.confirms();
-}
-
-bool confirmMesa(int rootFd)
-{
-    StoreSample sample;
-    std::optional<std::string> keys; // one driver's, the same in every file
-    const auto isShard = [](std::string_view name) { return isHexName(name, 2, false); };
-    sampleSubfolders(rootFd, isShard, [&](int shardFd, const std::string&) {
-        sampleFolder(shardFd, StoreLayout::mesa, [&](int folderFd, const char* name) {
-            const std::optional<std::string> head = storeHead(folderFd, name);
-            const std::string_view found = head ? StoreFormats::mesaDriverKeys(*head) : std::string_view();
-            if (found.empty() || (keys && *keys != found))
-                return false;
-            keys = std::string(found);
-            return true;
-        }, sample);
-    }, sample);
-    return sample.confirms();
-}
-
-bool confirmFontconfig(int rootFd)
-{
-    StoreSample sample;
-    sampleFolder(rootFd, StoreLayout::fontconfig, [](int folderFd, const char* name) {
-        const std::optional<std::string> head = storeHead(folderFd, name, 64);
-        return head && StoreFormats::isFontconfigCache(*head, name);
-    }, sample);
-    return sample.confirms();
-}
-
-bool confirmThumbnails(int rootFd)
-{
-    StoreSample sample;
-    const auto isThumbnailFile = [](int folderFd, const char* name) {
-        const std::optional<std::string> head = storeHead(folderFd, name);
-        return head && StoreFormats::isThumbnail(*head, name);
-    };
     sampleSubfolders(rootFd, isThumbnailSize, [&](int sizeFd, const std::string&) {
-        sampleFolder(sizeFd, StoreLayout::thumbnails, isThumbnailFile, sample);
+        sampleFolder(sizeFd, {StoreLayout::thumbnails, 1}, context, sample);
     }, sample);
     if (const OwnedDescriptor failed = openSubfolder(rootFd, "fail"); failed && !sample.full()) {
         const auto isProgram = [](std::string_view name) { return !name.empty() && name[0] != '.'; };
         sampleSubfolders(failed.get(), isProgram, [&](int programFd, const std::string&) {
-            sampleFolder(programFd, StoreLayout::thumbnails, isThumbnailFile, sample);
+            sampleFolder(programFd, {StoreLayout::thumbnails, 2}, context, sample);
         }, sample);
     }
-    return sample.confirms();
 }
 
-void addPlacement(KnownStores::Placements& placements, StoreLayout layout, int rootLevels)
+void sampleStore(StoreLayout layout, int rootFd, EntryContext& context, StoreSample& sample)
 {
-    placements.placed[placements.count++] = {layout, rootLevels};
+    const auto isLetter = [](std::string_view name) { return name.size() == 1 && name[0] != '.'; };
+    const auto isShard = [](std::string_view name) { return isHexName(name, 2, false); };
+    switch (layout) {
+    case StoreLayout::gecko: sampleGecko(rootFd, context, sample); break;
+    case StoreLayout::chromium: {
+        const std::optional<std::string> index = storeHead(rootFd, "index");
+        if (index && StoreFormats::isChromiumIndex(*index))
+            sampleFolder(rootFd, {StoreLayout::chromium, 0}, context, sample);
+        break;
+    }
+    case StoreLayout::webKit: sampleWebKit(rootFd, context, sample); break;
+    case StoreLayout::qt:
+        if (context.version) {
+            sampleSubfolders(rootFd, isLetter, [&](int letterFd, const std::string&) {
+                sampleFolder(letterFd, {StoreLayout::qt, 1}, context, sample);
+            }, sample);
+        }
+        break;
+    case StoreLayout::mesa:
+        sampleSubfolders(rootFd, isShard, [&](int shardFd, const std::string&) {
+            sampleFolder(shardFd, {StoreLayout::mesa, 1}, context, sample);
+        }, sample);
+        break;
+    case StoreLayout::fontconfig: sampleFolder(rootFd, {StoreLayout::fontconfig, 0}, context, sample); break;
+    case StoreLayout::thumbnails: sampleThumbnails(rootFd, context, sample); break;
+    }
+}
+
+std::optional<unsigned> storeVersionOf(StoreLayout layout, std::string_view rootName)
+{
+    if (layout == StoreLayout::webKit)
+        return numberAfter(rootName, "Version ");
+    if (layout == StoreLayout::qt)
+        return numberAfter(rootName, "data");
+    return std::nullopt;
+}
+
+void addPlacement(KnownStores::Placements& placements, const KnownStores::Placement& placement)
+{
+    placements.placed[placements.count++] = placement;
 }
 
 } // namespace
@@ -320,30 +356,34 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
     if (own.empty() || own[0] == '.')
         return placements;
     const std::string_view parent = nameFromEnd(folder, 1);
-    if (own == "entries" && parent == "cache2")
-        addPlacement(placements, Layout::gecko, 1);
-    addPlacement(placements, Layout::chromium, 0);
+    if (parent == "cache2" && own == "entries")
+        addPlacement(placements, {Layout::gecko, 1});
+    else if (parent == "cache2" && own == "doomed")
+        addPlacement(placements, {Layout::gecko, 1, true});
+    else if (parent == "cache2" && isGeckoTrash(own))
+        addPlacement(placements, {Layout::gecko, 1, true});
+    addPlacement(placements, {Layout::chromium, 0});
     if (own == "Blobs" && numberAfter(parent, "Version ") && nameFromEnd(folder, 2) == "WebKitCache")
-        addPlacement(placements, Layout::webKit, 1);
+        addPlacement(placements, {Layout::webKit, 1});
     else if (isHexName(parent, 40, true) && nameFromEnd(folder, 2) == "Records" && numberAfter(nameFromEnd(folder, 3), "Version ")
              && nameFromEnd(folder, 4) == "WebKitCache")
-        addPlacement(placements, Layout::webKit, 3);
+        addPlacement(placements, {Layout::webKit, 3});
     if (own.size() == 1 && numberAfter(parent, "data"))
-        addPlacement(placements, Layout::qt, 1);
+        addPlacement(placements, {Layout::qt, 1});
     if (isHexName(own, 2, false) && parent == "mesa_shader_cache")
-        addPlacement(placements, Layout::mesa, 1);
-    addPlacement(placements, Layout::fontconfig, 0);
+        addPlacement(placements, {Layout::mesa, 1});
+    addPlacement(placements, {Layout::fontconfig, 0});
     if (isThumbnailSize(own) && parent == "thumbnails")
-        addPlacement(placements, Layout::thumbnails, 1);
+        addPlacement(placements, {Layout::thumbnails, 1});
     else if (parent == "fail" && nameFromEnd(folder, 2) == "thumbnails")
-        addPlacement(placements, Layout::thumbnails, 2);
+        addPlacement(placements, {Layout::thumbnails, 2});
     return placements;
 }
 
-bool KnownStores::fitsEntry(Layout layout, std::string_view name)
+bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
 {
-    switch (layout) {
-    case Layout::gecko: return isHexName(name, 40, true);
+    switch (placement.layout) {
+    case Layout::gecko: return isHexName(name, 40, true) || (placement.letGo && isRandomNumber(name));
     case Layout::chromium:
         return name.size() == 18 && isHexName(name.substr(0, 16), 16, false) && name[16] == '_'
             && (name[17] == '0' || name[17] == '1' || name[17] == 's');
@@ -356,18 +396,25 @@ bool KnownStores::fitsEntry(Layout layout, std::string_view name)
     return false;
 }
 
-bool KnownStores::confirmed(Layout layout, int rootFd, std::string_view rootName)
+KnownStores::Sampled KnownStores::sample(Layout layout, int rootFd, std::string_view rootName)
 {
-    switch (layout) {
-    case Layout::gecko: return confirmGecko(rootFd);
-    case Layout::chromium: return confirmChromium(rootFd);
-    case Layout::webKit: return confirmWebKit(rootFd, rootName);
-    case Layout::qt: return confirmQt(rootFd, rootName);
-    case Layout::mesa: return confirmMesa(rootFd);
-    case Layout::fontconfig: return confirmFontconfig(rootFd);
-    case Layout::thumbnails: return confirmThumbnails(rootFd);
-    }
-    return false;
+    EntryContext context;
+    context.version = storeVersionOf(layout, rootName);
+    StoreSample sample;
+    sampleStore(layout, rootFd, context, sample);
+    return sample.result(std::move(context.keys));
+}
+
+bool KnownStores::isFormedEntry(const Placement& placement, const Sampled& sampled, std::string_view rootName, int folderFd,
+                                std::string_view folderName, const char* name)
+{
+    if (isBareBody(placement, name))
+        return false;
+    EntryContext context;
+    context.version = storeVersionOf(placement.layout, rootName);
+    context.type = folderName;
+    context.keys = sampled.keys;
+    return isEntryOf(placement.layout, folderFd, name, context);
 }
 
 const char* KnownStores::databaseWriter(std::string_view head)

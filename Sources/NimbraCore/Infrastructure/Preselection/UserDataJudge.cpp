@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
@@ -244,8 +245,10 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
                 historyFiles_.push_back(file);
         }
         for (const PreselectionEvidence::Writer& writer : evidence.writers) {
-            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
+            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place)) {
                 writers_.push_back(&writer);
+                generatedPlaces_ = generatedPlaces_ || writer.kind == PreselectionEvidence::Writer::Kind::manPageCompletions;
+            }
         }
         const std::string_view parent = holdingFolder(resolvedRoot_);
         for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
@@ -402,16 +405,16 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             }
         }
         if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
-            if (writer->kind == PreselectionEvidence::Writer::Kind::usersRecord) {
+            switch (writer->kind) {
+            case PreselectionEvidence::Writer::Kind::usersRecord:
                 add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
                 return true;
+            case PreselectionEvidence::Writer::Kind::rebuiltIndex:
+                noteRebuilt(shownPlace(*writer), writer->program, rebuiltIndexNote);
+                return true;
+            case PreselectionEvidence::Writer::Kind::manPageCompletions:
+                break; // its files are known by their first lines (judgeHead)
             }
-            // The place its writer rebuilds is named, not one of its many files.
-            std::string shown = root_.substr(nameStart_);
-            if (writer->place.size() > resolvedRoot_.size())
-                shown.append(writer->place.substr(resolvedRoot_.size()));
-            noteRebuilt(std::move(shown), writer->program, rebuiltIndexNote);
-            return true;
         }
     }
     return folderFd >= 0 && isStoreEntry(folder, folderFd, name);
@@ -428,12 +431,16 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
     }
     for (std::size_t i = 0; i < cached.placements.count; ++i) {
         const KnownStores::Placement& placement = cached.placements.placed[i];
-        if (!KnownStores::fitsEntry(placement.layout, name))
+        if (!KnownStores::fitsEntry(placement, name))
             continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
         const Store& store = *static_cast<const Store*>(cached.stores[i]);
-        if (!store.vouched)
+        if (!store.sampled.vouched)
+            continue;
+        if ((placement.letGo || !store.sampled.everyRead)
+            && !KnownStores::isFormedEntry(placement, store.sampled, lastName(store.root), folderFd, lastName(folder),
+                                           std::string(name).c_str()))
             continue;
         if (!store.noted.exchange(true, std::memory_order_relaxed)) {
             // Named from the item down; a store whose root lies above the item is the item.
@@ -462,8 +469,10 @@ const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::st
     for (int level = 0; level < placement.rootLevels; ++level)
         up += "/..";
     const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const bool vouched = !root.empty() && rootFd && KnownStores::confirmed(placement.layout, rootFd.get(), lastName(root));
-    return stores_.emplace_back(std::string(root), placement.layout, vouched);
+    KnownStores::Sampled sampled;
+    if (!root.empty() && rootFd)
+        sampled = KnownStores::sample(placement.layout, rootFd.get(), lastName(root));
+    return stores_.emplace_back(std::string(root), placement.layout, std::move(sampled));
 }
 
 void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, const char* note)
@@ -481,7 +490,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
     }
-    if (head.length == 0)
+    if (head.length == 0 || isGeneratedFile(folder, name, head))
         return;
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
@@ -577,6 +586,27 @@ std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std:
     if (folder.size() > root_.size())
         path.append(folder.substr(root_.size()));
     return folder.size() < root_.size() ? path : FolderNames::childPath(path, name);
+}
+
+bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head)
+{
+    if (!generatedPlaces_)
+        return false;
+    const PreselectionEvidence::Writer* writer = writerOf(evidencePath(folder, name));
+    if (!writer || writer->kind != PreselectionEvidence::Writer::Kind::manPageCompletions
+        || !StoreFormats::isFishManPageCompletions(head.view(), name))
+        return false;
+    noteRebuilt(shownPlace(*writer), writer->program, rebuiltStoreNote);
+    return true;
+}
+
+std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Writer& writer) const
+{
+    // The place its writer makes again is named, not one of its many files.
+    std::string shown = root_.substr(nameStart_);
+    if (writer.place.size() > resolvedRoot_.size())
+        shown.append(writer.place.substr(resolvedRoot_.size()));
+    return shown;
 }
 
 const PreselectionEvidence::Writer* UserDataJudge::Judgement::writerOf(const std::string& path) const

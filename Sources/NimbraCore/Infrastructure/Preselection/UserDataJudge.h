@@ -52,11 +52,14 @@
 // a folder they name for an editor's undo, swap or backup files; lines are typed when they begin
 // with the user's own commands; a place a known writer keeps the user's record in is caution; a
 // place a known writer rebuilds from the user's own files (a desktop search index) is safe, its note
-// saying it will be rebuilt, and nothing in it is read. So is a store a program keeps in a format of
-// its own (a browser's HTTP cache, a shader, font or thumbnail cache: KnownStores), once a few of its
-// files confirm its writer: the files named and placed as its entries are its writer's and are not
-// read; every other file there, a folder whose name begins with a dot, and a file the settings name
-// are judged as anywhere else. While evidence could not be gathered (PreselectionEvidence::unheard),
+// saying it will be rebuilt, and nothing in it is read; in the place where an installed fish writes
+// the completions it generates from the manual pages, a file that begins as fish writes them is
+// fish's, whatever its name says, and any other is judged as anywhere else. So is a store a program
+// keeps in a format of its own (a browser's HTTP cache, a shader, font or thumbnail cache:
+// KnownStores), once a few of its files confirm its writer: the files named and placed as its
+// entries are its writer's and are not read (where names do not tell, only those formed as its
+// entries); every other file there, a folder whose name begins with a dot, and a file the settings
+// name are judged as anywhere else. While evidence could not be gathered (PreselectionEvidence::unheard),
 // every item is caution, with a note that says so.
 namespace UserDataJudge {
 
@@ -135,18 +138,25 @@ private:
     [[nodiscard]] std::string evidencePath(std::string_view folder, std::string_view name) const;
     // The writer whose place holds the path; null for none.
     [[nodiscard]] const PreselectionEvidence::Writer* writerOf(const std::string& path) const;
-    // A known writer's store (KnownStores), confirmed or not once its root was first met.
+    // The place a writer makes again, as the note names it from the item down.
+    [[nodiscard]] std::string shownPlace(const PreselectionEvidence::Writer& writer) const;
+    // Whether the file, of that head, is one its installed writer generates where it lies (fish's
+    // completions from the manual pages, by their first lines); true once it is noted as such.
+    [[nodiscard]] bool isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head);
+    // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {
-        Store(std::string rootPath, KnownStores::Layout storeLayout, bool confirmed)
-            : root(std::move(rootPath)), layout(storeLayout), vouched(confirmed)
+        Store(std::string rootPath, KnownStores::Layout storeLayout, KnownStores::Sampled storeSample)
+            : root(std::move(rootPath)), layout(storeLayout), sampled(std::move(storeSample))
         {
         }
         const std::string root; // as the walk lists it
         const KnownStores::Layout layout;
-        const bool vouched;
+        const KnownStores::Sampled sampled;
         mutable std::atomic<bool> noted{false}; // its note's candidate is taken
     };
-    // Whether the file `name` of the listed folder is an entry of a store its writer vouches for.
+    // Whether the file `name` of the listed folder is an entry of a store its writer vouches for:
+    // named and placed as one, and, where names do not tell (a file the store let go, or any file
+    // of a store whose sample found one not formed as its entry), formed as one.
     [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
     // A place its writer makes again lies in the item: the first by path names it in the note.
@@ -156,6 +166,7 @@ private:
     std::size_t nameStart_ = 0; // where the item's own name begins in root_
     std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
+    bool generatedPlaces_ = false; // one of them is known by its files' first lines
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold
     TypedLines::Commands commands_;

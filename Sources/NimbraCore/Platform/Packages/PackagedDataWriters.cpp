@@ -21,6 +21,7 @@ struct WriterRow {
 
 constexpr auto writerRebuilt = PackagedDataWriter::Kind::rebuiltIndex;
 constexpr auto writerKeepsRecord = PackagedDataWriter::Kind::usersRecord;
+constexpr auto writerGenerated = PackagedDataWriter::Kind::manPageCompletions;
 
 constexpr WriterRow writerRows[] = {
     // The desktop search's database of what the indexed folders hold. The miner keeps no
@@ -30,6 +31,11 @@ constexpr WriterRow writerRows[] = {
     // Its older version: one store (meta.db and its journal), filled by the same miner in the same
     // way and made again by it.
     {WriterBase::cache, "tracker", writerRebuilt, "the desktop search Tracker", {"tracker-miner-fs", "tracker", nullptr}},
+    // The completions fish writes from every manual page installed (a command's page may be called
+    // "...-recovery-time"), in the caches folder since fish 4 and in the data folder before; fish
+    // writes them anew on its next interactive start when the folder is gone.
+    {WriterBase::cache, "fish/generated_completions", writerGenerated, "the shell fish", {"fish", nullptr, nullptr}},
+    {WriterBase::data, "fish/generated_completions", writerGenerated, "the shell fish", {"fish", nullptr, nullptr}},
     // The clipboard managers' histories: what the user copied, texts and images, kept only there.
     {WriterBase::cache, "xfce4/clipman", writerKeepsRecord, "the clipboard manager Clipman", {"xfce4-clipman-plugin", "xfce4-clipman", nullptr}},
     {WriterBase::config, "copyq", writerKeepsRecord, "the clipboard manager CopyQ", {"copyq", nullptr, nullptr}},

@@ -17,6 +17,10 @@ struct PackagedDataWriter {
     enum class Kind {
         rebuiltIndex, // made again from the user's own files when removed
         usersRecord,  // the user's own record, made of what the user did (a clipboard history)
+        // Completions a shell generates from the installed manual pages and makes again when they
+        // are gone (fish's): only a file that begins as the generator writes it is the program's;
+        // any other there is judged by what it holds.
+        manPageCompletions,
     };
     std::string place; // absolute, on the base folders without links (PlatformLocations)
     Kind kind = Kind::rebuiltIndex;
@@ -24,11 +28,11 @@ struct PackagedDataWriter {
     friend bool operator==(const PackagedDataWriter&, const PackagedDataWriter&) = default;
 };
 
-// The known writers of the user's places: the desktop search's index in the caches folder, and the
-// records of the clipboard managers and the activity log. A place the user's record is kept in
-// adds a danger sign whether or not its package is installed (a program removed, or only unpacked,
-// leaves its record); a place its writer rebuilds is vouched for only by the installed package that
-// writes it, never by its name alone. One place, one writer, named with its package where that is
+// The known writers of the user's places: the desktop search's index in the caches folder, the
+// completions fish generates from the manual pages, and the records of the clipboard managers and
+// the activity log. A place the user's record is kept in adds a danger sign whether or not its
+// package is installed (a program removed, or only unpacked, leaves its record); a place its writer
+// rebuilds is vouched for only by the installed package that writes it, never by its name alone. One place, one writer, named with its package where that is
 // installed ("the clipboard manager Clipman (xfce4-clipman-plugin)"), else without one. Any thread.
 namespace PackagedDataWriters {
 

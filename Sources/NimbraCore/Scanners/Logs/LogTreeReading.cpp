@@ -94,8 +94,9 @@ private:
 // was asked for, or the folder lies on another device or is a bind mount, which a walk leaves out.
 class TreeReader {
 public:
-    TreeReader(int maximumEntries, int deepestLevel, bool readingLines, const LogHeads* heads)
-        : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel), lines_(conversationCheck(readingLines)), heads_(heads)
+    TreeReader(int maximumEntries, int deepestLevel, bool readingLines, const LogHeads* heads, LogTreeReading::Listing listing)
+        : entriesLeft_(maximumEntries), deepestLevel_(deepestLevel), lines_(conversationCheck(readingLines)), heads_(heads),
+          listing_(listing ? listing : static_cast<LogTreeReading::Listing>(&FolderNames::listSorted))
     {
     }
 
@@ -107,7 +108,7 @@ public:
     {
         std::vector<std::string> names;
         std::vector<unsigned char> types;
-        if (FolderNames::listSorted(folderFd, names, &types) != 0)
+        if (listing_(folderFd, names, &types) != 0)
             return Contents::notText;
         // A compressed log too large to check leaves the rest to be read: a file that is no text
         // still keeps the folder out.
@@ -190,6 +191,7 @@ private:
     const int deepestLevel_;
     TextFileSample::SampleCheck lines_;
     const LogHeads* const heads_;
+    const LogTreeReading::Listing listing_;
 };
 
 LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool readingLines, const LogHeads* heads)
@@ -221,7 +223,7 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
 } // namespace
 
 LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel,
-                                             bool measuring, bool readingLines, const LogHeads* heads)
+                                             bool measuring, bool readingLines, const LogHeads* heads, Listing listing)
 {
     if (!isFolder)
         return readLogFile(url, measuring, readingLines, heads);
@@ -240,7 +242,7 @@ LogTreeReading::Reading LogTreeReading::read(const FileURL& url, bool isFolder, 
         tally.emplace(std::uint64_t(st.st_dev));
         tally->addFolder(st);
     }
-    TreeReader reader(maximumEntries, deepestLevel, readingLines, heads);
+    TreeReader reader(maximumEntries, deepestLevel, readingLines, heads, listing);
     reading.contents = withLines(reader.readFolder(fd.get(), heads ? url.native() : std::string(), 1, tally ? &*tally : nullptr),
                                  reader.lines());
     if (reading.contents != Contents::notText && reading.contents != Contents::tooManyEntries && tally)

@@ -5,6 +5,8 @@
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 class LogHeads;
 
@@ -40,13 +42,19 @@ struct Reading {
     std::optional<ItemIdentity> identity;
 };
 
+// How a folder's entries are listed, as FolderNames::listSorted lists them with their types: a test
+// stands in a file system that does not say what its entries are.
+using Listing = int (*)(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types);
+
 // The log at `url`, a folder or a file as the walk found it (a link is never followed: it reads as
 // notText). A folder's tree is read until `maximumEntries` entries or `deepestLevel` levels below
 // it (its own entries are level 1); `measuring` false leaves the measurement and the identity out.
 // `readingLines`: the text read is also asked whether it is a conversation, at no further reading.
 // `heads`, when given, holds what the judge's walk of the same log already read of its files (made
-// with the same readingLines): those files are taken from it instead of being read again.
+// with the same readingLines): those files are taken from it instead of being read again. An entry
+// whose type the listing does not say is examined; one that cannot be (other than gone) was never
+// seen, and reads as notText. `listing`: null for FolderNames::listSorted.
 [[nodiscard]] Reading read(const FileURL& url, bool isFolder, int maximumEntries, int deepestLevel, bool measuring = true,
-                           bool readingLines = false, const LogHeads* heads = nullptr);
+                           bool readingLines = false, const LogHeads* heads = nullptr, Listing listing = nullptr);
 
 } // namespace LogTreeReading

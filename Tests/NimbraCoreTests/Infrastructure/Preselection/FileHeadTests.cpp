@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,4 +140,29 @@ TEST(FileHead, AFileTheRingGaveUpOnIsReadAgainAlone)
     }, ring.get());
     EXPECT_EQ(heads[0], (HeadRead{true, "ls -la\n", false}));
     EXPECT_EQ(heads[1], (HeadRead{true, letter, false})) << "read again, not taken for empty";
+}
+
+// A file the ring read nothing of (nothing at once, -EAGAIN, which never says a file is empty;
+// or its call cancelled or interrupted) was not read: it is read again on its own. The kernel's
+// answers are stood in, as a file system may give them.
+TEST(FileHead, AFileTheRingReadNothingOfIsReadAgainAlone)
+{
+    FixtureHome fixture;
+    const std::string letter = "Dear Ana,\nthe keys are under the mat.\n";
+    fixture.fileWithContents("f/letter", letter);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fixture.native("f/letter").c_str(), &st), 0);
+    const OwnedDescriptor folder(::open(fixture.native("f").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const std::vector<FileHead::ListedFile> files{{"letter", &st}};
+    for (const ssize_t answer : {ssize_t(-EAGAIN), ssize_t(-ECANCELED), ssize_t(-EINTR)}) {
+        HeadRead head;
+        FileHead::readListedMany(folder.get(), files, [&](std::size_t, bool read, const FileHead::Head& found) {
+            head = {read, std::string(found.view()), found.truncated};
+        }, [answer](int, std::span<const HeadReadRing::Request> requests, std::span<HeadReadRing::Result> results) {
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                results[i] = {0, answer};
+        });
+        EXPECT_EQ(head, (HeadRead{true, letter, false})) << "the ring answered " << answer;
+    }
 }

@@ -102,9 +102,9 @@ inline std::string qtCacheFile(std::uint32_t version, const std::string& url, co
 }
 
 // A file of Mesa's shader cache: the driver's keys (version, build id, driver), then the shader.
-inline std::string mesaCacheFile(const std::string& shader)
+inline std::string mesaCacheFile(const std::string& shader, const std::string& driver = "llvmpipe")
 {
-    return std::string("\x01", 1) + "43760e39d1094e7cd03a2664cd1cdf32450a7572" + std::string(1, '\0') + "llvmpipe"
+    return std::string("\x01", 1) + "43760e39d1094e7cd03a2664cd1cdf32450a7572" + std::string(1, '\0') + driver
         + std::string("\0\x08\0\0\0\0", 6) + shader;
 }
 

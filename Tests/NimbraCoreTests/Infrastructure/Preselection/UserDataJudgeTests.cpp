@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -613,6 +614,159 @@ TEST(UserDataJudge, OnlyAStoresOwnEntriesAreItsWriters)
     EXPECT_EQ(measureStore(fixture, "named-by-settings", evidence).note,
               historyNote + QStringLiteral("\nFound in named-by-settings/cache2/entries/") + QString::fromStdString(storeHash(2, 40, true))
                   + QStringLiteral(": your settings name it as a history file."));
+}
+
+namespace {
+
+const std::string storePlainPage = "page 9\nhello\n";
+
+// A page longer than the beginning the judge reads, so that an entry's metadata lies past it.
+std::string storeLongPage(const std::string& lines)
+{
+    std::string page;
+    while (page.size() <= FileHead::headBytes)
+        page += lines;
+    return page;
+}
+
+// Where Firefox puts what a clear lets go (seen so with Firefox ESR run here): the entries it was
+// using go to doomed/<number>, an earlier doomed folder to trash<number>/, to be removed later.
+void geckoLeftovers(FixtureHome& fixture, const QString& cache2)
+{
+    fixture.folder(cache2 + "/entries");
+    for (int i = 0; i < 3; ++i) {
+        fixture.fileWithContents(cache2 + QStringLiteral("/doomed/%1").arg(1051173544 + i),
+                                 StoreFixtures::geckoEntry(storePage(i), storeUrl(i)));
+        fixture.fileWithContents(cache2 + QStringLiteral("/trash74054573/%1").arg(738401748 + i),
+                                 StoreFixtures::geckoEntry(storePage(i), storeUrl(10 + i)));
+    }
+    fixture.fileWithContents(cache2 + "/trash74054573/" + QString::fromStdString(storeHash(20, 40, true)),
+                             StoreFixtures::geckoEntry(storeIrcLog, storeUrl(20)));
+}
+
+// Entries of a Gecko cache: `formed` pages as Firefox writes them (a chat log first), and beside them
+// `others` files named as entries holding `other`, such as an entry cut short before its metadata.
+void geckoEntries(FixtureHome& fixture, const QString& cache2, int formed, int others, const std::string& other)
+{
+    for (int i = 0; i < formed; ++i)
+        fixture.fileWithContents(cache2 + "/entries/" + QString::fromStdString(storeHash(i, 40, true)),
+                                 StoreFixtures::geckoEntry(i == 0 ? storeLongPage(storeIrcLog) : storePage(i), storeUrl(i)));
+    for (int i = 0; i < others; ++i)
+        fixture.fileWithContents(cache2 + "/entries/" + QString::fromStdString(storeHash(30 + i, 40, true)), other);
+}
+
+} // namespace
+
+// What a store lets go is still its own, and one entry that is not formed as its writer's is judged
+// alone: after a clear, the pages in Firefox's doomed and trash folders (a chat log among them) are
+// its entries, and so are the pages of a cache one of whose sampled entries was cut short before its
+// metadata. Where names no longer tell, each file is its entry only where its own bytes show it, and
+// one that shows none is judged by what it holds; a folder where most entries tried are no entries
+// is no store.
+TEST(UserDataJudge, AStoresLeftoversAreItsOwnAndAnEntryCutShortIsJudgedAlone)
+{
+    FixtureHome fixture;
+    geckoLeftovers(fixture, "cleared/cache2");
+    geckoEntries(fixture, "cut-short/cache2", 3, 1, storePlainPage);
+    geckoEntries(fixture, "cut-short-chat/cache2", 3, 1, storeIrcLog);
+    geckoEntries(fixture, "two-cut-short/cache2", 4, 2, storePlainPage);
+    geckoLeftovers(fixture, "doomed-chat/cache2");
+    fixture.fileWithContents("doomed-chat/cache2/doomed/906183183", storeIrcLog);
+    geckoLeftovers(fixture, "trash-chat/cache2");
+    fixture.fileWithContents("trash-chat/cache2/trash74054573/" + QString::fromStdString(storeHash(21, 40, true)), storeIrcLog);
+    geckoEntries(fixture, "mostly-others/cache2", 1, 3, storePlainPage);
+    geckoEntries(fixture, "half-others/cache2", 2, 2, storePlainPage);
+    const QString conversation = conversationNote + QStringLiteral("\nFound in ");
+    const struct {
+        const char* item;
+        std::optional<QString> note;
+    } rows[] = {
+        {"cleared", std::nullopt},
+        {"cut-short", std::nullopt},
+        {"two-cut-short", std::nullopt},
+        {"cut-short-chat", conversation + QString::fromStdString("cut-short-chat/cache2/entries/" + storeHash(30, 40, true))},
+        {"doomed-chat", conversation + QStringLiteral("doomed-chat/cache2/doomed/906183183")},
+        {"trash-chat", conversation + QString::fromStdString("trash-chat/cache2/trash74054573/" + storeHash(21, 40, true))},
+        {"mostly-others", conversation + QString::fromStdString("mostly-others/cache2/entries/" + storeHash(0, 40, true))},
+        {"half-others", conversation + QString::fromStdString("half-others/cache2/entries/" + storeHash(0, 40, true))},
+    };
+    for (const auto& row : rows) {
+        const UserDataJudge::Measured measured = measureStore(fixture, QString::fromLatin1(row.item));
+        EXPECT_EQ(measured.note ? std::optional(measured.note->section(QStringLiteral(": lines"), 0, 0)) : std::nullopt, row.note)
+            << row.item;
+        if (!row.note) {
+            EXPECT_EQ(measured.rebuiltNote, storeNote + QStringLiteral("\nFound in ") + QString::fromLatin1(row.item)
+                                                + QStringLiteral("/cache2: rebuilt by the web engine Gecko (Firefox, Thunderbird)."))
+                << row.item;
+        }
+    }
+}
+
+// Each part of a store's format is what tells its entries: Gecko's metadata must name a URL, an
+// entry's name must be its writer's (forty hex digits, not any forty characters), and the files of
+// Mesa's shader cache must begin with one driver's keys.
+TEST(UserDataJudge, EachPartOfAStoresFormatTellsItsEntries)
+{
+    FixtureHome fixture;
+    for (int i = 0; i < 4; ++i) {
+        fixture.fileWithContents(QString::fromStdString("no-url/cache2/entries/" + storeHash(i, 40, true)),
+                                 StoreFixtures::geckoEntry(storeLongPage(storeCheatSheet), "page" + std::to_string(i)));
+        fixture.fileWithContents(QStringLiteral("drivers/mesa_shader_cache/%1/").arg(10 + i) + QString::fromStdString(storeHash(i, 38, false)),
+                                 StoreFixtures::mesaCacheFile(storeCheatSheet, "driver" + std::to_string(i)));
+    }
+    geckoStore(fixture, "misnamed/cache2", 6);
+    const std::string misnamed = "notes-for-the-contract-with-marta-v2.txt";
+    ASSERT_EQ(misnamed.size(), 40u);
+    fixture.fileWithContents(QString::fromStdString("misnamed/cache2/entries/" + misnamed),
+                             StoreFixtures::geckoEntry(storeLongPage(storeCheatSheet), storeUrl(99)));
+
+    EXPECT_EQ(judgeFirstLineOf(measureStore(fixture, "no-url").note), historyNote) << "metadata naming no URL";
+    EXPECT_EQ(measureStore(fixture, "no-url").rebuiltNote, std::nullopt);
+    EXPECT_EQ(measureStore(fixture, "misnamed").note,
+              historyNote + QString::fromStdString("\nFound in misnamed/cache2/entries/" + misnamed + ": lines such as \"ls -la\"."));
+    EXPECT_EQ(measureStore(fixture, "drivers").rebuiltNote, std::nullopt) << "files of several drivers";
+}
+
+// The completions fish generates from the manual pages are fish's where installed fish writes them
+// (a command's page may be called "...-recovery-time"): known by the header fish's parser writes,
+// never by the folder's name alone. Without fish, and for a file there that fish did not write, what
+// the files hold decides, as anywhere else.
+TEST(UserDataJudge, FishsCompletionsFromTheManualPagesAreFishsWhereItIsInstalled)
+{
+    const auto completions = [](const std::string& command) {
+        return "# " + command + "\n# Autogenerated from man page /usr/share/man/man1/" + command + ".1.gz\ncomplete -c "
+            + command + " -l billing-project -l configuration -l flags-file -l flatten\n";
+    };
+    const std::string recoveryTime = "gcloud_sql_instances_get-latest-recovery-time";
+    FixtureHome fixture;
+    for (const char* item : {"fish", "copied", "written", "elsewhere"}) {
+        const QString place = QString::fromLatin1(item) + QStringLiteral("/generated_completions/");
+        fixture.fileWithContents(place + "Xvfb.fish", completions("Xvfb"));
+        if (std::string_view(item) != "elsewhere")
+            fixture.fileWithContents(place + QString::fromStdString(recoveryTime + ".fish"), completions(recoveryTime));
+    }
+    fixture.fileWithContents("copied/generated_completions/recovery-codes.fish", completions(recoveryTime));
+    fixture.fileWithContents("written/generated_completions/recovery-codes.fish", "# my recovery codes\n4417-0931\n");
+    fixture.fileWithContents(QString::fromStdString("elsewhere/" + recoveryTime + ".fish"), completions(recoveryTime));
+    PreselectionEvidence evidence = judgeUserEvidence();
+    for (const char* item : {"fish", "copied", "written", "elsewhere"}) {
+        evidence.writers.push_back({judgeWithoutLinks(fixture, QString::fromLatin1(item) + QStringLiteral("/generated_completions")),
+                                    PreselectionEvidence::Writer::Kind::manPageCompletions, QStringLiteral("the shell fish (fish)")});
+    }
+
+    const UserDataJudge::Measured installed = measureStore(fixture, "fish", evidence);
+    EXPECT_EQ(installed.note, std::nullopt);
+    EXPECT_EQ(installed.rebuiltNote,
+              storeNote + QStringLiteral("\nFound in fish/generated_completions: rebuilt by the shell fish (fish)."));
+    EXPECT_EQ(measureStore(fixture, "fish").note,
+              recoveryNote + QString::fromStdString("\nFound in fish/generated_completions/" + recoveryTime + ".fish: its name says so."))
+        << "without fish";
+    for (const char* item : {"copied", "written"}) {
+        EXPECT_EQ(measureStore(fixture, QString::fromLatin1(item), evidence).note,
+                  recoveryNote + QStringLiteral("\nFound in %1/generated_completions/recovery-codes.fish: its name says so.").arg(item))
+            << item;
+    }
+    EXPECT_EQ(judgeFirstLineOf(measureStore(fixture, "elsewhere", evidence).note), recoveryNote) << "outside fish's place";
 }
 
 // A folder the settings name for an editor's undo or swap files holds the user's own records,

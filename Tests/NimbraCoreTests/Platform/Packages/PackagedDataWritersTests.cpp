@@ -32,7 +32,10 @@ const QByteArray writersStatus = "Package: xfce4-clipman-plugin\n"
                                  "Status: install ok half-installed\n"
                                  "\n"
                                  "Package: clipit\n"
-                                 "Status: install ok unpacked\n";
+                                 "Status: install ok unpacked\n"
+                                 "\n"
+                                 "Package: fish\n"
+                                 "Status: install ok installed\n";
 
 } // namespace
 
@@ -70,6 +73,8 @@ TEST(PackagedDataWriters, RecordPlacesAreKnownWithoutTheirPackageRebuiltOnesOnly
     std::vector<PackagedDataWriter> expected = {
         {"/home/u/.var/cache/tracker3", Kind::rebuiltIndex, "the desktop search Tracker 3 (tracker-miner-fs)"},
         {"/home/u/.var/cache/tracker", Kind::rebuiltIndex, "the desktop search Tracker (tracker-miner-fs)"},
+        {"/home/u/.var/cache/fish/generated_completions", Kind::manPageCompletions, "the shell fish (fish)"},
+        {"/home/u/.local/share/fish/generated_completions", Kind::manPageCompletions, "the shell fish (fish)"},
         {"/home/u/.var/cache/xfce4/clipman", Kind::usersRecord, "the clipboard manager Clipman (xfce4-clipman-plugin)"},
     };
     expected.insert(expected.end(), records.begin(), records.end());

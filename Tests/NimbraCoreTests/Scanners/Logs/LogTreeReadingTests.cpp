@@ -7,15 +7,19 @@
 #include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <unistd.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +62,54 @@ bool writtenAfterFork(const FileURL& url, std::size_t size, char fill)
     return written;
 }
 
+// A file system that does not say what its entries are (XFS made without file types, some network
+// and FUSE file systems): every type is left unknown.
+int listingUntyped(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
+{
+    const int error = FolderNames::listSorted(folderFd, names, types);
+    types->assign(names.size(), DT_UNKNOWN);
+    return error;
+}
+
+// Such a listing naming one more entry that cannot be examined (as one in a folder the user may
+// list but not enter), and one gone since.
+int listingOneUnexamined(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
+{
+    const int error = listingUntyped(folderFd, names, types);
+    names.push_back(std::string(NAME_MAX + 1, 'x'));
+    types->push_back(DT_UNKNOWN);
+    return error;
+}
+
+int listingOneGone(int folderFd, std::vector<std::string>& names, std::vector<unsigned char>* types)
+{
+    const int error = listingUntyped(folderFd, names, types);
+    names.push_back("gone.log");
+    types->push_back(DT_UNKNOWN);
+    return error;
+}
+
 } // namespace
+
+// Where the listing does not say what an entry is, the entry is examined: a folder is entered, a
+// file read, and the log measured as where it says. One that cannot be examined was never seen, so
+// the log is no text that can be offered; one gone meanwhile holds nothing to read.
+TEST(LogTreeReading, AnEntryTheListingDoesNotTypeIsExaminedAndOneThatCannotBeIsNoText)
+{
+    FixtureHome fixture;
+    makeMixedLogFolder(fixture);
+    fixture.file("binary/a.log", 100, 'a');
+    fixture.file("binary/deep/db/000003.log", 100, '\0');
+    const auto read = [&](const char* log, LogTreeReading::Listing listing) {
+        return LogTreeReading::read(fixture.url(log), true, enoughEntries, enoughLevels, true, false, nullptr, listing);
+    };
+    const LogTreeReading::Reading untyped = read("logs", listingUntyped);
+    EXPECT_EQ(untyped.contents, Contents::text);
+    EXPECT_EQ(untyped.measurement, ApfsSizeCalculator::measure(fixture.url("logs")));
+    EXPECT_EQ(read("binary", listingUntyped).contents, Contents::notText) << "a binary file deep inside";
+    EXPECT_EQ(read("logs", listingOneUnexamined).contents, Contents::notText) << "an entry that cannot be examined";
+    EXPECT_EQ(read("logs", listingOneGone).contents, Contents::text) << "an entry gone meanwhile";
+}
 
 // Reading a log folder to its end measures it as a walk of it does, bytes, files with several names
 // and all, and names it as its path does: the folder is not walked a second time for its size.
