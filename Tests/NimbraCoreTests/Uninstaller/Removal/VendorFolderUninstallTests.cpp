@@ -46,7 +46,7 @@ protected:
 // as App1; Tool2, its link and the vendor's folder stay, and the record names Tool2.
 TEST_F(VendorFolderUninstall, AVendorsOtherProgramItsLinkAndTheVendorFolderStayInTheHome)
 {
-    for (const QString place : {QStringLiteral("Applications"), QStringLiteral(".local/opt")}) {
+    for (const QString& place : {QStringLiteral("Applications"), QStringLiteral(".local/opt")}) {
         SCOPED_TRACE(place.toStdString());
         const QString vendor = "home/" + place + "/Vendor";
         const FileURL app1 = program(vendor + "/App1/app1");
