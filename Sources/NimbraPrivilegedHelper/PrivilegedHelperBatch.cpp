@@ -62,7 +62,8 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
       cancelRequested_(std::move(cancelRequested)),
       remover_(environment.systemRoot, environment.trustedOwner,
                [this](const std::string& systemPath) { return ownersOf(systemPath); }),
-      launchers_(environment.systemRoot), programFolders_(environment.systemRoot)
+      launchers_(environment.systemRoot), programs_(environment.systemRoot, environment.trustedOwner),
+      programFolders_(environment.systemRoot)
 {
 }
 
@@ -70,7 +71,11 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
 {
     collect(manifest);
     // An application's parts go together or not at all: its launcher never goes without its folder.
-    if (const auto refusal = partsRefusal(manifest)) {
+    // A plan that names a package never to go is no plan the user side writes: none of it is done.
+    auto refusal = partsRefusal(manifest);
+    if (!refusal)
+        refusal = packagesRefusal(manifest);
+    if (refusal) {
         for (const Line& line : manifest.lines) {
             if (PrivilegedUninstallManifest::reportsOnRemoval(line.action) && !answered_.count(line.index))
                 report(skip, line.index, *refusal);
@@ -253,14 +258,6 @@ std::optional<std::string> PrivilegedHelperBatch::launcherRefusal(const std::str
     if (const auto verdict = launchers_.debianLauncher(launcher, entry); verdict != PrivilegedLauncherCheck::Verdict::launcher)
         return PrivilegedLauncherCheck::refusal(verdict);
     return listingRefusal(package, entry, notOwnerMessage);
-}
-
-std::optional<std::string> PrivilegedHelperBatch::programRefusal(const std::string& package, const std::string& program) const
-{
-    const auto inSystem = remover_.systemPath(program);
-    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
-        return "Not in a place that administrator removal may change.";
-    return listingRefusal(package, *inSystem, notProgramHolderMessage);
 }
 
 std::optional<std::string> PrivilegedHelperBatch::listingRefusal(const std::string& package, const std::string& systemPath,

@@ -3,6 +3,7 @@
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
 #include "NimbraPrivilegedHelper/PrivilegedProgramFolderCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
@@ -30,10 +31,20 @@
 //
 // Debian packages the user approved to go with the application (REMOVE_WITH, REMOVE_PROGRAM) go in
 // that same run: those that install the application's launchers, each checked as the application's
-// own launcher line is, those that hold the program its launchers start, each while dpkg records
-// that program as its own, and those apt removes along with them. A simulation of removing the application's
+// own launcher line is, those that hold the program its launchers start, and those apt removes
+// along with them. A package holding the program goes only while the program is one a launcher of
+// the application starts, as the helper finds it itself (PrivilegedLauncherProgram) from the
+// launcher the line names and those the application's package and its launchers' packages
+// install, leaving out a launcher whose program only runs a file of those packages or is handed a
+// program no package holds; while dpkg records the program as the package's; and while the package
+// installs no launcher of its own (it would be another application's). A simulation of removing the application's
 // package and the packages of its launchers and its program must take every approved package and
 // no other, and install nothing; otherwise nothing is removed and every line says why.
+//
+// Before anything is done, a manifest whose package lines (REMOVE_PACKAGE, REMOVE_WITH,
+// REMOVE_PROGRAM) name a package of the base system, or whose program's package is not as above,
+// is refused whole: a plan the user side writes never names one, and apt would take most of them
+// without a word.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
@@ -44,6 +55,13 @@ public:
     static constexpr const char* notTakenMessage = "Nothing was removed: removing the app no longer takes: ";
     static constexpr const char* notOwnerMessage = "The package does not own this application's launcher.";
     static constexpr const char* notProgramHolderMessage = "The package does not hold the program of this application's launcher.";
+    static constexpr const char* notStartedMessage = "None of the application's launchers starts this program.";
+    static constexpr const char* anotherApplicationsMessage =
+        "The program is another application's: its package installs launchers of its own.";
+    static constexpr const char* unknownLaunchersMessage = "Cannot tell whether the package installs launchers of its own.";
+    static constexpr const char* baseSystemMessage =
+        "It belongs to the base system (essential, required, important or protected), which is never removed.";
+    static constexpr const char* unknownBaseSystemMessage = "Cannot tell whether it belongs to the base system: dpkg's status could not be read.";
 
     // cancelRequested: whether the user cancelled the run (PrivilegedRemovalHelper); unset, never.
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
@@ -78,6 +96,10 @@ private:
     // Why a part of the application (REMOVE_PART) would not go, naming it; none when every part
     // would (or is gone already).
     [[nodiscard]] std::optional<std::string> partsRefusal(const PrivilegedUninstallManifest& manifest) const;
+    // Why a package the manifest names for apt's run is never to go (see the class comment),
+    // naming it; none when each may.
+    [[nodiscard]] std::optional<std::string> packagesRefusal(const PrivilegedUninstallManifest& manifest) const;
+    [[nodiscard]] std::optional<std::string> baseSystemRefusal(const PrivilegedUninstallManifest& manifest) const;
     void removeTarget(const Line& line);
     // Why a target directly in the packages' launcher folder is no application's launcher; none
     // for any other target and for one that is missing (the remover answers it).
@@ -85,9 +107,21 @@ private:
     void removeDebianPackage(const Line& line);
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
-    // Why the package is not asked for as the holder of the program: the path is not below the
-    // system root, or dpkg does not record it as the package's.
-    [[nodiscard]] std::optional<std::string> programRefusal(const std::string& package, const std::string& program) const;
+    // Why the package is not asked for as the holder of the program for the application of the
+    // line: the path is not below the system root, no launcher of the application starts it, dpkg
+    // does not record it as the package's, or the package installs launchers of its own.
+    [[nodiscard]] std::optional<std::string> programRefusal(const Line& line, const std::vector<Alongside>& alongside,
+                                                            const std::string& package, const std::string& program) const;
+    // The programs (each path of PrivilegedLauncherProgram::Found::chain) the application's
+    // launchers start, but for a launcher whose program runs a file of the application's own
+    // packages (an engine, a runner) or is handed a program no package holds (which is then the
+    // application's program), or one handed anything it cannot tell of.
+    [[nodiscard]] std::set<std::string> startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const;
+    [[nodiscard]] bool startsAnotherProgram(const PrivilegedLauncherProgram::Found& found,
+                                            const std::vector<std::string>& ownPackages) const;
+    // The launchers dpkg records for the package in the packages' launcher folders, as the system
+    // names them; none when dpkg cannot tell.
+    [[nodiscard]] std::optional<std::vector<std::string>> launchersListedBy(const std::string& package) const;
     // Why the package does not pass for the one dpkg records the path (as the system names it)
     // under: dpkg cannot tell, or names other owners (notListedMessage).
     [[nodiscard]] std::optional<std::string> listingRefusal(const std::string& package, const std::string& systemPath,
@@ -172,6 +206,7 @@ private:
     std::function<bool()> cancelRequested_;
     PrivilegedTargetRemover remover_;
     PrivilegedLauncherCheck launchers_;
+    PrivilegedLauncherProgram programs_;
     PrivilegedProgramFolderCheck programFolders_;
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed

@@ -77,7 +77,8 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         if (gone.count(other.name))
             continue;
         if (other.holdsProgram || namesLauncher(other.launcher)) {
-            auto refusal = other.holdsProgram ? programRefusal(other.name, other.launcher) : launcherRefusal(other.name, other.launcher);
+            auto refusal = other.holdsProgram ? programRefusal(line, alongside, other.name, other.launcher)
+                                              : launcherRefusal(other.name, other.launcher);
             if (refusal)
                 return other.name + ": " + *refusal;
             roots.push_back(other.name);

@@ -160,6 +160,21 @@ ProcessRunOptions packageOwnerName(const std::string& package)
     return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${binary:Package}\n", "--", package}, 60s);
 }
 
+ProcessRunOptions packageFiles(const std::string& package)
+{
+    return command(AdministratorPlaces::dpkgQuery, {"--listfiles", "--", package}, 60s);
+}
+
+std::vector<std::string> parseListedPaths(std::string_view output)
+{
+    std::vector<std::string> paths;
+    KernelFiles::forEachLine(output, [&](std::string_view line) {
+        if (!line.empty() && line.front() == '/')
+            paths.emplace_back(line);
+    });
+    return paths;
+}
+
 ProcessRunOptions packageConffiles(const std::string& package)
 {
     return command(AdministratorPlaces::dpkgQuery, {"--show", "--showformat=${Conffiles}\n", "--", package}, 60s);

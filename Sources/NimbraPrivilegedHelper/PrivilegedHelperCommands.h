@@ -40,6 +40,10 @@ namespace PrivilegedHelperCommands {
 // The package's name as dpkg's search writes its owners: with the architecture where the name
 // alone would not tell which package it is ("libc6:amd64", "xterm:i386"), else without ("xterm").
 [[nodiscard]] ProcessRunOptions packageOwnerName(const std::string& package);
+// The paths dpkg records as the package's, one a line (among lines about diversions).
+[[nodiscard]] ProcessRunOptions packageFiles(const std::string& package);
+// The absolute paths of that answer.
+[[nodiscard]] std::vector<std::string> parseListedPaths(std::string_view output);
 // The configuration files dpkg records for the package, one " <path> <digest>[ <flag>...]" a line.
 [[nodiscard]] ProcessRunOptions packageConffiles(const std::string& package);
 // The absolute paths of that answer.

@@ -8,6 +8,7 @@
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr qint64 largestNamingLauncher = 64 * 1024;
-constexpr const char* systemProgramFolders[] = {"usr/local/bin", "usr/local/sbin", "usr/bin",        "usr/sbin",
-                                                "bin",           "sbin",           "usr/local/games", "usr/games"};
 
 std::optional<std::string> followedPath(const std::string& path)
 {
@@ -28,11 +27,10 @@ std::optional<std::string> followedPath(const std::string& path)
     return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
 }
 
-OwnedDescriptor openBelowRoot(const std::vector<std::string>& rootPieces, const char* folder)
+// The folder, reached from "/" without following a link.
+OwnedDescriptor openSystemFolder(const FileURL& folder)
 {
-    std::vector<std::string> pieces = rootPieces;
-    for (std::string& piece : SafetyBlocklistRules::pathPieces(FileURL::fromNative(std::string("/") + folder)))
-        pieces.push_back(std::move(piece));
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(folder);
     ValidatedPathWalker::FolderWalk walk = ValidatedPathWalker::openFolders(pieces, pieces.size());
     return walk.error == 0 && walk.folder ? std::move(walk.folder) : OwnedDescriptor();
 }
@@ -85,7 +83,7 @@ std::optional<std::string> PrivilegedProgramFolderCheck::refusal(const std::stri
     if (pieces.size() != rootPieces_.size() + 2 || !std::equal(rootPieces_.begin(), rootPieces_.end(), pieces.begin())
         || pieces[rootPieces_.size()] != "opt" || FolderNames::isHidden(pieces.back()) || pieces.back() == "..")
         return std::nullopt;
-    const OwnedDescriptor opt = openBelowRoot(rootPieces_, "opt");
+    const OwnedDescriptor opt = openSystemFolder(systemRoot_.appendingNative("opt"));
     struct stat st {};
     if (!opt || ::fstatat(opt.get(), pieces.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
@@ -114,16 +112,16 @@ std::vector<std::string> PrivilegedProgramFolderCheck::namedPrograms() const
 {
     std::vector<std::string> programs;
     for (const char* launchers : AdministratorPlaces::packageLauncherFolders) {
-        if (const OwnedDescriptor folder = openBelowRoot(rootPieces_, launchers))
+        if (const OwnedDescriptor folder = openSystemFolder(systemRoot_.appendingNative(launchers)))
             addLauncherPrograms(folder.get(), AdministratorPlaces::deepestLauncherFolders, programs);
     }
-    for (const char* commands : systemProgramFolders) {
-        const OwnedDescriptor folder = openBelowRoot(rootPieces_, commands);
+    for (const FileURL& commands : PlatformLocations::systemProgramFolders(systemRoot_)) {
+        const OwnedDescriptor folder = openSystemFolder(commands);
         std::vector<std::string> names;
         std::vector<unsigned char> types;
         if (!folder || FolderNames::listSorted(folder.get(), names, &types) != 0)
             continue;
-        const std::string place = systemRoot_.appendingNative(commands).native();
+        const std::string place = commands.native();
         for (std::size_t i = 0; i < names.size(); ++i) {
             struct stat st {};
             const bool link = types[i] == DT_LNK

@@ -11,10 +11,11 @@
 // "/opt/Vendor/Tool2/tool2", linked as /usr/local/bin/tool2), and the user side names such a folder
 // only when all it holds is one application's. The programs inside it that the system's launchers
 // name by path (in AdministratorPlaces::packageLauncherFolders, down to deepestLauncherFolders) and
-// those the links of the system's program folders lead to must all lie in the folder of one of them
-// or below it; otherwise the folder holds another application's program and is refused, whichever
-// launcher the manifest removes with it. Reads only the system's own folders, reached from the
-// system root without following a link, and launchers of 64 KiB at most. Blocking; any thread.
+// those the links of the system's program folders (PlatformLocations::systemProgramFolders) lead
+// to must all lie in the folder of one of them or below it; otherwise the folder holds another
+// application's program and is refused, whichever launcher the manifest removes with it. Reads
+// only the system's own folders, reached from "/" without following a link, and launchers of 64
+// KiB at most. Blocking; any thread.
 class PrivilegedProgramFolderCheck {
 public:
     explicit PrivilegedProgramFolderCheck(FileURL systemRoot);

@@ -47,6 +47,9 @@ TEST(PrivilegedHelperCommands, ReadsTheAnswersOfThePackageTools)
         EXPECT_FALSE(C::parseConffileOwners(unreadable)) << unreadable;
     EXPECT_EQ(C::parseConffiles("\n /etc/foo/a.conf 0123abc\n /etc/foo/old.conf 4567 obsolete\nnot a path\n"),
               (std::vector<std::string>{"/etc/foo/a.conf", "/etc/foo/old.conf"}));
+    EXPECT_EQ(C::parseListedPaths("/.\n/usr/bin\n/usr/bin/foo\ndiverted by bar to: /usr/bin/foo.real\n"
+                                  "package diverts others to: /usr/bin/baz.distrib\n/usr/share/applications/foo.desktop\n"),
+              (std::vector<std::string>{"/.", "/usr/bin", "/usr/bin/foo", "/usr/share/applications/foo.desktop"}));
     EXPECT_EQ(C::errorSummary("W: warning\nE: Could not get lock\nE: Unable to lock\n", "fallback"), "Unable to lock");
     EXPECT_EQ(C::errorSummary("  error: snap \"x\" has\n\"running\" apps  ", "fallback"), "error: snap \"x\" has \"running\" apps");
     EXPECT_EQ(C::errorSummary(" \n", "fallback"), "fallback");

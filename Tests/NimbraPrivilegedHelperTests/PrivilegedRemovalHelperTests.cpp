@@ -101,8 +101,8 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
 }
 
 // The parts of an application installed by hand go together: when one of them would be refused
-// (its folder holds a package's files), nothing of the manifest goes, and every answer names the
-// refused part and why.
+// (its folder holds a package's files, its launcher among the packages' launchers is no
+// application's), nothing of the manifest goes, and every answer names the refused part and why.
 TEST_F(PrivilegedHelperTest, AnApplicationsPartsGoTogetherOrNotAtAll)
 {
     const auto partLine = [this](int index, const QString& relative) {
@@ -112,26 +112,35 @@ TEST_F(PrivilegedHelperTest, AnApplicationsPartsGoTogetherOrNotAtAll)
     const struct {
         const char* name;
         QString folderOwner; // dpkg-query's answer for /opt/mixed, empty for none
-        bool goes;
-    } cases[] = {{"a package's files in its folder", "mixed-data: /opt/mixed\n", false}, {"its own files alone", {}, true}};
+        const char* launcher;
+        const char* refusedPart; // empty when every part goes
+        const char* reason;
+    } cases[] = {
+        {"a package's files in its folder", "mixed-data: /opt/mixed\n", applicationEntry, "opt/mixed",
+         "Owned by the package mixed-data: only its package manager removes it."},
+        {"its launcher no application's", {}, "[Desktop Entry]\nType=Link\nURL=https://x\n", "usr/share/applications/mixed.desktop",
+         "Not an application launcher."},
+        {"its own files alone", {}, applicationEntry, "", ""},
+    };
     for (const auto& c : cases) {
         tools.reset();
         fixture.file("root/opt/mixed/run.sh", 8);
-        fixture.fileWithContents("root/usr/share/applications/mixed.desktop", applicationEntry);
+        fixture.fileWithContents("root/usr/share/applications/mixed.desktop", c.launcher);
         fixture.file("root/etc/xdg/autostart/mixed.desktop", 8);
         if (!c.folderOwner.isEmpty())
             tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/mixed"}, ProcessOutput{0, c.folderOwner, {}});
         tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{1, {}, QStringLiteral("dpkg-query: no path found\n")});
 
-        const Run result = run(partLine(0, "usr/share/applications/mixed.desktop") + partLine(1, "opt/mixed")
+        // The folder comes before the launcher: nothing goes before every part passed.
+        const Run result = run(partLine(0, "opt/mixed") + partLine(1, "usr/share/applications/mixed.desktop")
                                + removeLine(2, "etc/xdg/autostart/mixed.desktop"));
 
+        const bool goes = std::string(c.refusedPart).empty();
         for (const char* part : {"root/usr/share/applications/mixed.desktop", "root/opt/mixed", "root/etc/xdg/autostart/mixed.desktop"})
-            EXPECT_EQ(exists(part), !c.goes) << c.name << ": " << part;
-        if (c.goes)
+            EXPECT_EQ(exists(part), !goes) << c.name << ": " << part;
+        if (goes)
             continue;
-        const std::string refused = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + systemPath("opt/mixed")
-            + ": Owned by the package mixed-data: only its package manager removes it.";
+        const std::string refused = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + systemPath(c.refusedPart) + ": " + c.reason;
         EXPECT_EQ(result.out, lines({"SKIP\t0\t" + refused, "SKIP\t1\t" + refused, "SKIP\t2\t" + refused})) << c.name;
     }
 }
@@ -1026,8 +1035,8 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
 // only when apt then takes exactly what was approved.
 TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsIt)
 {
-    fixture.fileWithContents("root/usr/share/applications/player.desktop", applicationEntry);
-    fixture.fileWithContents("root/usr/bin/player", "#!/bin/sh\n");
+    systemFile("usr/share/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=Player\nExec=player\n", 0644);
+    systemFile("usr/bin/player", "#!/bin/sh\n", 0755);
     const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + systemPath("usr/share/applications/player.desktop")
         + "\n1\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + "\n";
     const struct {
@@ -1038,8 +1047,10 @@ TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsI
     } cases[] = {
         {"it holds the program", "player-bin", "Remv player [1]\nRemv player-bin [1]\n", lines({"OK\t0\tremoved", "OK\t1\tremoved"})},
         {"another package holds it", "player-extra", "Remv player [1]\nRemv player-bin [1]\n",
-         lines({"SKIP\t0\tplayer-bin: The package does not hold the program of this application's launcher.",
-                "SKIP\t1\tplayer-bin: The package does not hold the program of this application's launcher."})},
+         lines({std::string("SKIP\t0\t") + PrivilegedUninstallManifest::packageRefusedPrefix
+                    + "player-bin: The package does not hold the program of this application's launcher.",
+                std::string("SKIP\t1\t") + PrivilegedUninstallManifest::packageRefusedPrefix
+                    + "player-bin: The package does not hold the program of this application's launcher."})},
         {"apt would take another package", "player-bin", "Remv player [1]\nRemv player-bin [1]\nRemv remote [1]\n",
          lines({"SKIP\t0\tNothing was removed: the package manager would now also remove packages that were not approved: remote.",
                 "SKIP\t1\tNothing was removed: the package manager would now also remove packages that were not approved: remote."})},

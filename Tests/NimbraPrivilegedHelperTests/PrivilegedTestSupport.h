@@ -104,9 +104,10 @@ private:
     std::vector<ProcessRunOptions> calls_;
 };
 
-// A system root in a fixture ("root/" with the places of administrator removal, mode 0755), the
-// user's temporary folder beside it ("tmp/") and room for things outside the root ("outside/").
-// The helper runs as the test user, which stands in for root as the owner of the system folders.
+// A system root in a fixture ("root/" with the places of administrator removal, mode 0755, and an
+// empty dpkg status), the user's temporary folder beside it ("tmp/") and room for things outside
+// the root ("outside/"). The helper runs as the test user, which stands in for root as the owner of
+// the system folders.
 class PrivilegedHelperTest : public ::testing::Test {
 public:
     struct Run {
@@ -122,6 +123,8 @@ public:
             systemFolder(place);
         fixture.folder("tmp");
         fixture.folder("outside");
+        // dpkg's status, which the helper reads for the packages of the base system: none here.
+        fixture.fileWithContents("root/var/lib/dpkg/status", "");
     }
 
     [[nodiscard]] FileURL root() const { return fixture.url("root"); }
@@ -138,6 +141,15 @@ public:
             path += '/' + piece;
             fixture.setMode(path, 0755);
         }
+    }
+
+    // A file below the root with this mode, every folder on the way with mode 0755.
+    FileURL systemFile(const QString& relative, const std::string& contents, mode_t mode)
+    {
+        systemFolder(relative.section('/', 0, -2));
+        const FileURL file = fixture.fileWithContents("root/" + relative, contents);
+        fixture.setMode("root/" + relative, mode);
+        return file;
     }
 
     // The identity field of an entry below the root as the search records it now: "none" when it

@@ -244,7 +244,8 @@ TEST_F(PrivilegedRunnerTest, WritesThePackagesOnlyTheApplicationNeedsLastAndCoun
 // takes exactly those.
 TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughTheHelper)
 {
-    fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=w\n");
+    systemFile("usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite\n", 0644);
+    systemFile("usr/bin/suite", "#!/bin/sh\n", 0755);
     const FileURL writer = system("usr/share/applications/writer.desktop");
     PrivilegedUninstallPlan plan;
     plan.removeBundleURL = writer;
@@ -286,6 +287,17 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     EXPECT_THAT(removed, IsEmpty());
 
     simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
+    // A program the application's launcher does not start: nothing goes, and every outcome names
+    // the package refused and why.
+    PrivilegedUninstallPlan otherProgram = plan;
+    otherProgram.packagesAlongside.back().program = system("usr/bin/suite-other");
+    const QString notStarted = QString::fromLatin1(PrivilegedUninstallManifest::packageRefusedPrefix)
+        + "suite-bin: None of the application's launchers starts this program.";
+    EXPECT_THAT(summaries(run(otherProgram, throughHelper)),
+                ElementsAre(Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0},
+                            Summary{OutcomeStatus::skipped, notStarted, 0}, Summary{OutcomeStatus::skipped, notStarted, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+
     const auto outcomes = run(plan, throughHelper);
 
     EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer.native() + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer.native()

@@ -467,6 +467,15 @@ constexpr Translation outcomeTable[] = {
     {"The package does not own this application's launcher.", "Gói này không sở hữu trình khởi chạy của ứng dụng."},
     {"The package does not hold the program of this application's launcher.",
      "Gói này không chứa chương trình mà trình khởi chạy của ứng dụng chạy."},
+    {"None of the application's launchers starts this program.", "Không trình khởi chạy nào của ứng dụng chạy chương trình này."},
+    {"The program is another application's: its package installs launchers of its own.",
+     "Chương trình này thuộc về một ứng dụng khác: gói của nó cài trình khởi chạy riêng."},
+    {"Cannot tell whether the package installs launchers of its own.",
+     "Không xác định được gói này có cài trình khởi chạy riêng hay không."},
+    {"It belongs to the base system (essential, required, important or protected), which is never removed.",
+     "Gói này thuộc hệ thống nền (thiết yếu, bắt buộc, quan trọng hoặc được bảo vệ), vốn không bao giờ bị gỡ."},
+    {"Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
+     "Không xác định được gói này có thuộc hệ thống nền hay không: không đọc được trạng thái của dpkg."},
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
     {"The manifest is too large.", "Danh sách xóa quá lớn."},
@@ -892,18 +901,28 @@ QString noteOrSame(const QString& text)
     return vietnameseNote(text).value_or(text);
 }
 
-// "Nothing of the app was removed: the administrator helper refused <path>: <why>", with the
-// reason translated as it reads alone.
-std::optional<QString> refusedPartNote(const QString& text)
+// "<opening><what was refused>: <why>" in Vietnamese, what was refused as it stands and the reason
+// translated as it reads alone; none for a text that does not begin so.
+std::optional<QString> refusalNamingNote(const QString& text, const char* opening, const QString& vietnameseOpening)
 {
-    static const QString opening = QString::fromLatin1(PrivilegedUninstallManifest::partsRefusedPrefix);
-    if (!text.startsWith(opening))
+    const QString english = QString::fromLatin1(opening);
+    if (!text.startsWith(english))
         return std::nullopt;
-    const qsizetype colon = text.indexOf(QStringLiteral(": "), opening.size());
-    if (colon <= opening.size())
+    const qsizetype colon = text.indexOf(QStringLiteral(": "), english.size());
+    if (colon <= english.size())
         return std::nullopt;
-    return QStringLiteral("Không gỡ phần nào của ứng dụng: chương trình trợ giúp quản trị đã từ chối ")
-        + text.mid(opening.size(), colon - opening.size()) + QStringLiteral(": ") + noteOrSame(text.mid(colon + 2));
+    return vietnameseOpening + text.mid(english.size(), colon - english.size()) + QStringLiteral(": ") + noteOrSame(text.mid(colon + 2));
+}
+
+// "Nothing of the app was removed: the administrator helper refused <path>: <why>" and "Nothing was
+// removed: the administrator helper refused the package <name>: <why>".
+std::optional<QString> helperRefusalNote(const QString& text)
+{
+    if (auto note = refusalNamingNote(text, PrivilegedUninstallManifest::partsRefusedPrefix,
+                                      QStringLiteral("Không gỡ phần nào của ứng dụng: chương trình trợ giúp quản trị đã từ chối ")))
+        return note;
+    return refusalNamingNote(text, PrivilegedUninstallManifest::packageRefusedPrefix,
+                             QStringLiteral("Không gỡ gì cả: chương trình trợ giúp quản trị đã từ chối gói "));
 }
 
 // --- Command-line packages: lock reasons and the uninstaller's outcomes ---
@@ -1133,7 +1152,7 @@ std::optional<QString> vietnameseNote(const QString& text)
         return note;
     if (auto note = keptWorktreeNote(text))
         return note;
-    if (auto note = refusedPartNote(text))
+    if (auto note = helperRefusalNote(text))
         return note;
     if (auto note = outcomeNote(text))
         return note;

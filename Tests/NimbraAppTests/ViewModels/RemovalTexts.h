@@ -52,7 +52,7 @@ inline std::vector<Text> all()
     const QString program = QStringLiteral("/usr/bin/code-oss");
     // Besides the item's own values, the names a text gives a product or a rule.
     const QStringList itemValues{name, path.path(), volume.path(), program, QStringLiteral("Docker Desktop"),
-                                 QStringLiteral("snap"), QStringLiteral("ssh"), QStringLiteral("apt-get"),
+                                 QStringLiteral("snap"), QStringLiteral("ssh"), QStringLiteral("apt-get"), QStringLiteral("dpkg"),
                                  QStringLiteral("Korvane")};
     std::vector<Text> texts;
     const auto add = [&](const QString& text) { texts.push_back({text, itemValues}); };
@@ -120,6 +120,11 @@ inline std::vector<Text> all()
              "Not an item that administrator removal may change.",
              "The package does not own this application's launcher.",
              "The package does not hold the program of this application's launcher.",
+             "None of the application's launchers starts this program.",
+             "The program is another application's: its package installs launchers of its own.",
+             "Cannot tell whether the package installs launchers of its own.",
+             "It belongs to the base system (essential, required, important or protected), which is never removed.",
+             "Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
              "Not this snap's launcher.",
              "Not an application launcher.",
              "The application's launcher is missing.",
@@ -153,6 +158,13 @@ inline std::vector<Text> all()
         + program + QStringLiteral(": only its package manager removes it."));
     add(QString::fromUtf8(PrivilegedUninstallManifest::partsRefusedPrefix) + volume.path() + QStringLiteral(": ")
         + SafetyViolationError::changedSinceScan(path).errorDescription());
+    // The refusal of a whole plan for a package the administrator helper never lets go, naming it.
+    const QString package = QStringLiteral("vlc-bin");
+    for (const char* reason : {"None of the application's launchers starts this program.",
+                               "It belongs to the base system (essential, required, important or protected), which is never removed."})
+        texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::packageRefusedPrefix) + package + QStringLiteral(": ")
+                             + QString::fromUtf8(reason),
+                         itemValues + QStringList{package}});
     add(QStringLiteral("Its package went, but another package still installs its launcher: the app stays installed."));
     add(QStringLiteral("The package manager could not be asked what goes with it."));
     add(QStringLiteral("The administrator helper is missing: ") + program);

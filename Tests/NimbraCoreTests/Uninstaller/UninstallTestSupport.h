@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 // An executor over a fixture system whose tools, Trash and administrator batch the test plays:
 // the Trash takes an item out of the tree and keeps its path, the batch keeps its plan and answers
@@ -33,7 +36,9 @@ public:
         return AppUninstallExecutor({system.locations(), system.root, trash ? trash : std::move(fakeTrash),
                                      [this](const FileURL& unit) { bootedOut.push_back(unit); },
                                      [this](const RunningAppsSnapshot& snapshot) {
-                                         RunningAppsSnapshot merged = snapshot;
+                                         // As the live capture: the process table of every user merged in.
+                                         RunningAppsSnapshot merged = RunningProcessInspector::merged(
+                                             snapshot, [this] { return processTable; }, ::getuid());
                                          merged.executablePaths.unite(extraExecutables);
                                          return merged;
                                      },
@@ -98,6 +103,8 @@ public:
     TrashFunction trash; // when set, the Trash the executor uses instead of the one that keeps paths
     std::vector<FileURL> bootedOut;
     QSet<QString> extraExecutables;
+    // The process table the capture reads, owners included.
+    std::vector<RunningProcessEntry> processTable;
     std::vector<PrivilegedUninstallPlan> plans;
     PrivilegedUninstallRunner::Executor answer = &allRemoved;
     std::vector<ProcessRunOptions> tools;

@@ -475,6 +475,14 @@ std::vector<FileURL> PlatformLocations::programFolders(const FileURL& systemRoot
 {
     // Debian's ~/.profile puts both on the search path of the session, ~/.local/bin first.
     std::vector<FileURL> folders{home_.appendingNative(".local/bin"), home_.appendingNative("bin")};
+    for (FileURL& folder : systemProgramFolders(systemRoot))
+        folders.push_back(std::move(folder));
+    return folders;
+}
+
+std::vector<FileURL> PlatformLocations::systemProgramFolders(const FileURL& systemRoot)
+{
+    std::vector<FileURL> folders;
     for (const char* folder : {"usr/local/sbin", "usr/local/bin", "usr/sbin", "usr/bin", "sbin", "bin", "usr/local/games", "usr/games"})
         folders.push_back(systemRoot.appendingNative(folder));
     return folders;

@@ -194,6 +194,9 @@ public:
     // /usr/local/bin, /usr/sbin, /usr/bin, /sbin, /bin, /usr/local/games and /usr/games below
     // systemRoot.
     [[nodiscard]] std::vector<FileURL> programFolders(const FileURL& systemRoot) const;
+    // Those of them that are the system's, in that order: the search path of a program that reads
+    // nothing of any user's.
+    [[nodiscard]] static std::vector<FileURL> systemProgramFolders(const FileURL& systemRoot);
     // Where packages put the services they ship: /usr/lib/systemd/system, /usr/lib/systemd/user,
     // /lib/systemd/system, /lib/systemd/user.
     [[nodiscard]] static std::vector<FileURL> packagedServiceFolders(const FileURL& systemRoot);

@@ -49,7 +49,12 @@
 //                     approved to go in that same run because it holds the program the
 //                     application's launchers start (a metapackage's launcher runs another
 //                     package's program); asked for by name like a launcher's package, and only
-//                     while dpkg records that path as the package's
+//                     while that path is what a launcher of the application starts, as the helper
+//                     finds it from files only the administrator can change, dpkg records it as the
+//                     package's, and the package installs no launcher of its own
+// A package of the base system (essential, required, important or protected) on a REMOVE_PACKAGE,
+// REMOVE_WITH or REMOVE_PROGRAM line, or a REMOVE_PROGRAM line whose program is not so, refuses
+// the whole manifest before anything is done: every line answers SKIP with packageRefusedPrefix.
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -143,6 +148,10 @@ struct PrivilegedUninstallManifest {
     // The answer of every line of a manifest whose application part was refused (REMOVE_PART):
     // this, the part's path, ": " and why it was refused.
     static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
+    // The answer of every line of a manifest that names a package the helper never lets apt take
+    // (one of the base system; as a program's holder, one whose program the application's launchers
+    // do not start): this, the package's name, ": " and why.
+    static constexpr const char* packageRefusedPrefix = "Nothing was removed: the administrator helper refused the package ";
 
     // Result lines.
     static constexpr const char* ok = "OK";

@@ -228,6 +228,23 @@ TEST_F(AppUninstallExecutorTest, ProtectedOrRunningApplicationsAreRefusedWithEve
     EXPECT_TRUE(exists("home/.config/tool/settings.ini"));
 }
 
+// Another user's run of the application keeps its files busy as the user's own does: the running
+// check reads every user's processes, and an application only another user runs stays, with its
+// leftovers.
+TEST_F(AppUninstallExecutorTest, AnApplicationOnlyAnotherUserRunsIsRunningAsWell)
+{
+    const InstalledAppRecord app = handInstalled();
+    system.fixture.file("home/.config/tool/settings.ini", 300);
+    const std::vector<AppLeftoverItem> leftovers{leftover(system.fixture.url("home/.config/tool"), 300)};
+    processTable = {{4242, app.owner.files.front().path(), ::getuid() + 1}};
+
+    EXPECT_THAT(briefs(executor().uninstall(app, leftovers, true, {}, {}, true)),
+                ElementsAre(Brief{skip, "Tool is running. Quit it first.", 0, false},
+                            Brief{skip, "Tool is running. Quit it first.", 0, true}));
+    EXPECT_TRUE(exists("home/Applications/Tool.AppImage"));
+    EXPECT_TRUE(exists("home/.config/tool/settings.ini"));
+}
+
 TEST_F(AppUninstallExecutorTest, APackageGoesOnlyThroughItsManagerInOneBatchWithAdministratorItemsAndItsPurge)
 {
     const FileURL entry = system.systemEntry("scribble.desktop", UninstallerFixture::entry("Scribble", "scribble"));

@@ -1,0 +1,185 @@
+// The part of PrivilegedHelperBatch that tells which packages a manifest may hand to apt at all:
+// never one of the base system, and as the holder of the application's program only the package of
+// a program the application's launchers start.
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
+
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the system needs to start, to be administered, or to be a Unix system at all: apt itself
+// guards only the essential and protected ones.
+bool belongsToBaseSystem(const DpkgPackage& package)
+{
+    return package.essential || package.isProtected || package.priority == QLatin1String("required")
+        || package.priority == QLatin1String("important");
+}
+
+// The lines that name a Debian package for apt's run as one of the application's.
+bool namesApplicationPackage(const PrivilegedUninstallManifest::Line& line)
+{
+    using enum PrivilegedUninstallManifest::Action;
+    return (line.action == removePackage || line.action == removeWith || line.action == removeProgram) && line.fields[0] == "deb";
+}
+
+bool inPackageLauncherFolder(const std::string& path)
+{
+    if (!path.ends_with(".desktop"))
+        return false;
+    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(path));
+    return std::any_of(AdministratorPlaces::packageLauncherFolders.begin(), AdministratorPlaces::packageLauncherFolders.end(),
+                       [&](const char* folder) {
+                           const std::vector<std::string> base = SafetyBlocklistRules::pathPieces(FileURL::fromNative(std::string("/") + folder));
+                           return pieces.size() > base.size() && pieces.size() <= base.size() + 1 + AdministratorPlaces::deepestLauncherFolders
+                               && std::equal(base.begin(), base.end(), pieces.begin());
+                       });
+}
+
+} // namespace
+
+std::optional<std::string> PrivilegedHelperBatch::packagesRefusal(const PrivilegedUninstallManifest& manifest) const
+{
+    if (auto refusal = baseSystemRefusal(manifest))
+        return refusal;
+    const bool namesProgram = std::any_of(alongside_.begin(), alongside_.end(), [](const Alongside& package) { return package.holdsProgram; });
+    if (!namesProgram)
+        return std::nullopt;
+    // An application whose launcher line is refused (or that went since) takes no package along,
+    // and its lines say so; the checks run again once no other package manager changes dpkg's state.
+    for (const Line& line : manifest.lines) {
+        if (line.action != PrivilegedUninstallManifest::Action::removePackage || line.fields[0] != "deb" || isGone(line.fields[1])
+            || alongsideLauncherRefusal(line, alongside_))
+            continue;
+        for (const Alongside& package : alongside_) {
+            if (!package.holdsProgram || isGone(package.name))
+                continue;
+            if (auto refusal = programRefusal(line, alongside_, package.name, package.launcher))
+                return PrivilegedUninstallManifest::packageRefusedPrefix + package.name + ": " + *refusal;
+        }
+    }
+    return std::nullopt;
+}
+
+// Read from dpkg's status, as dpkg keeps it: any architecture of the name counts.
+std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const PrivilegedUninstallManifest& manifest) const
+{
+    std::vector<std::string> named;
+    for (const Line& line : manifest.lines) {
+        const std::string name = namesApplicationPackage(line) ? PrivilegedHelperCommands::withoutArchitecture(line.fields[1]) : std::string();
+        if (!name.empty() && std::find(named.begin(), named.end(), name) == named.end())
+            named.push_back(name);
+    }
+    if (named.empty())
+        return std::nullopt;
+    QStringList warnings;
+    const auto packages = DpkgDatabase(environment_.systemRoot).readStatus(warnings);
+    if (!packages)
+        return PrivilegedUninstallManifest::packageRefusedPrefix + named.front() + ": " + unknownBaseSystemMessage;
+    for (const std::string& name : named) {
+        const bool base = std::any_of(packages->begin(), packages->end(), [&](const DpkgPackage& package) {
+            return package.name.toStdString() == name && package.isUnpacked() && belongsToBaseSystem(package);
+        });
+        if (base)
+            return PrivilegedUninstallManifest::packageRefusedPrefix + name + ": " + baseSystemMessage;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PrivilegedHelperBatch::programRefusal(const Line& line, const std::vector<Alongside>& alongside,
+                                                                 const std::string& package, const std::string& program) const
+{
+    const auto inSystem = remover_.systemPath(program);
+    if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
+        return "Not in a place that administrator removal may change.";
+    if (!startedPrograms(line, alongside).count(*inSystem))
+        return std::string(notStartedMessage);
+    if (auto refusal = listingRefusal(package, *inSystem, notProgramHolderMessage))
+        return refusal;
+    const auto launchers = launchersListedBy(package);
+    if (!launchers)
+        return std::string(unknownLaunchersMessage);
+    if (!launchers->empty())
+        return std::string(anotherApplicationsMessage);
+    return std::nullopt;
+}
+
+// The application's launchers are the one its line names, those named by the packages approved
+// to go with it for their launchers, and every launcher those packages and its own install.
+std::set<std::string> PrivilegedHelperBatch::startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const
+{
+    std::vector<std::string> ownPackages{line.fields[1]};
+    std::vector<std::string> launchers;
+    if (const auto launcher = remover_.systemPath(line.fields[2]))
+        launchers.push_back(*launcher);
+    for (const Alongside& package : alongside) {
+        if (package.holdsProgram || package.launcher == PrivilegedUninstallManifest::noLauncher)
+            continue;
+        ownPackages.push_back(package.name);
+        if (const auto launcher = remover_.systemPath(package.launcher))
+            launchers.push_back(*launcher);
+    }
+    for (const std::string& package : ownPackages) {
+        for (const std::string& launcher : launchersListedBy(package).value_or(std::vector<std::string>())) {
+            if (std::find(launchers.begin(), launchers.end(), launcher) == launchers.end())
+                launchers.push_back(launcher);
+        }
+    }
+    std::set<std::string> started;
+    for (const std::string& launcher : launchers) {
+        const auto found = programs_.of(launcher);
+        if (found && !startsAnotherProgram(*found, ownPackages))
+            started.insert(found->chain.begin(), found->chain.end());
+    }
+    return started;
+}
+
+// As the user side tells the application's program: a file of the application's own packages
+// handed to the program is what runs (a game to its engine), and a program in /opt that no package
+// holds, handed on, is the application's program (one installed by hand, run under firejail).
+// Anything handed that lies where others can change it, or whose package cannot be told, leaves
+// the program untold.
+bool PrivilegedHelperBatch::startsAnotherProgram(const PrivilegedLauncherProgram::Found& found,
+                                                 const std::vector<std::string>& ownPackages) const
+{
+    const auto isOwn = [&](const std::string& owner) {
+        return std::any_of(ownPackages.begin(), ownPackages.end(), [&](const std::string& own) {
+            return PrivilegedHelperCommands::withoutArchitecture(own) == PrivilegedHelperCommands::withoutArchitecture(owner);
+        });
+    };
+    for (const PrivilegedLauncherProgram::Reached& handed : found.handed) {
+        if (!handed.trusted)
+            return true;
+        for (const std::string& path : handed.chain) {
+            const auto owners = ownersOf(path);
+            const auto* names = std::get_if<std::vector<std::string>>(&owners);
+            if (!names || std::any_of(names->begin(), names->end(), isOwn))
+                return true;
+            if (path == handed.chain.back() && names->empty() && handed.runnable && path.starts_with("/opt/"))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::vector<std::string>> PrivilegedHelperBatch::launchersListedBy(const std::string& package) const
+{
+    const ToolResult listed = runTool(PrivilegedHelperCommands::packageFiles(package));
+    if (toolFailure(listed, "dpkg-query"))
+        return std::nullopt;
+    std::vector<std::string> launchers;
+    for (std::string& path : PrivilegedHelperCommands::parseListedPaths(std::get<ProcessOutput>(listed).stdoutText.toStdString())) {
+        if (inPackageLauncherFolder(path))
+            launchers.push_back(std::move(path));
+    }
+    return launchers;
+}

@@ -1,0 +1,277 @@
+#include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
+
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
+#include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+constexpr const char* aptRemoval = "apt-get -o APT::Get::AutomaticRemove=false remove --yes --";
+
+// Every answer of a manifest refused whole, one line per index.
+std::string refusedWhole(int lineCount, const std::string& package, const std::string& reason)
+{
+    std::string answers;
+    for (int index = 0; index < lineCount; ++index)
+        answers += "SKIP\t" + std::to_string(index) + '\t' + PrivilegedUninstallManifest::packageRefusedPrefix + package + ": " + reason + '\n';
+    return answers;
+}
+
+} // namespace
+
+// A system of packages below the fixture's root, in folders only the helper's user may change, with
+// dpkg and apt answering for them as they would: dpkg lists each package's files, apt removes what
+// it is asked for and nothing more.
+class ProgramPackageTest : public PrivilegedHelperTest {
+public:
+    ProgramPackageTest()
+    {
+        tools.on("/usr/bin/dpkg-query", {"--search", "--"}, [this](const ProcessRunOptions& options) {
+            const std::string& path = options.arguments.back();
+            for (const auto& [package, paths] : listed) {
+                if (std::find(paths.begin(), paths.end(), path) != paths.end())
+                    return ProcessOutput{0, QString::fromStdString(package + ": " + path + '\n'), {}};
+            }
+            return ProcessOutput{1, {}, QString::fromStdString("dpkg-query: no path found matching pattern " + path + '\n')};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--listfiles", "--"}, [this](const ProcessRunOptions& options) {
+            std::string answer;
+            for (const std::string& path : listed[options.arguments.back()])
+                answer += path + '\n';
+            return ProcessOutput{0, QString::fromStdString(answer), {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [this](const ProcessRunOptions& options) {
+            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"}, [this](const ProcessRunOptions& options) {
+            std::set<std::string> taken;
+            for (auto it = std::find(options.arguments.begin(), options.arguments.end(), "--") + 1; it < options.arguments.end(); ++it) {
+                taken.insert(*it);
+                taken.insert(dependents[*it].begin(), dependents[*it].end());
+            }
+            QString answer;
+            for (const std::string& package : taken)
+                answer += QStringLiteral("Remv %1 [1]\n").arg(QString::fromStdString(package));
+            return ProcessOutput{0, answer, {}};
+        });
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [this](const ProcessRunOptions& options) {
+            removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            return ProcessOutput{};
+        });
+    }
+
+    // A file of the package (or of none, for an empty name), with its folders.
+    void install(const std::string& package, const QString& relative, const std::string& contents, mode_t mode)
+    {
+        systemFile(relative, contents, mode);
+        if (!package.empty())
+            listed[package].push_back('/' + relative.toStdString());
+    }
+    void launcher(const std::string& package, const QString& name, const std::string& exec)
+    {
+        install(package, "usr/share/applications/" + name, "[Desktop Entry]\nType=Application\nName=App\nExec=" + exec + '\n', 0644);
+    }
+    void program(const std::string& package, const QString& relative) { install(package, relative, "#!/bin/sh\n", 0755); }
+
+    [[nodiscard]] std::string launcherPath(const QString& name) const { return systemPath("usr/share/applications/" + name); }
+
+    // What dpkg lists of each package, as the system names the paths.
+    std::map<std::string, std::vector<std::string>> listed;
+    // What apt takes along with each package.
+    std::map<std::string, std::vector<std::string>> dependents;
+    std::set<std::string> removed;
+};
+
+// The package holding an application's program goes with it only for a program one of its
+// launchers starts, as the helper finds it from the system's own files: past wrappers, through
+// root's links (Debian's alternatives), and never for a program that only runs the application's own
+// file, is handed a program installed by hand, is another application's, or is reached through
+// anything another user may change. Otherwise the whole plan is refused before apt runs, its other
+// removals too.
+TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStarts)
+{
+    launcher("player", "player.desktop", "player --started-from-file %U");
+    program("player-bin", "usr/bin/player");
+    program("leaf", "usr/bin/leaf");
+    // Vim's shape: the command is an alternative, its links root's.
+    launcher("editor-common", "editor.desktop", "editor %F");
+    systemFolder("etc/alternatives");
+    fixture.symlink("root/usr/bin/editor", "../../etc/alternatives/editor");
+    fixture.symlink("root/etc/alternatives/editor", "../../usr/bin/editor.basic");
+    program("editor-basic", "usr/bin/editor.basic");
+    launcher("viewer", "viewer.desktop", "env LANG=C nice -n 5 viewer %F");
+    program("viewer-bin", "usr/bin/viewer");
+    launcher("scripted", "scripted.desktop", "python3 /opt/Scripted/scripted.py");
+    install("scripted-core", "opt/Scripted/scripted.py", "print()\n", 0644);
+    launcher("game", "game.desktop", "engine /usr/share/game/data.pak");
+    install("game", "usr/share/game/data.pak", "data", 0644);
+    program("engine", "usr/bin/engine");
+    launcher("wrapped", "wrapped.desktop", "terminal -e wrapped-tool");
+    program("terminal", "usr/bin/terminal");
+    install("terminal", "usr/share/applications/terminal.desktop", "[Desktop Entry]\nType=Application\nName=T\nExec=terminal\n", 0644);
+    launcher("sandboxed", "sandboxed.desktop", "firejail /opt/Tool/tool");
+    program("firejail", "usr/bin/firejail");
+    program("", "opt/Tool/tool");
+    // A link of root's into a folder every user may write to.
+    launcher("loose", "loose.desktop", "loose");
+    fixture.symlink("root/usr/bin/loose", "../../var/loose/loose");
+    program("loose-bin", "var/loose/loose");
+    fixture.setMode("root/var/loose", 0777);
+    // A launcher any user may rewrite.
+    install("open", "usr/share/applications/open.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=player\n", 0666);
+
+    const std::string notStarted = PrivilegedHelperBatch::notStartedMessage;
+    const struct {
+        const char* name;
+        const char* application;
+        const char* launcher;
+        const char* package; // the program's, as the plan names it
+        const char* program;
+        std::string refusal; // empty when everything goes
+    } cases[] = {
+        {"the program its launcher starts", "player", "player.desktop", "player-bin", "usr/bin/player", {}},
+        {"any other package's file", "player", "player.desktop", "leaf", "usr/bin/leaf", notStarted},
+        {"the file the alternatives' links lead to", "editor-common", "editor.desktop", "editor-basic", "usr/bin/editor.basic", {}},
+        {"past env and nice", "viewer", "viewer.desktop", "viewer-bin", "usr/bin/viewer", {}},
+        {"the script an interpreter runs", "scripted", "scripted.desktop", "scripted-core", "opt/Scripted/scripted.py", {}},
+        {"an engine running the application's own file", "game", "game.desktop", "engine", "usr/bin/engine", notStarted},
+        {"another application's program", "wrapped", "wrapped.desktop", "terminal", "usr/bin/terminal",
+         PrivilegedHelperBatch::anotherApplicationsMessage},
+        {"a tool handed a program installed by hand", "sandboxed", "sandboxed.desktop", "firejail", "usr/bin/firejail", notStarted},
+        {"through a folder others can change", "loose", "loose.desktop", "loose-bin", "var/loose/loose", notStarted},
+        {"by a launcher others can change", "open", "open.desktop", "player-bin", "usr/bin/player", notStarted},
+    };
+    for (const auto& c : cases) {
+        removed.clear();
+        fixture.file("root/opt/leftover/data", 8);
+        const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.application) + '\t' + launcherPath(c.launcher)
+            + "\n1\tREMOVE_PROGRAM\tdeb\t" + c.package + '\t' + systemPath(c.program) + '\n' + removeLine(2, "opt/leftover");
+
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifest);
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const auto removal = std::string(aptRemoval) + ' ' + c.application + ' ' + c.package;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\n") << c.name;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), removal), 1) << c.name;
+            EXPECT_FALSE(exists("root/opt/leftover")) << c.name;
+        } else {
+            EXPECT_EQ(result.out, refusedWhole(3, c.package, c.refusal)) << c.name;
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with(aptRemoval); }), 0)
+                << c.name;
+            EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
+        }
+    }
+}
+
+// A package of the base system never reaches apt, whichever package line names it, and whatever
+// apt would say: the whole plan is refused, as it is when dpkg's status cannot be read.
+TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
+{
+    launcher("player", "player.desktop", "player");
+    program("player-bin", "usr/bin/player");
+    dependents["player"] = {"player-skins"};
+    // The plan, with the leftover it names as it lies now.
+    const auto manifest = [this] {
+        fixture.file("root/opt/leftover/data", 8);
+        return "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + launcherPath("player.desktop")
+            + "\n1\tREMOVE_WITH\tdeb\tplayer-skins\tnone\n2\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + '\n'
+            + removeLine(3, "opt/leftover");
+    };
+    const auto stanza = [](const char* package, const char* fields) {
+        return "Package: " + std::string(package) + "\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1\n" + fields + "\n";
+    };
+    const struct {
+        const char* name;
+        const char* package; // the one whose record has `fields`
+        const char* fields;
+        bool goes;
+    } cases[] = {
+        {"an optional program's package", "player-bin", "Priority: optional\n", true},
+        {"a standard one", "player-bin", "Priority: standard\n", true},
+        {"an essential program's package", "player-bin", "Essential: yes\nPriority: optional\n", false},
+        {"a required one", "player-bin", "Priority: required\n", false},
+        {"an important one", "player-bin", "Priority: important\n", false},
+        {"a protected one", "player-bin", "Protected: yes\n", false},
+        {"one protected as dpkg first wrote it", "player-bin", "Important: yes\n", false},
+        {"the application's own", "player", "Priority: required\n", false},
+        {"one apt takes along", "player-skins", "Essential: yes\n", false},
+    };
+    for (const auto& c : cases) {
+        removed.clear();
+        std::string status;
+        for (const char* package : {"player", "player-skins", "player-bin"})
+            status += stanza(package, package == std::string(c.package) ? c.fields : "Priority: optional\n");
+        systemFile("var/lib/dpkg/status", status, 0644);
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifest());
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const auto removals = std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with(aptRemoval); });
+        EXPECT_EQ(removals, c.goes ? 1 : 0) << c.name;
+        EXPECT_EQ(exists("root/opt/leftover/data"), !c.goes) << c.name;
+        if (c.goes)
+            EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\nOK\t3\tremoved\n") << c.name;
+        else
+            EXPECT_EQ(result.out, refusedWhole(4, c.package, PrivilegedHelperBatch::baseSystemMessage)) << c.name;
+    }
+
+    ::unlink(system("var/lib/dpkg/status").c_str());
+    removed.clear();
+    EXPECT_EQ(run(manifest()).out, refusedWhole(4, "player", PrivilegedHelperBatch::unknownBaseSystemMessage));
+    EXPECT_TRUE(exists("root/opt/leftover/data"));
+}
+
+// Where a program's path leads is found as the kernel follows it, below the system root only: a
+// link anywhere on the way (merged /usr's /bin), an absolute one (Debian's alternatives) taken from
+// the system root, ".." never above it; a loop leads to nothing certain, a dangling link nowhere.
+TEST_F(ProgramPackageTest, FollowsLinksAsTheKernelDoesWithoutLeavingTheSystemRoot)
+{
+    program("tool", "usr/bin/tool");
+    program("tool-real", "usr/lib/tool/tool");
+    fixture.symlink("root/bin", "usr/bin");
+    fixture.symlink("root/usr/bin/alternative", "/usr/lib/tool/tool");
+    fixture.symlink("root/usr/bin/upward", "../../../../../../../../usr/bin/tool");
+    fixture.symlink("root/usr/bin/loop", "loop");
+    fixture.symlink("root/usr/bin/dangling", "nothing");
+    const PrivilegedLauncherProgram programs(root(), std::uint32_t(::geteuid()));
+    using Chain = std::vector<std::string>;
+    const struct {
+        const char* path;
+        std::optional<Chain> chain; // none: nothing is there
+        bool trusted;
+    } cases[] = {
+        {"/usr/bin/tool", Chain{"/usr/bin/tool"}, true},
+        {"/bin/tool", Chain{"/bin/tool", "/usr/bin/tool"}, true},
+        {"/usr/bin/alternative", Chain{"/usr/bin/alternative", "/usr/lib/tool/tool"}, true},
+        {"/usr/bin/upward", Chain{"/usr/bin/upward", "/usr/bin/tool"}, true},
+        {"/usr/bin/../lib/tool/tool", Chain{"/usr/bin/../lib/tool/tool", "/usr/lib/tool/tool"}, true},
+        {"/usr/bin/loop", Chain{"/usr/bin/loop"}, false},
+        {"/usr/bin/dangling", std::nullopt, false},
+        {"/usr/bin/none", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto reached = programs.reach(c.path);
+        ASSERT_EQ(reached.has_value(), c.chain.has_value()) << c.path;
+        if (!reached)
+            continue;
+        EXPECT_EQ(reached->chain, *c.chain) << c.path;
+        EXPECT_EQ(reached->trusted, c.trusted) << c.path;
+        EXPECT_EQ(reached->runnable, c.trusted) << c.path;
+    }
+}
