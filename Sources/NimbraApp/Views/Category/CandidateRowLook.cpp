@@ -36,10 +36,14 @@ std::optional<CandidateRowLook::Note> noteFor(const CandidateRowModel& model, co
         return CandidateRowLook::Note{*state.disabledReason, QStringLiteral("lock.fill"), ThemeSurface::secondaryText()};
     // An open caution row says its note in the caution box of its details, not twice.
     const bool inCautionBox = state.isExpanded && model.item.safety == SafetyLevel::caution;
-    if (model.item.warningNote && !inCautionBox)
-        return CandidateRowLook::Note{CoreMessageLocalizer::translateNote(*model.item.warningNote, language),
-                                      QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::caution()};
-    return std::nullopt;
+    if (!model.item.warningNote || inCautionBox)
+        return std::nullopt;
+    const QString text = CoreMessageLocalizer::translateNote(*model.item.warningNote, language);
+    // The warning sign is the caution badge's: a safe row's note (a cache its program makes again)
+    // informs, and a sign beside it would say what is not so.
+    if (model.item.safety == SafetyLevel::safe)
+        return CandidateRowLook::Note{text, QStringLiteral("info.circle"), ThemeSurface::secondaryText()};
+    return CandidateRowLook::Note{text, QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::caution()};
 }
 
 void addExpandToggle(std::vector<CandidateRowLook::MenuEntry>& entries, bool expanded, bool menuCase, AppLanguage language)

@@ -70,6 +70,86 @@ bool isCommand(std::string_view word, Commands commands)
                               [](std::string_view a, std::string_view b) { return a < b; });
 }
 
+// Words that begin the lines of shells' and editors' settings, completion scripts and programs'
+// bodies, never a line typed at a prompt on its own: a file of such lines is a program's or a
+// framework's, so none of them is a command by its shape.
+bool isSettingsWord(std::string_view word)
+{
+    return isAnyOf(word, {"complete", "compdef", "compctl", "compinit", "zstyle", "autoload", "bindkey", "setopt",
+                          "unsetopt", "shopt", "declare", "typeset", "local", "readonly", "zmodload", "zle", "emulate",
+                          "set", "setenv", "return", "then", "else", "elif", "do", "case", "esac", "break", "continue",
+                          "shift", "trap", "pass", "yield", "global", "nonlocal", "try", "except", "finally", "in"});
+}
+
+// A word shaped as a program's name, whether or not this machine has that program today (one run in
+// a container that shares the home, installed through a version manager's shims, since removed, or
+// on the machine the home came from): a lower-case letter, then lower-case letters, digits and
+// "-", "_", ".", "+", not ending in a mark a sentence's word ends with. One letter is enough: a
+// framework's aliases are as short ("k get pods", "g push").
+bool isProgramShaped(std::string_view word)
+{
+    if (word.empty() || word.size() > 64 || word[0] < 'a' || word[0] > 'z' || word.back() == '.' || word.back() == '-')
+        return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '+';
+    });
+}
+
+// Whether a shell would take the text after a command's name as its arguments: quotes closed,
+// and parentheses only where a shell has them (a "$(" substitution, a "<(" process substitution,
+// an "=(" array), which prose and a cheat sheet's descriptions break ("files (the Software)",
+// "don't").
+bool splitsAsArguments(std::string_view rest)
+{
+    int substitutions = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (quote != 0) {
+            if (c == '\\' && quote == '"')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\\') {
+            ++i;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(') {
+            const char before = i > 0 ? rest[i - 1] : ' ';
+            if (before != '$' && before != '<' && before != '>' && before != '=' && before != '(')
+                return false;
+            ++substitutions;
+        } else if (c == ')') {
+            if (substitutions == 0)
+                return false;
+            --substitutions;
+        }
+    }
+    return quote == 0 && substitutions == 0;
+}
+
+// Words set in columns, by a tab or a run of blanks outside quotes: a table's (fstab, a services
+// list, PAM's settings), not what a person types.
+bool inColumns(std::string_view rest)
+{
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.remove_suffix(1);
+    char quote = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '\t' || (c == ' ' && i + 1 < rest.size() && rest[i + 1] == ' '))
+            return true;
+    }
+    return false;
+}
+
+
 // A word as prose has it: letters and digits, an apostrophe or hyphen inside ("don't",
 // "well-known"), and a mark of punctuation after it.
 bool isProseWord(std::string_view word)
@@ -172,11 +252,97 @@ enum class LineRead {
     // A command followed by words alone (Follows::wordsAlone): typed where another line of the file
     // begins with the same command and reads as typed.
     typedWhereItsCommandIs,
+    // A word shaped as a program's name alone on its line, which no list of commands names: typed
+    // where another line begins with it and reads as typed, else it says nothing either way (a
+    // program run without arguments, or a word of a list).
+    aloneWord,
 };
 
 LineRead asRead(bool typed)
 {
     return typed ? LineRead::typed : LineRead::other;
+}
+
+LineRead asFollowed(Follows follows)
+{
+    return follows == Follows::arguments ? LineRead::typed
+        : follows == Follows::prose      ? LineRead::other
+                                         : LineRead::typedWhereItsCommandIs;
+}
+
+// The line after the assignments a command may begin with ("LANG=C sort -u", "CC=clang make -j4");
+// the line itself where it begins with none, and nothing where it holds nothing else.
+std::string_view afterAssignments(std::string_view line)
+{
+    for (int assignments = 0; assignments < 8; ++assignments) {
+        std::size_t i = 0;
+        while (i < line.size() && (isIdentifierByte(line[i]) && line[i] != '$'))
+            ++i;
+        if (i == 0 || i >= line.size() || line[i] != '=' || (line[0] >= '0' && line[0] <= '9'))
+            return line;
+        ++i;
+        if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
+            const std::size_t close = line.find(line[i], i + 1);
+            if (close == std::string_view::npos)
+                return {};
+            i = close + 1;
+        }
+        const std::size_t next = line.find_first_not_of(" \t", std::min(line.find_first_of(" \t", i), line.size()));
+        if (next == std::string_view::npos)
+            return {};
+        line = line.substr(next);
+    }
+    return line;
+}
+
+// The name of the command a line runs: its first word after any assignments.
+std::string_view commandWord(std::string_view line)
+{
+    const std::string_view command = afterAssignments(line);
+    return firstWord(command.empty() ? line : command);
+}
+
+// A word only a command line holds: an option ("-A", "--lts"), a path ("~/src", "a/b"), a variable,
+// an assignment, a quoted argument, a pattern or an operator ("|", "&&", ">").
+bool marksACommandLine(std::string_view word)
+{
+    const char first = word.front();
+    if ((first == '-' && word.size() > 1 && word[1] != ' ') || first == '~' || first == '$' || first == '"' || first == '\''
+        || first == '|' || first == '&' || first == '>' || first == '<' || first == ';')
+        return true;
+    return word.find_first_of("/=*$") != std::string_view::npos;
+}
+
+// Words that read as a sentence's where nothing marks a command line among them: a word of prose
+// with a mark of punctuation after it or a capital letter ("based architectures only.", "jdupes for
+// Debian", "v2.32.6 and v2.33.7 to address the security issues CVE-2023-22490").
+bool readsAsSentence(const std::vector<std::string_view>& words)
+{
+    return std::none_of(words.begin(), words.end(), marksACommandLine)
+        && std::any_of(words.begin(), words.end(), [](std::string_view word) {
+               const char last = word.back();
+               return isProseWord(word)
+                   && (last == ',' || last == '.' || last == ':' || last == '!' || last == '?'
+                       || (word[0] >= 'A' && word[0] <= 'Z'));
+           });
+}
+
+// A line that begins with a word shaped as a program's name, read as a shell reads it: typed when
+// what follows splits as its arguments and reads as none of prose, a cheat sheet's description or
+// a setting ("key = value").
+LineRead readShapedCommand(std::string_view word, std::string_view rest, Commands commands)
+{
+    if (isSettingsWord(word))
+        return LineRead::other;
+    const std::vector<std::string_view> words = blankSeparatedWords(rest);
+    if (words.empty())
+        return LineRead::aloneWord;
+    // A closing ";" ends a statement of a program's language (Ada, Pascal, Perl), which no one types
+    // at a shell's prompt; SQL's, which a client's history holds, begin with SQL's words.
+    if (words[0].starts_with('=') || rest.ends_with(';') || inColumns(rest) || !splitsAsArguments(rest)
+        || readsAsSentence(words))
+        return LineRead::other;
+    return asFollowed(whatFollows(rest, commands));
 }
 
 LineRead readLine(std::string_view line, Commands commands)
@@ -193,21 +359,23 @@ LineRead readLine(std::string_view line, Commands commands)
                                  "dt", "di", "dn", "df", "du", "dv", "l", "c", "q", "x", "timing", "i", "conninfo", "?"})
             && (line.size() == command.size() + 1 || line[command.size() + 1] == ' '));
     }
+    if (const std::string_view command = afterAssignments(line); command.size() < line.size())
+        return command.empty() ? LineRead::other : readLine(command, commands);
     const std::string_view word = firstWord(line);
     const bool wordEnds = word.size() == line.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
     if (word.empty())
         return LineRead::other;
-    if (wordEnds && (isCommand(word, commands) || isSqlWord(word))) {
-        const Follows follows = whatFollows(line.substr(word.size()), commands);
-        return follows == Follows::arguments ? LineRead::typed
-            : follows == Follows::prose      ? LineRead::other
-                                             : LineRead::typedWhereItsCommandIs;
-    }
+    if (wordEnds && (isCommand(word, commands) || isSqlWord(word)))
+        return asFollowed(whatFollows(line.substr(word.size()), commands));
     if (isSqlWord(word) && line[word.size()] == ';')
         return LineRead::typed;
     // Python's and JavaScript's statements.
     if (wordEnds && isAnyOf(word, {"import", "from", "const", "let", "var", "await", "del", "assert", "raise"}))
         return LineRead::typed;
+    // What is installed may add evidence, never take it away: a command the search path does not
+    // hold today is still known by its shape.
+    if (wordEnds && isProgramShaped(word))
+        return readShapedCommand(word, line.substr(word.size()), commands);
     // A line that is one word holds no "(": it is no call, and is not looked through again.
     return asRead(word.size() < line.size() && isCall(line));
 }
@@ -294,9 +462,19 @@ bool showsHistoryMarks(std::string_view text)
         && allDecimal(line.substr(2, colon - 2), 9, 11) && allDecimal(line.substr(colon + 1, semicolon - colon - 1), 1, 10);
 }
 
+// Whether a line holds more than the name of the command it runs.
+bool holdsArguments(std::string_view line)
+{
+    const std::string_view command = afterAssignments(line);
+    const std::string_view run = command.empty() ? line : command;
+    const std::size_t blank = run.find_first_of(" \t");
+    return blank != std::string_view::npos && run.find_first_not_of(" \t", blank) != std::string_view::npos;
+}
+
 struct LineCount {
     int counted = 0;   // neither blank nor a comment
     int typed = 0;
+    int saidNothing = 0; // of the counted, words alone that say nothing either way
     int structure = 0;
     int indented = 0;
     std::string_view firstTyped;
@@ -315,6 +493,8 @@ LineCount countLines(std::string_view text, bool truncated, Commands commands)
     LineCount count;
     std::vector<std::string_view> typedCommands; // the first words of the lines read as typed
     std::vector<std::string_view> undecided;     // those of the lines typed where their command is
+    std::vector<std::string_view> alone;         // the words alone on their lines
+    int withArguments = 0;                       // typed lines with more than a command's name
     std::size_t start = 0;
     for (int lines = 0; start < text.size() && lines < mostLines; ++lines) {
         std::size_t end = text.find('\n', start);
@@ -340,14 +520,24 @@ LineCount countLines(std::string_view text, bool truncated, Commands commands)
         const LineRead read = readLine(line, commands);
         if (read == LineRead::typed) {
             ++count.typed;
-            typedCommands.push_back(firstWord(line));
+            if (holdsArguments(line))
+                ++withArguments;
+            typedCommands.push_back(commandWord(line));
             if (count.firstTyped.empty())
                 count.firstTyped = line;
         } else if (read == LineRead::typedWhereItsCommandIs) {
-            undecided.push_back(firstWord(line));
+            undecided.push_back(commandWord(line));
+        } else if (read == LineRead::aloneWord) {
+            alone.push_back(commandWord(line));
         }
     }
     count.typed += countAmong(undecided, typedCommands);
+    const int aloneTyped = countAmong(alone, typedCommands);
+    count.typed += aloneTyped;
+    // A word alone is a program run without arguments in a file whose other lines show commands
+    // with theirs, and one of a list of words (stop words, a dictionary) in a file that shows none.
+    if (withArguments >= 2)
+        count.saidNothing = int(alone.size()) - aloneTyped;
     return count;
 }
 
@@ -366,7 +556,7 @@ bool TypedLines::readsAsTyped(std::string_view text, bool truncated, Commands co
     if (opensAsStructure(text))
         return false;
     const LineCount count = countLines(text, truncated, commands);
-    if (structured(count) || count.typed < 2 || 2 * count.typed < count.counted)
+    if (structured(count) || count.typed < 2 || 2 * count.typed < count.counted - count.saidNothing)
         return false;
     if (sample)
         *sample = count.firstTyped;

@@ -11,11 +11,18 @@
 // A history, when the text shows one of:
 //  - the marks of a history: libedit's "_HiStOrY_V2_" (sqlite3, mysql, python), fish's "- cmd: ",
 //    zsh's extended lines (": 1700000000:0;ls"), bash's time stamps ("#1700000000" before a command);
-//  - or typed lines: at least two, at least half of the lines that are neither blank nor comments,
-//    where a typed line begins at its first column with
+//  - or typed lines: at least two, at least half of the lines that are neither blank nor comments
+//    (nor, beside two typed lines with arguments, a word alone that no list names),
+//    where a typed line begins at its first column, after any assignments ("LANG=C sort"), with
 //      a command, as the user's own system knows it, followed by a blank or the end: a program on
 //      the user's search path, an alias or function of their startup files (both given), or a word
 //      of the shells themselves (cd, export, for, source, test, time ...); or "./", "~/" and a path;
+//      a command by its shape, whatever is installed today (what is installed may add evidence,
+//      never take it away): a word shaped as a program's name ("helm", "yay", "conda") followed by
+//      what a shell splits as its arguments, with quotes closed and parentheses where a shell has
+//      them, and neither a table's columns, a sentence's punctuation or capitals, a closing ";",
+//      nor "= value"; not the words that begin settings and completion scripts (typeset, zstyle,
+//      complete, set ...);
 //      a statement of a REPL: python's import, from ... import, print(, help(, def ... (one line);
 //      JavaScript's const, let, var, await, require(, console.; a call or member call ("f(x)",
 //      "os.getcwd()"); the REPLs' own commands (".help", ".tables", ".schema", "\d", "\dt", "\q");
@@ -46,7 +53,8 @@
 namespace TypedLines {
 
 // The names the user types as commands besides the shells' own words (PreselectionEvidence::
-// commands), sorted ascending.
+// commands), sorted ascending: they make lines typed that their shape alone would not (a command
+// alone on its line, or followed by what reads as prose), never the other way.
 using Commands = std::span<const std::string>;
 
 // `text`: a file's first bytes, already known to read as text; `truncated`: the file goes on, so

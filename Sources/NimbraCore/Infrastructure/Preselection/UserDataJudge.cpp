@@ -38,6 +38,12 @@ struct HeldNote {
     const char* text;
 };
 
+// By weight, the heaviest first: an item's note names the heaviest of what it holds. What only the
+// user made and nothing holds again comes first (unsaved work, drafts, documents, conversations,
+// what they typed or did, their edits and sessions, what a program learnt from them, files sent to
+// them); then a database whose purpose cannot be told; then backup copies, which a name alone
+// tells and whose originals are kept elsewhere; then what could not be read or heard, which says
+// nothing of what the item holds.
 constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
@@ -48,9 +54,9 @@ constexpr HeldNote heldNotes[] = {
     {keptRecord, "Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
     {learntWords, "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing."},
-    {backups, "Holds backup copies of your files. Review before removing."},
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
+    {backups, "Holds backup copies of your files. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
@@ -198,6 +204,25 @@ std::string_view lastName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// How surely a finding tells what the item holds: what the user's settings or a known writer say,
+// then what a file's bytes show, then a name; a file that could not be read tells nothing.
+int evidenceWeight(Finding::Kind kind)
+{
+    switch (kind) {
+    case Finding::Kind::settings:
+    case Finding::Kind::settingsFolder:
+    case Finding::Kind::keptBy: return 3;
+    case Finding::Kind::typedLines:
+    case Finding::Kind::conversation:
+    case Finding::Kind::document:
+    case Finding::Kind::database: return 2;
+    case Finding::Kind::name: return 1;
+    case Finding::Kind::rebuiltBy:
+    case Finding::Kind::unreadable: break;
+    }
+    return 0;
 }
 
 QString findingLine(const Finding& finding)
@@ -498,8 +523,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {
+        // A picture a clipboard's place keeps is one the user copied.
         if (anyFlagged_.load(std::memory_order_relaxed))
-            confirmFolders(folder, receivedFiles);
+            confirmFolders(folder, receivedFiles | keptRecord);
         return;
     }
     if (byName != 0)
@@ -520,6 +546,10 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         // A known program's cache, by the tables it makes: only in the files it wrote.
         if (const char* writer = KnownStores::databaseWriter(head.view()))
             noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
+        else if (naming.namedHistory)
+            // A database named as a history is a program's record of what the user did (a
+            // browser's "History", Epiphany's ephy-history.db): its purpose is told by its name.
+            add(keptRecord, {Finding::Kind::name, shownPath(folder, name), {}, {}});
         else
             add(unknownDatabase, {Finding::Kind::database, shownPath(folder, name), {}, {}});
         break;
@@ -558,14 +588,17 @@ void UserDataJudge::Judgement::confirmFolders(std::string_view folder, unsigned 
 void UserDataJudge::Judgement::add(unsigned held, Finding finding)
 {
     held_.fetch_or(held, std::memory_order_relaxed);
+    const int weight = evidenceWeight(finding.kind);
     std::lock_guard lock(mutex_);
-    // Of several findings of one kind, the first by path names it, whichever thread found it first.
+    // Of several findings of one kind, the surest names it, then the first by path, whichever thread
+    // found it first.
     for (unsigned bits = held; bits != 0; bits &= bits - 1) {
         const int index = std::countr_zero(bits);
         if (std::size_t(index) >= findings_.size())
             continue;
         auto& slot = findings_[std::size_t(index)];
-        if (!slot || finding.path < slot->path)
+        const int slotWeight = slot ? evidenceWeight(slot->kind) : -1;
+        if (weight > slotWeight || (weight == slotWeight && finding.path < slot->path))
             slot = finding;
     }
 }

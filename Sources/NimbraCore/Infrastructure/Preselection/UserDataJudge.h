@@ -37,22 +37,26 @@
 // the history of what the user typed). An item holding any of these is still offered whole, but
 // with caution, unselected, under a note that says what it holds and names the file that decided
 // it and what was found there; so is one it could not judge: one with a part that could not be
-// read. No evidence, no tick.
+// read. No evidence, no tick. Of several things an item holds, the note names the heaviest (the
+// order of UserDataJudge.cpp's notes: the user's own work and records before a database of unknown
+// purpose, before backup copies), and of one thing the surest finding (what the settings or a
+// known writer say, then a file's bytes, then a name).
 //
 // What names say is in UserDataNames, what first bytes say in FileHead. A name adds a danger sign
 // only to a file that can hold someone's work: never to an empty file or a picture (a program's
-// album art for an album called "Recovery"), and a folder's name only where the folder holds such
-// a file (an empty "sessions" folder saves no session). Besides them: obexd, the Bluetooth
-// file-transfer service, keeps the files it received in an item of its own name. Nothing inside a
-// tree of installed packages or a repository (node_modules, site-packages, .git ...) is judged, and
-// links are never followed.
+// album art for an album called "Recovery"; only a place named as a clipboard's keeps the pictures
+// the user copied), and a folder's name only where the folder holds such a file (an empty
+// "sessions" folder saves no session). A database named as a history (a browser's "History") is a
+// record of what the user did. Besides them: obexd, the Bluetooth file-transfer service, keeps the
+// files it received in an item of its own name. Nothing inside a tree of installed packages or a
+// repository (node_modules, site-packages, .git ...) is judged, and links are never followed.
 //
 // What the user's settings and the package manager's records say (PreselectionEvidence) is heard
 // too: a file the settings name as a history is one, whatever it holds, and so is a file directly in
-// a folder they name for an editor's undo, swap or backup files; lines are typed when they begin
-// with the user's own commands; a place a known writer keeps the user's record in is caution; a
-// place a known writer rebuilds from the user's own files (a desktop search index) is safe, its note
-// saying it will be rebuilt, and nothing in it is read; in the place where an installed fish writes
+// a folder they name for an editor's undo, swap or backup files; the user's own commands make more
+// lines typed than their shape alone does (TypedLines); a place a known writer keeps the user's
+// record in is caution; a place a known writer rebuilds from the user's own files (a desktop search
+// index) is safe, its note saying it will be rebuilt, and nothing in it is read; in the place where an installed fish writes
 // the completions it generates from the manual pages, a file that begins as fish writes them is
 // fish's, whatever its name says, and any other is judged as anywhere else. So is a store a program
 // keeps in a format of its own (a browser's HTTP cache, a shader, font or thumbnail cache:

@@ -123,6 +123,40 @@ bool isNumberedRecoveryWord(std::string_view word)
                                               "autorecovery", "crashrecovery"});
 }
 
+// A word that says the clipboard is kept, whoever wrote the place: the clipboard itself
+// ("clipboard-indicator@tudmotu.com", "clipboard_history.json"), or "clip" joined to a word of
+// keeping it ("cliphist", "clipman", "clipmenu.6.user"). "clipnote", "clips" or "clipart" say no
+// such thing.
+bool saysClipboard(std::string_view word)
+{
+    if (word.find("clipboard") != std::string_view::npos)
+        return true;
+    return word.starts_with("clip")
+        && isOneOf(word.substr(4), {"hist", "history", "man", "mgr", "manager", "menu", "keeper", "vault", "store"});
+}
+
+// A word with "clip" in it ("greenclip", "clipcatd"), which says the clipboard where the name
+// also says history ("greenclip.history", "clipcatd-history").
+bool joinsClip(std::string_view word)
+{
+    return word.find("clip") != std::string_view::npos;
+}
+
+// Whether the words of a name, and the extension where it is a word (`extension`), say a clipboard.
+bool namesAClipboard(const NameWords& words, std::string_view extension)
+{
+    bool clip = false;
+    bool history = extension == "history";
+    for (int i = 0; i < words.count(); ++i) {
+        const std::string_view word = words[i];
+        if (saysClipboard(word))
+            return true;
+        clip = clip || joinsClip(word);
+        history = history || word == "history" || word == "hist";
+    }
+    return clip && history;
+}
+
 // What the words of a name say it holds.
 unsigned heldByWords(const NameWords& words)
 {
@@ -220,8 +254,12 @@ bool isCacheDatabaseName(const NameWords& words)
 
 unsigned UserDataNames::heldByFolderName(std::string_view name)
 {
+    if (isShippedTreeName(name))
+        return 0;
+    const NameWords words(name);
     // A folder called history holds anything; only a file of that name is one.
-    return isShippedTreeName(name) ? 0 : heldByWords(NameWords(name)) & ~unsigned(commandHistory | historyWord);
+    const unsigned held = heldByWords(words) & ~unsigned(commandHistory | historyWord);
+    return namesAClipboard(words, {}) ? held | keptRecord : held;
 }
 
 unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming)
@@ -238,6 +276,9 @@ unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming
     const NameWords words(stem);
     unsigned held = heldByWords(words);
     naming.programCode = (kind & (codeExtension | documentationExtension)) != 0;
+    // A drawing named after the clipboard is a theme's icon ("edit-clipboard.svg"), not its history.
+    if ((kind & svgExtension) == 0 && namesAClipboard(words, extension))
+        held |= keptRecord;
     naming.cacheDatabase = (kind & databaseExtension) != 0 && isCacheDatabaseName(words);
     if ((kind & codeExtension) != 0)
         return held & unsavedWork;

@@ -23,6 +23,12 @@
 //   saved sessions                       sessions, saved-session
 //   learnt words                         a user dictionary: user_*.db, user-1.0.db, userdict ...
 //   backups                              backup(s), *.bak, name~
+//   a record of what the user did        a name that says a clipboard is kept, whoever writes it:
+//                                        "clipboard" ("clipboard-indicator@tudmotu.com"), "clip"
+//                                        joined to a word of keeping ("cliphist", "clipman",
+//                                        "clipmenu.6.user"), or "clip" in a name that says history
+//                                        ("greenclip.history", "clipcatd-history"); not "clipnote",
+//                                        clips or clipart, nor an icon (*.svg)
 //
 // Names go by words ("LocalHistory" is local + history, "automatic-save-x.svg" automatic + save),
 // so "draft7" or "lxsession" say nothing. A file of program code (*.py, *.js, *.html ...) is judged
@@ -31,7 +37,7 @@
 // for what the folder holds (UserDataJudge): an empty "sessions" folder holds no session.
 namespace UserDataNames {
 
-// What an item may hold, by the priority of its note: the first one found names it.
+// What an item may hold. The judge's note names the heaviest found (UserDataJudge's order).
 enum Held : unsigned {
     recoveryCopies = 1u << 0,
     drafts = 1u << 1,
@@ -45,7 +51,7 @@ enum Held : unsigned {
     receivedFiles = 1u << 9,
     unknownDatabase = 1u << 10,
     unread = 1u << 11,     // a part of the item could not be read
-    keptRecord = 1u << 12, // a record a known program keeps of what the user did (a clipboard's history)
+    keptRecord = 1u << 12, // a record a program keeps of what the user did (a clipboard's history)
     unheard = 1u << 13,    // what the user's settings say could not be gathered (PreselectionEvidence::unheard)
 };
 

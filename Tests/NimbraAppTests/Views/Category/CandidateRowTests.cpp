@@ -339,7 +339,15 @@ TEST(CandidateRowLook, ColoursBarAndNotes)
     EXPECT_EQ(look.sizeBarLength, 4.0) << "1 % of the largest still shows 4 points";
     EXPECT_EQ(look.sizeBarColour, ThemeSurface::caution());
     EXPECT_EQ(look.note->symbol, QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(look.note->symbolColour, ThemeSurface::caution());
     EXPECT_EQ(look.accessibleHint, QStringLiteral("Check first"));
+    // A safe row's note informs: it carries no warning sign.
+    const auto safe = modelFor({.bytes = 100, .safety = SafetyLevel::safe, .note = "Made again after removing"});
+    const auto safeLook = CandidateRowLook::make(safe, state, false, {}, AppLanguage::english);
+    ASSERT_TRUE(safeLook.note);
+    EXPECT_EQ(safeLook.note->text, QStringLiteral("Made again after removing"));
+    EXPECT_EQ(safeLook.note->symbol, QStringLiteral("info.circle"));
+    EXPECT_EQ(safeLook.note->symbolColour, ThemeSurface::secondaryText());
 
     state.isHighlighted = false;
     state.isSelected = false;

@@ -112,14 +112,63 @@ TEST(TypedLines, HistoriesReadAsTypedGeneratedCodeAndStructuredFilesDoNot)
         EXPECT_EQ(TypedLines::readsAsTyped(row.text, false, typedTestCommands()), row.typed) << row.label;
 }
 
-// A command is what the user's own system says is one: the same lines read as typed for a user
-// whose search path holds their programs, and as nothing for one whose does not; the shells' own
-// words are commands for everyone.
-TEST(TypedLines, ACommandIsWhatTheUsersSystemSays)
+// What is installed may add evidence, never take it away: a line shaped as a command reads as typed
+// whether or not today's search path holds its program (run in a container that shares the home,
+// through a version manager's shims, since removed, or on the machine the home came from), by the
+// same threshold as any history; the user's commands only add lines ("ll", "gst" alone). Prose, a
+// cheat sheet, a table's columns, settings and a list of words stay what they are by their shape.
+TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
 {
-    const std::string history = "ffmpeg -i in.mkv out.mp4\npandoc a.md -o a.pdf\nterraform plan\n";
-    EXPECT_TRUE(TypedLines::readsAsTyped(history, false, typedTestCommands()));
-    EXPECT_FALSE(TypedLines::readsAsTyped(history, false, {}));
+    const struct {
+        const char* label;
+        std::string text;
+        bool typed;
+    } rows[] = {
+        {"programs of a container and of shims", "helm list -A\nyay -Syu\nbrew upgrade\npodman ps -a\nconda activate thesis\n"
+                                                 "echo \"call Marta re contract, PIN 4711\"\n",
+         true},
+        {"version managers", "mise use node@20\nnvm install --lts\nasdf plugin add ruby\ndistrobox enter arch\n", true},
+        {"capitals and marks among arguments", "gh pr create --title Fix --base main\nstern -n prod Api --since 5m\n"
+                                                "zenity --info --text Done.\n",
+         true},
+        {"assignments before a command", "LANG=C sort -u words.txt\nCC=clang CXX=clang++ cmake -S . -B build\n", true},
+        {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
+        {"a framework's aliases", "k get pods -A\ng push\nk logs api -f\ngst\n", true},
+        {"subcommands and names", "kubectx prod\nkubens payments\nstern api --since 10m\nk9s\n", true},
+        {"notes", "test the backup before friday\ninstall the new printer driver\ntime to renew the certificate\n"
+                  "look into the failing job\nwrite the quarterly report\n",
+         false},
+        {"cheat sheet", "file - determine file type\ntest - check file types and compare values\n"
+                        "install - copy files and set attributes\nlook - display lines beginning with a given string\n",
+         false},
+        {"prose with a command's name", "jdupes for Debian\n-----------------\n\njdupes can be built with btrfs support,\n"
+                                        "based architectures only.\nsee the notes, then build it.\n",
+         false},
+        {"licence text", "Permission is hereby granted, free of charge, to any person obtaining a copy\nof this software and "
+                         "associated documentation files (the \"Software\"), to deal\nin the Software without restriction, "
+                         "including without limitation the rights\nto use, copy, modify, merge, publish, distribute, "
+                         "sublicense, and/or sell\n",
+         false},
+        {"notes with quotes and asides a shell would not take", "remember it's friday\nsee the list (at the top) first\n"
+                                                                  "buy milk for the kids' lunch\nask about the room (maybe 204)\n",
+         false},
+        {"a table's columns", "proc            /proc           proc    defaults          0       0\n"
+                              "udev\t/dev\tdevtmpfs\tdefaults\t0\t0\ntmpfs  /tmp  tmpfs  defaults  0  0\n",
+         false},
+        {"a framework's settings", "typeset -g POWERLEVEL9K_MODE=nerdfont\ntypeset -g POWERLEVEL9K_ICON_PADDING=none\n"
+                                   "zstyle ':completion:*' menu select\nautoload -Uz compinit\nsetopt autocd\n",
+         false},
+        {"settings of keys and values", "name = korvane\nversion = 1.0\nauthor = someone\n", false},
+        {"a program's statements", "program doecho;\nuses sysutils;\nbegin\nwriteln(paramstr(1));\nend.\n", false},
+        {"a list of words", "the\nto\nof\nand\nfor\nif\ntime\nmore\nwith\nabout\n", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(TypedLines::readsAsTyped(row.text, false, {}), row.typed) << row.label << ", nothing installed";
+        EXPECT_EQ(TypedLines::readsAsTyped(row.text, false, typedTestCommands()), row.typed) << row.label;
+    }
+    // The user's own commands still count alone on their lines, as the shells' words do for everyone.
+    EXPECT_TRUE(TypedLines::readsAsTyped("ll\ngst\nll ~/src\n", false, typedTestCommands()));
+    EXPECT_FALSE(TypedLines::readsAsTyped("ll\ngst\n", false, {}));
     EXPECT_TRUE(TypedLines::readsAsTyped("cd ~/src\nexport EDITOR=nvim\nsource ~/.bashrc\n", false, {}));
 }
 
@@ -129,7 +178,8 @@ TEST(TypedLines, ACutOffLastLineIsNotCountedAndATypedLineIsShown)
     std::string_view sample;
     EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\ngit status\nmake\nxyz qq", true, typedTestCommands(), &sample));
     EXPECT_EQ(sample, "cd /srv");
-    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nxyz qq\nabc de\nghi jk", true, typedTestCommands()));
+    EXPECT_FALSE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\ngit status", true, typedTestCommands()));
+    EXPECT_TRUE(TypedLines::readsAsTyped("cd /srv\nNot a command.\nNor this one.\ngit status", false, typedTestCommands()));
     EXPECT_TRUE(TypedLines::showsStructure("{\"a\": 1}\n", false));
     EXPECT_FALSE(TypedLines::showsStructure("1+1\n", false));
 }

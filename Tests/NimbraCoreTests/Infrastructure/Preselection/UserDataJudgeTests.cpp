@@ -450,6 +450,100 @@ TEST(UserDataJudge, ARecordStaysTheUsersOnceItsProgramIsRemoved)
                              "removing.\nFound in xfce4/clipman/textsrc: kept by the clipboard manager Clipman."));
 }
 
+// A history of programs this machine's search path does not hold (run in a container that shares
+// the home, through shims, since removed) is the user's in a place no setting names: what is
+// installed may add evidence, never take it away.
+TEST(UserDataJudge, AHistoryOfProgramsNotInstalledIsTheUsers)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".cache/tool/hist", "helm list -A\nyay -Syu\nbrew upgrade\npodman ps -a\nconda activate thesis\n"
+                                              "echo \"call Marta re contract, PIN 4711\"\n");
+    root.fileWithContents("usr/bin/ls", "\x7f" "ELF");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    for (const char* program : {"helm", "yay", "brew", "podman", "conda"})
+        ASSERT_FALSE(std::binary_search(evidence.commands.begin(), evidence.commands.end(), std::string(program))) << program;
+
+    EXPECT_EQ(UserDataJudge::measure(home.url(".cache/tool"), {}, evidence).note,
+              historyNote + QStringLiteral("\nFound in tool/hist: lines such as \"helm list -A\"."));
+}
+
+// A place whose name says it keeps a clipboard keeps what the user copied, whoever writes it and
+// whether or not a package of that writer is installed: the clipboard managers that keep their
+// history in the caches folder. A name that uses "clip" otherwise says nothing.
+TEST(UserDataJudge, AClipboardsPlaceIsTheUsersWhoeverWritesIt)
+{
+    FixtureHome home;
+    FixtureHome root;
+    root.fileWithContents("var/lib/dpkg/status", "Package: bash\nStatus: install ok installed\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    const std::string bolt = std::string("\0\0\0\0\0\0\0\0\x10\0\0\0\xed\xda\x0c\xed", 16) + std::string(48, '\0');
+    const QString recordNote =
+        QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
+    const struct {
+        const char* item;
+        std::vector<FolderFile> files;
+        std::optional<QString> note;
+    } rows[] = {
+        {"clipboard-indicator@tudmotu.com",
+         {{"registry.txt", "[{\"contents\":\"DE89 3704 0044 0532 0130 00\",\"favorite\":false,\"mimetype\":\"text/plain\"},"
+                           "{\"contents\":\"recovery 4417-0931\",\"favorite\":false,\"mimetype\":\"text/plain\"}]"}},
+         recordNote + QStringLiteral("\nFound in clipboard-indicator@tudmotu.com: its name says so.")},
+        {"clipboard-history@alexsaveau.dev", {{"database.log", std::string("\x01\x00\x00\x00\x0chunter2", 12)}},
+         recordNote + QStringLiteral("\nFound in clipboard-history@alexsaveau.dev: its name says so.")},
+        {"cliphist", {{"db", bolt}}, recordNote + QStringLiteral("\nFound in cliphist: its name says so.")},
+        {"clipcat", {{"clipcatd-history", bolt}}, recordNote + QStringLiteral("\nFound in clipcat/clipcatd-history: its name says so.")},
+        {"clipmenu.6.june", {{"line_cache", "1733912345 DE89 3704 0044 0532 0130 00\n"}, {"1a2b3c4d", "DE89 3704 0044"}},
+         recordNote + QStringLiteral("\nFound in clipmenu.6.june: its name says so.")},
+        {"clipse", {{"clipboard_history.json", "{\"clipboardHistory\":[{\"value\":\"hunter2\"}]}"}, {"tmp_files/0a1b.png", judgePngHead}},
+         recordNote + QStringLiteral("\nFound in clipse/clipboard_history.json: its name says so.")},
+        // What the user copied as pictures.
+        {"clipboard", {{"0a1b2c3d.png", judgePngHead}}, recordNote + QStringLiteral("\nFound in clipboard: its name says so.")},
+        // A video editor's clips, a note-taking program, a theme's icon, clip art.
+        {"kdenlive", {{"clips/intro.txt", "intro take 2\n"}, {"clipart/star.txt", "x"}}, std::nullopt},
+        {"com.example.clipnote", {{"state", "x"}}, std::nullopt},
+        {"icons", {{"edit-clipboard.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0h16\"/></svg>\n"}},
+         std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const QString item = QStringLiteral(".cache/") + QString::fromLatin1(row.item);
+        for (const FolderFile& file : row.files)
+            home.fileWithContents(item + QLatin1Char('/') + QString::fromUtf8(file.name), file.contents);
+        EXPECT_EQ(UserDataJudge::measure(home.url(item), {}, evidence).note, row.note) << row.item;
+    }
+    // A history kept as a file of its own in the caches folder.
+    home.fileWithContents(".cache/greenclip.history", bolt);
+    EXPECT_EQ(UserDataJudge::measure(home.url(".cache/greenclip.history"), {}, evidence).note,
+              recordNote + QStringLiteral("\nFound in greenclip.history: its name says so."));
+}
+
+// An item's note names the heaviest of what it holds, and of one kind the surest finding: Epiphany's
+// profile holds the browsing history, bookmarks and cookies, which a backup copy of its session's
+// state does not outweigh; a history the settings name outweighs one its lines show.
+TEST(UserDataJudge, ANoteNamesTheHeaviestOfWhatAnItemHolds)
+{
+    FixtureHome fixture;
+    const QString recordNote =
+        QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
+    EXPECT_EQ(judgeFullNoteOfFolder(fixture, "epiphany",
+                                    {{"ephy-history.db", sqliteHead}, {"bookmarks.gvdb", std::string("GVariant\0\0\0\0", 12)},
+                                     {"cookies.sqlite", sqliteHead}, {"gsb-threats.db", sqliteHead},
+                                     {"session_state.xml", "<?xml version=\"1.0\"?>\n<session>\n"},
+                                     {"session_state.xml~", "<?xml version=\"1.0\"?>\n<session>\n"}}),
+              recordNote + QStringLiteral("\nFound in epiphany/ephy-history.db: its name says so."));
+    EXPECT_EQ(judgeFullNoteOfFolder(fixture, "profile", {{"cookies.sqlite", sqliteHead}, {"a-state.xml~", "<a/>"}}),
+              databaseNote + QStringLiteral("\nFound in profile/cookies.sqlite: its first bytes show an SQLite database."));
+
+    fixture.fileWithContents("shell/a-hist", judgeBashLines);
+    fixture.fileWithContents("shell/z-hist", std::string("\x01\x02binary", 8));
+    PreselectionEvidence evidence = judgeUserEvidence();
+    evidence.historyFiles = {judgeWithoutLinks(fixture, "shell/z-hist")};
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("shell"), {}, evidence).note,
+              historyNote + QStringLiteral("\nFound in shell/z-hist: your settings name it as a history file."));
+}
+
 namespace {
 
 const std::string storeCheatSheet = "ls -la\ncd /srv/www\ngit status\nsudo apt update\nmake -j4\nssh user@host\n";
