@@ -316,6 +316,31 @@ QString administratorNote(AppLanguage language)
                          QStringLiteral("Cần quyền quản trị · xóa vĩnh viễn"));
 }
 
+QString keptProgramSentence(const InstalledAppRecord::KeptProgram& kept, AppLanguage language)
+{
+    using Reason = InstalledAppRecord::KeptProgram::Reason;
+    struct Sentence {
+        const char* english;
+        const char* vietnamese;
+    };
+    static constexpr Sentence document{
+        "This launcher opens %1 as a document, not as the app's program: the file stays, only the launcher will be removed.",
+        "Trình khởi chạy này mở %1 như một tài liệu, không phải chương trình của ứng dụng: tệp được giữ lại, chỉ trình "
+        "khởi chạy sẽ bị xóa."};
+    static constexpr Sentence untold{
+        "Korvane cannot tell whether %1 is this launcher's program or a file it opens: the file stays, only the launcher "
+        "will be removed.",
+        "Korvane không thể biết %1 là chương trình của trình khởi chạy này hay một tệp mà nó mở: tệp được giữ lại, chỉ "
+        "trình khởi chạy sẽ bị xóa."};
+    static constexpr Sentence outOfPlace{
+        "The program this launcher starts, %1, lies outside the places an uninstall removes programs from: it stays, only "
+        "the launcher will be removed.",
+        "Chương trình mà trình khởi chạy này chạy, %1, nằm ngoài những nơi việc gỡ cài đặt xóa chương trình: nó được giữ "
+        "lại, chỉ trình khởi chạy sẽ bị xóa."};
+    const Sentence& sentence = kept.reason == Reason::document ? document : kept.reason == Reason::untold ? untold : outOfPlace;
+    return language.text(QString::fromUtf8(sentence.english), QString::fromUtf8(sentence.vietnamese)).arg(kept.file.path());
+}
+
 QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language)
 {
     if (!app.programUntold)
@@ -329,6 +354,8 @@ QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage languag
                   QStringLiteral("Korvane không thể biết chương trình Windows của trình khởi chạy này nằm ở đâu trong Wine "
                                  "prefix %1: chương trình được giữ lại, chỉ trình khởi chạy sẽ bị xóa."))
             .arg(app.winePrefix->path());
+    if (app.keptProgram)
+        return keptProgramSentence(*app.keptProgram, language);
     return language.text(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."),
                          QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào: chỉ trình khởi chạy sẽ "
                                         "bị xóa."));

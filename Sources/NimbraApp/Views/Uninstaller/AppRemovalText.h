@@ -93,10 +93,14 @@ inline constexpr int listedCommands = 12;
 
 // Why an application's uninstall takes only its launcher (InstalledAppRecord::programUntold):
 // "Korvane cannot tell which program this launcher starts: only the launcher will be removed.", or
-// for a Windows program where in its Wine prefix it could not be told, or for a folder in /opt that
-// cannot go alone what else holds it (InstalledAppRecord::SharedFolder::ownStays); empty for any
-// other.
+// for a Windows program where in its Wine prefix it could not be told, or which file stays and why
+// (keptProgramSentence), or for a folder in /opt that cannot go alone what else holds it
+// (InstalledAppRecord::SharedFolder::ownStays); empty for any other.
 [[nodiscard]] QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// "This launcher opens /home/ana/bin/backup.sh as a document, not as the app's program: the file
+// stays, only the launcher will be removed.", and the like for a file it may not tell or a program
+// out of place.
+[[nodiscard]] QString keptProgramSentence(const InstalledAppRecord::KeptProgram& kept, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".
 [[nodiscard]] QString launcherOnlyNote(AppLanguage language);
 // What the folder of a Windows program that goes with its launcher is: "Windows program in the Wine

@@ -118,11 +118,26 @@ struct InstalledAppRecord {
     // in. The program's own folder there is among owner.files when it could be told; when not, the
     // Windows program stays. None for any other application.
     std::optional<FileURL> winePrefix;
-    // For a launcher installed by hand that is no shortcut of another owner's program and whose
-    // uninstall takes nothing but itself: Korvane could not tell which program it starts, or where
-    // in its Wine prefix the Windows program lies (winePrefix), so the program stays. The detail and
+    // For a launcher installed by hand whose uninstall takes nothing but itself, and that is no
+    // plain shortcut of another owner's program: Korvane could not tell which program it starts,
+    // or where in its Wine prefix the Windows program lies (winePrefix), or the file it starts or
+    // hands on may not be taken for the application's (keptProgram), so that stays. The detail and
     // the confirmation say so rather than give the launcher's size as the application's.
     bool programUntold = false;
+    // For programUntold: the file its launcher starts or hands on that looks like a program yet is
+    // not taken for the application's, and why. None when it names no such file (Korvane could not
+    // tell its program at all).
+    struct KeptProgram {
+        enum class Reason {
+            document,   // the program it is handed to opens it as a document (DocumentOpeners)
+            untold,     // the program it is handed to opens documents: whether it runs this one, untold
+            outOfPlace, // it lies where an uninstall takes no program from (~/Documents, below ~/bin)
+        };
+        FileURL file;
+        Reason reason = Reason::document;
+        friend bool operator==(const KeptProgram&, const KeptProgram&) = default;
+    };
+    std::optional<KeptProgram> keptProgram;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

@@ -128,10 +128,15 @@ public:
     // as spelled.
     [[nodiscard]] bool isInHomeProgramFolder(const FileURL& url) const;
     // A Windows program's own part in its Wine prefix (DeletionOperationContext::prefixParts):
-    // exactly one of the parts as spelled, strictly below a folder "drive_c" of the home folder and
-    // not in the Trash. Only the path is judged here: the rules before the context's still refuse,
-    // and the guard also requires a folder or a regular file of the user's.
+    // exactly one of the parts as spelled, strictly below a folder "drive_c" of the home folder, not
+    // in the Trash and no folder the prefix shares (isPrefixSharedFolder). Only the path is judged
+    // here: the rules before the context's still refuse, and the guard also requires a folder or a
+    // regular file of the user's, reached through no link (drive_c a link to the home is refused).
     [[nodiscard]] bool isOwnPrefixPart(const FileURL& url, const std::vector<FileURL>& parts) const;
+    // Whether the path below a prefix's drive_c (its parts, as decoded) is a folder Wine keeps for
+    // every program of the prefix, in any letter case: "windows" and all in it, "users",
+    // "ProgramData", "Program Files" and "Program Files (x86)" themselves, and their "Common Files".
+    [[nodiscard]] static bool isPrefixSharedFolder(const QStringList& belowDrive);
     // The launcher of an application installed by hand that an installer put among the packages'
     // launchers: exactly the bundle as spelled, a ".desktop" entry in the system root's
     // usr/share/applications or in its subfolders (AdministratorPlaces::deepestLauncherFolders,

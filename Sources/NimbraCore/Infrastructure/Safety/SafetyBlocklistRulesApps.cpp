@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
+#include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
@@ -315,9 +316,28 @@ bool SafetyBlocklistRules::isOwnPrefixPart(const FileURL& url, const std::vector
     if (exact.size() <= homeNative_.size() || !std::equal(homeNative_.begin(), homeNative_.end(), exact.begin())
         || isAtOrBelow(canonicalPathKey(url), canonicalPathKey(places_.trashFolder())))
         return false;
-    // Below the drive, never the drive or the prefix itself.
+    // Below the drive, never the drive or the prefix itself, nor a folder Wine keeps for every
+    // program of the prefix.
     const auto drive = std::find(exact.begin() + std::ptrdiff_t(homeNative_.size()), exact.end(), std::string("drive_c"));
-    return drive != exact.end() && exact.end() - drive > 1;
+    if (drive == exact.end() || exact.end() - drive < 2)
+        return false;
+    QStringList below;
+    for (auto piece = drive + 1; piece != exact.end(); ++piece)
+        below.append(FolderNames::decoded(*piece));
+    return !isPrefixSharedFolder(below);
+}
+
+bool SafetyBlocklistRules::isPrefixSharedFolder(const QStringList& belowDrive)
+{
+    // Wine matches names without regard to letter case, and so does this refusal.
+    const auto is = [](const QString& name, const char* shared) { return name.compare(QLatin1String(shared), Qt::CaseInsensitive) == 0; };
+    const QString& top = belowDrive.value(0);
+    if (is(top, "windows"))
+        return true;
+    if (belowDrive.size() == 1)
+        return is(top, "users") || is(top, "ProgramData") || is(top, "Program Files") || is(top, "Program Files (x86)");
+    return belowDrive.size() == 2 && (is(top, "Program Files") || is(top, "Program Files (x86)"))
+        && is(belowDrive.at(1), "Common Files");
 }
 
 bool SafetyBlocklistRules::isOwnSystemLauncher(const FileURL& url, const std::optional<FileURL>& bundle) const

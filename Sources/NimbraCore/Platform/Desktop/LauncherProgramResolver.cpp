@@ -420,7 +420,8 @@ private:
         if (i >= words.size())
             return;
         if (!commandLine) {
-            add(words[i], outer); // the script the shell runs
+            // The script the shell runs, handed the words after it as a program is.
+            add(words[i], outer, words.subspan(i + 1), depth);
             return;
         }
         if (depth + 1 > deepestShell)
@@ -790,4 +791,9 @@ QString LauncherProgramResolver::writtenProgram(const QStringList& execArguments
 {
     const auto program = LauncherProgramResolver(FileURL(), {}).mainProgram(execArguments);
     return program ? program->written : QString();
+}
+
+bool LauncherProgramResolver::isInterpreterOrShell(const QString& programName)
+{
+    return isShell(programName) || isInterpreter(programName);
 }

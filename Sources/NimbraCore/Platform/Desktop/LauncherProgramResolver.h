@@ -41,7 +41,9 @@ public:
         std::optional<FileURL> file; // where a shell finds it; none when nowhere or inside a sandbox
         // What a program that is neither a wrapper of the table, a shell nor an interpreter is
         // handed that it may run in turn (systemd-run, firejail, strace ... and tools no table
-        // names): each of its words that is no option and no setting, found as a program is found
+        // names), and what the script a shell or an interpreter runs is handed after it
+        // ("sh ~/bin/start.sh ~/.local/opt/A/prog"): each of its words that is no option and no
+        // setting, found as a program is found
         // (a bare name on the search path, a path from the working folder); a word holding blanks
         // is read as a shell's command line, and gives the programs that line starts. Whether the
         // program runs one of them, or reads it as a document, its words do not tell: the caller's
@@ -69,6 +71,9 @@ public:
     // The program the launcher is for, as written, without looking for it and without a home
     // folder ("~" stays); empty when there is none.
     [[nodiscard]] static QString writtenProgram(const QStringList& execArguments);
+    // Whether a program of that name (the last part of its path) is a shell or an interpreter that
+    // this reading passes to the script it runs ("sh", "bash", "python3", "perl", "wine" ...).
+    [[nodiscard]] static bool isInterpreterOrShell(const QString& programName);
 
 private:
     FileURL home_;

@@ -69,6 +69,46 @@ std::optional<QStringList> partsBelowDrive(const FileURL& path, const FileURL& p
     return real->mid(drive->size() + 1).split(u'/', Qt::SkipEmptyParts);
 }
 
+bool isLinkEntry(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The parts of a place named on the prefix's drive below drive_c, the drive itself a folder and
+// no part on the way a link: below "<prefix>/drive_c", or below a drive of dosdevices that is
+// Wine's own link to drive_c ("dosdevices/c:"). None for anything else, and wherever a link on the
+// way (drive_c itself, "C:\Documents" made a link) could lead the place out of the prefix.
+std::optional<QStringList> linkFreePartsOnDrive(const FileURL& place, const FileURL& prefix)
+{
+    const FileURL drive = driveOf(prefix);
+    struct stat st {};
+    if (::lstat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const QString path = QDir::cleanPath(place.path());
+    const QString drivePath = QDir::cleanPath(drive.path());
+    const QString devices = QDir::cleanPath(prefix.appendingNative("dosdevices").path()) + u'/';
+    QStringList parts;
+    if (path == drivePath || path.startsWith(drivePath + u'/')) {
+        parts = path.mid(drivePath.size()).split(u'/', Qt::SkipEmptyParts);
+    } else if (path.startsWith(devices)) {
+        parts = path.mid(devices.size()).split(u'/', Qt::SkipEmptyParts);
+        const FileURL device = FileURL::fromPath(devices + parts.value(0));
+        if (parts.isEmpty() || !isLinkEntry(device) || linkFreePathOf(device) != linkFreePathOf(drive))
+            return std::nullopt;
+        parts.removeFirst();
+    } else {
+        return std::nullopt;
+    }
+    FileURL walked = drive;
+    for (const QString& part : parts) {
+        walked = walked.appending(part);
+        if (isLinkEntry(walked))
+            return std::nullopt;
+    }
+    return parts;
+}
+
 // The entry of the folder named as Wine finds it: the name itself, else the first entry that
 // differs from it in letter case only.
 std::optional<QString> matchingName(const FileURL& folder, const QString& name)
@@ -86,10 +126,14 @@ std::optional<QString> matchingName(const FileURL& folder, const QString& name)
 }
 
 // From `start`, each part of a Windows path taken as Wine takes it, then the place it leads to on
-// the prefix's drive_c, spelled below "<prefix>/drive_c" without a link on the way; none when a
-// part is missing or the place lies elsewhere.
+// the prefix's drive_c, spelled below "<prefix>/drive_c"; none when a part is missing, the place
+// lies elsewhere, or a link lies on the way from drive_c (linkFreePartsOnDrive).
 std::optional<FileURL> walkedOnDrive(FileURL start, const QString& windowsParts, const FileURL& prefix)
 {
+    const auto startParts = linkFreePartsOnDrive(start, prefix);
+    if (!startParts)
+        return std::nullopt;
+    start = onDriveBelow(driveOf(prefix), *startParts);
     QString parts = windowsParts;
     parts.replace(u'/', u'\\');
     for (const QString& part : parts.split(u'\\', Qt::SkipEmptyParts)) {
@@ -103,6 +147,8 @@ std::optional<FileURL> walkedOnDrive(FileURL start, const QString& windowsParts,
         if (!name)
             return std::nullopt;
         start = start.appending(*name);
+        if (isLinkEntry(start))
+            return std::nullopt;
     }
     const auto onDrive = partsBelowDrive(start, prefix);
     return onDrive ? std::optional(onDriveBelow(driveOf(prefix), *onDrive)) : std::nullopt;
@@ -203,8 +249,11 @@ std::optional<WineLauncher::Program> WineLauncher::read(const DesktopEntry& entr
         program.file = walkedOnDrive(*path, QString(), program.prefix);
     }
     const QString workingFolder = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
-    if (!folderHint && workingFolder.startsWith(u'/'))
-        folderHint = FileURL::fromPath(QDir::cleanPath(workingFolder));
+    if (!folderHint && workingFolder.startsWith(u'/')) {
+        // A working folder reached through a link on the drive tells nothing of the program's.
+        if (const auto parts = linkFreePartsOnDrive(FileURL::fromPath(workingFolder), program.prefix))
+            folderHint = onDriveBelow(driveOf(program.prefix), *parts);
+    }
     if (program.file) {
         program.folder = ownFolder(*program.file, false, program.prefix);
         program.start = program.file->deletingLastComponent();

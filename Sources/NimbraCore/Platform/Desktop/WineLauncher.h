@@ -17,7 +17,10 @@
 //
 // A Windows path is taken inside the prefix's C: drive only (drive_c, however dosdevices names
 // it), each of its parts matched as Wine matches it, without regard to letter case; nothing
-// outside the drive is ever taken for the program. Only reads; any thread.
+// outside the drive is ever taken for the program, nor anything reached through a link from
+// drive_c on (drive_c itself a link to the home, "C:\Documents" a link): there no program, shortcut
+// or folder is told. Wine's own links in dosdevices lead to the drive as they are. Only reads;
+// any thread.
 class WineLauncher {
 public:
     struct Program {
@@ -47,7 +50,7 @@ public:
 
     // Where the Windows path ("C:\Program Files\App\app.exe", also with "/" between its parts)
     // lies in the prefix's drive_c, spelled below "<prefix>/drive_c"; none when its drive is not
-    // the prefix's drive_c, a part is missing, or it leads out of the drive through a link.
+    // the prefix's drive_c, a part is missing, or drive_c or a part on the way is a link.
     [[nodiscard]] static std::optional<FileURL> unixPath(const QString& windowsPath, const FileURL& prefix);
 
     // The folder a Windows program (or, with `isFolder`, a folder it runs in) installed into the

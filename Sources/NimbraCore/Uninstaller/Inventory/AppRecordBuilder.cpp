@@ -412,18 +412,21 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& e
             owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
         return;
     }
-    if (const auto handed = handedProgram(entry)) {
-        draft.executableName = handed->lastComponent();
+    const HandInstalledProgram::Handed handed = handedOf(entry);
+    if (handed.program) {
+        draft.executableName = handed.program->lastComponent();
         return;
     }
+    draft.keptProgram = handed.kept;
     draft.shortcutOf = shortcutOwner(program);
 }
 
-std::optional<FileURL> AppRecordBuilder::handedProgram(const DesktopEntry& entry) const
+HandInstalledProgram::Handed AppRecordBuilder::handedOf(const DesktopEntry& entry) const
 {
     const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
-    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program)
-                   : std::nullopt;
+    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
+                         .handed(*program)
+                   : HandInstalledProgram::Handed();
 }
 
 // A folder a package also installs files into is that package's: only its package manager
@@ -523,7 +526,8 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
         return {};
     // Started through a tool (firejail, systemd-run --user, one no table names), the program
     // installed by hand it is handed is the one the launcher is for.
-    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners).handedProgram(*program);
+    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
+                            .handedProgram(*program);
     if (!handed && !program->file)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
@@ -698,7 +702,12 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
             [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; },
             &isBaseSystemPackage);
     if (owner.kind == Kind::userInstall) {
-        record.programUntold = owner.files.empty() && draft.shortcutOf.isEmpty() && !draft.isProtected && !draft.packagedFolder;
+        // A launcher that only starts another owner's program says nothing untold, unless it hands
+        // that program a file that looks like the application's and stays.
+        record.programUntold = owner.files.empty() && (draft.shortcutOf.isEmpty() || draft.keptProgram) && !draft.isProtected
+            && !draft.packagedFolder;
+        if (record.programUntold)
+            record.keptProgram = draft.keptProgram;
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);

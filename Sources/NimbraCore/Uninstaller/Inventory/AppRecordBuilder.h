@@ -3,11 +3,13 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
 #include "NimbraCore/Platform/Desktop/NamedPrograms.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
+#include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
@@ -42,6 +44,9 @@ public:
         // The file lists the owner table's pass kept; a package's list that is not among them is
         // read when its files are measured.
         std::shared_ptr<const InstalledOwnerTable::FileLists> fileLists;
+        // What the programs a launcher hands a file to do with it, as the desktop's launchers
+        // declare (HandInstalledProgram); the default knows no launcher.
+        std::shared_ptr<const DocumentOpeners> documentOpeners = std::make_shared<const DocumentOpeners>();
     };
 
     // What describe() learnt; complete() turns it into the record.
@@ -58,6 +63,9 @@ public:
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix
+        // Of a launcher installed by hand: the file it starts or hands on that stays (see
+        // InstalledAppRecord::keptProgram), whether or not it is a shortcut of another owner's.
+        std::optional<InstalledAppRecord::KeptProgram> keptProgram;
         std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
         std::optional<InstalledAppRecord::SharedFolder> sharedFolder;     // see InstalledAppRecord
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
@@ -136,10 +144,11 @@ private:
     // What describe() learns of a launcher installed by hand past its owner: the Windows program
     // Wine starts (its folder in the prefix is the application's), the program installed by hand
     // it starts through a tool (HandInstalledProgram: the tool names no shortcut), else the
-    // installed owner whose program it only starts (shortcutOf).
+    // installed owner whose program it only starts (shortcutOf) and the file it starts or hands on
+    // that stays (keptProgram).
     void describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const;
-    // The program installed by hand the launcher starts through a tool before it (HandInstalledProgram::handedProgram).
-    [[nodiscard]] std::optional<FileURL> handedProgram(const DesktopEntry& entry) const;
+    // What the launcher's program hands on that decides its application (HandInstalledProgram::handed).
+    [[nodiscard]] HandInstalledProgram::Handed handedOf(const DesktopEntry& entry) const;
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;

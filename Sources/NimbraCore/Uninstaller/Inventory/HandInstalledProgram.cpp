@@ -9,6 +9,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+using Kept = InstalledAppRecord::KeptProgram;
+using LauncherProgram = LauncherProgramResolver::Program;
+
 namespace {
 
 QString cleanedProgramPath(const FileURL& file)
@@ -22,17 +25,48 @@ bool liesBelow(const FileURL& file, const FileURL& folder)
     return cleanedProgramPath(file).startsWith(cleanedProgramPath(folder) + u'/');
 }
 
+bool liesDirectlyIn(const FileURL& file, const FileURL& folder)
+{
+    return liesBelow(file, folder) && !cleanedProgramPath(file).mid(cleanedProgramPath(folder).size() + 1).contains(u'/');
+}
+
 std::optional<QString> realProgramPath(const FileURL& url)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
     return resolved ? std::optional(FileURL::fromNative(resolved.get()).path()) : std::nullopt;
 }
 
+// A regular file (a link followed) that may be run: a program the words after it are handed to.
+bool mayRun(const FileURL& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+const DocumentOpeners& knowingNoLauncher()
+{
+    static const DocumentOpeners openers;
+    return openers;
+}
+
 } // namespace
+
+// What one walk through a launcher's words found.
+struct HandInstalledProgram::Walk {
+    bool installFoldersOnly = false; // past the user's own wrapper: only a program of an install folder
+    std::optional<FileURL> program;
+    std::optional<Kept> kept;
+};
 
 HandInstalledProgram::HandInstalledProgram(const PlatformLocations& locations, const FileURL& systemRoot,
                                            const InstalledOwnerTable& owners)
-    : locations_(locations), systemRoot_(systemRoot), owners_(owners)
+    : HandInstalledProgram(locations, systemRoot, owners, knowingNoLauncher())
+{
+}
+
+HandInstalledProgram::HandInstalledProgram(const PlatformLocations& locations, const FileURL& systemRoot,
+                                           const InstalledOwnerTable& owners, const DocumentOpeners& openers)
+    : locations_(locations), systemRoot_(systemRoot), owners_(owners), openers_(openers)
 {
     const FileURL& home = locations.home();
     const auto realHome = realProgramPath(home);
@@ -46,27 +80,47 @@ HandInstalledProgram::HandInstalledProgram(const PlatformLocations& locations, c
 
 bool HandInstalledProgram::isInHomeProgramFolder(const FileURL& file) const
 {
+    // The safety rules let an uninstall take only what lies directly in them: a program deeper down
+    // is the user's (~/bin/work/tool).
     return std::any_of(homeProgramFolders_.begin(), homeProgramFolders_.end(),
-                       [&](const FileURL& folder) { return liesBelow(file, folder); });
+                       [&](const FileURL& folder) { return liesDirectlyIn(file, folder); });
+}
+
+bool HandInstalledProgram::isInInstallFolder(const FileURL& file) const
+{
+    const auto installFolders = locations_.applicationInstallFolders(systemRoot_);
+    return std::any_of(installFolders.begin(), installFolders.end(), [&](const FileURL& folder) { return liesBelow(file, folder); });
+}
+
+std::optional<FileURL> HandInstalledProgram::ownFileOf(const FileURL& named) const
+{
+    struct stat st {};
+    if (::lstat(named.c_str(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISLNK(st.st_mode))
+        return named;
+    // A link out of the home folder (~/bin/tool to /opt/Tool/tool) names nothing of the user's: the
+    // folder it leads to is no application's for the administrator to remove.
+    const auto target = realProgramPath(named);
+    if (!liesBelow(named, locations_.home()) || !target || !liesBelow(FileURL::fromPath(*target), locations_.home()))
+        return std::nullopt;
+    return FileURL::fromPath(*target);
 }
 
 bool HandInstalledProgram::isOwnProgram(const FileURL& named) const
 {
-    FileURL file = named;
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0)
+    const auto file = ownFileOf(named);
+    return file && (isInHomeProgramFolder(*file) || isInInstallFolder(*file)) && !isPackaged(*file)
+        && ExecutableFile::isProgram(*file);
+}
+
+bool HandInstalledProgram::looksLikeProgramAtHome(const FileURL& file) const
+{
+    if (!liesBelow(file, locations_.home()))
         return false;
-    if (S_ISLNK(st.st_mode)) {
-        const auto target = realProgramPath(file);
-        if (!liesBelow(file, locations_.home()) || !target || !liesBelow(FileURL::fromPath(*target), locations_.home()))
-            return false;
-        file = FileURL::fromPath(*target);
-    }
-    const auto installFolders = locations_.applicationInstallFolders(systemRoot_);
-    const bool inPlace = isInHomeProgramFolder(file) || std::any_of(installFolders.begin(), installFolders.end(), [&](const FileURL& folder) {
-                             return liesBelow(file, folder);
-                         });
-    return inPlace && !isPackaged(file) && ExecutableFile::isProgram(file);
+    // A link of the user's stands for what it leads to, wherever that lies (~/bin/tool to /opt/Tool/tool).
+    const auto target = realProgramPath(file);
+    return target && !isPackaged(FileURL::fromPath(*target)) && ExecutableFile::isProgram(file);
 }
 
 bool HandInstalledProgram::isPackaged(const FileURL& file) const
@@ -80,20 +134,70 @@ bool HandInstalledProgram::isPackaged(const FileURL& file) const
     return owners_.packageListing(installed.toStdString()).has_value();
 }
 
-std::optional<FileURL> HandInstalledProgram::handedProgram(const LauncherProgramResolver::Program& program) const
+HandInstalledProgram::Handed HandInstalledProgram::handed(const LauncherProgram& program) const
 {
-    if (program.file && isOwnProgram(*program.file))
-        return std::nullopt;
-    return firstOwnProgram(program.handed);
+    Walk state;
+    if (program.file && isOwnProgram(*program.file)) {
+        // A program of an install folder is the application itself; one of the user's own in ~/bin
+        // may be a wrapper that starts the application.
+        if (!isInHomeProgramFolder(*ownFileOf(*program.file)))
+            return {};
+        state.installFoldersOnly = true;
+        walk(program, program.handed, state);
+        return {state.program, std::nullopt};
+    }
+    walk(program, program.handed, state);
+    if (state.program)
+        return {state.program, std::nullopt};
+    if (!state.kept && program.file && looksLikeProgramAtHome(*program.file))
+        state.kept = Kept{*program.file, Kept::Reason::outOfPlace};
+    return {std::nullopt, state.kept};
 }
 
-std::optional<FileURL> HandInstalledProgram::firstOwnProgram(const std::vector<LauncherProgramResolver::Program>& programs) const
+std::optional<FileURL> HandInstalledProgram::handedProgram(const LauncherProgram& program) const
 {
-    for (const LauncherProgramResolver::Program& program : programs) {
-        if (program.file && isOwnProgram(*program.file))
-            return program.file;
-        if (auto inner = firstOwnProgram(program.handed))
-            return inner;
+    return handed(program).program;
+}
+
+// The words a program is handed, in order; after a word that is a program the handler runs, the
+// words are that program's ("systemd-run mousepad FILE": Mousepad's FILE).
+void HandInstalledProgram::walk(const LauncherProgram& handler, const std::vector<LauncherProgram>& words, Walk& state) const
+{
+    const LauncherProgram* current = &handler;
+    QString firstWord = words.empty() ? QString() : words.front().written;
+    for (std::size_t i = 0; i < words.size() && !state.program; ++i) {
+        const LauncherProgram& word = words[i];
+        if (word.file && judge(*current, firstWord, word, state)) {
+            current = &word;
+            firstWord = i + 1 < words.size() ? words[i + 1].written : QString();
+        }
+        if (!state.program)
+            walk(word, word.handed, state);
     }
-    return std::nullopt;
+}
+
+// Judges one word that names a file: the program, when the handler runs a program installed by
+// hand; a file kept, when it looks like a program yet may not be taken. True when the words after
+// it are handed to it: a program the handler runs.
+bool HandInstalledProgram::judge(const LauncherProgram& handler, const QString& firstWord, const LauncherProgram& word,
+                                 Walk& state) const
+{
+    using Handling = DocumentOpeners::Handling;
+    const FileURL& file = *word.file;
+    const bool own = isOwnProgram(file) && (!state.installFoldersOnly || isInInstallFolder(*ownFileOf(file)));
+    const bool atHome = !own && !state.installFoldersOnly && looksLikeProgramAtHome(file);
+    if (!own && !atHome)
+        return mayRun(file) && openers_.handling(handler, firstWord, file) == Handling::runs;
+    const Handling handling = openers_.handling(handler, firstWord, file);
+    if (own && handling == Handling::runs) {
+        state.program = file;
+        return false;
+    }
+    if (!state.kept && !state.installFoldersOnly) {
+        const Kept::Reason reason = handling == Handling::opens ? Kept::Reason::document
+            : handling == Handling::untold                      ? Kept::Reason::untold
+                                                                : Kept::Reason::outOfPlace;
+        state.kept = Kept{file, reason};
+    }
+    return handling == Handling::runs && mayRun(file);
 }

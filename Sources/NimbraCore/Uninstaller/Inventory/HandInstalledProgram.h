@@ -1,8 +1,10 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include <optional>
@@ -11,33 +13,68 @@
 // The rule that tells the program a launcher installed by hand starts, whatever tool starts it. A
 // program installed by hand is an executable file (ExecutableFile: its mode lets it run, and it is
 // an ELF file, an AppImage among them, or a "#!" script) that no package owns, inside a folder of
-// applications installed by hand (~/Applications, ~/.local/opt, /opt) or in one of the home's own
-// program folders (~/.local/bin, ~/bin, not reached through a link); a link of the home folder
-// stands for the file it leads to there, any other link for nothing. Where the program a launcher's
-// line runs is no such file, the first such file among what it is handed
-// (LauncherProgramResolver::Program::handed: systemd-run --user, firejail, strace -f, tools no
-// table names) is the program, and the tool before it names nothing of the application. An
-// option's value, a document or a folder reached only by "cd" is never such a file.
+// applications installed by hand (~/Applications, ~/.local/opt, /opt) or directly in one of the
+// home's own program folders (~/.local/bin, ~/bin, not reached through a link: what the safety
+// rules let an uninstall take there); a link of the home folder stands for the file it leads to
+// there, any other link for nothing.
+//
+// Where the program a launcher's line runs is no such file, the first such file among what it is
+// handed (LauncherProgramResolver::Program::handed: systemd-run --user, firejail, strace -f, tools
+// no table names) is the program, and the tool before it names nothing of the application. Where
+// the line's program is such a file directly in ~/bin or ~/.local/bin, it is the user's own tool:
+// the first such file in a folder of applications it hands on is the program, and the tool stays.
+// A handed file is the program only where the program it is handed to runs it (DocumentOpeners):
+// what a desktop opener or an editor that declares its kind is handed is a document; the words
+// after a program the tool hands on are that program's. An option's value, a document or a folder
+// reached only by "cd" is never such a file.
 //
 // Only reads; any thread. Holds references to what it is given, which must outlive it.
 class HandInstalledProgram {
 public:
+    // What a launcher's program is handed that decides its application.
+    struct Handed {
+        // The program installed by hand the launcher is for, past the tool or the user's own
+        // wrapper that starts it; none when the line's program is that itself, or when none is.
+        std::optional<FileURL> program;
+        // Where `program` is none: the first file of the line that looks like a program
+        // (ExecutableFile, no package's) yet may not be taken for the application's: named in the
+        // home folder outside its program places (a link there leading out of it too), or a program
+        // installed by hand that the program it is handed to opens as a document or may not run
+        // (DocumentOpeners). None when there is none.
+        std::optional<InstalledAppRecord::KeptProgram> kept;
+    };
+
+    // Knows no launcher's declared kinds of file (DocumentOpeners()).
     HandInstalledProgram(const PlatformLocations& locations, const FileURL& systemRoot, const InstalledOwnerTable& owners);
+    HandInstalledProgram(const PlatformLocations& locations, const FileURL& systemRoot, const InstalledOwnerTable& owners,
+                         const DocumentOpeners& openers);
 
     [[nodiscard]] bool isOwnProgram(const FileURL& file) const;
-    // The first program `program` is handed that is a program installed by hand, looked for
-    // through what those are handed in turn, in order; none when `program` is one itself, or when
-    // none is.
+    // What `program` (the program a launcher's line runs) hands on that decides the application.
+    [[nodiscard]] Handed handed(const LauncherProgramResolver::Program& program) const;
+    // handed().program.
     [[nodiscard]] std::optional<FileURL> handedProgram(const LauncherProgramResolver::Program& program) const;
-    // Whether the file (as named) lies in one of the home's own program folders.
+    // Whether the file (as named) lies directly in one of the home's own program folders.
     [[nodiscard]] bool isInHomeProgramFolder(const FileURL& file) const;
 
 private:
-    [[nodiscard]] std::optional<FileURL> firstOwnProgram(const std::vector<LauncherProgramResolver::Program>& programs) const;
+    struct Walk;
+    void walk(const LauncherProgramResolver::Program& handler, const std::vector<LauncherProgramResolver::Program>& words,
+              Walk& state) const;
+    [[nodiscard]] bool judge(const LauncherProgramResolver::Program& handler, const QString& firstWord,
+                             const LauncherProgramResolver::Program& word, Walk& state) const;
+    // The file isOwnProgram judges for `named`: what a link of the home folder leads to there, else
+    // the file itself; none for a link that leads elsewhere or nowhere.
+    [[nodiscard]] std::optional<FileURL> ownFileOf(const FileURL& named) const;
+    [[nodiscard]] bool isInInstallFolder(const FileURL& file) const;
+    // A file of the home folder, as named (a link there counts), that looks like a program of no
+    // package's.
+    [[nodiscard]] bool looksLikeProgramAtHome(const FileURL& file) const;
     [[nodiscard]] bool isPackaged(const FileURL& file) const;
 
     const PlatformLocations& locations_;
     const FileURL& systemRoot_;
     const InstalledOwnerTable& owners_;
+    const DocumentOpeners& openers_;
     std::vector<FileURL> homeProgramFolders_;
 };

@@ -158,6 +158,10 @@ InstalledAppRows InstalledAppScanner::listRows() const
     result.warnings.append(ownerWarnings);
     AppRecordBuilder::Context context = builderContext(result.owners);
     context.fileLists = std::move(fileLists);
+    // What each program opens as a document is read from these launchers too, once, when a
+    // launcher first hands a program a file.
+    context.documentOpeners =
+        std::make_shared<const DocumentOpeners>(launchers, locations_.home(), locations_.programFolders(systemRoot_));
     const auto builder = std::make_shared<const AppRecordBuilder>(std::move(context));
     // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
     // application: the menu shows none of its id. Shadowed launchers of other ids still tell their

@@ -330,6 +330,18 @@ TEST(AppUninstallDetailView, ALauncherWhoseProgramCannotBeToldSaysSoAndAWindowsP
         EXPECT_EQ(detail->statusText(), c.status);
         EXPECT_EQ(detail->components()->emptyText(), c.empty);
     }
+    // One that hands an editor the user's script names the script, which stays.
+    const FileURL script = FileURL::fromPath(home + QStringLiteral("/bin/backup.sh"));
+    untold.apps.front().keptProgram = InstalledAppRecord::KeptProgram{script, InstalledAppRecord::KeptProgram::Reason::document};
+    {
+        ScreenFixture fixture(untold);
+        AppUninstallDetailView* detail = fixture.show()->detailPane();
+        fixture.select(untold.apps.front());
+        EXPECT_EQ(detail->untoldProgramText(), "This launcher opens " + script.path()
+                                                   + " as a document, not as the app's program: the file stays, only the launcher "
+                                                     "will be removed.");
+        EXPECT_EQ(detail->statusText(), QStringLiteral("Frees 4 KB · Launcher only"));
+    }
 
     const FileURL prefix = FileURL::fromPath(home + QStringLiteral("/.wine"));
     const FileURL folder = prefix.appending("drive_c/Program Files/Notepad++");

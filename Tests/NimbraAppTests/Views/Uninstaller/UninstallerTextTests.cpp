@@ -4,6 +4,7 @@
 
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
@@ -51,6 +52,43 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
     untold.programUntold = true;
     EXPECT_EQ(AppUninstallDetailView::footerStatus(untold, false, false, true, 4000, 0, en)->text,
               QStringLiteral("Frees 4 KB · Launcher only · Administrator approval · deleted permanently"));
+}
+
+// The file a launcher starts or hands on that stays is named with why, in both languages.
+TEST(UninstallerTexts, AKeptProgramIsNamedWithWhyItStays)
+{
+    using Kept = InstalledAppRecord::KeptProgram;
+    const FileURL file = FileURL::fromPath(QStringLiteral("/home/ana/bin/work/tool"));
+    const struct {
+        Kept::Reason reason;
+        AppLanguage language;
+        QString sentence;
+    } cases[] = {
+        {Kept::Reason::document, AppLanguage::english,
+         "This launcher opens /home/ana/bin/work/tool as a document, not as the app's program: the file stays, only the "
+         "launcher will be removed."},
+        {Kept::Reason::untold, AppLanguage::english,
+         "Korvane cannot tell whether /home/ana/bin/work/tool is this launcher's program or a file it opens: the file stays, "
+         "only the launcher will be removed."},
+        {Kept::Reason::outOfPlace, AppLanguage::english,
+         "The program this launcher starts, /home/ana/bin/work/tool, lies outside the places an uninstall removes programs "
+         "from: it stays, only the launcher will be removed."},
+        {Kept::Reason::document, AppLanguage::vietnamese,
+         "Trình khởi chạy này mở /home/ana/bin/work/tool như một tài liệu, không phải chương trình của ứng dụng: tệp được "
+         "giữ lại, chỉ trình khởi chạy sẽ bị xóa."},
+        {Kept::Reason::untold, AppLanguage::vietnamese,
+         "Korvane không thể biết /home/ana/bin/work/tool là chương trình của trình khởi chạy này hay một tệp mà nó mở: tệp "
+         "được giữ lại, chỉ trình khởi chạy sẽ bị xóa."},
+        {Kept::Reason::outOfPlace, AppLanguage::vietnamese,
+         "Chương trình mà trình khởi chạy này chạy, /home/ana/bin/work/tool, nằm ngoài những nơi việc gỡ cài đặt xóa "
+         "chương trình: nó được giữ lại, chỉ trình khởi chạy sẽ bị xóa."},
+    };
+    InstalledAppRecord launcher = app(QStringLiteral("Tool"), 4000);
+    launcher.programUntold = true;
+    for (const auto& c : cases) {
+        launcher.keptProgram = Kept{file, c.reason};
+        EXPECT_EQ(AppRemovalText::untoldProgramSentence(launcher, c.language), c.sentence);
+    }
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)

@@ -486,3 +486,54 @@ TEST_F(SafetyGuard, TheRulesOfAPlaceHoldInTheFolderItsLinkLeadsTo)
     EXPECT_EQ(refusal(guard(appLog), dotfiles.appending("app")), "log-scope");
     EXPECT_EQ(refusal(guard(appLog), home.appending(".config/app/logs")), "log-scope") << "never through the link";
 }
+
+// A Windows program's part in its Wine prefix is admitted only as a folder or file of its own on
+// the drive: never drive_c itself, nor a folder the prefix shares (in any letter case, as Wine
+// names them), nor a part that is a link or lies through one (a drive_c made a link to the home).
+// The guard refuses them itself, whatever the launcher's reading gave it.
+TEST_F(SafetyGuard, APrefixPartIsAdmittedOnlyAsAProgramsOwnOnTheDrive)
+{
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    const QString menu = QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs");
+    for (const QString& folder : {QStringLiteral("Program Files/App"), QStringLiteral("Program Files/Common Files"),
+                                  QStringLiteral("Program Files (x86)"), QStringLiteral("windows/system32"),
+                                  QStringLiteral("users/u"), menu, QStringLiteral("Games")})
+        fixture.folder("home/.wine/drive_c/" + folder);
+    fixture.fileWithContents("home/.wine/drive_c/" + menu + "/App.lnk", "L");
+    fixture.symlink("home/.wine/drive_c/Program Files/Linked", "../Games");
+    fixture.symlink("home/.linked/drive_c", "..");
+    fixture.folder("home/Documents/Letters");
+    const struct {
+        QString part; // below the home folder
+        bool admitted;
+    } cases[] = {
+        {".wine/drive_c/Program Files/App", true},
+        {".wine/drive_c/Games", true},
+        {".wine/drive_c/" + menu + "/App.lnk", true},
+        {".wine/drive_c", false},
+        {".wine", false},
+        {".wine/drive_c/windows", false},
+        {".wine/drive_c/windows/system32", false},
+        {".wine/drive_c/users", false},
+        {".wine/drive_c/ProgramData", false},
+        {".wine/drive_c/Program Files", false},
+        {".wine/drive_c/program files", false},
+        {".wine/drive_c/Program Files (x86)", false},
+        {".wine/drive_c/Program Files/Common Files", false},
+        {".wine/drive_c/Program Files/Linked", false},
+        {".linked/drive_c", false},
+        {".linked/drive_c/Documents", false},
+        {".linked/drive_c/Documents/Letters", false},
+    };
+    std::vector<FileURL> parts;
+    for (const auto& c : cases)
+        parts.push_back(home.appending(c.part));
+    const auto g = guard(DeletionOperationContext::appUninstall(std::nullopt, {}, {}, {}, {}, parts));
+    for (const auto& c : cases) {
+        const QString refused = refusal(g, home.appending(c.part));
+        if (c.admitted)
+            EXPECT_EQ(refused, "") << c.part.toStdString();
+        else
+            EXPECT_NE(refused, "") << c.part.toStdString();
+    }
+}

@@ -181,7 +181,8 @@ TEST(LauncherProgramResolver, AWrapperIsPassedWithItsOwnOptionsAndOperandsWherev
 // A program no table knows as a wrapper (here made-up tools) hands on what may be the program it
 // runs: its words that are no option and no setting, each found as a program is found, a word
 // with blanks read as a shell's command line; at the top of the line, inside a shell's and after
-// a wrapper alike. Which of them it runs is the caller's rule; an option's own value cannot be told.
+// a wrapper alike, and so does the script a shell or an interpreter runs. Which of them it runs is
+// the caller's rule; an option's own value cannot be told.
 TEST(LauncherProgramResolver, AProgramNoTableNamesHandsOnTheWordsThatMayBeItsProgram)
 {
     FixtureHome fixture;
@@ -208,6 +209,8 @@ TEST(LauncherProgramResolver, AProgramNoTableNamesHandsOnTheWordsThatMayBeItsPro
         {{"sh", "-c", "cd ~/Apps && exec zzrun ./app \"$@\"", "sh", "--y"}, {"zzrun", "./app -> " + h + "/Apps/app"}},
         {{"nice", "-n", "5", "zzrun", "--", "/opt/a/app"}, {"zzrun", "/opt/a/app -> /opt/a/app"}},
         {{"/opt/a/app", "--no-sandbox"}, {"/opt/a/app"}},
+        {{"sh", h + "/bin/start.sh", "/opt/a/app"}, {h + "/bin/start.sh", "/opt/a/app -> /opt/a/app"}},
+        {{"python3", "-u", h + "/bin/run.py", "--x", "/opt/a/app"}, {h + "/bin/run.py", "/opt/a/app -> /opt/a/app"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(handedLines(c.arguments), c.expected) << c.arguments.join(u' ').toStdString();

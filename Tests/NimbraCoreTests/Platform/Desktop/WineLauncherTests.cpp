@@ -140,3 +140,42 @@ TEST_F(WineLauncherTest, OnlyAFileThatReadsAsAShortcutIsTheLaunchersShortcut)
 }
 
 } // namespace
+
+// Nothing reached through a link from drive_c on is the program's: a drive_c that is a link to the
+// home folder makes "C:\Documents" the user's documents, and a folder of drive_c made a link leads
+// wherever it was pointed. There the launcher names no program, shortcut or folder, whichever way
+// it names them; Wine's own dosdevices link still leads to the drive.
+TEST_F(WineLauncherTest, NothingReachedThroughALinkFromTheDriveOnIsTheProgramsOrItsFolder)
+{
+    fixture.file("home/Documents/app.exe", 100);
+    fixture.symlink("home/.linked/drive_c", "..");
+    fixture.symlink("home/.linked/dosdevices/c:", "../drive_c");
+    fixture.symlink("home/.wine/drive_c/Apps", "Program Files/Notepad++");
+    shortcut("Untargeted.lnk", {.arguments = "/x"});
+    fixture.fileWithContents("home/Documents/Doc.lnk", ShellLinkSample{.target = R"(C:\Documents\app.exe)"}.bytes().toStdString());
+    const std::string linked = "env WINEPREFIX=" + home.path().toStdString() + "/.linked wine ";
+    const std::string env = "env WINEPREFIX=" + prefixText() + " wine ";
+    const struct {
+        const char* name;
+        std::string exec;
+        std::string path;
+    } cases[] = {
+        {"drive_c a link, a Windows path", linked + R"(C:\\\\Documents\\\\app.exe)", {}},
+        {"drive_c a link, through dosdevices", linked + "start /Unix " + home.path().toStdString() + "/.linked/dosdevices/c:/Documents/app.exe", {}},
+        {"drive_c a link, a shortcut", linked + R"(C:\\\\Documents\\\\Doc.lnk)", {}},
+        {"drive_c a link, the working folder", linked + R"(C:\\\\Missing\\\\app.exe)", home.path().toStdString() + "/.linked/drive_c/Documents"},
+        {"a folder of the drive a link", env + R"(C:\\\\Apps\\\\notepad++.exe)", {}},
+        {"a working folder through it", env + R"(C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Untargeted.lnk)",
+         prefixText() + "/dosdevices/c:/Apps"},
+    };
+    for (const auto& c : cases) {
+        const auto program = read(c.exec, c.path);
+        ASSERT_TRUE(program.has_value()) << c.name;
+        EXPECT_EQ(program->file, std::nullopt) << c.name;
+        EXPECT_EQ(program->folder, std::nullopt) << c.name;
+        if (c.exec.starts_with(linked))
+            EXPECT_EQ(program->shortcut, std::nullopt) << c.name;
+    }
+    EXPECT_EQ(read(env + R"(C:\\\\Program\\ Files\\\\Notepad++\\\\notepad++.exe)")->folder, onDrive("Program Files/Notepad++"))
+        << "the same program named without the link";
+}

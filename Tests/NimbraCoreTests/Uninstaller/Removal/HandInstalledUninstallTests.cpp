@@ -66,6 +66,14 @@ protected:
         return outcomes.empty() ? CleanupItemOutcome() : outcomes.front();
     }
 
+    // An executable "#!" script at `relative` below the fixture's root ("home/bin/x", "root/opt/x").
+    FileURL script(const QString& relative)
+    {
+        const FileURL url = system.fixture.fileWithContents(relative, "#!/bin/sh\nexec true\n");
+        ::chmod(url.c_str(), 0755);
+        return url;
+    }
+
     [[nodiscard]] bool present(const FileURL& url) const { return FixtureHome::exists(url); }
 };
 
@@ -643,6 +651,204 @@ TEST_F(HandInstalledUninstall, WhatALauncherOnlyHandsItsProgramIsNoProgramOfItsO
         EXPECT_THAT(app.owner.files, IsEmpty());
         EXPECT_TRUE(app.programUntold);
     }
+}
+
+// A file the launcher starts or hands on that is no application's program stays, and only the
+// launcher goes; the record says which file stays and why before any run. A document: what a
+// program opens as one of its kinds (its own launcher's MimeType, a parent kind counting: a shell
+// script is also text/plain) or what one of the desktop's openers is handed; an editor handed a
+// program of a kind it does not declare cannot tell. Out of place: a program where an uninstall
+// takes none from (a folder below ~/bin, Documents, a link of ~/bin leading out of the home), which
+// no longer makes the uninstall fail whole at the safety rules.
+TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLauncherGoes)
+{
+    system.systemEntry("org.xfce.mousepad.desktop",
+                       UninstallerFixture::entry("Mousepad", "mousepad %U", "MimeType=text/plain;\n"));
+    system.addPackage({.name = "mousepad",
+                       .files = {{"/usr/bin/mousepad", 100}, {"/usr/share/applications/org.xfce.mousepad.desktop", 0}}});
+    system.addPackage({.name = "systemd", .files = {{"/usr/bin/systemd-run", 100}}});
+    system.addPackage({.name = "xdg-utils", .files = {{"/usr/bin/xdg-open", 100}}});
+    system.addPackage({.name = "libglib2.0-bin", .files = {{"/usr/bin/gio", 100}}});
+    system.addPackage({.name = "exo-utils", .files = {{"/usr/bin/exo-open", 100}}});
+    script("home/bin/backup.sh");
+    image(".local/opt/App/prog");
+    image(".local/opt/Elf/prog");
+    script("home/bin/work/tool");
+    script("home/Documents/proj/run.sh");
+    const FileURL optTool = system.fixture.fileWithContents("root/opt/Tool/tool", appImageBytes());
+    ::chmod(optTool.c_str(), 0755);
+    system.fixture.symlink("home/bin/tool", optTool.native());
+    const QString h = system.home.path();
+    using Reason = InstalledAppRecord::KeptProgram::Reason;
+    const struct {
+        const char* id;
+        QString exec;
+        QString kept; // below the home folder
+        Reason reason;
+    } cases[] = {
+        {"editor", "mousepad " + h + "/bin/backup.sh", "bin/backup.sh", Reason::document},
+        {"editor-in-shell", "sh -c \"mousepad ~/bin/backup.sh\"", "bin/backup.sh", Reason::document},
+        {"editor-through-tool", "systemd-run --user mousepad " + h + "/bin/backup.sh", "bin/backup.sh", Reason::document},
+        {"xdg-open", "xdg-open " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::document},
+        {"gio-open", "gio open " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::document},
+        {"exo-open", "exo-open " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::document},
+        {"editor-given-a-program", "mousepad " + h + "/.local/opt/Elf/prog", ".local/opt/Elf/prog", Reason::untold},
+        {"deeper", "systemd-run --user " + h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
+        {"deeper-itself", h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
+        {"documents", "zzlaunch " + h + "/Documents/proj/run.sh", "Documents/proj/run.sh", Reason::outOfPlace},
+        {"linked-out", "tool", "bin/tool", Reason::outOfPlace},
+        {"linked-out-handed", "systemd-run --user " + h + "/bin/tool", "bin/tool", Reason::outOfPlace},
+    };
+    for (const auto& c : cases)
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
+    const auto records = scanned();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL kept = system.home.appending(c.kept);
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        EXPECT_FALSE(app.owner.needsAdministrator);
+        EXPECT_TRUE(app.programUntold);
+        EXPECT_EQ(app.keptProgram, (InstalledAppRecord::KeptProgram{kept, c.reason}));
+        const CleanupItemOutcome outcome = uninstalled(app, false);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(app.bundleURL));
+        EXPECT_TRUE(present(kept));
+    }
+    EXPECT_THAT(plans, IsEmpty()) << "nothing of /opt/Tool is the application's";
+    EXPECT_TRUE(exists("root/opt/Tool/tool"));
+}
+
+// A launcher the administrator put among the system's opens a script kept in /opt: the plan the
+// administrator approves takes the launcher, never the script's folder, which would go for good.
+TEST_F(HandInstalledUninstall, AnAdministratorsLauncherOfADocumentInOptTakesOnlyTheLauncher)
+{
+    system.systemEntry("org.xfce.mousepad.desktop",
+                       UninstallerFixture::entry("Mousepad", "mousepad %U", "MimeType=text/plain;\n"));
+    system.addPackage({.name = "mousepad",
+                       .files = {{"/usr/bin/mousepad", 100}, {"/usr/share/applications/org.xfce.mousepad.desktop", 0}}});
+    const FileURL nightly = script("root/opt/Scripts/nightly-backup.sh");
+    system.fixture.fileWithContents("root/opt/Scripts/hosts.txt", "10.0.0.1 nas\n");
+    system.systemEntry("nightly.desktop", UninstallerFixture::entry("Nightly", "mousepad " + nightly.path()));
+    const InstalledAppRecord app = scanned().at("nightly");
+    EXPECT_THAT(app.owner.files, IsEmpty());
+    EXPECT_TRUE(app.owner.needsAdministrator) << "its launcher is the system's";
+    EXPECT_TRUE(app.programUntold);
+    EXPECT_EQ(app.keptProgram, (InstalledAppRecord::KeptProgram{nightly, InstalledAppRecord::KeptProgram::Reason::document}));
+
+    (void)executor().uninstall(app, {}, false, {}, {}, true);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans.front().removeBundleURL, app.bundleURL);
+    EXPECT_THAT(plans.front().appParts, IsEmpty());
+    EXPECT_TRUE(exists("root/opt/Scripts/hosts.txt"));
+}
+
+// A terminal, an interpreter, a sandbox or a tool of the user's runs what it is handed, even where
+// a launcher of its own declares kinds of file: the program it starts is the application and goes
+// with its folder. A launcher's MimeType speaks for the program it is for, not for the tool before it.
+TEST_F(HandInstalledUninstall, WhatATerminalOrASandboxIsHandedIsTheApplicationWhateverItsLaunchersDeclare)
+{
+    system.systemEntry("xfce4-terminal.desktop", UninstallerFixture::entry("Terminal", "xfce4-terminal",
+                                                                           "Categories=System;TerminalEmulator;\nMimeType=text/plain;\n"));
+    system.systemEntry("firejail-ui.desktop", UninstallerFixture::entry("Firejail", "firejail %f", "MimeType=text/plain;\n"));
+    system.addPackage({.name = "xfce4-terminal",
+                       .files = {{"/usr/bin/xfce4-terminal", 100}, {"/usr/share/applications/xfce4-terminal.desktop", 0}}});
+    system.addPackage({.name = "firejail",
+                       .files = {{"/usr/bin/firejail", 100}, {"/usr/share/applications/firejail-ui.desktop", 0}}});
+    const QString h = system.home.path();
+    const struct {
+        const char* id;
+        QString exec;
+        std::string extra;
+    } cases[] = {
+        {"terminal", "xfce4-terminal -x " + h + "/.local/opt/App-terminal/run.sh", {}},
+        {"firejail", "firejail --net=none " + h + "/.local/opt/App-firejail/run.sh", {}},
+        {"declaring", "zzlaunch " + h + "/.local/opt/App-declaring/run.sh %F", "MimeType=text/plain;\n"},
+    };
+    for (const auto& c : cases) {
+        script(QStringLiteral("home/.local/opt/App-%1/run.sh").arg(c.id));
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec, c.extra));
+    }
+    const auto records = scanned();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        EXPECT_EQ(app.owner.files, std::vector<FileURL>{system.home.appending(QStringLiteral(".local/opt/App-%1").arg(c.id))});
+        EXPECT_FALSE(app.programUntold);
+        EXPECT_EQ(app.executableName, "run.sh");
+    }
+}
+
+// A script or program of the user's own in ~/bin that hands on a program of an install folder is
+// the user's tool: the program it starts is the application, goes with its folder and names the
+// row, and the tool stays. A tool handing on no such program is the application itself, as before.
+TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItStartsIsTheApplication)
+{
+    script("home/bin/mywrap");
+    script("home/bin/start.sh");
+    script("home/bin/other");
+    const QString h = system.home.path();
+    const struct {
+        const char* id;
+        QString exec;
+        QString part; // below the home folder
+    } cases[] = {
+        {"A01", h + "/bin/mywrap --flag " + h + "/.local/opt/A01/prog", ".local/opt/A01"},
+        {"A16", h + "/bin/start.sh " + h + "/.local/opt/A16/prog", ".local/opt/A16"},
+        {"A17", "sh " + h + "/bin/start.sh " + h + "/.local/opt/A17/prog", ".local/opt/A17"},
+        {"A18", "mywrap " + h + "/Applications/A18/prog", "Applications/A18"},
+    };
+    for (const auto& c : cases) {
+        system.fixture.file("home/" + c.part + "/lib/data.bin", 200 * 1024);
+        image(c.part + "/prog");
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
+    }
+    system.userEntry("own.desktop", UninstallerFixture::entry("own", h + "/bin/mywrap " + h + "/bin/other"));
+    const auto records = scanned();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(records.count(c.id));
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL folder = system.home.appending(c.part);
+        EXPECT_EQ(app.owner.files, std::vector<FileURL>{folder});
+        EXPECT_EQ(app.executableName, "prog");
+        EXPECT_GT(app.allocatedBytes, 200 * 1024);
+        const CleanupItemOutcome outcome = uninstalled(app, false);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(folder));
+    }
+    for (const char* tool : {"bin/mywrap", "bin/start.sh"})
+        EXPECT_TRUE(present(system.home.appending(tool))) << tool;
+    EXPECT_EQ(records.at("own").owner.files, std::vector<FileURL>{system.home.appending("bin/mywrap")});
+}
+
+// A prefix whose drive_c is a link (here to the home folder) names no folder of the program's: the
+// launcher's Windows program lies among the user's documents. Only the launcher goes, and the row
+// gives the launcher's size, not the documents'.
+TEST_F(HandInstalledUninstall, AWinePrefixWhoseDriveIsALinkGivesNoFolderOfItsProgram)
+{
+    system.fixture.file("home/Documents/app.exe", 100000);
+    system.fixture.file("home/Documents/thesis.odt", 800000);
+    system.fixture.symlink("home/.wine/drive_c", "..");
+    system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+    system.userEntry("app.desktop", UninstallerFixture::entry("App", "env WINEPREFIX=" + system.home.path()
+                                                                         + "/.wine wine C:\\\\\\\\Documents\\\\\\\\app.exe"));
+    const InstalledAppRecord app = scanned().at("app");
+    EXPECT_THAT(app.owner.files, IsEmpty());
+    EXPECT_EQ(app.winePrefix, system.home.appending(".wine"));
+    EXPECT_TRUE(app.programUntold);
+    EXPECT_LT(app.allocatedBytes, 100000);
+
+    const CleanupItemOutcome outcome = uninstalled(app, false);
+    EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(app.bundleURL));
+    for (const char* stays : {"home/Documents/app.exe", "home/Documents/thesis.odt", "home/.wine/drive_c"})
+        EXPECT_TRUE(exists(stays)) << stays;
 }
 
 // A Windows program Wine runs from the launchers Wine wrote for it (its Start Menu shortcuts in a
