@@ -25,6 +25,7 @@
 // KORVANE_DUPLICATE_HOME, KORVANE_DUPLICATE_SMALL_HOME, KORVANE_DUPLICATE_MANY_HOME and
 // KORVANE_DUPLICATE_LIBRARY_HOME say.
 #include "BenchmarkCache.h"
+#include "ChildPeakMemory.h"
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
@@ -239,17 +240,6 @@ void printReadFigures(const DuplicateFileCleaner::DedupResult& result, const Fil
     std::cerr << "files=" << files.size() << " read=" << measured << " least=" << least << " floor=" << floor << "\n";
 }
 
-// The peak resident memory of this process so far (VmHWM), in KiB.
-std::int64_t peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    }
-    return 0;
-}
-
 // The scan the store runs, with the cleaner's own walk.
 void cleanerScan(const FileURL& home)
 {
@@ -265,36 +255,6 @@ void BM_DuplicateScan(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(cleaner.scan());
 }
 
-// This program run again with `argument` and home; its peak resident memory in bytes, as the child
-// prints it. The child's own resource usage would not do: a process started from this one keeps
-// this one's resident memory at the start as its peak, through the exec, and this one holds the
-// trees' scans made before.
-std::int64_t peakOfChild(const char* argument, const std::string& home)
-{
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(argument),
-                            const_cast<char*>(home.c_str()), nullptr};
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot make a pipe");
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string printed;
-    char chunk[256];
-    for (ssize_t got = 0; spawned == 0 && (got = ::read(out[0], chunk, sizeof chunk)) > 0;)
-        printed.append(chunk, std::size_t(got));
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(self + " " + argument + " failed");
-    return std::stoll(printed) * 1024;
-}
-
 // The peak memory of one scan in a fresh process, as a user's first scan meets it, beside that of
 // the same program scanning an empty folder (its code and libraries); the difference per file walked.
 void BM_DuplicateScanPeakMemory(benchmark::State& state, Shape shape)
@@ -306,8 +266,8 @@ void BM_DuplicateScanPeakMemory(benchmark::State& state, Shape shape)
     std::int64_t peak = 0;
     std::int64_t baseline = 0;
     for (auto _ : state) {
-        peak = peakOfChild("--scan", home);
-        baseline = peakOfChild("--scan", empty);
+        peak = ChildPeakMemory::peakOfChild("--scan", home);
+        baseline = ChildPeakMemory::peakOfChild("--scan", empty);
     }
     state.counters["files"] = files;
     state.counters["peakMB"] = double(peak) / 1e6;
@@ -367,7 +327,7 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
         cleanerScan(homeURL(argv[2]));
-        std::cout << peakResidentKiB() << "\n";
+        std::cout << ChildPeakMemory::peakResidentKiB() << "\n";
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--groups") == 0) {

@@ -110,9 +110,10 @@ void addUninstallerServices(CleanerServices& services, const CleanerServices::Li
         return AppLeftoverSearch{std::move(result.items), std::move(result.warnings)};
     };
     // apt is asked as the user: a simulation needs no administrator rights.
-    services.planPackageRemoval = [owners, runner = ProcessRunner::live()](const InstalledAppRecord& app, std::stop_token stop) {
+    services.planPackageRemoval = [owners, runner = ProcessRunner::live()](const InstalledAppRecord& app,
+                                                                          const CleanerServices::Apps& all, std::stop_token stop) {
         const auto table = owners->get();
-        return PackageRemovalPlanner::plan(app, table ? *table : InstalledOwnerTable::none(), runner, std::move(stop));
+        return PackageRemovalPlanner::plan(app, table ? *table : InstalledOwnerTable::none(), runner, std::move(stop), all);
     };
     services.packageManagerHolder = [root] { return DpkgLock::holder(PlatformLocations::dpkgDatabase(root)); };
     services.inspectAppBundle = [receipts, locations, root, owners, plan = services.planPackageRemoval](
@@ -121,7 +122,7 @@ void addUninstallerServices(CleanerServices& services, const CleanerServices::Li
         AppBundleInspection inspection = SystemComponentScanner::inspectBundle(
             app, receipts->matchingReceipts(app, all), locations, root, stop, table ? *table : InstalledOwnerTable::none());
         if (app.owner.kind == AppInstallOwner::Kind::debianPackage && !app.isProtected && !stop.stop_requested())
-            inspection.removalPlan = plan(app, std::move(stop));
+            inspection.removalPlan = plan(app, all, std::move(stop));
         return inspection;
     };
     addRemovalServices(services, home, receipts, owners);

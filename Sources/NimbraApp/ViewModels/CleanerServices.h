@@ -94,9 +94,10 @@ struct CleanerServices {
     // The inspection of an application of a Debian package also holds its removal plan: what apt
     // removes with it (AppRemovalPlan, PackageRemovalPlanner).
     std::function<AppBundleInspection(const InstalledAppRecord&, const Apps&, std::stop_token)> inspectAppBundle;
-    // That plan alone, for the applications a batch takes. Optional: without it a batch names no
-    // packages that go with its applications and waits for none.
-    std::function<AppRemovalPlan(const InstalledAppRecord&, std::stop_token)> planPackageRemoval;
+    // That plan alone, for the applications a batch takes, naming the applications of the list
+    // that go with it. Optional: without it a batch names no packages that go with its
+    // applications and waits for none.
+    std::function<AppRemovalPlan(const InstalledAppRecord&, const Apps&, std::stop_token)> planPackageRemoval;
     // Who holds dpkg's locks now, when another package manager does (DpkgLock::holder); quick,
     // called on a worker thread once a second while an application of a Debian package is inspected.
     // Optional: without it the detail says nothing of such a wait.

@@ -180,7 +180,9 @@ void CleanerStore::planBatchRemovals()
             continue;
         planningBatchKeys_.insert(app.pathKey);
         onWorker<AppRemovalPlan>(
-            [services = services_, app] { return UninstallerServiceCalls::planPackageRemoval(services, app); },
+            [services = services_, app, all = uninstaller_.installedApps] {
+                return UninstallerServiceCalls::planPackageRemoval(services, app, all);
+            },
             [this, key = app.pathKey, generation = batchPlanGeneration_](AppRemovalPlan plan) {
                 if (generation != batchPlanGeneration_)
                     return;

@@ -80,12 +80,13 @@ AppBundleInspection inspectAppBundle(const CleanerServices& services, const Inst
     return guardedLoad(AppBundleInspection::empty(), [&] { return services.inspectAppBundle(app, all, stop); });
 }
 
-AppRemovalPlan planPackageRemoval(const CleanerServices& services, const InstalledAppRecord& app, std::stop_token stop)
+AppRemovalPlan planPackageRemoval(const CleanerServices& services, const InstalledAppRecord& app,
+                                  const CleanerServices::Apps& all, std::stop_token stop)
 {
     AppRemovalPlan unknown;
     unknown.removedBytes = app.allocatedBytes;
     unknown.packagesProblem = QStringLiteral("The package manager could not be asked what goes with it.");
-    return guardedLoad(unknown, [&] { return services.planPackageRemoval(app, stop); });
+    return guardedLoad(unknown, [&] { return services.planPackageRemoval(app, all, stop); });
 }
 
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,

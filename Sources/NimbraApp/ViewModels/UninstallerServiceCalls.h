@@ -36,7 +36,8 @@ AppLeftoverSearch findLeftovers(const CleanerServices& services, const Installed
 AppBundleInspection inspectAppBundle(const CleanerServices& services, const InstalledAppRecord& app, const Apps& all,
                                      std::stop_token stop = {});
 // The record needs planPackageRemoval; a service that throws gives a plan that says it could not tell.
-AppRemovalPlan planPackageRemoval(const CleanerServices& services, const InstalledAppRecord& app, std::stop_token stop = {});
+AppRemovalPlan planPackageRemoval(const CleanerServices& services, const InstalledAppRecord& app,
+                                  const CleanerServices::Apps& all, std::stop_token stop = {});
 // With receipt ids, through the receipts variant when the record has it.
 Outcomes uninstall(const CleanerServices& services, const InstalledAppRecord& app, const Leftovers& leftovers,
                    bool permanently, const RunningAppsSnapshot& running, const QStringList& receiptIDs,

@@ -606,7 +606,7 @@ TEST(UninstallerStoreBatch, AsksAptWhatGoesWithATickedPackageAndCarriesOutItsAns
     AppRemovalPlan answer;
     answer.removedBytes = 9;
     answer.packages = {{QUuid::createUuid(), QStringLiteral("kv-editor"), 4096, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/kv-editor.list")}};
-    fixture.base.services.planPackageRemoval = [gate, asked, answer](const InstalledAppRecord& app, std::stop_token) {
+    fixture.base.services.planPackageRemoval = [gate, asked, answer](const InstalledAppRecord& app, const CleanerServices::Apps&, std::stop_token) {
         ++*asked;
         gate->wait();
         return app.displayName == QLatin1String("Common") ? answer : AppRemovalPlan{};
@@ -765,7 +765,7 @@ TEST(UninstallerStoreSelection, KeepingTheProgramKeepsItsPackageAndHoldsBackWhat
         inspection.removalPlan = *plan;
         return inspection;
     };
-    fixture.base.services.planPackageRemoval = [plan](const InstalledAppRecord&, std::stop_token) { return *plan; };
+    fixture.base.services.planPackageRemoval = [plan](const InstalledAppRecord&, const CleanerServices::Apps&, std::stop_token) { return *plan; };
     auto given = std::make_shared<std::pair<CleanerServices::Leftovers, CleanerServices::Plan>>();
     fixture.base.services.uninstall = [given](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
                                               const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan& chosen) {
@@ -835,7 +835,7 @@ TEST(UninstallerStoreBatch, ThePackagesAptRemovesWithTheBatchCountOnce)
     writerPlan.packages = {planned("suite-writer", 700, writer.bundleURL), planned("suite-plugin", 4096)};
     AppRemovalPlan viewerPlan;
     viewerPlan.packages = {planned("suite-plugin", 4096), planned("viewer-data", 100), planned("suite-writer", 700)};
-    fixture.base.services.planPackageRemoval = [writerPlan, viewerPlan](const InstalledAppRecord& app, std::stop_token) {
+    fixture.base.services.planPackageRemoval = [writerPlan, viewerPlan](const InstalledAppRecord& app, const CleanerServices::Apps&, std::stop_token) {
         return app.displayName == QLatin1String("Writer") ? writerPlan : viewerPlan;
     };
     auto store = fixture.make();

@@ -218,7 +218,7 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             : language.text(QStringLiteral("%1 user %2 (%3) will be %4.")
                                 .arg(n, summaryPlural(user.size(), "component", "components"), byteText(bytesOf(user), language), dest),
                             QStringLiteral("%1 thành phần người dùng (%2) sẽ %3.").arg(n, byteText(bytesOf(user), language), dest));
-        description->setText(AppRemovalText::packageSentence(app, language) + u' ' + leftovers);
+        description->setText(AppRemovalText::packageSentence(app, plan, language) + u' ' + leftovers);
     } else if (AppRemovalText::needsAdministratorRemoval(app)) {
         // Its parts outside the home go with the administrator's approval and for good; only the
         // leftovers follow the switch.
@@ -269,8 +269,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             stays->setText(line);
             column->addWidget(stays);
         }
-        // A program that stays installed is said before the click, with why.
-        for (const QString& line : AppRemovalText::programStaysLines(*plan, language)) {
+        // Another application that goes with it, and a program that stays installed, are said
+        // before the click, with why.
+        for (const QString& line : AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)) {
             auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
             stays->setText(line);
             column->addWidget(stays);
@@ -280,6 +281,16 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         auto* goes = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         goes->setText(line);
         column->addWidget(goes);
+    }
+    // A package only it uses whose commands start its program, left unticked, leaves them behind.
+    std::vector<AppLeftoverItem> unchosen;
+    std::copy_if(loaded.begin(), loaded.end(), std::back_inserter(unchosen), [&](const AppLeftoverItem& item) {
+        return item.isExclusivePackage() && !store_.uninstaller().selectedLeftoverIDs.contains(item.id);
+    });
+    if (const QString left = AppRemovalText::commandsLeftLine(unchosen, language); !left.isEmpty()) {
+        auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        note->setText(left);
+        column->addWidget(note);
     }
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
@@ -529,8 +540,9 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
         return {};
     QString note = plan->packages.empty() && !plan->packagesProblem.isEmpty() ? AppRemovalText::packagesProblemLine(*plan, language)
                                                                               : AppRemovalText::packagesWithItSummary(*plan, language);
-    // A program that stays installed is said for the batch as for one application.
-    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    // Another application that goes with it, and a program that stays installed, are said for the
+    // batch as for one application.
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
     if (!stays.isEmpty())
         note += (note.isEmpty() ? QString() : QStringLiteral(" ")) + stays.join(u' ');
     return note;

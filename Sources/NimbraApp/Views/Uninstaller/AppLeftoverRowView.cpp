@@ -240,6 +240,9 @@ QString AppLeftoverRowView::reasonText() const
     // A package of other applications says which: that is why it goes with this one.
     if (!item_.otherApplications.empty())
         return AppRemovalText::otherApplicationsReason(item_, language());
+    // One that only starts the program that goes says so: that is why it goes by default.
+    if (const QString starts = AppRemovalText::startsProgramReason(item_, language()); !starts.isEmpty())
+        return starts;
     return evidenceLabel(item_, language());
 }
 

@@ -22,6 +22,16 @@ QString launcherNames(const InstalledAppRecord& app, bool withOwn)
     return names.join(QStringLiteral(", "));
 }
 
+QString namesOf(const std::vector<ExclusivePackage::Application>& applications)
+{
+    QStringList names;
+    for (const ExclusivePackage::Application& application : applications) {
+        if (!names.contains(application.displayName))
+            names << application.displayName;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString namesOf(const std::vector<ExclusivePackage::Application>& applications, bool itsPackage)
 {
     QStringList names;
@@ -60,7 +70,7 @@ QString sharedFolderSentence(const InstalledAppRecord::SharedFolder& shared, App
 
 } // namespace
 
-QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
+QString packageSentence(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan, AppLanguage language)
 {
     const AppInstallOwner& owner = app.owner;
     QString what;
@@ -85,7 +95,9 @@ QString packageSentence(const InstalledAppRecord& app, AppLanguage language)
         : QString();
     return language
         .text(QStringLiteral("%1 (%2) will be removed by %3%4."), QStringLiteral("%1 (%2) sẽ được %3 gỡ bỏ%4."))
-        .arg(what.arg(owner.name), byteText(app.allocatedBytes, language), remover, approval);
+        .arg(what.arg(owner.name),
+             byteText(plan && plan->packagesProblem.isEmpty() ? plan->removedBytes : app.allocatedBytes, language), remover,
+             approval);
 }
 
 QString commandList(const QStringList& commands, AppLanguage language)
@@ -143,6 +155,33 @@ QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage lang
         .arg(namesOf(package.otherApplications, false));
 }
 
+QString startsProgramReason(const AppLeftoverItem& package, AppLanguage language)
+{
+    if (package.commandsStartingProgram.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& command : package.commandsStartingProgram)
+        names << command.section(u'/', -1);
+    return language.text(QStringLiteral("Starts the app's program: %1"), QStringLiteral("Khởi động chương trình của ứng dụng: %1"))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString commandsLeftLine(const std::vector<AppLeftoverItem>& unchosen, AppLanguage language)
+{
+    QStringList commands;
+    for (const AppLeftoverItem& package : unchosen) {
+        if (!package.commandsStartingProgram.isEmpty())
+            commands << package.commandsStartingProgram.join(QStringLiteral(", ")) + QStringLiteral(" (") + package.displayName + u')';
+    }
+    if (commands.isEmpty())
+        return {};
+    return language
+        .text(QStringLiteral("These commands stay and will not run, as they start the app's program, which goes: %1."),
+              QStringLiteral("Các lệnh này vẫn còn nhưng sẽ không chạy được, vì chúng khởi động chương trình của ứng dụng, "
+                             "thứ bị gỡ cùng: %1."))
+        .arg(commands.join(QStringLiteral(", ")));
+}
+
 QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language)
 {
     return language.text(QStringLiteral("Also removes: "), QStringLiteral("Cũng sẽ gỡ: ")) + otherApplicationNames(packages);
@@ -185,7 +224,30 @@ QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language)
         else if (package.program)
             line += language.text(QStringLiteral(" · holds its program %1"), QStringLiteral(" · chứa chương trình %1"))
                         .arg(package.program->path());
+        if (const QString others = namesOf(package.applications); !others.isEmpty())
+            line += QStringLiteral(" · ") + language.text(QStringLiteral("%1 goes with it"), QStringLiteral("%1 bị gỡ theo")).arg(others);
         lines << line;
+    }
+    return lines;
+}
+
+QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language)
+{
+    QStringList lines;
+    for (const AppRemovalPlan::GoingApplication& going : plan.goingApplications(app.owner.name)) {
+        const QString packages = going.packages.join(QStringLiteral(", "));
+        const QString name = going.application.displayName;
+        const QString goes = language.text(QStringLiteral("%1 goes with it"), QStringLiteral("%1 bị gỡ theo")).arg(name);
+        lines << goes
+                + (going.application.isItsPackage
+                       ? language.text(QStringLiteral(": the package manager removes its package %1."),
+                                       QStringLiteral(": trình quản lý gói gỡ gói %1 của nó."))
+                             .arg(packages)
+                       : language.text(QStringLiteral(": the package manager removes %1, which holds its program; its launcher "
+                                                      "stays and starts nothing."),
+                                       QStringLiteral(": trình quản lý gói gỡ %1, gói chứa chương trình của nó; trình khởi chạy "
+                                                      "của nó vẫn còn nhưng không chạy được gì."))
+                             .arg(packages));
     }
     return lines;
 }
@@ -359,6 +421,23 @@ QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage languag
     return language.text(QStringLiteral("Korvane cannot tell which program this launcher starts: only the launcher will be removed."),
                          QStringLiteral("Korvane không thể biết trình khởi chạy này chạy chương trình nào: chỉ trình khởi chạy sẽ "
                                         "bị xóa."));
+}
+
+QString missingProgramSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.missingPrograms.isEmpty())
+        return {};
+    return language.text(QStringLiteral("Its program %1 is no longer installed: the launcher starts nothing."),
+                         QStringLiteral("Chương trình %1 của nó không còn được cài: trình khởi chạy không chạy được gì."))
+        .arg(app.missingPrograms.join(QStringLiteral(", ")));
+}
+
+QString missingProgramNote(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.missingPrograms.isEmpty())
+        return {};
+    return language.text(QStringLiteral("Program gone: %1"), QStringLiteral("Mất chương trình: %1"))
+        .arg(app.missingPrograms.join(QStringLiteral(", ")));
 }
 
 QString launcherOnlyNote(AppLanguage language)

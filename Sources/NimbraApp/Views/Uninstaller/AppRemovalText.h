@@ -24,8 +24,11 @@ inline constexpr int listedCommands = 12;
 
 // "The package xterm (2.6 MB) will be removed by the package manager with administrator approval."
 // (a Flatpak app or a snap in their words); empty for an application installed by hand. That the
-// Trash cannot give it back is the confirmation's warning to say, once.
-[[nodiscard]] QString packageSentence(const InstalledAppRecord& app, AppLanguage language);
+// Trash cannot give it back is the confirmation's warning to say, once. With a plan apt told, the
+// figure is its plan's of the package (AppRemovalPlan::removedBytes), as the packages that go with
+// it are counted; else the application's.
+[[nodiscard]] QString packageSentence(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan,
+                                      AppLanguage language);
 // What else the application's owner installed: "Other launchers: …" and "Commands: …", each only
 // when there are any.
 [[nodiscard]] QStringList alsoInstallsLines(const InstalledAppRecord& app, AppLanguage language);
@@ -44,6 +47,12 @@ inline constexpr int listedCommands = 12;
 // Why a package of another application goes with this one: "Is LibreOffice Math" when it is that
 // application's own package, else "Needed only by LibreOffice Math".
 [[nodiscard]] QString otherApplicationsReason(const AppLeftoverItem& package, AppLanguage language);
+// Why a package only the application needs goes by default: "Starts the app's program: qvlc" (its
+// commands by name, AppLeftoverItem::commandsStartingProgram); empty for any other.
+[[nodiscard]] QString startsProgramReason(const AppLeftoverItem& package, AppLanguage language);
+// What the unchosen ones leave behind: "These commands stay and will not run, as they start the
+// app's program, which goes: /usr/bin/qvlc (vlc-plugin-qt)."; empty when none is left.
+[[nodiscard]] QString commandsLeftLine(const std::vector<AppLeftoverItem>& unchosen, AppLanguage language);
 // "Also removes: LibreOffice Math, LibreOffice".
 [[nodiscard]] QString alsoRemovesLine(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 // What ticking packages of other applications does, naming them.
@@ -60,6 +69,12 @@ inline constexpr int listedCommands = 12;
 // by a launcher of the application, " · holds its program /usr/bin/foo" for one asked for by its
 // program.
 [[nodiscard]] QStringList packageWithItLines(const AppRemovalPlan& plan, AppLanguage language);
+// The other applications of the list the run takes (AppRemovalPlan::goingApplications), one line
+// each: "GVim goes with it: the package manager removes vim-gtk3, which holds its program; its
+// launcher stays and starts nothing." or, where its own package goes, "Neovim-Qt goes with it: the
+// package manager removes its package neovim-qt."
+[[nodiscard]] QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan,
+                                                 AppLanguage language);
 // The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
 // program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
 [[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
@@ -97,6 +112,11 @@ inline constexpr int listedCommands = 12;
 // (keptProgramSentence), or for a folder in /opt that cannot go alone what else holds it
 // (InstalledAppRecord::SharedFolder::ownStays); empty for any other.
 [[nodiscard]] QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// That a launcher's program is gone (InstalledAppRecord::missingPrograms): "Its program gvim is no
+// longer installed: the launcher starts nothing."; empty when nothing is missing.
+[[nodiscard]] QString missingProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// The short form for its row: "Program gone: gvim"; empty when nothing is missing.
+[[nodiscard]] QString missingProgramNote(const InstalledAppRecord& app, AppLanguage language);
 // "This launcher opens /home/ana/bin/backup.sh as a document, not as the app's program: the file
 // stays, only the launcher will be removed.", and the like for a file it may not tell or a program
 // out of place.

@@ -11,6 +11,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/PlainButton.h"
 #include "NimbraApp/Views/Uninstaller/AppIconCache.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerLook.h"
 
@@ -154,8 +155,17 @@ QString AppRowView::metaLine(const Values& values, AppLanguage language)
 {
     if (values.foundLauncher)
         return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher);
-    return values.app.isProtected ? language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"))
-                                  : AppUninstallDetailView::rowMetaLine(values.app, language);
+    if (values.app.isProtected)
+        return language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"));
+    // A launcher left without its program says so in place of its version: its row is all that
+    // remains of it.
+    const QString missing = AppRemovalText::missingProgramNote(values.app, language);
+    if (missing.isEmpty())
+        return AppUninstallDetailView::rowMetaLine(values.app, language);
+    InstalledAppRecord undated = values.app;
+    undated.version.clear();
+    return values.app.installedAt ? missing + QStringLiteral(" \u00B7 ") + AppUninstallDetailView::rowMetaLine(undated, language)
+                                  : missing;
 }
 
 QString AppRowView::sizeParts(const InstalledAppRecord& app, AppLanguage language)

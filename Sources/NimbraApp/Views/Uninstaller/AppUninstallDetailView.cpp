@@ -151,11 +151,28 @@ struct BundlePart {
     QString name{}; // what the row is called; empty: the file's name
 };
 
+// What a package of the application's files takes, as the sums of the detail count it: once apt
+// told what goes, dpkg's record that its plan gives (its own package's, or the one of the packages
+// that go with it of that name), else what its files take.
+std::int64_t packageFigure(const AppOwnedItem& item, const InstalledAppRecord& app, const AppRemovalPlan* plan)
+{
+    if (plan == nullptr || !plan->packagesProblem.isEmpty())
+        return item.allocatedBytes;
+    if (item.name == app.owner.name)
+        return plan->removedBytes;
+    for (const PlannedPackage& package : plan->packages) {
+        // apt names a package of the system's own architecture without it; dpkg's list may not.
+        if (package.name == item.name || (!package.name.contains(u':') && package.name == item.name.section(u':', 0, 0)))
+            return package.bytes;
+    }
+    return item.allocatedBytes;
+}
+
 // The packages of a Debian application's files, one row each, named after the package it sums:
 // the application's own package with its origin, the others (the packages of a suite's launchers)
 // as packages. Each reveals the application's launcher.
 std::vector<BundlePart> packageRowsOf(const InstalledAppRecord& app, const std::vector<const AppOwnedItem*>& packages,
-                                      AppLanguage language)
+                                      const AppRemovalPlan* plan, AppLanguage language)
 {
     std::vector<BundlePart> parts;
     const QString package = language.text(QStringLiteral("Debian package"), QStringLiteral("Gói Debian"));
@@ -163,13 +180,13 @@ std::vector<BundlePart> packageRowsOf(const InstalledAppRecord& app, const std::
         QString caption = package;
         if (item->name == app.owner.name && app.owner.origin && !app.owner.origin->isEmpty())
             caption += QStringLiteral(" · ") + *app.owner.origin;
-        parts.push_back({app.bundleURL, caption, item->allocatedBytes, item->name});
+        parts.push_back({app.bundleURL, caption, packageFigure(*item, app, plan), item->name});
     }
     return parts;
 }
 
 std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBundleInspection& inspection,
-                                      bool inspected, AppLanguage language)
+                                      bool inspected, const AppRemovalPlan* plan, AppLanguage language)
 {
     const QString owner = AppUninstallDetailView::ownerLine(app, language);
     if (app.owner.removedByPackageManager()) {
@@ -181,12 +198,14 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         const bool debian = inspected && app.owner.kind == AppInstallOwner::Kind::debianPackage;
         // Several packages hold its files (a suite's launchers' packages): each row sums one.
         if (debian && packages.size() > 1)
-            return packageRowsOf(app, packages, language);
+            return packageRowsOf(app, packages, plan, language);
         // A suite's metapackage holds none of its files: the package that does is named instead.
         if (debian && packages.size() == 1 && packages.front()->name != app.owner.name)
             return {{app.bundleURL,
                      language.text(QStringLiteral("Debian package "), QStringLiteral("Gói Debian ")) + packages.front()->name,
-                     packages.front()->allocatedBytes}};
+                     packageFigure(*packages.front(), app, plan)}};
+        if (debian && packages.size() == 1)
+            return {{app.bundleURL, owner, packageFigure(*packages.front(), app, plan)}};
         return {{app.bundleURL, owner, app.allocatedBytes}};
     }
     const auto measured = [&](const FileURL& url) -> const AppOwnedItem* {
@@ -467,12 +486,9 @@ void AppUninstallDetailView::refreshBody(const InstalledAppRecord& app)
     also_->setVisible(!also.isEmpty());
     alsoTitle_->setFullText(language.text(QStringLiteral("Also Installs"), QStringLiteral("Cũng cài đặt")));
     alsoLines_->setFullText(also.join(u'\n'));
-    if (shownKey_ != app.pathKey) {
-        shownKey_ = app.pathKey;
-        components_->setApp(app);
-    } else {
-        components_->refresh();
-    }
+    // A listing done again while the application is shown brings a new record of it (its packages
+    // only it uses, named anew): the footprint sums that one.
+    components_->setApp(app);
 }
 
 void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
@@ -480,7 +496,8 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
     const AppLanguage language = this->language();
     const auto& state = store_->uninstaller();
     const bool inspected = state.leftoversOwnerID == app.pathKey;
-    const std::vector<BundlePart> parts = bundlePartsOf(app, state.bundleInspection, inspected, language);
+    const auto& plan = store_->uninstallPlan();
+    const std::vector<BundlePart> parts = bundlePartsOf(app, state.bundleInspection, inspected, plan ? &*plan : nullptr, language);
     // The listing's own figure of the application is shown once its sizes are in.
     const auto partSize = [&](const BundlePart& part) {
         if (!part.bytes)
@@ -498,7 +515,9 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         const int index = rows->count();
         rows->addWidget(new BundleRow([this, index] { revealPart(index); }, bundleRows_));
     }
-    const QString untold = AppRemovalText::untoldProgramSentence(app, language);
+    QString untold = AppRemovalText::untoldProgramSentence(app, language);
+    if (untold.isEmpty())
+        untold = AppRemovalText::missingProgramSentence(app, language);
     untoldProgram_->setFullText(untold);
     untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();
@@ -518,7 +537,7 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
     const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
-                                || !plan->programStays.empty());
+                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
@@ -531,7 +550,8 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
         programCheck_->setEnabled(!store_->isCleaning());
         programCheck_->setAccessibleName(programTitle_->fullText());
     }
-    const QStringList stays = AppRemovalText::programStaysLines(*plan, language);
+    // Another application that goes with it, and a program that stays, are said in the caution's colour.
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
     programStays_->setVisible(!stays.isEmpty());
     programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {

@@ -110,7 +110,6 @@ private:
 
     CleanerStore* store_;
     std::function<void(const InstalledAppRecord&)> onUninstall_;
-    QString shownKey_;
 
     QStackedLayout* stack_ = nullptr;
     EmptyContentView* empty_ = nullptr;

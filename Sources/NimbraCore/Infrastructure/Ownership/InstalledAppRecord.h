@@ -57,6 +57,26 @@ struct InstalledAppRecord {
         friend bool operator==(const ProgramPackage&, const ProgramPackage&) = default;
     };
     std::vector<ProgramPackage> programPackages;
+    // For an application of a Debian package: each program its launchers start, and what keeps it
+    // installed. Another application's removal that takes every provider of one of them takes that
+    // program: it names this application before the run (AppRemovalPlan, ExclusivePackageFinder).
+    struct StartedProgram {
+        QString path; // as the installed system names it, where a shell finds it ("/usr/bin/gvim")
+        // The files it leads to through the system's own links, as the system names them: itself
+        // when it is no link, each choice of a Debian alternative ("/usr/bin/vim.gtk3"); each with
+        // the package (listName) that lists it where one is known, else an empty name.
+        struct Provider {
+            QString path;
+            QString listName;
+            friend bool operator==(const Provider&, const Provider&) = default;
+        };
+        std::vector<Provider> providers;
+        friend bool operator==(const StartedProgram&, const StartedProgram&) = default;
+    };
+    std::vector<StartedProgram> startedPrograms;
+    // For an application of a Debian package: the programs its launchers name that are nowhere to
+    // be found, as written ("gvim"): a package that held one went without the launcher's.
+    QStringList missingPrograms;
     // For an application installed by hand whose folder in /opt also holds a package's files (a
     // package lists /opt/Mixed/lib/core.bin): that folder, which is then not among its files, and
     // the package. Its uninstall leaves the folder to the package's manager, and says so.

@@ -10,6 +10,7 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
     PreselectionEvidence evidence;
     HistorySettings::Found settings = HistorySettings::read(locations.home(), environment, systemRoot);
     evidence.historyFiles = std::move(settings.historyFiles);
+    evidence.historyPatterns = std::move(settings.historyPatterns);
     evidence.recordFolders = std::move(settings.recordFolders);
     evidence.commands = std::move(settings.commands);
     if (settings.cutShort)

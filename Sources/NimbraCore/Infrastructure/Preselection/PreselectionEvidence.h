@@ -32,8 +32,12 @@ struct PreselectionEvidence {
     // it; HistorySettings): absolute paths, each as named and, where a link on the way leads
     // elsewhere, as resolved too; sorted, without repeats. Whether a file exists is not asked.
     std::vector<std::string> historyFiles;
+    // Histories the settings name by values with parts they cannot tell: patterns
+    // (SettingsValue::matches) of absolute paths, as HistorySettings gives them; sorted.
+    std::vector<std::string> historyPatterns;
     // Folders the settings name for the editor's undo, swap or backup files (HistorySettings): the
-    // files directly in each are the user's. Absolute paths as historyFiles gives them; sorted.
+    // files directly in each are the user's. Absolute paths as historyFiles gives them, or patterns
+    // where a folder's says so; sorted.
     std::vector<RecordFolder> recordFolders;
     // What the user types as a command besides the shells' own words: the programs on the search
     // path the settings make and the aliases and functions they define (HistorySettings); sorted.

@@ -4,6 +4,7 @@
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
 #include "NimbraCore/Platform/Files/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
@@ -259,7 +260,8 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
     resolvedRoot_ = root_;
     if (!evidence.unheard.isEmpty())
         held_.fetch_or(unheard, std::memory_order_relaxed);
-    if (!evidence.historyFiles.empty() || !evidence.writers.empty() || !evidence.recordFolders.empty()) {
+    if (!evidence.historyFiles.empty() || !evidence.historyPatterns.empty() || !evidence.writers.empty()
+        || !evidence.recordFolders.empty()) {
         // The evidence names places without links; so is the item, once, to meet them.
         if (!folderWithoutLinks.empty() && type != S_IFLNK)
             resolvedRoot_ = FolderNames::childPath(folderWithoutLinks, path.substr(nameStart_));
@@ -269,6 +271,10 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
             if (isAtOrBelow(file, resolvedRoot_))
                 historyFiles_.push_back(file);
         }
+        for (const std::string& pattern : evidence.historyPatterns) {
+            if (SettingsValue::mayMatchAtOrBelow(pattern, resolvedRoot_))
+                historyPatterns_.push_back(&pattern);
+        }
         for (const PreselectionEvidence::Writer& writer : evidence.writers) {
             if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place)) {
                 writers_.push_back(&writer);
@@ -277,7 +283,8 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
         }
         const std::string_view parent = holdingFolder(resolvedRoot_);
         for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
-            if (isAtOrBelow(folder.path, resolvedRoot_) || folder.path == parent)
+            if (folder.pattern ? SettingsValue::mayMatchAtOrBelow(folder.path, parent)
+                               : isAtOrBelow(folder.path, resolvedRoot_) || folder.path == parent)
                 recordFolders_.push_back(&folder);
         }
     }
@@ -416,15 +423,18 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
     // An empty file holds nothing to lose, whatever it is called.
     if (st.st_size == 0)
         return true;
-    if (!writers_.empty() || !historyFiles_.empty() || !recordFolders_.empty()) {
+    if (!writers_.empty() || !historyFiles_.empty() || !historyPatterns_.empty() || !recordFolders_.empty()) {
         const std::string path = evidencePath(folder, name);
         // What the user's settings name as a history is theirs, even in a place a program rebuilds.
-        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()) {
+        if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()
+            || std::any_of(historyPatterns_.begin(), historyPatterns_.end(),
+                           [&](const std::string* pattern) { return SettingsValue::matches(*pattern, path); })) {
             add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
             return true;
         }
         for (const PreselectionEvidence::RecordFolder* record : recordFolders_) {
-            if (record->path == holdingFolder(path)) {
+            if (record->pattern ? SettingsValue::matches(record->path, std::string(holdingFolder(path)))
+                                : record->path == holdingFolder(path)) {
                 add(heldInRecordFolder(record->keeps), {Finding::Kind::settingsFolder, shownPath(folder, name), {}, {}});
                 return true;
             }

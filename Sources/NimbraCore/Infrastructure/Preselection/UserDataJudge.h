@@ -172,6 +172,7 @@ private:
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
     bool generatedPlaces_ = false; // one of them is known by its files' first lines
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
+    std::vector<const std::string*> historyPatterns_;               // those that may match in the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold
     TypedLines::Commands commands_;
     std::atomic<unsigned> held_{0};

@@ -47,6 +47,11 @@ struct AppLeftoverItem {
     // A package of otherApplications: the applications that go with it (ExclusivePackage::
     // applications). Empty for every other item.
     std::vector<ExclusivePackage::Application> otherApplications;
+    // Of a package only the application needs: its commands that start the application's program,
+    // which the uninstall takes (VLC's /usr/bin/qvlc, of vlc-plugin-qt): once it is gone they run
+    // nothing. Such a package whose every command is one of them is selected by default; one that
+    // stays leaves them behind, and the confirmation names them.
+    QStringList commandsStartingProgram;
 
     AppLeftoverItem() = default;
     // An absent category is inferred from the folder label and the administrator flag.

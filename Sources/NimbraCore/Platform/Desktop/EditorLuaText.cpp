@@ -1,4 +1,5 @@
 #include "NimbraCore/Platform/Desktop/EditorOptionText.h"
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
 
 #include <QHash>
 #include <QSet>
@@ -113,8 +114,8 @@ struct LuaChain {
 
 class LuaReader {
 public:
-    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth, ShellStartupText::Budget& budget)
-        : tokens_(tokens), environment_(environment), depth_(depth), budget_(budget)
+    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth, const EditorOptionText::Reading& reading)
+        : tokens_(tokens), environment_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
     {
     }
 
@@ -352,11 +353,11 @@ private:
     void vimScript(const QString& text)
     {
         if (depth_ < EditorOptionText::settingsNestingLimit)
-            EditorOptionText::merge(found_, EditorOptionText::vimScriptWithin(text, environment_, depth_ + 1, budget_));
+            EditorOptionText::merge(found_, EditorOptionText::vimScriptWithin(text, environment_, depth_ + 1, reading_));
     }
 
-    // Terms joined by "..". One nested deeper than settings nest them is left unknown before its
-    // depth costs the stack.
+    // Terms joined by "..", a term that cannot be told an unknown part of it. One nested deeper than
+    // settings nest them is left unknown before its depth costs the stack.
     std::optional<LuaValue> expression()
     {
         if (nesting_ >= luaNestingLimit)
@@ -370,12 +371,22 @@ private:
     std::optional<LuaValue> concatenation()
     {
         std::optional<LuaValue> value = primary();
+        bool joined = false;
         while (isSymbol(u"..")) {
             ++at_;
             const std::optional<LuaValue> next = primary();
-            if (!value || !next || value->table || next->table
-                || !EditorOptionText::appendWithin(value->items[0], next->items.value(0), budget_))
-                value.reset();
+            if (!joined) {
+                joined = true;
+                if (!value || value->table)
+                    value = LuaValue{{QString(SettingsValue::unknown)}, false};
+            }
+            if (!next || next->table) {
+                SettingsValue::appendUnknown(value->items[0]);
+            } else if (!EditorOptionText::appendWithin(value->items[0], next->items.value(0), budget_)) {
+                if (budget_.exhausted)
+                    return std::nullopt;
+                value->items[0] = QString(SettingsValue::unknown); // past the limit: unknown, and it grows no more
+            }
         }
         return value;
     }
@@ -427,6 +438,7 @@ private:
     const std::vector<LuaToken>& tokens_;
     const Variables& environment_;
     int depth_;
+    const EditorOptionText::Reading& reading_;
     ShellStartupText::Budget& budget_;
     size_t at_ = 0;
     QHash<QString, LuaValue> locals_;
@@ -440,12 +452,12 @@ private:
 namespace EditorOptionText {
 
 EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment, int depth,
-                                    ShellStartupText::Budget& budget)
+                                    const Reading& reading)
 {
-    if (depth > settingsNestingLimit || !spend(budget, text.size()))
+    if (depth > settingsNestingLimit || !spend(reading.budget, text.size()))
         return {};
     const std::vector<LuaToken> tokens = luaTokens(text);
-    return LuaReader(tokens, environment, depth, budget).read();
+    return LuaReader(tokens, environment, depth, reading).read();
 }
 
 } // namespace EditorOptionText

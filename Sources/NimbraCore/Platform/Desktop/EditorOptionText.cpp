@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/EditorOptionText.h"
 
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
+
 #include <QDir>
 
 namespace {
@@ -60,8 +62,10 @@ void addPlace(Keeps keeps, QStringView named, const ShellStartupText::Variables&
         path.chop(1);
     if (path.isEmpty() || path == QLatin1String("NONE"))
         return;
-    if (const std::optional<QString> expanded = EditorOptionText::expandedPath(path, environment))
-        found.places.push_back({keeps, QDir::cleanPath(*expanded)});
+    const std::optional<QString> expanded = EditorOptionText::expandedPath(path, environment);
+    if (!expanded || (!SettingsValue::isKnown(*expanded) && !SettingsValue::namesFile(*expanded)))
+        return;
+    found.places.push_back({keeps, expanded->startsWith(u'/') ? QDir::cleanPath(*expanded) : *expanded});
 }
 
 } // namespace
@@ -112,12 +116,17 @@ std::optional<QString> expandedPath(QStringView path, const ShellStartupText::Va
         if (braced && (end >= path.size() || path[end] != u'}'))
             return std::nullopt;
         const auto value = environment.constFind(name);
-        if (name.isEmpty() || value == environment.constEnd())
-            return std::nullopt;
-        out += *value;
+        if (name.isEmpty()) {
+            out += path[i++]; // a "$" of no variable stands for itself
+            continue;
+        }
+        if (value == environment.constEnd())
+            SettingsValue::appendUnknown(out);
+        else
+            out += *value;
         i = end + (braced ? 1 : 0);
     }
-    if (!out.startsWith(u'/'))
+    if (!out.startsWith(u'/') && !out.startsWith(SettingsValue::unknown))
         return std::nullopt;
     return out;
 }
@@ -159,11 +168,34 @@ bool appendWithin(QString& value, QStringView more, ShellStartupText::Budget& bu
     return spend(budget, value.size());
 }
 
+QStringList globbed(const QString& pattern, const Reading& reading)
+{
+    if (!reading.folderEntries)
+        return {};
+    ShellWordList::Making making{reading.budget.output, ShellStartupText::valueLimit, false};
+    const ShellWordList::FolderEntries listed = [&](const QString& folder) {
+        if (!spendCommand(reading.budget))
+            return QStringList();
+        QStringList names = reading.folderEntries(folder);
+        for (const QString& name : names)
+            making.characters -= name.size();
+        return making.spent() ? QStringList() : names;
+    };
+    QString glob = pattern;
+    glob.replace(SettingsValue::unknown, u'*');
+    const QStringList paths = ShellWordList::globbed(glob, listed, making);
+    reading.budget.output = making.characters;
+    if (making.spent())
+        reading.budget.exhausted = true;
+    return reading.budget.exhausted ? QStringList() : paths;
+}
+
 void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more)
 {
     found.places.insert(found.places.end(), more.places.begin(), more.places.end());
     found.sourced += more.sourced;
     found.modules += more.modules;
+    found.runtime += more.runtime;
 }
 
 } // namespace EditorOptionText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/Desktop/EditorSettingsText.h"
+#include "NimbraCore/Platform/Desktop/ShellWordList.h"
 
 #include <QString>
 #include <QStringView>
@@ -20,25 +21,34 @@ struct Option {
 };
 [[nodiscard]] std::optional<Option> optionNamed(QStringView name);
 
-// Adds the places an option's value names to `found`.
+// Adds the places an option's value names to `found`: a path with parts that cannot be told
+// (SettingsValue) only where its last part is told.
 void addPlaces(const Option& option, QStringView value, const ShellStartupText::Variables& environment,
                EditorSettingsText::Found& found);
 
-// A path as the editor expands a file name: "~/" and $NAME or ${NAME} of the environment; none
-// where a variable is unknown or the result is no absolute path.
+// A path as the editor expands a file name: "~/" and $NAME or ${NAME} of the environment, an
+// unknown variable as an unknown part (SettingsValue); none where the result is no absolute path
+// (nor begins with an unknown part).
 [[nodiscard]] std::optional<QString> expandedPath(QStringView path, const ShellStartupText::Variables& environment);
 
 // Neovim's stdpath() for the kind ("config", "data", "state", "cache"); none for another.
 [[nodiscard]] std::optional<QString> standardPath(QStringView kind, const ShellStartupText::Variables& environment);
 
+// What a reading spends and how it lists a folder (for Vim's glob() and its kin; without a lister
+// they cannot be told).
+struct Reading {
+    ShellStartupText::Budget& budget;
+    const ShellWordList::FolderEntries& folderEntries;
+};
+
 // The readers, for settings read within others (Lua in a vimrc, a vimrc's lines in Lua's
 // vim.cmd()): `depth` counts the readings around this one, and one nested deeper than
-// settingsNestingLimit reads nothing. Each spends `budget` on the text it is given.
+// settingsNestingLimit reads nothing. Each spends the budget on the text it is given.
 inline constexpr int settingsNestingLimit = 8;
 [[nodiscard]] EditorSettingsText::Found vimScriptWithin(QStringView text, const ShellStartupText::Variables& environment,
-                                                       int depth, ShellStartupText::Budget& budget);
+                                                       int depth, const Reading& reading);
 [[nodiscard]] EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment,
-                                                 int depth, ShellStartupText::Budget& budget);
+                                                 int depth, const Reading& reading);
 
 // Spends characters (text read, a value made) or one command of the budget: false once it is spent,
 // and the reading stops. Nesting runs text again, so without a budget a few lines could cost
@@ -48,6 +58,10 @@ inline constexpr int settingsNestingLimit = 8;
 // Appends `more` to a concatenation's value and spends the value's new length: false when the value
 // grows past ShellStartupText::valueLimit (it is then unknown) or the budget is spent.
 [[nodiscard]] bool appendWithin(QString& value, QStringView more, ShellStartupText::Budget& budget);
+// The paths a glob of the editor's (its own "*", "?", "[...]", an unknown part as "*") matches, its
+// folders listed through the reading's lister at a command each and their names spent; none for a
+// relative one.
+[[nodiscard]] QStringList globbed(const QString& pattern, const Reading& reading);
 // Adds what `more` found to `found`.
 void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more);
 

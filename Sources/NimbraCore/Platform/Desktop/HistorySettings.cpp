@@ -4,7 +4,10 @@
 #include "NimbraCore/Platform/Desktop/HistorySettingsText.h"
 #include "NimbraCore/Platform/Desktop/PathCommands.h"
 #include "NimbraCore/Platform/Desktop/SettingsFiles.h"
+#include "NimbraCore/Platform/Desktop/SettingsSearch.h"
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
+#include "NimbraCore/Platform/Desktop/ShellWordList.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,13 +38,71 @@ constexpr std::pair<const char*, const char*> historyXdgDefaults[] = {
     {"XDG_STATE_HOME", "/.local/state"},
 };
 
-std::optional<HistoryRole> settingsRoleOf(const QString& name)
+// The home's own folders (and a few files) of the shells' and editors' settings, searched besides
+// what the startup files are followed to (SettingsSearch), below the base they name.
+enum class SearchedBase { home, config, data };
+
+struct SearchedSettingsFolder {
+    const char* path;
+    SearchedBase base;
+    SettingsSearch::Kind kind;
+    HistoryShellDialect dialect;
+};
+
+constexpr SearchedSettingsFolder searchedSettingsFolders[] = {
+    {".bashrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_profile.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".profile.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".shellrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".shell", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_it", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".oh-my-bash", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".bash_completion", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::bourne}, // bash-completion reads it in
+    {"bash-completion", SearchedBase::data, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"bash", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"shell", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"sh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {"ksh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::bourne},
+    {".zshrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zshenv.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zsh", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".oh-my-zsh", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zprezto", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zinit", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".antigen", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {".zplug", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {"zsh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::zsh},
+    {"fish", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::fish},
+    {".tcshrc.d", SearchedBase::home, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
+    {"tcsh", SearchedBase::config, SettingsSearch::Kind::shell, HistoryShellDialect::csh},
+    {".vim", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"vim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"nvim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+};
+
+std::optional<HistoryRole> settingsRoleOf(QStringView name)
 {
     for (const auto& variable : HistorySettingsText::settingsVariables) {
         if (name == QLatin1String(variable.name))
             return variable.role;
     }
     return std::nullopt;
+}
+
+// Whether a variable's name says it names a history's file (HISTFILE, NODE_REPL_HISTORY), whose
+// relative value a program takes from the folder it starts in: the home, for a login shell and a
+// terminal. HISTFILESIZE and its kin name a number.
+bool namesHistoryFile(const QString& name)
+{
+    const QString lower = name.toLower();
+    return (lower.contains(QLatin1String("histfile")) || lower.contains(QLatin1String("history"))) && !lower.endsWith(QLatin1String("size"));
+}
+
+bool isAtOrBelowSettingsFolder(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
 }
 
 bool isFolderPath(const QString& path)
@@ -81,15 +142,17 @@ public:
         readZsh();
         readCsh();
         readFish();
+        EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, base_);
+        searchSettingsFolders(editors.places);
         HistorySettings::Found found;
         QStringList paths = namedHistories();
         followRoles(paths);
-        const EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, base_);
         for (const EditorSettingsText::Place& place : editors.places) {
             if (place.keeps == EditorSettingsText::Keeps::history)
                 paths.append(place.path);
         }
         found.historyFiles = historyPaths(paths);
+        found.historyPatterns = historyPatterns(paths);
         found.recordFolders = recordFolders(editors.places);
         found.commands = commands();
         found.cutShort = cutShort_ ? cutShort_ : editors.cutShort ? editors.cutShort : listingCutShort_;
@@ -109,16 +172,64 @@ private:
             searchPaths_.insert(value);
         else if (name == QLatin1String("fish_user_paths"))
             searchPaths_.insert(QString(value).replace(u' ', u':'));
-        if (const std::optional<HistoryRole> role = settingsRoleOf(name))
-            roles_.insert({int(*role), value});
-        else if (HistorySettingsText::namesHistory(name))
-            historyValues_.insert(value);
+        if (name == QLatin1String("ZDOTDIR") && SettingsValue::isKnown(value))
+            zdotdirs_.insert(QDir::cleanPath(value));
+        if (const std::optional<HistoryRole> role = settingsRoleOf(name)) {
+            if (SettingsValue::isKnown(value) || *role == HistoryRole::historyFile)
+                roles_.insert({int(*role), value});
+        } else if (HistorySettingsText::namesHistory(name)) {
+            historyValues_.insert(namesHistoryFile(name) ? SettingsValue::fromFolder(value, home_) : value);
+        }
+    }
+
+    // A path a startup file reads in, or one the reading goes on to (ZDOTDIR's files, $ENV): one
+    // with parts that cannot be told is read as a glob, those parts any name, where the folder
+    // before them is one of the home's own or /etc's (never the home or the root itself, which
+    // only the settings folders' search reads).
+    void readShellPath(const QString& named, ShellReading& reading, int depth = 0)
+    {
+        const QString path = SettingsValue::fromFolder(named, home_);
+        if (SettingsValue::isKnown(path)) {
+            readShellFile(path, reading, depth);
+            return;
+        }
+        const qsizetype unknownAt = path.indexOf(SettingsValue::unknown);
+        const QString folder = QDir::cleanPath(path.left(std::max<qsizetype>(path.lastIndexOf(u'/', unknownAt), 0)));
+        if (!folder.startsWith(u'/') || folder == home_ || folder == u"/" || !files_.mayReadIn(folder))
+            return;
+        ShellWordList::Making making{reading.budget.output, ShellStartupText::valueLimit, false};
+        // Each folder the glob lists costs a command, as a loop's glob does.
+        const auto listed = [&](const QString& folder) {
+            if (reading.budget.exhausted || --reading.budget.commands < 0) {
+                reading.budget.exhausted = true;
+                return QStringList();
+            }
+            QStringList names = listedFolder(folder, reading);
+            for (const QString& name : std::as_const(names))
+                making.characters -= name.size();
+            return making.spent() ? QStringList() : names;
+        };
+        const QStringList matched = ShellWordList::globbed(SettingsValue::pattern(QDir::cleanPath(path)), listed, making);
+        reading.budget.output = making.characters;
+        if (making.spent())
+            reading.budget.exhausted = true;
+        for (const QString& file : matched)
+            readShellFile(file, reading, depth);
+    }
+
+    QStringList listedFolder(const QString& folder, ShellReading& reading)
+    {
+        bool complete = true;
+        QStringList names = files_.entries(folder, &complete);
+        if (!complete)
+            reading.caps.cut();
+        return names;
     }
 
     void readShellFile(const QString& named, ShellReading& reading, int depth = 0)
     {
         const QString path = QDir::cleanPath(named);
-        if (!reading.caps.enter(path))
+        if (reading.caps.cutShort() || reading.budget.exhausted || !reading.caps.enter(path))
             return; // read already around this point: an include guard would stop the shell here
         bool tooLarge = false;
         const std::optional<QString> contents = files_.text(path, &tooLarge);
@@ -136,17 +247,11 @@ private:
     {
         ShellStartupText::Hooks hooks;
         hooks.sourced = [&](const QString& sourced) {
-            const QString file = QDir::cleanPath(sourced.startsWith(u'/') ? sourced : home_ + u'/' + sourced);
-            if (depth + 1 < sourceDepthLimit && files_.mayReadIn(file))
-                readShellFile(file, reading, depth + 1);
+            const QString file = QDir::cleanPath(SettingsValue::fromFolder(sourced, home_));
+            if (depth + 1 < sourceDepthLimit && (files_.mayReadIn(file) || !SettingsValue::isKnown(file)))
+                readShellPath(file, reading, depth + 1);
         };
-        hooks.folderEntries = [this, &reading](const QString& folder) {
-            bool complete = true;
-            QStringList names = files_.entries(folder, &complete);
-            if (!complete)
-                reading.caps.cut();
-            return names;
-        };
+        hooks.folderEntries = [this, &reading](const QString& folder) { return listedFolder(folder, reading); };
         hooks.defined = [this](const QString& name) { defined_.insert(name); };
         hooks.budget = &reading.budget;
         for (const ShellStartupText::Assignment& assignment :
@@ -179,7 +284,7 @@ private:
         ShellReading ksh = shellReading(HistoryShellDialect::bourne);
         readShellFile(inHome(".profile"), ksh);
         if (const QString env = variable(ksh.variables, "ENV"); !env.isEmpty())
-            readShellFile(env, ksh);
+            readShellPath(env, ksh);
         readShellFile(inHome(".kshrc"), ksh);
         readShellFile(inHome(".mkshrc"), ksh);
     }
@@ -193,7 +298,7 @@ private:
         };
         for (const char* name : {"zshenv", "zprofile", "zshrc", "zlogin"}) {
             readShellFile(QStringLiteral("/etc/zsh/") + QLatin1String(name), zsh);
-            readShellFile(zdotdir() + QLatin1String("/.") + QLatin1String(name), zsh);
+            readShellPath(zdotdir() + QLatin1String("/.") + QLatin1String(name), zsh);
         }
     }
 
@@ -221,8 +326,35 @@ private:
         }
     }
 
+    // The home's own settings folders searched for what the following of the startup files missed;
+    // the editors' places found there join `places`.
+    void searchSettingsFolders(std::vector<EditorSettingsText::Place>& places)
+    {
+        const QString config = variable(base_, "XDG_CONFIG_HOME");
+        const QString data = variable(base_, "XDG_DATA_HOME");
+        std::vector<SettingsSearch::Folder> folders;
+        for (const SearchedSettingsFolder& row : searchedSettingsFolders) {
+            const QString& base = row.base == SearchedBase::home ? home_ : row.base == SearchedBase::config ? config : data;
+            folders.push_back({base + u'/' + QLatin1String(row.path), row.kind, row.dialect});
+        }
+        for (const QString& zdotdir : std::as_const(zdotdirs_)) {
+            if (zdotdir != home_ && isAtOrBelowSettingsFolder(zdotdir, home_))
+                folders.push_back({zdotdir, SettingsSearch::Kind::shell, HistoryShellDialect::zsh});
+        }
+        QStringList words{QStringLiteral("hist")};
+        for (const auto& settingsVariable : HistorySettingsText::settingsVariables)
+            words.append(QLatin1String(settingsVariable.name));
+        const auto wanted = [](QStringView name) { return HistorySettingsText::namesHistory(name) || settingsRoleOf(name).has_value(); };
+        SettingsSearch::Found found = SettingsSearch::search(folders, base_, wanted, words);
+        for (const ShellStartupText::Assignment& assignment : found.assignments)
+            note(assignment.name, assignment.value);
+        places.insert(places.end(), found.places.begin(), found.places.end());
+        if (found.cutShort && !cutShort_)
+            cutShort_ = found.cutShort;
+    }
+
     // The values of history variables that name a file: absolute, and neither the home, a base
-    // folder nor a folder.
+    // folder nor a folder; or, with parts that cannot be told, a pattern whose file name is told.
     QStringList namedHistories() const
     {
         QSet<QString> places{QStringLiteral("/"), home_};
@@ -232,6 +364,10 @@ private:
         }
         QStringList paths;
         for (const QString& value : historyValues_) {
+            if (!SettingsValue::isKnown(value)) {
+                paths.append(value); // historyPatterns() takes those that name a file
+                continue;
+            }
             if (!value.startsWith(u'/') || value.endsWith(u'/'))
                 continue;
             const QString path = QDir::cleanPath(value);
@@ -323,6 +459,7 @@ private:
     }
 
     std::vector<std::string> historyPaths(const QStringList& named) const;
+    std::vector<std::string> historyPatterns(const QStringList& named) const;
     std::vector<HistorySettings::RecordFolder> recordFolders(const std::vector<EditorSettingsText::Place>& places) const;
     std::vector<std::string> commands();
 
@@ -334,6 +471,7 @@ private:
     QSet<QString> searchPaths_;                // every value PATH was given
     QSet<QString> defined_;                    // aliases and functions
     QSet<QString> gdbFilesRead_;
+    QSet<QString> zdotdirs_;                   // every value ZDOTDIR was given
     std::optional<QString> cutShort_;
     std::optional<QString> listingCutShort_;
 };
@@ -359,10 +497,11 @@ bool isDeviceHistoryPath(const QString& path)
         || path == QLatin1String("/dev") || path == QLatin1String("/proc");
 }
 
-// The path as named and, where links lead elsewhere, as resolved; none for a relative one or a device's.
+// The path as named and, where links lead elsewhere, as resolved; none for a relative one, a
+// device's or one with parts that cannot be told.
 std::vector<std::string> bothHistoryForms(const QString& named)
 {
-    if (!named.startsWith(u'/'))
+    if (!named.startsWith(u'/') || !SettingsValue::isKnown(named))
         return {}; // relative to wherever the program was started: no place of its own
     const QString path = QDir::cleanPath(named);
     if (isDeviceHistoryPath(path))
@@ -372,6 +511,39 @@ std::vector<std::string> bothHistoryForms(const QString& named)
         && !isDeviceHistoryPath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
         forms.push_back(*resolved);
     return forms;
+}
+
+// The pattern of a value with parts that cannot be told, and where links lead its told folder
+// elsewhere, the same with that folder resolved; none for a value whose file name is all unknown,
+// or one below a device's folders.
+std::vector<std::string> bothPatternForms(const QString& named)
+{
+    if (SettingsValue::isKnown(named) || !SettingsValue::namesFile(named))
+        return {};
+    const QString path = named.startsWith(u'/') ? QDir::cleanPath(named) : named;
+    const qsizetype folderEnd = path.lastIndexOf(u'/', path.indexOf(SettingsValue::unknown));
+    const QString folder = folderEnd > 0 ? path.left(folderEnd) : QString();
+    if (isDeviceHistoryPath(folder.isEmpty() ? path : folder))
+        return {};
+    std::vector<std::string> forms{SettingsValue::pattern(path).toStdString()};
+    if (folder.startsWith(u'/')) {
+        const std::string told = FileURL::fromPath(folder).native();
+        if (const std::optional<std::string> resolved = resolvedHistoryPath(told); resolved && *resolved != told)
+            forms.push_back(SettingsValue::pattern(QFile::decodeName(QByteArray::fromStdString(*resolved)) + path.mid(folderEnd)).toStdString());
+    }
+    return forms;
+}
+
+std::vector<std::string> HistorySettingsReading::historyPatterns(const QStringList& named) const
+{
+    std::vector<std::string> patterns;
+    for (const QString& value : named) {
+        for (std::string& form : bothPatternForms(value))
+            patterns.push_back(std::move(form));
+    }
+    std::sort(patterns.begin(), patterns.end());
+    patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+    return patterns;
 }
 
 std::vector<std::string> HistorySettingsReading::historyPaths(const QStringList& named) const
@@ -395,10 +567,12 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
         if (place.keeps == EditorSettingsText::Keeps::history || QDir::cleanPath(place.path) == home_)
             continue;
         for (std::string& form : bothHistoryForms(place.path))
-            folders.push_back({std::move(form), place.keeps});
+            folders.push_back({std::move(form), place.keeps, false});
+        for (std::string& form : bothPatternForms(place.path))
+            folders.push_back({std::move(form), place.keeps, true});
     }
     std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.path, a.keeps) < std::tie(b.path, b.keeps);
+        return std::tie(a.path, a.keeps, a.pattern) < std::tie(b.path, b.keeps, b.pattern);
     });
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     return folders;
@@ -411,7 +585,7 @@ std::vector<std::string> HistorySettingsReading::commands()
     QSet<QString> unique;
     for (const QString& path : searchPaths_) {
         for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
-            if (const QString clean = QDir::cleanPath(folder); clean.startsWith(u'/'))
+            if (const QString clean = QDir::cleanPath(folder); clean.startsWith(u'/') && SettingsValue::isKnown(clean))
                 unique.insert(clean);
         }
     }

@@ -26,17 +26,24 @@
 //   Neovim    /etc/xdg/nvim/sysinit.vim, configHome/nvim/init.vim and init.lua, and the Lua
 //             modules they require from configHome/nvim/lua
 //   gdb       /etc/gdb/gdbinit, /etc/gdb/gdbinit.d/*, ~/.gdbinit, configHome/gdb/gdbinit
-// and the files each reads in (`source`, `.`, loops over a folder's files, Vim's source, Lua's
-// dofile), where they lie in the home or below /etc, a few levels deep; a file is not read again
-// while it is being read. Any variable whose name says history (HistorySettingsText::namesHistory),
-// set in those files or in the environment, names a history where its value is the absolute path of
-// a file: not the home, a base folder or a folder. The places the programs use when nothing moves
-// them count too.
+// and the files each reads in (`source`, `.`, loops over a folder's files or what find and ls
+// list, Vim's source and runtime, Lua's dofile and require), where they lie in the home or below
+// /etc, a few levels deep; a file is not read again while it is being read. A path with a part the
+// reading cannot tell is read as a glob, that part any name, where its told folder is one of the
+// home's own or /etc's. Besides, the home's own folders of the shells' and editors' settings
+// (~/.bashrc.d, ~/.config/bash, ~/.zshrc.d, ~/.zsh, $ZDOTDIR, ~/.config/fish, ~/.vim,
+// ~/.config/nvim and their kin) are searched for the settings that name a history or an editor's
+// record place, whether or not a startup file reads them in (SettingsSearch). Any variable whose
+// name says history (HistorySettingsText::namesHistory), set in those files or in the environment,
+// names a history where its value is the path of a file: not the home, a base folder or a folder;
+// a relative one is taken from the home, where a login shell starts, where the name says it is a
+// history's file (HISTFILE, NODE_REPL_HISTORY), and one with parts the reading cannot tell names
+// the files its pattern matches. The places the programs use when nothing moves them count too.
 //
 // Absolute paths named in the settings are read where they lie: in the home, or else below
 // systemRoot (the /etc files and the folders of the search path among them). Only regular files
 // are read (a link is followed), each with a cap on its size; each shell's and editor's reading
-// has a cap on the files it reads, their bytes and what it reports (ShellStartupText::Budget), so
+// has a cap on the files it reads, their bytes and what it makes (ShellStartupText::Budget), so
 // a FIFO, a huge file or a file that doubles its values costs little; one that goes past a cap is
 // said (cutShort) rather than read on, and so is a settings file larger than its cap. A file that
 // cannot be read says nothing.
@@ -45,8 +52,9 @@ namespace HistorySettings {
 // A folder the settings name as where the user's editor keeps files of the user's: undo files,
 // swap files (unsaved changes) or backups.
 struct RecordFolder {
-    std::string path;
+    std::string path; // or a pattern (SettingsValue::pattern) where `pattern` says so
     EditorSettingsText::Keeps keeps = EditorSettingsText::Keeps::undo;
+    bool pattern = false;
     friend bool operator==(const RecordFolder&, const RecordFolder&) = default;
 };
 
@@ -55,7 +63,12 @@ struct Found {
     // as they resolve too; sorted, without repeats. Paths below /dev and /proc (a history switched
     // off with /dev/null) are left out.
     std::vector<std::string> historyFiles;
-    // The same for folders; sorted by path, without repeats.
+    // Histories named by values with parts the reading cannot tell (HISTFILE=~/.cache/$(hostname)):
+    // patterns (SettingsValue::pattern, matched with SettingsValue::matches) of absolute paths, each
+    // also with the links of its told folder resolved; sorted, without repeats. A value whose file
+    // name is all unknown names none.
+    std::vector<std::string> historyPatterns;
+    // The same for folders, exact or patterns; sorted by path, without repeats.
     std::vector<RecordFolder> recordFolders;
     // What the user can type as a command, besides the shells' own words: the programs on every
     // search path the settings make (PATH as the environment and the startup files set it, fish's

@@ -1,468 +1,31 @@
 #include "NimbraCore/Platform/Desktop/ShellStartupText.h"
 
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
+#include "NimbraCore/Platform/Desktop/ShellCommands.h"
+#include "NimbraCore/Platform/Desktop/ShellListing.h"
+#include "NimbraCore/Platform/Desktop/ShellSyntax.h"
+#include "NimbraCore/Platform/Desktop/ShellWordExpander.h"
 #include "NimbraCore/Platform/Desktop/ShellWordList.h"
 
 #include <QChar>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
-#include <iterator>
+#include <utility>
 
 namespace ShellStartupText {
 
 namespace {
 
-using Words = std::vector<QString>;
+using ShellCommands::Words;
+using Commands = std::vector<Words>;
 
-// Startup files nest an expansion in another's default a level or two deep; a word nested deeper
-// is no one's settings, and reading it is left before its depth costs the stack or the time.
-constexpr int expansionDepthLimit = 16;
 // Settings nest a loop in a loop at most; one nested deeper is read as plain commands.
 constexpr int loopDepthLimit = 8;
-constexpr size_t noCommand = size_t(-1);
-
-bool isBourneLike(Dialect dialect)
-{
-    return dialect == Dialect::bourne || dialect == Dialect::zsh;
-}
-
-bool isNameStart(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-}
-
-bool isNameChar(QChar c)
-{
-    return isNameStart(c) || (c >= u'0' && c <= u'9');
-}
-
-// The index just past the quote that closes the one at `open`; text.size() when none does.
-qsizetype pastClosingQuote(QStringView text, qsizetype open, Dialect dialect)
-{
-    const QChar quote = text[open];
-    for (qsizetype i = open + 1; i < text.size(); ++i) {
-        if (text[i] == quote)
-            return i + 1;
-        // Only fish escapes inside single quotes; double quotes escape in every dialect.
-        if (text[i] == u'\\' && (quote == u'"' || dialect == Dialect::fish))
-            ++i;
-    }
-    return text.size();
-}
-
-// The index just past the bracket that closes the one at `open`, quotes inside skipped.
-qsizetype pastClosingBracket(QStringView text, qsizetype open, QChar opening, QChar closing, Dialect dialect)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\'' || c == u'"') {
-            i = pastClosingQuote(text, i, dialect) - 1;
-        } else if (c == u'\\') {
-            ++i;
-        } else if (c == opening) {
-            ++depth;
-        } else if (c == closing && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return text.size();
-}
-
-// The simple commands of the text, each as its words with their quotes; "(" and ")" of the
-// Bourne and C shells stand as words of their own, which is how a function's header is seen.
-std::vector<Words> lexCommands(QStringView text, Dialect dialect)
-{
-    std::vector<Words> commands(1);
-    QString word;
-    bool inWord = false;
-    const auto endWord = [&] {
-        if (inWord)
-            commands.back().push_back(word);
-        word.clear();
-        inWord = false;
-    };
-    const auto endCommand = [&] {
-        endWord();
-        if (!commands.back().empty())
-            commands.emplace_back();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        qsizetype end = i + 1;
-        if (c == u'\\') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++i; // a continued line
-                continue;
-            }
-            end = std::min(i + 2, text.size());
-        } else if (c == u'\'' || c == u'"') {
-            end = pastClosingQuote(text, i, dialect);
-        } else if (c == u'`') {
-            end = text.indexOf(u'`', i + 1) < 0 ? text.size() : text.indexOf(u'`', i + 1) + 1;
-        } else if (c == u'$' && i + 1 < text.size() && (text[i + 1] == u'(' || text[i + 1] == u'{')) {
-            const QChar opening = text[i + 1];
-            end = pastClosingBracket(text, i + 1, opening, opening == u'(' ? u')' : u'}', dialect);
-        } else if (c == u'#' && !inWord) {
-            const qsizetype lineEnd = text.indexOf(u'\n', i);
-            i = (lineEnd < 0 ? text.size() : lineEnd) - 1;
-            continue;
-        } else if (c == u' ' || c == u'\t' || c == u'\r') {
-            endWord();
-            continue;
-        } else if (c == u'\n' || c == u';' || c == u'&' || c == u'|') {
-            endCommand();
-            continue;
-        } else if ((c == u'(' || c == u')') && dialect != Dialect::fish) {
-            endWord();
-            commands.back().push_back(QString(c));
-            continue;
-        }
-        word += text.sliced(i, end - i);
-        inWord = true;
-        i = end - 1;
-    }
-    endCommand();
-    commands.pop_back();
-    return commands;
-}
-
-// The Bourne shells' reserved words that begin a command and may have another after them on the
-// same line ("then . ~/x", "do source $f"): each is set apart as a command of its own, so that a
-// loop's header and its `do` and `done` stand alone.
-bool isBourneLeadingWord(const QString& word)
-{
-    static const QStringList words = {QStringLiteral("then"), QStringLiteral("else"),  QStringLiteral("elif"),
-                                      QStringLiteral("do"),   QStringLiteral("if"),    QStringLiteral("while"),
-                                      QStringLiteral("until"), QStringLiteral("!"),    QStringLiteral("fi"),
-                                      QStringLiteral("done"), QStringLiteral("esac"),  QStringLiteral("time"),
-                                      QStringLiteral("{"),    QStringLiteral("}")};
-    return words.contains(word);
-}
-
-std::vector<Words> withLeadingWordsApart(std::vector<Words> commands)
-{
-    std::vector<Words> out;
-    out.reserve(commands.size());
-    for (Words& words : commands) {
-        size_t i = 0;
-        while (i + 1 < words.size() && isBourneLeadingWord(words[i]))
-            out.push_back({words[i++]});
-        if (i == 0)
-            out.push_back(std::move(words));
-        else
-            out.emplace_back(std::make_move_iterator(words.begin() + qsizetype(i)), std::make_move_iterator(words.end()));
-    }
-    return out;
-}
-
-// The first word of a fish command past the words that only prefix it.
-QString fishFirstWord(const Words& words)
-{
-    for (const QString& word : words) {
-        if (word != QLatin1String("and") && word != QLatin1String("or") && word != QLatin1String("not")
-            && word != QLatin1String("command") && word != QLatin1String("builtin"))
-            return word;
-    }
-    return {};
-}
-
-// Whether the command opens (1) or closes (-1) a block whose end a loop's body is found by.
-int blockStep(const Words& words, Dialect dialect)
-{
-    if (words.empty())
-        return 0;
-    if (isBourneLike(dialect))
-        return words[0] == QLatin1String("do") ? 1 : words[0] == QLatin1String("done") ? -1 : 0;
-    if (dialect == Dialect::csh)
-        return words[0] == QLatin1String("foreach") || words[0] == QLatin1String("while") ? 1
-            : words[0] == QLatin1String("end")                                            ? -1
-                                                                                          : 0;
-    if (words[0] == QLatin1String("else"))
-        return 0; // "else if" opens nothing
-    static const QStringList openers = {QStringLiteral("if"),       QStringLiteral("while"), QStringLiteral("for"),
-                                        QStringLiteral("function"), QStringLiteral("begin"), QStringLiteral("switch")};
-    const QString first = fishFirstWord(words);
-    return openers.contains(first) ? 1 : first == QLatin1String("end") ? -1 : 0;
-}
-
-// For each command that opens a block, the index of the one that closes it (noCommand for none),
-// found in one pass.
-std::vector<size_t> closingCommands(const std::vector<Words>& commands, Dialect dialect)
-{
-    std::vector<size_t> closing(commands.size(), noCommand);
-    std::vector<size_t> open;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const int step = blockStep(commands[i], dialect);
-        if (step > 0) {
-            open.push_back(i);
-        } else if (step < 0 && !open.empty()) {
-            closing[open.back()] = i;
-            open.pop_back();
-        }
-    }
-    return closing;
-}
-
-bool isShellName(const QString& word)
-{
-    return !word.isEmpty() && isNameStart(word[0]) && std::all_of(word.begin(), word.end(), isNameChar);
-}
-
-// A loop of a list: its variable, the words of its list as written, and its body.
-struct Loop {
-    QString name;
-    Words list;
-    size_t bodyBegin = 0;
-    size_t bodyEnd = 0; // the command that closes it
-};
-
-// zsh's glob qualifiers, "(N)" after a pattern, say which names match: left out, what matches
-// is read either way.
-Words withoutGlobQualifiers(Words::const_iterator begin, Words::const_iterator end)
-{
-    Words list;
-    int depth = 0;
-    for (auto it = begin; it != end; ++it) {
-        if (*it == QLatin1String("("))
-            ++depth;
-        else if (*it == QLatin1String(")"))
-            depth = std::max(depth - 1, 0);
-        else if (depth == 0)
-            list.push_back(*it);
-    }
-    return list;
-}
-
-// `for name in words` and zsh's `for name (words)`, with a body of `do ... done`; fish's
-// `for name in words ... end`; tcsh's `foreach name (words) ... end`.
-std::optional<Loop> loopAt(const std::vector<Words>& commands, const std::vector<size_t>& closing, size_t at,
-                           Dialect dialect)
-{
-    const Words& words = commands[at];
-    const QLatin1String keyword(dialect == Dialect::csh ? "foreach" : "for");
-    if (words.size() < 3 || words[0] != keyword || !isShellName(words[1]))
-        return std::nullopt;
-    Loop loop{words[1], {}, at + 1, noCommand};
-    const bool listed = words[2] == QLatin1String("in") && dialect != Dialect::csh;
-    const bool bracketed = words[2] == QLatin1String("(") && words.back() == QLatin1String(")")
-        && (dialect == Dialect::zsh || dialect == Dialect::csh);
-    if (!listed && !bracketed)
-        return std::nullopt;
-    loop.list = withoutGlobQualifiers(words.begin() + 3, bracketed ? words.end() - 1 : words.end());
-    if (isBourneLike(dialect)) {
-        if (at + 1 >= commands.size() || commands[at + 1] != Words{QStringLiteral("do")})
-            return std::nullopt;
-        loop.bodyBegin = at + 2;
-        loop.bodyEnd = closing[at + 1];
-    } else {
-        loop.bodyEnd = closing[at];
-    }
-    if (loop.bodyEnd == noCommand)
-        return std::nullopt;
-    return loop;
-}
-
-class WordExpander {
-public:
-    // `pattern`: the word is a glob, whose characters that stand for themselves are quoted with "\"
-    // in what it gives (ShellWordList).
-    WordExpander(Dialect dialect, const Variables& variables, bool pattern = false)
-        : dialect_(dialect), variables_(variables), pattern_(pattern)
-    {
-    }
-
-    std::optional<QString> expand(QStringView word)
-    {
-        QString out;
-        qsizetype i = 0;
-        if (word.startsWith(u'~')) {
-            const qsizetype slash = word.indexOf(u'/');
-            if ((slash < 0 ? word.size() : slash) != 1 || !variables_.contains(QStringLiteral("HOME")))
-                return std::nullopt; // another user's home, or none known
-            literal(out, variables_.value(QStringLiteral("HOME")));
-            i = 1;
-        }
-        while (i < word.size()) {
-            if (out.size() > valueLimit || !expandPart(word, i, out))
-                return std::nullopt;
-        }
-        return out.size() > valueLimit ? std::nullopt : std::optional<QString>(out);
-    }
-
-private:
-    bool expandPart(QStringView word, qsizetype& i, QString& out)
-    {
-        const QChar c = word[i];
-        if (c == u'\'')
-            return singleQuoted(word, i, out);
-        if (c == u'"')
-            return doubleQuoted(word, i, out);
-        if (c == u'\\') {
-            if (i + 1 < word.size())
-                literal(out, word[i + 1]);
-            i += 2;
-            return true;
-        }
-        if (c == u'$')
-            return dollar(word, i, out);
-        if (pattern_ && (c == u'*' || c == u'?' || c == u'[' || c == u']')) {
-            out += c;
-            ++i;
-            return true;
-        }
-        if (c == u'`' || c == u'*' || c == u'?' || c == u'[' || c == u'{' || c == u'(')
-            return false; // a command's output, a glob or a brace expansion
-        out += c;
-        ++i;
-        return true;
-    }
-
-    // Text that stands for itself; in a pattern, its glob characters are quoted.
-    void literal(QString& out, QChar c) const
-    {
-        if (pattern_ && (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\'))
-            out += u'\\';
-        out += c;
-    }
-
-    void literal(QString& out, QStringView text) const
-    {
-        for (const QChar c : text)
-            literal(out, c);
-    }
-
-    bool singleQuoted(QStringView word, qsizetype& i, QString& out) const
-    {
-        for (++i; i < word.size(); ++i) {
-            if (word[i] == u'\'')
-                return ++i, true;
-            if (dialect_ == Dialect::fish && word[i] == u'\\' && i + 1 < word.size()
-                && (word[i + 1] == u'\'' || word[i + 1] == u'\\'))
-                ++i;
-            literal(out, word[i]);
-        }
-        return false;
-    }
-
-    bool doubleQuoted(QStringView word, qsizetype& i, QString& out)
-    {
-        for (++i; i < word.size();) {
-            const QChar c = word[i];
-            if (c == u'"')
-                return ++i, true;
-            if (out.size() > valueLimit)
-                return false;
-            if (c == u'\\' && i + 1 < word.size() && dialect_ != Dialect::csh) {
-                const QChar next = word[i + 1];
-                if (next == u'$' || next == u'"' || next == u'\\' || next == u'`')
-                    literal(out, next);
-                else if (next != u'\n')
-                    literal(out, QString(c) + next);
-                i += 2;
-            } else if (c == u'$') {
-                if (!dollar(word, i, out))
-                    return false;
-            } else if (c == u'`') {
-                return false;
-            } else {
-                literal(out, c);
-                ++i;
-            }
-        }
-        return false;
-    }
-
-    // $NAME, ${NAME} and, in the Bourne shells, ${NAME:-word}, ${NAME-word}, ${NAME:=word},
-    // ${NAME=word}, ${NAME:+word} and ${NAME+word}.
-    bool dollar(QStringView word, qsizetype& i, QString& out)
-    {
-        ++i;
-        if (i < word.size() && word[i] == u'{' && dialect_ != Dialect::fish) {
-            const qsizetype end = pastClosingBracket(word, i, u'{', u'}', dialect_);
-            if (end > word.size() || word[end - 1] != u'}')
-                return false;
-            const QStringView inner = word.sliced(i + 1, end - i - 2);
-            i = end;
-            return braced(inner, out);
-        }
-        const qsizetype start = i;
-        while (i < word.size() && isNameChar(word[i]))
-            ++i;
-        if (i == start || !isNameStart(word[start]))
-            return false; // $(...), $1, $$, $'...', $?name
-        if (dialect_ == Dialect::csh && i + 1 < word.size() && word[i] == u':' && word[i + 1].isLetter())
-            return false; // a modifier such as :h
-        const auto value = variables_.constFind(word.sliced(start, i - start).toString());
-        if (value == variables_.constEnd())
-            return false;
-        literal(out, *value);
-        return true;
-    }
-
-    bool braced(QStringView inner, QString& out)
-    {
-        qsizetype nameEnd = 0;
-        while (nameEnd < inner.size() && isNameChar(inner[nameEnd]))
-            ++nameEnd;
-        if (nameEnd == 0 || !isNameStart(inner[0]))
-            return false;
-        const auto found = variables_.constFind(inner.first(nameEnd).toString());
-        const bool isSet = found != variables_.constEnd();
-        QStringView rest = inner.sliced(nameEnd);
-        if (rest.isEmpty()) {
-            if (!isSet)
-                return false;
-            literal(out, *found);
-            return true;
-        }
-        if (!isBourneLike(dialect_))
-            return false;
-        const bool colon = rest.startsWith(u':');
-        if (colon)
-            rest = rest.sliced(1);
-        if (rest.isEmpty())
-            return false;
-        const QChar operation = rest[0];
-        const bool counts = isSet && (!colon || !found->isEmpty());
-        if (operation == u'-' || operation == u'=') {
-            if (counts)
-                return literal(out, *found), true;
-        } else if (operation == u'+') {
-            if (!counts)
-                return true;
-        } else {
-            return false; // a pattern, a length, a substring: none of them read here
-        }
-        if (depth_ >= expansionDepthLimit)
-            return false;
-        ++depth_;
-        const std::optional<QString> alternative = expand(rest.sliced(1));
-        --depth_;
-        if (!alternative)
-            return false;
-        out += *alternative;
-        return true;
-    }
-
-    Dialect dialect_;
-    const Variables& variables_;
-    bool pattern_;
-    int depth_ = 0; // the expansions being expanded around the current one
-};
-
-// NAME=value as a word at a command's start: the name, and the value as written.
-std::optional<std::pair<QString, QString>> assignmentWord(const QString& word)
-{
-    const qsizetype equals = word.indexOf(u'=');
-    if (equals <= 0 || !isNameStart(word[0]))
-        return std::nullopt;
-    for (qsizetype i = 1; i < equals; ++i) {
-        if (!isNameChar(word[i]))
-            return std::nullopt; // NAME+=, a[1]=, or no assignment at all
-    }
-    return std::pair{word.left(equals), word.mid(equals + 1)};
-}
+// Text run again (eval, an alias's body, a function called) nests in settings a level or two.
+constexpr int nestedTextLimit = 4;
 
 // A name as an alias or function is typed: no quotes, expansions, slashes or blanks in it.
 bool isDefinableName(const QString& name)
@@ -487,6 +50,18 @@ QStringList blankSeparated(const QString& text)
     return fields;
 }
 
+bool isPositional(const QString& name)
+{
+    return name == QLatin1String("@") || name == QLatin1String("*") || name == QLatin1String("argv")
+        || (name.size() == 1 && name[0].isDigit());
+}
+
+// A function the file defines, by the commands from its header to the one that closes its body.
+struct FunctionRange {
+    size_t header = 0;
+    size_t close = 0;
+};
+
 class StartupReader {
 public:
     StartupReader(Dialect dialect, Variables& variables, const Hooks& hooks, Budget& budget)
@@ -494,76 +69,211 @@ public:
     {
     }
 
-    void run(const std::vector<Words>& commands)
+    void run(const Commands& commands)
     {
-        const std::vector<size_t> closing = closingCommands(commands, dialect_);
+        const std::vector<size_t> closing = ShellCommands::closing(commands, dialect_);
+        file_ = &commands;
+        fileClosing_ = &closing;
         runRange(commands, closing, 0, commands.size(), 0);
+        file_ = nullptr;
+        fileClosing_ = nullptr;
     }
 
     std::vector<Assignment> assignments;
 
 private:
-    void runRange(const std::vector<Words>& commands, const std::vector<size_t>& closing, size_t begin, size_t end,
-                  int loops)
+    // --- Running ----------------------------------------------------------------------------------
+
+    void runRange(const Commands& commands, const std::vector<size_t>& closing, size_t begin, size_t end, int loops)
     {
+        const Commands* outer = current_;
+        current_ = &commands;
         for (size_t i = begin; i < end; ++i) {
             if (!spendCommand())
-                return;
-            if (!inFunction() && loops < loopDepthLimit) {
-                if (const std::optional<Loop> loop = loopAt(commands, closing, i, dialect_); loop && loop->bodyEnd < end) {
+                break;
+            if (loops < loopDepthLimit) {
+                if (const std::optional<ShellCommands::Loop> loop = ShellCommands::loopAt(commands, closing, i, dialect_);
+                    loop && loop->last < end) {
                     runLoop(commands, closing, *loop, loops + 1);
-                    i = loop->bodyEnd;
+                    i = loop->last;
                     continue;
                 }
             }
+            at_ = i;
             command(commands[i]);
+            singleCommandBody();
         }
+        current_ = outer;
     }
 
     // The body once for each word of the list, as the shell runs it; once more with the variable
     // unknown when the list holds a word that cannot be told or makes none. Each pass costs a
     // command, so that a loop of an empty body (fish allows one) cannot run a list inside it, and
     // the folder its glob reads, once for each word of its own list without end.
-    void runLoop(const std::vector<Words>& commands, const std::vector<size_t>& closing, const Loop& loop, int loops)
+    void runLoop(const Commands& commands, const std::vector<size_t>& closing, const ShellCommands::Loop& loop, int loops)
     {
-        bool unknown = false;
-        const QStringList items = listItems(loop.list, unknown);
+        bool unknown = !loop.listed;
+        const QStringList items = !loop.listed ? QStringList()
+            : loop.fromListing                 ? listedBy(loop.listing, unknown)
+                                               : listItems(loop.list, unknown);
         for (const QString& item : items) {
             if (!spendCommand())
                 return;
-            variables_.insert(loop.name, item);
-            runRange(commands, closing, loop.bodyBegin, loop.bodyEnd, loops);
+            setLoopVariable(loop.name, item);
+            runBody(commands, closing, loop, loops);
         }
-        if (unknown || items.isEmpty()) {
-            variables_.remove(loop.name);
-            runRange(commands, closing, loop.bodyBegin, loop.bodyEnd, loops);
+        if ((unknown || items.isEmpty()) && spendCommand()) {
+            setLoopVariable(loop.name, QString(SettingsValue::unknown));
+            runBody(commands, closing, loop, loops);
         }
     }
+
+    void runBody(const Commands& commands, const std::vector<size_t>& closing, const ShellCommands::Loop& loop, int loops)
+    {
+        if (loop.inlineBody.empty()) {
+            runRange(commands, closing, loop.bodyBegin, loop.bodyEnd, loops);
+            return;
+        }
+        const Commands body{loop.inlineBody};
+        runRange(body, ShellCommands::closing(body, dialect_), 0, body.size(), loops);
+    }
+
+    void setLoopVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
+
+    // Text the file runs as commands of its own (eval's words, an alias's body); `apart` as a
+    // function's body is, whose settings count but set nothing outside it.
+    void runText(const QString& text, bool apart)
+    {
+        if (nested_ >= nestedTextLimit || budget_.exhausted)
+            return;
+        ++nested_;
+        const BlockState state = blockState();
+        if (apart)
+            openBlock(true);
+        const Commands commands = ShellCommands::lex(text, dialect_);
+        runRange(commands, ShellCommands::closing(commands, dialect_), 0, commands.size(), 0);
+        restoreBlockState(state);
+        --nested_;
+    }
+
+    // A function of the file called: its body run with its arguments, its settings setting what
+    // they set. Only a function of the file being read, called from it, is run; one calling
+    // itself is not run again.
+    void call(const QString& name, const Words& words, size_t from)
+    {
+        const auto function = functions_.constFind(name);
+        if (function == functions_.constEnd() || nested_ >= nestedTextLimit || calling_.contains(name) || !file_)
+            return;
+        QStringList arguments;
+        for (size_t i = from; i < words.size(); ++i) {
+            const std::optional<QString> value = expanded(words[i]);
+            if (!value)
+                return;
+            arguments.append(*value);
+        }
+        const Variables before = variables_;
+        setArguments(arguments);
+        ++nested_;
+        calling_.insert(name);
+        const BlockState state = blockState();
+        callingHeader_ = true;
+        runRange(*file_, *fileClosing_, function->header, function->close + 1, 0);
+        restoreBlockState(state);
+        callingHeader_ = false;
+        calling_.remove(name);
+        --nested_;
+        for (const QString& positional : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                          QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                          QStringLiteral("9"), QStringLiteral("@"), QStringLiteral("*"), QStringLiteral("argv")}) {
+            if (const auto old = before.constFind(positional); old != before.constEnd())
+                variables_.insert(positional, *old);
+            else
+                variables_.remove(positional);
+        }
+    }
+
+    void setArguments(const QStringList& arguments)
+    {
+        for (int i = 0; i < 9; ++i) {
+            if (i < arguments.size())
+                variables_.insert(QString::number(i + 1), arguments[i]);
+            else
+                variables_.remove(QString::number(i + 1));
+        }
+        const QString all = arguments.join(u' ');
+        variables_.insert(QStringLiteral("@"), all);
+        variables_.insert(QStringLiteral("*"), all);
+        variables_.insert(QStringLiteral("argv"), all);
+    }
+
+    // --- Lists ------------------------------------------------------------------------------------
 
     // More words than a list makes in anyone's settings pass the reading's bounds: the reading stops.
     QStringList listItems(const Words& list, bool& unknown)
     {
-        const ShellWordList::FolderEntries entries = [this](const QString& folder) { return listedFolder(folder); };
         QStringList items;
         for (const QString& raw : list) {
-            for (const QString& word : ShellWordList::braceAlternatives(raw)) {
-                const std::optional<QString> pattern = WordExpander(dialect_, variables_, true).expand(word);
-                if (!pattern) {
-                    unknown = true;
-                    continue;
-                }
-                const QStringList fields = splitsFields(word, dialect_) ? blankSeparated(*pattern) : QStringList{*pattern};
-                for (const QString& field : fields) {
-                    items += ShellWordList::isGlob(field) ? ShellWordList::globbed(field, entries)
-                                                          : QStringList{ShellWordList::unescaped(field)};
-                }
-                if (items.size() > ShellWordList::mostWords) {
-                    budget_.exhausted = true;
+            if (const std::optional<QString> inner = ShellCommands::substitutedCommand(raw, dialect_)) {
+                const Commands commands = ShellCommands::lex(*inner, dialect_);
+                items += commands.empty() ? QStringList() : listedBy(commands.front(), unknown);
+                continue;
+            }
+            ShellWordList::Making making = startMaking();
+            const QStringList words = ShellWordList::braceAlternatives(raw, making);
+            unknown = unknown || making.tooLong;
+            if (!endMaking(making))
+                return {};
+            for (const QString& word : words) {
+                if (!appendItems(word, splitsFields(raw, dialect_), items, unknown))
                     return {};
-                }
             }
         }
         return items;
+    }
+
+    // The items one word of a list makes, its globs matched; false once the reading stops.
+    bool appendItems(const QString& word, bool splits, QStringList& items, bool& unknown)
+    {
+        ShellWordExpander expander(dialect_, variables_, ShellWordExpander::Mode::pattern, &budget_);
+        const std::optional<QString> pattern = expander.expand(word);
+        if (!pattern)
+            return false;
+        for (const QString& field : splits ? blankSeparated(*pattern) : QStringList{*pattern}) {
+            if (!ShellWordList::isGlob(field)) {
+                items.append(ShellWordList::unescaped(field));
+                continue;
+            }
+            ShellWordList::Making making = startMaking();
+            const QStringList matched = ShellWordList::globbed(field, [this](const QString& folder) { return listedFolder(folder); },
+                                                               making);
+            if (!endMaking(making))
+                return false;
+            // A glob that matches nothing, or is no path (only unknown parts made it), may be anything.
+            unknown = unknown || matched.isEmpty();
+            items += matched;
+        }
+        if (items.size() > ShellWordList::mostWords) {
+            budget_.exhausted = true;
+            return false;
+        }
+        return !budget_.exhausted;
+    }
+
+    ShellWordList::Making startMaking()
+    {
+        ShellWordList::Making making{budget_.output, valueLimit, false};
+        making_ = &making;
+        return making;
+    }
+
+    // The characters a making spent come off the budget; false once it is spent.
+    bool endMaking(const ShellWordList::Making& making)
+    {
+        making_ = nullptr;
+        budget_.output = making.characters;
+        if (making.spent())
+            budget_.exhausted = true;
+        return !budget_.exhausted;
     }
 
     // A folder a glob lists costs a command, and its names what values of that length would: a
@@ -573,16 +283,38 @@ private:
         if (!hooks_.folderEntries || !spendCommand())
             return {};
         QStringList names = hooks_.folderEntries(folder);
+        qsizetype& characters = making_ ? making_->characters : budget_.output;
         for (const QString& name : names)
-            budget_.output -= name.size();
-        if (budget_.output < 0)
+            characters -= name.size();
+        if (characters < 0)
             budget_.exhausted = true;
         return budget_.exhausted ? QStringList() : names;
     }
 
+    // The paths a command that lists files writes (`find folder -name '*.sh'`, `ls folder`), read
+    // as the lines a loop reads; `unknown` is set for a command that is no such listing.
+    QStringList listedBy(const Words& words, bool& unknown)
+    {
+        ShellListing::Reading reading;
+        reading.value = [this](const QString& word) { return expanded(word); };
+        reading.paths = [this](const QString& word, QStringList& paths) {
+            bool unknownWord = false;
+            return appendItems(word, false, paths, unknownWord) && !unknownWord;
+        };
+        reading.names = [this](const QString& folder) { return listedFolder(folder); };
+        reading.spend = [this](qsizetype characters) { return spend(characters); };
+        const std::optional<QStringList> items = ShellListing::listed(words, reading);
+        unknown = unknown || !items || items->isEmpty();
+        return budget_.exhausted || !items ? QStringList() : *items;
+    }
+
+    // --- Commands ---------------------------------------------------------------------------------
+
     void command(const Words& words)
     {
-        if (isBourneLike(dialect_))
+        if (words.empty() || words[0] == ShellCommands::pipe)
+            return;
+        if (ShellSyntax::isBourneLike(dialect_))
             bourneCommand(words);
         else if (dialect_ == Dialect::fish)
             fishCommand(words);
@@ -597,10 +329,40 @@ private:
         return !budget_.exhausted;
     }
 
+    bool spend(qsizetype characters)
+    {
+        if (!budget_.exhausted && (budget_.output -= characters) < 0)
+            budget_.exhausted = true;
+        return !budget_.exhausted;
+    }
+
+    // The word as a value; none once the budget is spent.
+    std::optional<QString> expanded(const QString& word, bool assignment = false)
+    {
+        ShellWordExpander expander(dialect_, variables_, ShellWordExpander::Mode::value, &budget_);
+        expander.assignment = assignment;
+        expander.assigned = [this](const QString& name, const QString& value) { report(name, value, true); };
+        return expander.expand(word);
+    }
+
+    // --- Blocks and functions ---------------------------------------------------------------------
+
     [[nodiscard]] bool inFunction() const { return functionBlocks_ > 0; }
 
+    // A function's body is read where it stands: what it sets counts, with its arguments unknown,
+    // and what it sets is unknown after it, as the function may or may not have run.
     void openBlock(bool function)
     {
+        if (function && callingHeader_) {
+            callingHeader_ = false; // the body of the function called runs as the call runs it
+            function = false;
+        }
+        if (function && functionBlocks_ == 0) {
+            outside_ = variables_;
+            locals_.clear();
+            if (current_ == file_ && nested_ == 0 && !defining_.isEmpty())
+                recording_ = {defining_, header_, blocks_.size()};
+        }
         blocks_.push_back(function);
         functionBlocks_ += function ? 1 : 0;
     }
@@ -609,31 +371,94 @@ private:
     {
         if (blocks_.empty())
             return;
-        functionBlocks_ -= blocks_.back() ? 1 : 0;
+        const bool function = blocks_.back();
         blocks_.pop_back();
+        functionBlocks_ -= function ? 1 : 0;
+        if (!function || functionBlocks_ > 0)
+            return;
+        leaveFunction();
+        if (recording_ && recording_->depth == blocks_.size() && current_ == file_)
+            functions_.insert(recording_->name, {recording_->header, at_});
+        recording_.reset();
+    }
+
+    // What the body changed, itself or through the files it read in, is unknown past it; what it
+    // made its own is gone.
+    void leaveFunction()
+    {
+        Variables after = outside_;
+        for (auto it = variables_.cbegin(); it != variables_.cend(); ++it) {
+            if (locals_.contains(it.key()) || isPositional(it.key()))
+                continue;
+            const auto before = outside_.constFind(it.key());
+            if (before == outside_.constEnd() || *before != it.value())
+                after.insert(it.key(), QString(SettingsValue::unknown));
+        }
+        variables_ = after;
+        outside_.clear();
+    }
+
+    struct BlockState {
+        size_t blocks = 0;
+        int caseDepth = 0;
+        bool pendingBody = false;
+        bool singleBody = false;
+    };
+
+    BlockState blockState() const { return {blocks_.size(), caseDepth_, pendingBody_, singleBody_}; }
+
+    void restoreBlockState(const BlockState& state)
+    {
+        while (blocks_.size() > state.blocks)
+            closeBlock();
+        caseDepth_ = state.caseDepth;
+        pendingBody_ = state.pendingBody;
+        singleBody_ = state.singleBody;
+    }
+
+    void singleCommandBody()
+    {
+        if (singleBody_) {
+            singleBody_ = false;
+            closeBlock();
+        }
     }
 
     void define(const QString& name)
     {
-        if (hooks_.defined && !inFunction() && isDefinableName(name))
+        if (hooks_.defined && !inFunction() && nested_ == 0 && isDefinableName(name))
             hooks_.defined(name);
     }
 
-    void assign(const QString& name, const QString& rawValue, bool sets)
+    // Marks the next function block opened as the body of `name`, whose header is the command being read.
+    void defining(const QString& name)
     {
-        if (const std::optional<QString> value = expandWord(rawValue, dialect_, variables_))
-            report(name, *value, sets);
+        define(name);
+        defining_ = name;
+        header_ = at_;
+    }
+
+    // --- Assignments ------------------------------------------------------------------------------
+
+    void assign(const QString& name, const QString& rawValue, bool sets, bool appends = false)
+    {
+        std::optional<QString> value = expanded(rawValue, true);
+        if (!value)
+            return;
+        if (appends) {
+            const QString before = variables_.value(name);
+            if (before.size() + value->size() > valueLimit)
+                value = QString(SettingsValue::unknown);
+            else if (spend(before.size()))
+                value->prepend(before);
+        }
+        report(name, *value, sets);
     }
 
     void report(const QString& name, const QString& value, bool sets)
     {
-        if (budget_.exhausted || value.size() > valueLimit)
+        if (!spend(name.size() + 1) || value.size() > valueLimit)
             return;
-        budget_.output -= value.size() + name.size();
-        if (budget_.output < 0) {
-            budget_.exhausted = true;
-            return;
-        }
         assignments.push_back({name, value});
         if (sets)
             variables_.insert(name, value);
@@ -643,9 +468,109 @@ private:
     {
         if (at >= words.size() || !hooks_.sourced || budget_.exhausted)
             return;
-        if (const std::optional<QString> path = expandWord(words[at], dialect_, variables_); path && !path->isEmpty())
+        const std::optional<QString> path = expanded(words[at]);
+        // A path nothing of which can be told names no file to read.
+        if (path && std::any_of(path->begin(), path->end(), [](QChar c) { return c != SettingsValue::unknown; }))
             hooks_.sourced(*path);
     }
+
+    // `alias name=value` (and fish's and tcsh's `alias name value`): the name is a command, and the
+    // value commands that are read as a function's are.
+    void alias(const QString& name, const QString& rawValue)
+    {
+        define(name);
+        if (const std::optional<QString> body = expanded(rawValue))
+            runText(*body, true);
+    }
+
+    // `printf -v NAME FORMAT ARGUMENTS`: the format's text, its %s (and %b, %q, %d) each an
+    // argument; any other conversion, or a format used again for more arguments, unknown.
+    void printfAssign(const Words& words, size_t i)
+    {
+        if (i + 2 >= words.size() || words[i] != QLatin1String("-v") || !ShellCommands::isShellName(words[i + 1]))
+            return;
+        const QString name = words[i + 1];
+        i += 2;
+        if (words[i] == QLatin1String("--") && ++i >= words.size())
+            return;
+        const std::optional<QString> format = expanded(words[i]);
+        QStringList arguments;
+        for (size_t k = i + 1; k < words.size(); ++k) {
+            const std::optional<QString> argument = expanded(words[k]);
+            if (!argument)
+                return;
+            arguments.append(*argument);
+        }
+        if (format)
+            report(name, printed(*format, arguments), true);
+    }
+
+    QString printed(const QString& format, const QStringList& arguments)
+    {
+        QString out;
+        qsizetype used = 0;
+        for (qsizetype k = 0; k < format.size(); ++k) {
+            const QChar c = format[k];
+            const QChar next = k + 1 < format.size() ? format[k + 1] : QChar();
+            if (c == u'\\' && !next.isNull()) {
+                out += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+                ++k;
+            } else if (c == u'%' && next == u'%') {
+                out += u'%';
+                ++k;
+            } else if (c == u'%' && QStringLiteral("sbqdiu").contains(next)) {
+                out += arguments.value(used++);
+                ++k;
+            } else if (c == u'%') {
+                SettingsValue::appendUnknown(out); // a width, a precision, a conversion of its own
+                if (next == u'(' && format.indexOf(u')', k) > 0)
+                    k = format.indexOf(u')', k);
+                while (k + 1 < format.size() && !format[k + 1].isLetter())
+                    ++k;
+                ++k;
+                ++used;
+            } else {
+                out += c;
+            }
+            if (out.size() > valueLimit || !spend(1))
+                return QString(SettingsValue::unknown);
+        }
+        if (used > 0 && used < arguments.size())
+            SettingsValue::appendUnknown(out);
+        return out;
+    }
+
+    // `read NAME...`: what it reads cannot be told, unless a here-string gives it (`<<< word`).
+    void readAssign(const Words& words, size_t i)
+    {
+        QStringList names;
+        std::optional<QString> herestring;
+        for (i = ShellCommands::readNamesStart(words, i); i < words.size(); ++i) {
+            if (words[i].startsWith(QLatin1String("<<<"))) {
+                const QString word = words[i].size() > 3 ? words[i].mid(3) : i + 1 < words.size() ? words[++i] : QString();
+                herestring = expanded(word);
+            } else if (ShellCommands::isShellName(words[i])) {
+                names.append(words[i]);
+            }
+        }
+        for (const QString& name : std::as_const(names))
+            report(name, herestring && names.size() == 1 ? *herestring : QString(SettingsValue::unknown), true);
+    }
+
+    // eval's words, joined, run as commands.
+    void evaluate(const Words& words, size_t i)
+    {
+        QStringList parts;
+        for (; i < words.size(); ++i) {
+            const std::optional<QString> part = expanded(words[i]);
+            if (!part)
+                return;
+            parts.append(*part);
+        }
+        runText(parts.join(u' '), false);
+    }
+
+    // --- Bourne shells ----------------------------------------------------------------------------
 
     void bourneCommand(const Words& words)
     {
@@ -659,51 +584,96 @@ private:
         }
         if (caseDepth_ > 0 && i < words.size())
             i = pastCasePattern(words, i);
-        if (i >= words.size() || inFunction())
+        if (i < words.size())
+            simpleBourneCommand(words, i);
+    }
+
+    void simpleBourneCommand(const Words& words, size_t i)
+    {
+        while (i < words.size() && (words[i] == QLatin1String("builtin") || words[i] == QLatin1String("command")
+                                    || words[i] == QLatin1String("noglob") || words[i] == QLatin1String("nocorrect")))
+            ++i;
+        if (i >= words.size())
             return;
         if (words[i] == QLatin1String("alias")) {
             for (++i; i < words.size(); ++i) {
                 if (!words[i].startsWith(u'-') && words[i].indexOf(u'=') > 0)
-                    define(words[i].left(words[i].indexOf(u'=')));
+                    alias(words[i].left(words[i].indexOf(u'=')), words[i].mid(words[i].indexOf(u'=') + 1));
             }
             return;
         }
-        static const QStringList declarators = {QStringLiteral("export"), QStringLiteral("declare"),
-                                                QStringLiteral("typeset"), QStringLiteral("readonly"),
-                                                QStringLiteral("local")};
+        static const QStringList declarators = {QStringLiteral("export"),   QStringLiteral("declare"), QStringLiteral("typeset"),
+                                                QStringLiteral("readonly"), QStringLiteral("local"),   QStringLiteral("integer")};
         if (declarators.contains(words[i])) {
-            for (++i; i < words.size(); ++i) {
-                if (const auto assignment = assignmentWord(words[i]))
-                    assign(assignment->first, assignment->second, true);
-            }
+            declare(words, i);
             return;
         }
-        std::vector<std::pair<QString, QString>> prefixes;
+        std::vector<ShellCommands::AssignmentWord> prefixes;
         for (; i < words.size(); ++i) {
-            const auto assignment = assignmentWord(words[i]);
+            std::optional<ShellCommands::AssignmentWord> assignment = ShellCommands::assignmentWord(words[i]);
             if (!assignment)
                 break;
-            prefixes.push_back(*assignment);
+            prefixes.push_back(std::move(*assignment));
         }
-        for (const auto& [name, value] : prefixes)
-            assign(name, value, i >= words.size());
-        if (i < words.size() && (words[i] == QLatin1String(".") || words[i] == QLatin1String("source")))
-            source(words, i + 1);
+        for (const ShellCommands::AssignmentWord& prefix : prefixes)
+            assign(prefix.name, prefix.value, i >= words.size(), prefix.appends);
+        if (i < words.size())
+            bourneBuiltin(words, i);
     }
 
-    // Past the reserved words, braces and function headers a command begins with, each header
-    // followed by its body on the same line or the next: the index of its first word of its own,
-    // words.size() when it has none.
+    void bourneBuiltin(const Words& words, size_t i)
+    {
+        const QString& name = words[i];
+        if (name == QLatin1String(".") || name == QLatin1String("source"))
+            source(words, i + 1);
+        else if (name == QLatin1String("printf"))
+            printfAssign(words, i + 1);
+        else if (name == QLatin1String("read"))
+            readAssign(words, i + 1);
+        else if (name == QLatin1String("eval"))
+            evaluate(words, i + 1);
+        else if (name == QLatin1String(":")) {
+            for (++i; i < words.size(); ++i) { // `: ${NAME:=word}` sets NAME
+                if (!expanded(words[i]))
+                    return;
+            }
+        } else if (functions_.contains(name)) {
+            call(name, words, i + 1);
+        }
+    }
+
+    // export, declare, typeset, local, readonly: each NAME=value; in a function, what `local` (and
+    // declare and typeset without -g) names is the function's own.
+    void declare(const Words& words, size_t i)
+    {
+        const bool local = inFunction() && words[i] != QLatin1String("export")
+            && std::none_of(words.begin() + qsizetype(i) + 1, words.end(), [](const QString& word) {
+                   return word.startsWith(u'-') && (word.contains(u'g') || word.contains(u'x'));
+               });
+        for (++i; i < words.size(); ++i) {
+            const std::optional<ShellCommands::AssignmentWord> assignment = ShellCommands::assignmentWord(words[i]);
+            const QString name = assignment ? assignment->name : words[i];
+            if (local && ShellCommands::isShellName(name))
+                locals_.insert(name);
+            if (assignment)
+                assign(assignment->name, assignment->value, true, assignment->appends);
+        }
+    }
+
+    // Past the reserved words, braces, subshells' brackets and function headers a command begins
+    // with, each header followed by its body on the same line or the next: the index of its first
+    // word of its own, words.size() when it has none.
     size_t pastBourneHeaders(const Words& words)
     {
         size_t i = 0;
         for (;;) {
             if (pendingBody_) {
                 pendingBody_ = false;
-                if (words[i] != QLatin1String("{"))
-                    return words.size(); // a body of one command
                 openBlock(true);
-                ++i;
+                if (words[i] == QLatin1String("{"))
+                    ++i;
+                else
+                    singleBody_ = true; // a body of one command: its block closes after it
             }
             for (; i < words.size(); ++i) {
                 if (words[i] == QLatin1String("{"))
@@ -712,7 +682,11 @@ private:
                     closeBlock();
                 else if (words[i] == QLatin1String("esac"))
                     caseDepth_ = std::max(caseDepth_ - 1, 0);
-                else if (!isBourneLeadingWord(words[i]))
+                else if ((words[i] == QLatin1String("(") && !(i + 1 < words.size() && words[i + 1] == QLatin1String(")")))
+                         || words[i] == QLatin1String(")")) {
+                    if (caseDepth_ > 0)
+                        break; // a `case` pattern's
+                } else if (!ShellCommands::isBourneLeadingWord(words[i]))
                     break;
             }
             if (i >= words.size())
@@ -720,7 +694,7 @@ private:
             const size_t body = pastFunctionHeader(words, i);
             if (body == 0)
                 return i;
-            define(words[i] == QLatin1String("function") ? words[i + 1] : words[i]);
+            defining(words[i] == QLatin1String("function") ? words[i + 1] : words[i]);
             pendingBody_ = true;
             if (body >= words.size())
                 return body;
@@ -758,6 +732,8 @@ private:
         return 0;
     }
 
+    // --- fish -------------------------------------------------------------------------------------
+
     void fishCommand(const Words& words)
     {
         static const QStringList prefixes = {QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"),
@@ -781,42 +757,49 @@ private:
         const QString& first = words[i];
         if (first == QLatin1String("end")) {
             closeBlock();
-            return;
-        }
-        if (first == QLatin1String("function")) {
-            if (i + 1 < words.size())
-                define(words[i + 1]);
+        } else if (first == QLatin1String("function")) {
+            defining(i + 1 < words.size() ? words[i + 1] : QString());
             openBlock(true);
-            return;
-        }
-        if (first == QLatin1String("for") || first == QLatin1String("switch") || first == QLatin1String("case")) {
-            if (first != QLatin1String("case"))
-                openBlock(false);
-            return;
-        }
-        if (inFunction())
-            return;
-        if (first == QLatin1String("set"))
+        } else if (first == QLatin1String("for") || first == QLatin1String("switch")) {
+            openBlock(false);
+        } else if (first == QLatin1String("set")) {
             fishSet(words, i + 1);
-        else if (first == QLatin1String("source") || first == QLatin1String("."))
+        } else if (first == QLatin1String("source") || first == QLatin1String(".")) {
             source(words, i + 1);
-        else if (first == QLatin1String("alias"))
-            defineAliasOf(words, i + 1);
-        else if (first == QLatin1String("fish_add_path"))
+        } else if (first == QLatin1String("alias")) {
+            aliasOf(words, i + 1);
+        } else if (first == QLatin1String("fish_add_path")) {
             addFishPath(words, i + 1);
+        } else if (first == QLatin1String("read")) {
+            readAssign(words, i + 1);
+        } else if (first == QLatin1String("eval")) {
+            evaluate(words, i + 1);
+        } else if (functions_.contains(first)) {
+            call(first, words, i + 1);
+        }
     }
 
     // fish's and tcsh's `alias name value` (fish also `alias name=value`), options aside.
-    void defineAliasOf(const Words& words, size_t i)
+    void aliasOf(const Words& words, size_t i)
     {
         while (i < words.size() && words[i].startsWith(u'-'))
             ++i;
-        if (i < words.size())
-            define(words[i].left(words[i].indexOf(u'=')));
+        if (i >= words.size())
+            return;
+        const qsizetype equals = words[i].indexOf(u'=');
+        if (equals > 0) {
+            alias(words[i].left(equals), words[i].mid(equals + 1));
+            return;
+        }
+        QStringList body;
+        for (size_t k = i + 1; k < words.size(); ++k)
+            body.append(words[k]);
+        alias(words[i], body.join(u' '));
     }
 
     void fishSet(const Words& words, size_t i)
     {
+        bool local = false;
         for (; i < words.size() && words[i].startsWith(u'-'); ++i) {
             const QString& option = words[i];
             // Erasing, querying, showing and listing set nothing.
@@ -825,9 +808,12 @@ private:
                                                        : (option.contains(u'e') || option.contains(u'q') || option.contains(u'S')
                                                           || option.contains(u'n')))
                 return;
+            local = local || option == QLatin1String("--local") || (!option.startsWith(QLatin1String("--")) && option.contains(u'l'));
         }
-        if (i >= words.size() || !isNameStart(words[i][0]))
+        if (i >= words.size() || !ShellSyntax::isNameStart(words[i][0]))
             return;
+        if (local && inFunction())
+            locals_.insert(words[i]);
         if (words.size() - i == 1)
             assign(words[i], QString(), true);
         else if (words.size() - i == 2)
@@ -836,34 +822,47 @@ private:
             assignList(words, i);
     }
 
-    // A list (`set -gx PATH ~/.local/bin $PATH`), where each of its words can be told: joined by
-    // blanks as fish_variables holds one, a path variable's by ":" as fish exports it.
+    // A list (`set -gx PATH ~/.local/bin $PATH`): joined by blanks as fish_variables holds one, a
+    // path variable's by ":" as fish exports it.
     void assignList(const Words& words, size_t i)
     {
-        QStringList values;
+        const QChar separator = words[i].endsWith(QLatin1String("PATH")) ? u':' : u' ';
+        QString joined;
         for (size_t k = i + 1; k < words.size(); ++k) {
-            const std::optional<QString> value = expandWord(words[k], dialect_, variables_);
+            const std::optional<QString> value = expanded(words[k]);
             if (!value)
                 return;
-            values.append(*value);
+            if (joined.size() + value->size() + 1 > valueLimit) {
+                joined = QString(SettingsValue::unknown);
+                break;
+            }
+            if (!spend(value->size() + 1))
+                return;
+            joined += (k > i + 1 ? QString(separator) : QString()) + *value;
         }
-        report(words[i], values.join(words[i].endsWith(QLatin1String("PATH")) ? u':' : u' '), true);
+        report(words[i], joined, true);
     }
 
     // `fish_add_path ~/.cargo/bin`: the folders go before the search path.
     void addFishPath(const Words& words, size_t i)
     {
-        QStringList folders;
-        for (; i < words.size(); ++i) {
-            if (words[i].startsWith(u'-'))
+        QString path = variables_.value(QStringLiteral("PATH"));
+        for (qsizetype k = qsizetype(words.size()) - 1; k >= qsizetype(i); --k) {
+            if (words[size_t(k)].startsWith(u'-'))
                 continue;
-            if (const std::optional<QString> folder = expandWord(words[i], dialect_, variables_))
-                folders.append(*folder);
+            const std::optional<QString> folder = expanded(words[size_t(k)]);
+            if (!folder)
+                return;
+            if (path.size() + folder->size() + 1 > valueLimit || !spend(folder->size() + 1)) {
+                path = QString(SettingsValue::unknown);
+                break;
+            }
+            path = *folder + (path.isEmpty() ? QString() : u':' + path);
         }
-        const QString path = variables_.value(QStringLiteral("PATH"));
-        if (!folders.isEmpty())
-            report(QStringLiteral("PATH"), folders.join(u':') + (path.isEmpty() ? QString() : u':' + path), true);
+        report(QStringLiteral("PATH"), path, true);
     }
+
+    // --- tcsh -------------------------------------------------------------------------------------
 
     void cshCommand(const Words& words)
     {
@@ -890,7 +889,9 @@ private:
         else if (words[i] == QLatin1String("source"))
             source(words, i + 1);
         else if (words[i] == QLatin1String("alias"))
-            defineAliasOf(words, i + 1);
+            aliasOf(words, i + 1);
+        else if (words[i] == QLatin1String("eval"))
+            evaluate(words, i + 1);
     }
 
     // set name = value, set name=value, set name= value
@@ -916,25 +917,47 @@ private:
                 return; // a list
             value = words[at];
         }
-        if (!name.isEmpty() && isNameStart(name[0]))
+        if (!name.isEmpty() && ShellSyntax::isNameStart(name[0]))
             assign(name, value, true);
     }
+
+    struct Recording {
+        QString name;
+        size_t header = 0;
+        size_t depth = 0; // the blocks open around the function's own
+    };
 
     Dialect dialect_;
     Variables& variables_;
     const Hooks& hooks_;
     Budget& budget_;
-    std::vector<bool> blocks_; // open blocks, each marked when it is a function's body
-    int functionBlocks_ = 0;   // the marked ones among them
-    int caseDepth_ = 0;        // the `case` statements open around the command
-    bool pendingBody_ = false;
+    const Commands* file_ = nullptr; // the file's own commands, whose functions may be called
+    const std::vector<size_t>* fileClosing_ = nullptr;
+    const Commands* current_ = nullptr; // the commands being run
+    size_t at_ = 0;                     // the command being run among them
+    std::vector<bool> blocks_;          // open blocks, each marked when it is a function's body
+    int functionBlocks_ = 0;            // the marked ones among them
+    int caseDepth_ = 0;                 // the `case` statements open around the command
+    bool pendingBody_ = false;          // a function's header was read; its body comes next
+    bool singleBody_ = false;           // the command being read is a function's whole body
+    Variables outside_;                 // the variables as they were where the function began
+    QSet<QString> locals_;              // the function's own variables
+    QString defining_;                  // the function whose header was read last
+    size_t header_ = 0;
+    std::optional<Recording> recording_;
+    QHash<QString, FunctionRange> functions_;
+    QSet<QString> calling_;
+    bool callingHeader_ = false; // the function called: its header opens a block of the call's own
+    int nested_ = 0;             // text run again around the command (eval, an alias's body, a call)
+    ShellWordList::Making* making_ = nullptr; // the words being made, which a folder's names spend
 };
 
 } // namespace
 
 std::optional<QString> expandWord(QStringView word, Dialect dialect, const Variables& variables)
 {
-    return WordExpander(dialect, variables).expand(word);
+    std::optional<QString> value = ShellWordExpander(dialect, variables, ShellWordExpander::Mode::value).expand(word);
+    return value && SettingsValue::isKnown(*value) ? value : std::nullopt;
 }
 
 std::vector<Assignment> read(QStringView text, Dialect dialect, Variables& variables, const Hooks& hooks)
@@ -942,10 +965,7 @@ std::vector<Assignment> read(QStringView text, Dialect dialect, Variables& varia
     Budget own;
     Budget& budget = hooks.budget ? *hooks.budget : own;
     StartupReader reader(dialect, variables, hooks, budget);
-    std::vector<Words> commands = lexCommands(text, dialect);
-    if (isBourneLike(dialect))
-        commands = withLeadingWordsApart(std::move(commands));
-    reader.run(commands);
+    reader.run(ShellCommands::lex(text, dialect));
     return std::move(reader.assignments);
 }
 

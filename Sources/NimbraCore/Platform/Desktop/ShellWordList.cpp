@@ -80,23 +80,40 @@ std::optional<BraceGroup> firstBraceGroup(QStringView word)
     return std::nullopt;
 }
 
-void appendBraceAlternatives(const QString& word, QStringList& out, int depth)
+// A word longer than the longest is no one's settings: it is left out before it is made, and the
+// words it would make with it.
+void appendBraceAlternatives(const QString& word, QStringList& out, int depth, ShellWordList::Making& making)
 {
-    if (out.size() > ShellWordList::mostWords)
+    if (out.size() > ShellWordList::mostWords || making.spent())
         return;
+    if (word.size() > making.longest) {
+        making.tooLong = true;
+        return;
+    }
     const std::optional<BraceGroup> group = depth < braceDepthLimit ? firstBraceGroup(word) : std::nullopt;
     if (!group) {
         out.append(word);
         return;
     }
-    const QString prefix = word.left(group->open);
-    const QString suffix = word.mid(group->close + 1);
+    const QStringView prefix = QStringView(word).first(group->open);
+    const QStringView suffix = QStringView(word).sliced(group->close + 1);
     qsizetype start = group->open + 1;
     std::vector<qsizetype> ends = group->commas;
     ends.push_back(group->close);
     for (const qsizetype end : ends) {
-        appendBraceAlternatives(prefix + word.mid(start, end - start) + suffix, out, depth + 1);
+        const QStringView alternative = QStringView(word).sliced(start, end - start);
         start = end + 1;
+        if (prefix.size() + alternative.size() + suffix.size() > making.longest) {
+            making.tooLong = true;
+            continue;
+        }
+        making.characters -= prefix.size() + alternative.size() + suffix.size();
+        if (making.spent())
+            return;
+        QString made;
+        made.reserve(prefix.size() + alternative.size() + suffix.size());
+        made.append(prefix).append(alternative).append(suffix);
+        appendBraceAlternatives(made, out, depth + 1, making);
     }
 }
 
@@ -106,7 +123,8 @@ bool matchesGlobPart(const QByteArray& part, const QString& name)
 }
 
 // The paths one part of a glob leads to from each of `folders`.
-QStringList globStep(const QStringList& folders, QStringView part, const ShellWordList::FolderEntries& entries)
+QStringList globStep(const QStringList& folders, QStringView part, const ShellWordList::FolderEntries& entries,
+                     ShellWordList::Making& making)
 {
     QStringList next;
     const bool glob = ShellWordList::isGlob(part);
@@ -114,6 +132,9 @@ QStringList globStep(const QStringList& folders, QStringView part, const ShellWo
     for (const QString& folder : folders) {
         if (!glob) {
             next.append(folder + u'/' + ShellWordList::unescaped(part));
+            making.characters -= next.last().size();
+            if (making.spent())
+                return {};
             continue;
         }
         QStringList names = entries ? entries(folder.isEmpty() ? QStringLiteral("/") : folder) : QStringList();
@@ -121,8 +142,12 @@ QStringList globStep(const QStringList& folders, QStringView part, const ShellWo
         for (const QString& name : names) {
             if (next.size() > ShellWordList::mostWords)
                 return next;
-            if (matchesGlobPart(pattern, name))
-                next.append(folder + u'/' + name);
+            if (!matchesGlobPart(pattern, name))
+                continue;
+            making.characters -= folder.size() + 1 + name.size();
+            if (making.spent())
+                return {};
+            next.append(folder + u'/' + name);
         }
     }
     return next;
@@ -132,24 +157,38 @@ QStringList globStep(const QStringList& folders, QStringView part, const ShellWo
 
 namespace ShellWordList {
 
-QStringList braceAlternatives(QStringView word)
+QStringList braceAlternatives(QStringView word, Making& making)
 {
     QStringList out;
-    appendBraceAlternatives(word.toString(), out, 0);
+    making.characters -= word.size();
+    if (!making.spent())
+        appendBraceAlternatives(word.toString(), out, 0, making);
     return out;
 }
 
-QStringList globbed(QStringView pattern, const FolderEntries& entries)
+QStringList braceAlternatives(QStringView word)
+{
+    Making making;
+    return braceAlternatives(word, making);
+}
+
+QStringList globbed(QStringView pattern, const FolderEntries& entries, Making& making)
 {
     if (!pattern.startsWith(u'/'))
         return {};
     QStringList paths{QString()};
     for (const QStringView part : pattern.split(u'/', Qt::SkipEmptyParts)) {
-        paths = globStep(paths, part, entries);
+        paths = globStep(paths, part, entries, making);
         if (paths.isEmpty())
             break;
     }
     return paths;
+}
+
+QStringList globbed(QStringView pattern, const FolderEntries& entries)
+{
+    Making making;
+    return globbed(pattern, entries, making);
 }
 
 bool isGlob(QStringView pattern)

@@ -212,6 +212,18 @@ std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededAfterRemoving(const
     return sorted(std::move(going));
 }
 
+std::vector<AptAutoRemoval::Package> AptAutoRemoval::takenAlong(const QStringList& names) const
+{
+    const std::vector<char> named = marked(names);
+    const std::vector<char> removed = withDependents(named, {});
+    std::vector<int> taken;
+    for (int i = 0; i < int(nodes_.size()); ++i) {
+        if (removed[size_t(i)] && !named[size_t(i)])
+            taken.push_back(i);
+    }
+    return sorted(std::move(taken));
+}
+
 std::vector<AptAutoRemoval::Package> AptAutoRemoval::unneededNow() const
 {
     std::vector<int> unneeded;

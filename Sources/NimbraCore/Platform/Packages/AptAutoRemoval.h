@@ -53,6 +53,10 @@ public:
     // Those named in keeping (likewise) count as installed by hand: they stay, and so does what they
     // need.
     [[nodiscard]] std::vector<Package> unneededAfterRemoving(const QStringList& names, const QStringList& keeping = {}) const;
+    // The installed packages apt's remove takes along with the given ones (likewise), whether
+    // installed by hand or not: those one of whose Depends or Pre-Depends groups nothing that stays
+    // satisfies any more, and so on down the chain; never one of those given. Sorted likewise.
+    [[nodiscard]] std::vector<Package> takenAlong(const QStringList& names) const;
     // The packages nothing needs now (what "apt-get autoremove" would take), sorted likewise.
     [[nodiscard]] std::vector<Package> unneededNow() const;
     [[nodiscard]] bool isAutoInstalled(const QString& listName) const;

@@ -451,6 +451,16 @@ FileURL PlatformLocations::dpkgDatabase(const FileURL& systemRoot)
     return systemRoot.appendingNative("var/lib/dpkg");
 }
 
+FileURL PlatformLocations::alternativesLinks(const FileURL& systemRoot)
+{
+    return systemRoot.appendingNative("etc/alternatives");
+}
+
+FileURL PlatformLocations::alternativesRecords(const FileURL& systemRoot)
+{
+    return dpkgDatabase(systemRoot).appendingNative("alternatives");
+}
+
 FileURL PlatformLocations::aptListsFolder(const FileURL& systemRoot)
 {
     return systemRoot.appendingNative("var/lib/apt/lists");

@@ -183,6 +183,10 @@ public:
     // /var/lib/dpkg (status and info/) and /var/lib/apt/lists (the archives' package lists).
     [[nodiscard]] static FileURL dpkgDatabase(const FileURL& systemRoot);
     [[nodiscard]] static FileURL aptListsFolder(const FileURL& systemRoot);
+    // /etc/alternatives (the links Debian's alternatives switch) and /var/lib/dpkg/alternatives
+    // (each alternative's record: its link and every choice installed for it).
+    [[nodiscard]] static FileURL alternativesLinks(const FileURL& systemRoot);
+    [[nodiscard]] static FileURL alternativesRecords(const FileURL& systemRoot);
     // /var/lib/apt/extended_states: which packages apt installed only to satisfy others.
     [[nodiscard]] static FileURL aptExtendedStates(const FileURL& systemRoot);
     // /etc/apt/apt.conf and /etc/apt/apt.conf.d: apt's configuration.

@@ -330,6 +330,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
         const auto listing = context_.owners->packageListing(found.dpkgPath);
         if (!runsOwnFile(*entry, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
             draft.programFiles = {launchedProgram(*entry)};
+        if (isMissing(program, draft.programFiles))
+            draft.missingPrograms = {program};
         const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
         if (package) {
             const bool native = package->architecture == nativeArchitecture_ || package->architecture == QLatin1String("all");
@@ -540,6 +542,13 @@ QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
     return isInside(resolved, home) ? resolved.path() : file.path();
 }
 
+// A program the launcher names that no shell finds: launchedProgram found no file for the program
+// it writes out (a launcher too tangled to read names none).
+bool AppRecordBuilder::isMissing(const QString& written, const QStringList& programFiles)
+{
+    return !written.isEmpty() && programFiles == QStringList{QString()};
+}
+
 // Whether the launcher's program is handed a file of the application's own packages: then it is
 // what runs the application (an interpreter, an engine), and the application's program is that file.
 bool AppRecordBuilder::runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const
@@ -696,11 +705,13 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.packagedFolder = draft.packagedFolder;
     record.sharedFolder = draft.sharedFolder;
     record.programs = std::move(programs);
-    if (owner.kind == Kind::debianPackage)
-        record.programPackages = ProgramPackages::find(
-            record, draft.programFiles, *context_.owners, context_.systemRoot,
-            [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; },
-            &isBaseSystemPackage);
+    if (owner.kind == Kind::debianPackage) {
+        const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
+        record.programPackages = ProgramPackages::find(record, draft.programFiles, *context_.owners, context_.systemRoot,
+                                                       listOf, &isBaseSystemPackage);
+        record.startedPrograms = ProgramPackages::startedPrograms(draft.programFiles, *context_.owners, context_.systemRoot, listOf);
+        record.missingPrograms = draft.missingPrograms;
+    }
     if (owner.kind == Kind::userInstall) {
         // A launcher that only starts another owner's program says nothing untold, unless it hands
         // that program a file that looks like the application's and stays.
@@ -788,6 +799,10 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
             for (const QString& program : group[i].programFiles) {
                 if (!chosen.programFiles.contains(program))
                     chosen.programFiles.append(program);
+            }
+            for (const QString& missing : group[i].missingPrograms) {
+                if (!chosen.missingPrograms.contains(missing))
+                    chosen.missingPrograms.append(missing);
             }
         }
         grouped.push_back(std::move(chosen));

@@ -72,6 +72,8 @@ public:
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
         QStringList programFiles;
+        // Of a Debian package's entries: the programs they name that no shell finds, as written.
+        QStringList missingPrograms;
         // Of a Debian package's entry: the package that lists it, as apt names it.
         QString listedBy;
     };
@@ -131,6 +133,9 @@ private:
     // Whether the entry's program is handed a file that one of `ownListNames` lists: it then only
     // runs the application (ProgramPackages::runsFileOf).
     [[nodiscard]] bool runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const;
+    // Whether the program a launcher names as written is nowhere to be found, given what
+    // launchedProgram found for it (Draft::missingPrograms).
+    [[nodiscard]] static bool isMissing(const QString& written, const QStringList& programFiles);
     // The file a linked launcher leads to, when it is the application's own and not inside `files`
     // already; none otherwise.
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;

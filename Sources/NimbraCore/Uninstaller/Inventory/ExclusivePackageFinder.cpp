@@ -2,6 +2,8 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
+#include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
+
 
 #include <algorithm>
 #include <array>
@@ -127,6 +129,33 @@ QStringList packagesRemovedWithApplication(const InstalledAppRecord& app, const 
     return names;
 }
 
+// The packages of another application that apt's remove takes along (those of `taken`): its own
+// package and those of its launchers, and the packages holding a program of it that goes whole
+// with `going` (each of its providers); empty when none of them is taken.
+QStringList packagesTakenOf(const InstalledAppRecord& other, const QStringList& taken, const QStringList& going,
+                            const InstalledOwnerTable& owners, const ProgramPackages::FileList& listOf)
+{
+    QStringList own{other.owner.name};
+    for (const auto& [launcher, listName] : owners.launcherListings(other))
+        own.append(listName);
+    QStringList found;
+    for (const QString& listName : own) {
+        if (taken.contains(listName) && !found.contains(listName))
+            found.append(listName);
+    }
+    for (const InstalledAppRecord::StartedProgram& program : other.startedPrograms) {
+        const bool touched = std::any_of(program.providers.begin(), program.providers.end(),
+                                         [&](const auto& provider) { return taken.contains(provider.listName); });
+        if (!touched || !ProgramPackages::goesWith(program, going, listOf))
+            continue;
+        for (const auto& provider : program.providers) {
+            if (taken.contains(provider.listName) && !found.contains(provider.listName))
+                found.append(provider.listName);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 // One analysis and every answer it gave, with the stamps of what it was built from.
@@ -185,8 +214,45 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
     }
     const auto byPackage = applicationsByPackage(records, owners);
     for (InstalledAppRecord& record : records) {
-        if (record.owner.kind == Kind::debianPackage && !record.exclusivePackages.empty())
+        if (record.owner.kind == Kind::debianPackage && !record.exclusivePackages.empty()) {
             attributeToOtherApplications(record, byPackage, owners);
+            attributeToApplicationsTakenAlong(record, records, owners);
+        }
+    }
+}
+
+// apt's remove may take along another application installed by hand, or the package holding its
+// program (vim-gtk3, GVim's program, depends on vim-common, Vim's launcher): what only that
+// application still needs then goes because it goes, and is not this application's own.
+void ExclusivePackageFinder::attributeToApplicationsTakenAlong(InstalledAppRecord& app,
+                                                               const std::vector<InstalledAppRecord>& records,
+                                                               const InstalledOwnerTable& owners)
+{
+    const auto analysis = aptAnalysis(owners);
+    if (!analysis)
+        return;
+    const QStringList removed = packagesRemovedWithApplication(app, owners);
+    QStringList taken;
+    for (const AptAutoRemoval::Package& package : analysis->takenAlong(removed))
+        taken.append(package.listName);
+    if (taken.isEmpty())
+        return;
+    const QStringList going = removed + taken;
+    ProgramPackages::ReadLists lists(owners.systemRoot());
+    const ProgramPackages::FileList listOf = lists.function();
+    for (const InstalledAppRecord& other : records) {
+        if (other.pathKey == app.pathKey || other.owner.kind != Kind::debianPackage)
+            continue;
+        const QStringList kept = packagesTakenOf(other, taken, going, owners, listOf);
+        if (kept.isEmpty())
+            continue;
+        QSet<QString> stillUnneeded;
+        for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving(removed, kept))
+            stillUnneeded.insert(package.aptName);
+        for (ExclusivePackage& package : app.exclusivePackages) {
+            if (!stillUnneeded.contains(package.name) && !namesApplication(package, other.pathKey))
+                package.applications.push_back({other.pathKey, other.displayName, false});
+        }
     }
 }
 

@@ -73,6 +73,8 @@ private:
     void attributeToOtherApplications(InstalledAppRecord& app,
                                       const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
                                       const InstalledOwnerTable& owners);
+    void attributeToApplicationsTakenAlong(InstalledAppRecord& app, const std::vector<InstalledAppRecord>& records,
+                                           const InstalledOwnerTable& owners);
     [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners);
     [[nodiscard]] std::vector<ExclusivePackage> snaps(const InstalledAppRecord& app,
                                                       const std::optional<std::vector<SnapInstallation::Description>>& all) const;

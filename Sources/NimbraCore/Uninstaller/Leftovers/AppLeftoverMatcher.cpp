@@ -10,6 +10,7 @@
 #include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 #include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
+#include "NimbraCore/Uninstaller/Leftovers/ProgramStartingCommands.h"
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 
 #include <QUuid>
@@ -90,6 +91,27 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     return search;
 }
 
+namespace {
+
+// A package only the application needs whose commands all start its program, which goes with it
+// (vlc-plugin-qt's qvlc runs /usr/bin/vlc), is the application's interface: it goes by default.
+AppLeftoverItem packageItem(const ExclusivePackage& package, AppInstallOwner::Kind manager, const ProgramStartingCommands& commands)
+{
+    AppLeftoverItem item = AppLeftoverItem::exclusivePackage(package, manager);
+    const QString list = package.place.lastComponent();
+    if (manager != AppInstallOwner::Kind::debianPackage || !package.applications.empty() || !list.endsWith(QLatin1String(".list")))
+        return item;
+    const ProgramStartingCommands::Found found = commands.of(list.chopped(5));
+    item.commandsStartingProgram = found.starting;
+    if (found.onlyThose) {
+        item.safety = SafetyLevel::safe;
+        item.isSelectedByDefault = true;
+    }
+    return item;
+}
+
+} // namespace
+
 AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app,
                                                    const std::vector<InstalledAppRecord>& allApps,
                                                    std::stop_token stop) const
@@ -104,8 +126,9 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
+    const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
     for (const ExclusivePackage& package : app.exclusivePackages)
-        result.items.push_back(AppLeftoverItem::exclusivePackage(package, app.owner.kind));
+        result.items.push_back(packageItem(package, app.owner.kind, commands));
     result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners);
     return result;
 }

@@ -52,6 +52,31 @@ AppRemovalPlan AppRemovalPlan::keepingProgram(bool keep) const
     return chosen;
 }
 
+std::vector<AppRemovalPlan::GoingApplication> AppRemovalPlan::goingApplications(const QString& ownPackage) const
+{
+    std::vector<GoingApplication> going;
+    const auto add = [&](const ExclusivePackage::Application& application, const QString& package) {
+        auto entry = std::find_if(going.begin(), going.end(), [&](const GoingApplication& known) {
+            return known.application.pathKey == application.pathKey;
+        });
+        if (entry == going.end()) {
+            going.push_back({application, {}});
+            entry = std::prev(going.end());
+        }
+        if (!entry->packages.contains(package))
+            entry->packages.append(package);
+        // Its own package going says more than a program of it going.
+        entry->application.isItsPackage = entry->application.isItsPackage || application.isItsPackage;
+    };
+    for (const ExclusivePackage::Application& application : ownPackageApplications)
+        add(application, ownPackage);
+    for (const PlannedPackage& package : packages) {
+        for (const ExclusivePackage::Application& application : package.applications)
+            add(application, package.name);
+    }
+    return going;
+}
+
 std::int64_t AppRemovalPlan::packageBytes() const
 {
     std::int64_t bytes = 0;

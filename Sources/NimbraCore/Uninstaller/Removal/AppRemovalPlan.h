@@ -58,6 +58,10 @@ struct AppRemovalPlan {
         friend bool operator==(const StayingProgram&, const StayingProgram&) = default;
     };
     std::vector<StayingProgram> programStays;
+    // Other applications of the list a program of which the application's own package holds, and
+    // nothing else left provides: they lose it with the application (the packages that go with it
+    // name theirs, PlannedPackage::applications).
+    std::vector<ExclusivePackage::Application> ownPackageApplications;
 
     [[nodiscard]] bool keeps(const FileURL& part) const;
     // Whether the user may choose to keep the program (some package of packagesWithProgram holds
@@ -70,6 +74,15 @@ struct AppRemovalPlan {
     // Whether a program of the application stays installed: the user keeps it, or a package holding
     // it stays (programStays).
     [[nodiscard]] bool leavesProgram() const { return (keepsProgram && offersProgram()) || !programStays.empty(); }
+    // Every other application of the list that goes with the run, once, in the order named: those
+    // its own package takes, then those the packages that go name; with the packages (as apt names
+    // them, the application's own as dpkg does) that take each.
+    struct GoingApplication {
+        ExclusivePackage::Application application;
+        QStringList packages;
+        friend bool operator==(const GoingApplication&, const GoingApplication&) = default;
+    };
+    [[nodiscard]] std::vector<GoingApplication> goingApplications(const QString& ownPackage) const;
     // What the packages that go with it take on disk.
     [[nodiscard]] std::int64_t packageBytes() const;
     // Whether the package (as apt names it) goes with the application.

@@ -7,11 +7,13 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -237,10 +239,85 @@ void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, con
     plan.packages = plan.packagesWithProgram;
 }
 
+// The package among `going` (listNames) that holds the provider: the one named for it, else one
+// whose list names its file.
+std::optional<QString> goingHolderOf(const InstalledAppRecord::StartedProgram::Provider& provider, const QStringList& going,
+                                     ProgramPackages::ReadLists& lists)
+{
+    if (!provider.listName.isEmpty())
+        return going.contains(provider.listName) ? std::optional(provider.listName) : std::nullopt;
+    const std::string path = provider.path.toStdString();
+    for (const QString& listName : going) {
+        const std::vector<std::string>& paths = lists(listName);
+        if (std::find(paths.begin(), paths.end(), path) != paths.end())
+            return listName;
+    }
+    return std::nullopt;
+}
+
+// The other application's packages among `going` that take it: its own package and those of its
+// launchers (isItsPackage), else the packages holding a program of it whose every provider goes.
+std::pair<QStringList, bool> packagesTakingApplication(const InstalledAppRecord& other, const QStringList& going,
+                                                       const InstalledOwnerTable& owners, ProgramPackages::ReadLists& lists)
+{
+    QStringList own;
+    if (going.contains(other.owner.name))
+        own.append(other.owner.name);
+    for (const auto& [launcher, listName] : owners.launcherListings(other)) {
+        if (going.contains(listName) && !own.contains(listName))
+            own.append(listName);
+    }
+    if (!own.isEmpty())
+        return {own, true};
+    const ProgramPackages::FileList listOf = lists.function();
+    QStringList holders;
+    for (const InstalledAppRecord::StartedProgram& program : other.startedPrograms) {
+        if (!ProgramPackages::goesWith(program, going, listOf))
+            continue;
+        for (const auto& provider : program.providers) {
+            const auto holder = goingHolderOf(provider, going, lists);
+            if (holder && !holders.contains(*holder))
+                holders.append(*holder);
+        }
+    }
+    return {holders, false};
+}
+
+// Names, on each package of `planned` and on the application's own package, the other
+// applications of the list it takes.
+void nameTakenApplications(AppRemovalPlan& plan, std::vector<PlannedPackage>& planned, const InstalledAppRecord& app,
+                           const std::vector<InstalledAppRecord>& listed, const InstalledOwnerTable& owners,
+                           const AptNames& names, ProgramPackages::ReadLists& lists)
+{
+    QHash<QString, QString> listNames; // by the name apt gives the package
+    QStringList going{app.owner.name};
+    for (const PlannedPackage& package : planned) {
+        const auto found = names.find(package.name);
+        const QString listName = found ? found->listName() : package.name;
+        listNames.insert(package.name, listName);
+        going.append(listName);
+    }
+    for (const InstalledAppRecord& other : listed) {
+        if (other.pathKey == app.pathKey || other.owner.kind != AppInstallOwner::Kind::debianPackage || other.owner.name.isEmpty())
+            continue;
+        const auto [holders, itsPackage] = packagesTakingApplication(other, going, owners, lists);
+        const ExclusivePackage::Application named{other.pathKey, other.displayName, itsPackage};
+        for (PlannedPackage& package : planned) {
+            if (holders.contains(listNames.value(package.name)))
+                package.applications.push_back(named);
+        }
+        const bool ownTakes = holders.contains(app.owner.name);
+        const bool known = std::any_of(plan.ownPackageApplications.begin(), plan.ownPackageApplications.end(),
+                                       [&](const ExclusivePackage::Application& entry) { return entry.pathKey == other.pathKey; });
+        if (ownTakes && !known)
+            plan.ownPackageApplications.push_back(named);
+    }
+}
+
 } // namespace
 
 AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners, const ProcessRunFunction& runner,
-                    std::stop_token stop)
+                    std::stop_token stop, const std::vector<InstalledAppRecord>& listed)
 {
     AppRemovalPlan plan;
     plan.removedBytes = app.allocatedBytes;
@@ -257,6 +334,9 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
     if (!simulation)
         return plan;
     addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);
+    ProgramPackages::ReadLists lists(owners.systemRoot());
+    for (std::vector<PlannedPackage>* planned : {&plan.packages, &plan.packagesWithProgram, &plan.packagesKeepingProgram})
+        nameTakenApplications(plan, *planned, app, listed, owners, names, lists);
     return plan;
 }
 

@@ -4,6 +4,7 @@
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <stop_token>
+#include <vector>
 
 struct InstalledAppRecord;
 class InstalledOwnerTable;
@@ -21,8 +22,11 @@ namespace PackageRemovalPlanner {
 // The plan of an application of a Debian package: removedBytes what dpkg records of its own package
 // (as apt counts it; the application's figure when dpkg has no record of it), packages what goes
 // with it, or packagesProblem why apt could not tell; for any other application an empty plan with
-// the application's figure.
+// the application's figure. Each package that goes names the other applications of `listed` it
+// takes (PlannedPackage::applications): it is their own package or installs their launcher, or
+// it holds a program of theirs (InstalledAppRecord::startedPrograms) whose every provider goes.
 [[nodiscard]] AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
-                                  const ProcessRunFunction& runner, std::stop_token stop = {});
+                                  const ProcessRunFunction& runner, std::stop_token stop = {},
+                                  const std::vector<InstalledAppRecord>& listed = {});
 
 } // namespace PackageRemovalPlanner

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // A Debian package that goes with an application's own package in its package manager's one run,
 // as apt's simulation named it before the user approved the uninstall (AppRemovalPlan::packages).
@@ -25,6 +27,10 @@ struct PlannedPackage {
     // beside the metapackage vlc that installs the launcher): it is asked for by name so that the
     // program goes too (InstalledAppRecord::programPackages). None for every other package.
     std::optional<FileURL> program{};
+    // Other applications of the list that go because this package goes: it is their own package
+    // or installs their launcher (ExclusivePackage::Application::isItsPackage), or it holds a
+    // program of theirs that nothing else left provides (vim-gtk3, GVim's program). Empty for most.
+    std::vector<ExclusivePackage::Application> applications{};
 
     friend bool operator==(const PlannedPackage&, const PlannedPackage&) = default;
 };

@@ -378,13 +378,13 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         xterm.programs << QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_TRUE(AppRemovalText::removedWithItLines(xterm, AppLanguage::english).last().endsWith(QStringLiteral("x11 and 2 more")));
     EXPECT_TRUE(AppRemovalText::removedWithItLines(playerApp(), AppLanguage::english).isEmpty());
-    EXPECT_TRUE(AppRemovalText::packageSentence(playerApp(), AppLanguage::english).isEmpty()) << "installed by hand";
+    EXPECT_TRUE(AppRemovalText::packageSentence(playerApp(), std::nullopt, AppLanguage::english).isEmpty()) << "installed by hand";
     InstalledAppRecord paint = makeApp("Paint", 3'000'000);
     paint.owner = {AppInstallOwner::Kind::flatpak, QStringLiteral("org.example.Paint"), false, {}, std::nullopt};
-    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::english),
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, std::nullopt, AppLanguage::english),
               QStringLiteral("The Flatpak app org.example.Paint (3 MB) will be removed by Flatpak."));
     paint.owner = {AppInstallOwner::Kind::snap, QStringLiteral("paint"), true, {}, std::nullopt};
-    EXPECT_EQ(AppRemovalText::packageSentence(paint, AppLanguage::vietnamese),
+    EXPECT_EQ(AppRemovalText::packageSentence(paint, std::nullopt, AppLanguage::vietnamese),
               QStringLiteral("Snap paint (3 MB) sẽ được snap gỡ bỏ, cần quyền quản trị viên."));
 }
 
@@ -769,5 +769,65 @@ TEST(CleanupUninstallConfirmSummary, GalleryOfTheUninstallerModes)
                                                        language.rawValue() + QStringLiteral(".png"));
             EXPECT_TRUE(DesignTest::render(sheet).save(path)) << path.toStdString();
         }
+    }
+}
+
+// Before approval the confirmation names the other application the run takes (its program's only
+// provider goes), gives the application's package at the figure the packages beside it are
+// counted with, and, where a package only it uses whose commands start its program stays
+// unticked, names those commands, which will not run; in a batch, under the application's row.
+TEST(CleanupUninstallConfirmSummary, NamesTheAppsTheRunTakesAndTheCommandsLeftPointingAtNothing)
+{
+    InstalledAppRecord vim = makeApp("Vim", 4'000'000); // what its files take
+    vim.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("vim"), true, {}, std::nullopt};
+    InstalledAppRecord gvim = makeApp("GVim", 1'000'000);
+    AppRemovalPlan plan;
+    plan.removedBytes = 3'000'000; // dpkg's record
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("vim-gtk3"), 5'000'000, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/vim-gtk3.list"),
+                      std::nullopt, {{gvim.pathKey, gvim.displayName, false}}}};
+    AppLeftoverItem ui = AppLeftoverItem::exclusivePackage({QStringLiteral("vim-ui"), 1'000'000, FileURL::fromPath("/var/lib/dpkg/info/vim-ui.list")},
+                                                           AppInstallOwner::Kind::debianPackage);
+    ui.commandsStartingProgram = {QStringLiteral("/usr/bin/vim-ui")};
+    const struct {
+        AppLanguage language;
+        QStringList lines;
+        QString left;
+    } cases[] = {
+        {AppLanguage::english,
+         {"The package vim (3 MB) will be removed by the package manager with administrator approval.",
+          "• vim-gtk3 (5 MB) · GVim goes with it",
+          "GVim goes with it: the package manager removes vim-gtk3, which holds its program; its launcher stays and starts nothing."},
+         "These commands stay and will not run, as they start the app's program, which goes: /usr/bin/vim-ui (vim-ui)."},
+        {AppLanguage::vietnamese,
+         {"Gói vim (3 MB) sẽ được trình quản lý gói gỡ bỏ, cần quyền quản trị viên.", "• vim-gtk3 (5 MB) · GVim bị gỡ theo",
+          "GVim bị gỡ theo: trình quản lý gói gỡ vim-gtk3, gói chứa chương trình của nó; trình khởi chạy của nó vẫn còn nhưng "
+          "không chạy được gì."},
+         "Các lệnh này vẫn còn nhưng sẽ không chạy được, vì chúng khởi động chương trình của ứng dụng, thứ bị gỡ cùng: "
+         "/usr/bin/vim-ui (vim-ui)."},
+    };
+    for (const auto& c : cases) {
+        SheetFixture f(c.language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {vim, gvim};
+        state.selectedApp = vim;
+        state.leftovers = {ui};
+        state.leftoversOwnerID = vim.pathKey;
+        state.bundleInspection.removalPlan = plan;
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(vim), store, *f.l10n);
+        QString texts = joined(summary.shownTexts());
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(texts.contains(line)) << line.toStdString() << '\n' << texts.toStdString();
+        EXPECT_TRUE(texts.contains(c.left)) << texts.toStdString();
+        state.selectedLeftoverIDs = {ui.id};
+        store.setUninstaller(state);
+        finishTurn();
+        EXPECT_FALSE(joined(summary.shownTexts()).contains(c.left)) << "ticked, it goes with the program";
+
+        state.batchRemovalPlans.insert(vim.pathKey, plan);
+        store.setUninstaller(state);
+        EXPECT_TRUE(CleanupUninstallConfirmSummary::batchRowNote(store, vim, c.language).contains(c.lines.last()));
     }
 }

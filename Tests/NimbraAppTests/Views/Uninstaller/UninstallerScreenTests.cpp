@@ -521,8 +521,9 @@ TEST(AppUninstallDetailView, AFolderHoldingAPackagesFilesIsShownAsTheirs)
 }
 
 // A suite's row owned by its metapackage: its files are named as the packages that hold them, each
-// row with the package it sums, and
-// once apt told what its uninstall takes, the detail and its row in the list show apt's figure.
+// row with the package it sums, and once apt told what its uninstall takes, the detail and its row
+// in the list show apt's figure: each package's row too, as the sums count it (dpkg's record of the
+// metapackage, not what its files take).
 TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigure)
 {
     InstalledAppRecord suite = app(QStringLiteral("Suite Writer"), 3 * MB);
@@ -533,7 +534,7 @@ TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigu
     engines.apps = {suite};
     engines.inspection.ownFiles = {{QStringLiteral("suite"), std::nullopt, 1000, true, false},
                                    {QStringLiteral("suite-writer"), std::nullopt, 1 * MB, true, false},
-                                   {QStringLiteral("suite-calc"), std::nullopt, 2 * MB, true, false}};
+                                   {QStringLiteral("suite-calc"), std::nullopt, 3 * MB, true, false}};
     AppRemovalPlan plan;
     plan.removedBytes = 1 * MB;
     plan.packages = {{QUuid::createUuid(), QStringLiteral("suite-writer"), 1 * MB, suite.bundleURL, FileURL::fromPath("/var/lib/dpkg/info/suite-writer.list")},
@@ -546,7 +547,7 @@ TEST(AppUninstallDetailView, ASuiteRowNamesThePackagesOfItsFilesAndTakesAptsFigu
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->values().plannedBytes) << "dpkg's estimate until apt is asked";
     fixture.select(suite);
-    EXPECT_EQ(detail->bundleRowTexts(), (QStringList{QStringLiteral("suite | Debian package · Debian bookworm/main | 1 KB"),
+    EXPECT_EQ(detail->bundleRowTexts(), (QStringList{QStringLiteral("suite | Debian package · Debian bookworm/main | 1 MB"),
                                                      QStringLiteral("suite-writer | Debian package | 1 MB"),
                                                      QStringLiteral("suite-calc | Debian package | 2 MB")}));
     EXPECT_EQ(detail->components()->footprintTotalText(), QStringLiteral("8 MB"));
@@ -967,4 +968,86 @@ TEST(CLIToolDetailView, TickedFoldersGoWithThePackage)
     fixture.settle();
     EXPECT_EQ(screen->cliListPanel()->list()->count(), 2);
     EXPECT_EQ(detail->nameText(), QStringLiteral("ffmpeg")) << "a filter that hides the package keeps it selected";
+}
+
+// Another application whose program or own package goes in the run is named beside the package
+// and in a caution; a package only the app uses that only starts its program is ticked and says
+// why; the launcher left without its program says so on its row and in its detail, in either
+// language.
+TEST(AppUninstallDetailView, NamesTheAppsTheRunTakesAndTheCommandsThatOnlyStartItsProgram)
+{
+    InstalledAppRecord vim = app(QStringLiteral("Vim"), 4 * MB);
+    vim.owner.name = QStringLiteral("vim");
+    InstalledAppRecord gvim = app(QStringLiteral("GVim"), 1 * MB);
+    gvim.owner.name = QStringLiteral("vim-gui-common");
+    gvim.missingPrograms = {QStringLiteral("gvim")};
+    const ExclusivePackage ui{QStringLiteral("vim-ui"), 1 * MB, FileURL::fromPath(QStringLiteral("/var/lib/dpkg/info/vim-ui.list"))};
+    vim.exclusivePackages = {ui};
+    UninstallerTest::Engines engines;
+    engines.apps = {vim, gvim};
+    AppLeftoverItem uiItem = AppLeftoverItem::exclusivePackage(ui, AppInstallOwner::Kind::debianPackage);
+    uiItem.commandsStartingProgram = {QStringLiteral("/usr/bin/vim-ui")};
+    uiItem.safety = SafetyLevel::safe;
+    uiItem.isSelectedByDefault = true;
+    engines.leftovers.items = {uiItem};
+    AppRemovalPlan plan;
+    plan.removedBytes = 3 * MB;
+    plan.packages = {{QUuid::createUuid(), QStringLiteral("vim-gtk3"), 4 * MB, std::nullopt, FileURL::fromPath("/var/lib/dpkg/info/vim-gtk3.list"),
+                      std::nullopt, {{gvim.pathKey, gvim.displayName, false}}}};
+    engines.inspection.removalPlan = plan;
+    // Its files take 4 MB; dpkg records 3 MB, which the sums count.
+    engines.inspection.ownFiles = {{QStringLiteral("vim"), std::nullopt, 4 * MB, true, false}};
+    struct Case {
+        AppLanguage language;
+        QString package;
+        QString going;
+        QString reason;
+        QString rowMeta;
+        QString missing;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, QStringLiteral("vim-gtk3 (4 MB) · GVim goes with it"),
+         QStringLiteral("GVim goes with it: the package manager removes vim-gtk3, which holds its program; its launcher stays and "
+                        "starts nothing."),
+         QStringLiteral("Debian package · Starts the app's program: vim-ui"), QStringLiteral("Program gone: gvim"),
+         QStringLiteral("Its program gvim is no longer installed: the launcher starts nothing.")},
+        {AppLanguage::vietnamese, QStringLiteral("vim-gtk3 (4 MB) · GVim bị gỡ theo"),
+         QStringLiteral("GVim bị gỡ theo: trình quản lý gói gỡ vim-gtk3, gói chứa chương trình của nó; trình khởi chạy của nó vẫn "
+                        "còn nhưng không chạy được gì."),
+         QStringLiteral("Gói Debian · Khởi động chương trình của ứng dụng: vim-ui"), QStringLiteral("Mất chương trình: gvim"),
+         QStringLiteral("Chương trình gvim của nó không còn được cài: trình khởi chạy không chạy được gì.")},
+    };
+    for (const Case& c : cases) {
+        ScreenFixture fixture(engines, c.language);
+        AppUninstallerView* screen = fixture.show();
+        AppUninstallDetailView* detail = screen->detailPane();
+        fixture.select(vim);
+        const QString removed = detail->removedWithText();
+        EXPECT_TRUE(removed.contains(c.package)) << removed.toStdString();
+        EXPECT_TRUE(removed.contains(c.going)) << removed.toStdString();
+        // Its own package at dpkg's figure, as "Together with the app" counts it (3 + 4 MB).
+        EXPECT_TRUE(removed.contains(QStringLiteral("7 MB"))) << removed.toStdString();
+        EXPECT_EQ(detail->bundleRowTexts().value(0).section(QStringLiteral(" | "), 2), QStringLiteral("3 MB"));
+        AppLeftoverRowView* package = nullptr;
+        for (AppLeftoverRowView* row : detail->components()->rows()) {
+            if (row->item().isExclusivePackage())
+                package = row;
+        }
+        ASSERT_NE(package, nullptr);
+        EXPECT_TRUE(package->isSelected());
+        EXPECT_EQ(package->pathText(), c.reason);
+
+        fixture.select(gvim);
+        EXPECT_EQ(detail->untoldProgramText(), c.missing);
+        bool found = false;
+        for (int i = 0; i < 2; ++i) {
+            const auto* row = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(i));
+            if (row != nullptr && row->values().app.displayName == QStringLiteral("GVim")) {
+                found = true;
+                EXPECT_TRUE(AppRowView::metaLine(row->values(), c.language).startsWith(c.rowMeta))
+                    << AppRowView::metaLine(row->values(), c.language).toStdString();
+            }
+        }
+        EXPECT_TRUE(found);
+    }
 }

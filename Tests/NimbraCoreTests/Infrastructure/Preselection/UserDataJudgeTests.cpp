@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
 #include "NimbraCore/Platform/Files/HeadReadRing.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -892,4 +893,27 @@ TEST(UserDataJudge, TheEditorsPlacesAndEvidenceNotGatheredAreHeard)
     EXPECT_EQ(UserDataJudge::measure(fixture.url("shaders"), {}, unheard).note,
               QStringLiteral("Korvane could not read all of your settings, so it cannot tell whether they name a history "
                              "kept here. Review before removing."));
+}
+
+// A history or an editor's folder the settings name with parts they cannot tell
+// (HISTFILE=~/.cache/tool/hist-$(hostname)) is met as a pattern: every file it matches is the
+// user's, whatever it holds, and only those.
+TEST(UserDataJudge, ASettingsPatternMeetsTheFilesItMatches)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("tool/hist-laptop", std::string("\x01\x02binary", 8));
+    fixture.fileWithContents("other/state-laptop", std::string("\x01\x02binary", 8));
+    fixture.fileWithContents("editor/work/kept/%home%u%letter.txt", std::string("\x01\x02undo", 6));
+    const QString unknown(SettingsValue::unknown);
+    PreselectionEvidence evidence;
+    evidence.historyPatterns = {SettingsValue::pattern(QString::fromStdString(judgeWithoutLinks(fixture, "tool")) + "/hist-" + unknown)
+                                    .toStdString()};
+    evidence.recordFolders = {{SettingsValue::pattern(unknown + "/work/kept").toStdString(), EditorSettingsText::Keeps::undo, true}};
+
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("tool"), {}, evidence).note,
+              historyNote + QStringLiteral("\nFound in tool/hist-laptop: your settings name it as a history file."));
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("other"), {}, evidence).note, std::nullopt);
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("editor"), {}, evidence).note),
+              QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing."));
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("editor")).note, std::nullopt) << "without the settings, nothing tells";
 }

@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/EditorSettingsText.h"
 
+#include "NimbraCore/Platform/Desktop/SettingsValue.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -20,12 +22,18 @@ ShellStartupText::Variables editorTestEnvironment()
             {"XDG_DATA_HOME", "/home/u/.local/share"}};
 }
 
+// A path whose first part cannot be told, then `rest`.
+QString afterUnknown(const char* rest)
+{
+    return QString(SettingsValue::unknown) + QLatin1String(rest);
+}
+
 } // namespace
 
 // The ways a vimrc or init.vim names the history and the folders of undo, swap and backup files,
-// each option by its long or short name; what names no absolute place (a folder relative to the
-// edited file, NONE, an unknown variable, an expression of what only running could tell) is left
-// out, and so is a comment.
+// each option by its long or short name; a part that cannot be told (an unknown variable, a
+// function of its own) is an unknown part of a pattern, and what names no absolute place (a folder
+// relative to the edited file, NONE, a value of nothing told) is left out, and so is a comment.
 TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
 {
     const struct {
@@ -51,16 +59,51 @@ TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
         {"let &undodir = stdpath('state') . '/undo'", {{Keeps::undo, "/home/u/.local/state/nvim/undo"}}},
         {"lua << EOF\nvim.opt.undodir = vim.fn.expand('~/.cache/lua-undo')\nEOF\nset dir=~/.cache/after",
          {{Keeps::undo, "/home/u/.cache/lua-undo"}, {Keeps::swap, "/home/u/.cache/after"}}},
+        {"set undodir=$NOT_SET/u\nlet &directory = s:base . '/swap//'\nlet &backupdir = tempname() . '/' . g:name",
+         {{Keeps::undo, afterUnknown("/u")}, {Keeps::swap, afterUnknown("/swap")}}},
         // Nothing to tell.
-        {"\" set undodir=~/.cache/commented\nset undodir=$NOT_SET/u\nlet &undodir = tempname()\nset undofile", {}},
+        {"\" set undodir=~/.cache/commented\nlet &undodir = tempname()\nset undofile", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EditorSettingsText::readVimScript(QString::fromUtf8(c.text), editorTestEnvironment()).places, c.places) << c.text;
 
     const EditorSettingsText::Found found =
-        EditorSettingsText::readVimScript(u"source ~/.vim/history.vim\nso $HOME/.vim/more.vim\nluafile ~/.vim/x.lua",
+        EditorSettingsText::readVimScript(u"source ~/.vim/history.vim\nso $HOME/.vim/more.vim\nluafile ~/.vim/x.lua\nruntime! conf/*.vim",
                                           editorTestEnvironment());
     EXPECT_EQ(found.sourced, (QStringList{"/home/u/.vim/history.vim", "/home/u/.vim/more.vim", "/home/u/.vim/x.lua"}));
+    EXPECT_EQ(found.runtime, QStringList{"conf/*.vim"});
+}
+
+// A Vim loop is read once for each item of its list, as Vim runs it: a list of strings, or the
+// files glob(), globpath() and readdir() give; a list that cannot be told reads the body once,
+// its variable unknown.
+TEST(EditorSettingsText, ReadsVimLoopsForEachItem)
+{
+    const ShellWordList::FolderEntries folders = [](const QString& folder) {
+        return folder == QLatin1String("/home/u/.vim/conf") ? QStringList{"a.vim", "b.vim", "notes.txt"} : QStringList();
+    };
+    const struct {
+        const char* text;
+        QStringList sourced;
+    } cases[] = {
+        {"for f in split(glob('~/.vim/conf/*.vim'), '\\n') | exe 'source' f | endfor", {"/home/u/.vim/conf/a.vim", "/home/u/.vim/conf/b.vim"}},
+        {"for f in glob('$HOME/.vim/conf/*.vim', 0, 1)\n  execute 'source ' . fnameescape(f)\nendfor",
+         {"/home/u/.vim/conf/a.vim", "/home/u/.vim/conf/b.vim"}},
+        {"for f in globpath('~/.vim', 'conf/*.vim', 0, 1) | exe 'so' f | endfor", {"/home/u/.vim/conf/a.vim", "/home/u/.vim/conf/b.vim"}},
+        {"for name in readdir(expand('~/.vim/conf'))\n  exe 'source ~/.vim/conf/' . name\nendfor",
+         {"/home/u/.vim/conf/a.vim", "/home/u/.vim/conf/b.vim", "/home/u/.vim/conf/notes.txt"}},
+        {"for name in ['a', 'b'] | exe 'source ~/.vim/conf/' . name . '.vim' | endfor", {"/home/u/.vim/conf/a.vim", "/home/u/.vim/conf/b.vim"}},
+        {"for f in MyFiles() | exe 'source ~/.vim/conf/' . f | endfor", {"/home/u/.vim/conf/" + QString(SettingsValue::unknown)}},
+    };
+    for (const auto& c : cases) {
+        ShellStartupText::Budget budget;
+        EXPECT_EQ(EditorSettingsText::readVimScript(QString::fromUtf8(c.text), editorTestEnvironment(), &budget, folders).sourced, c.sourced)
+            << c.text;
+    }
+    EXPECT_EQ(EditorSettingsText::readVimScript(u"for d in ['undo', 'swap'] | exe 'set undodir+=~/.cache/vim/' . d | endfor",
+                                                editorTestEnvironment())
+                  .places,
+              (std::vector<Place>{{Keeps::undo, "/home/u/.cache/vim/undo"}, {Keeps::undo, "/home/u/.cache/vim/swap"}}));
 }
 
 // Neovim's Lua settings: an option set through vim.opt, vim.o or a local name for them, a method
@@ -83,6 +126,7 @@ TEST(EditorSettingsText, ReadsTheLuaOptionsThatNameAPlace)
         {"vim.api.nvim_set_option_value('undodir', '/srv/undo', {})", {{Keeps::undo, "/srv/undo"}}},
         {"vim.cmd([[set viminfo='100,n~/.cache/vi]])\nvim.cmd.set('dir=~/.cache/sw')",
          {{Keeps::history, "/home/u/.cache/vi"}, {Keeps::swap, "/home/u/.cache/sw"}}},
+        {"vim.opt.undodir = os.getenv('NOT_SET') .. '/undo'", {{Keeps::undo, afterUnknown("/undo")}}},
         // Nothing to tell: a table's own field, an unknown function, a comment.
         {"local M = {}\nM.dir = '~/projects'\nvim.opt.undodir = vim.fn.tempname()\n-- vim.opt.undodir = '/x'", {}},
     };
@@ -90,9 +134,11 @@ TEST(EditorSettingsText, ReadsTheLuaOptionsThatNameAPlace)
         EXPECT_EQ(EditorSettingsText::readLua(QString::fromUtf8(c.text), editorTestEnvironment()).places, c.places) << c.text;
 
     const EditorSettingsText::Found found = EditorSettingsText::readLua(
-        u"require('config.options')\nrequire \"config.keys\"\npcall(require, 'local')\ndofile(vim.fn.expand('~/extra.lua'))",
+        u"require('config.options')\nrequire \"config.keys\"\npcall(require, 'local')\ndofile(vim.fn.expand('~/extra.lua'))\n"
+        u"for _, file in ipairs(vim.fn.readdir(vim.fn.stdpath('config') .. '/lua/plugins')) do\n"
+        u"  require('plugins.' .. file:gsub('%.lua$', ''))\nend\n",
         editorTestEnvironment());
-    EXPECT_EQ(found.modules, (QStringList{"config.options", "config.keys", "local"}));
+    EXPECT_EQ(found.modules, (QStringList{"config.options", "config.keys", "local", "plugins." + QString(SettingsValue::unknown)}));
     EXPECT_EQ(found.sourced, QStringList{"/home/u/extra.lua"});
 }
 
@@ -128,4 +174,26 @@ TEST(EditorSettingsText, AReadingIsBoundedWhateverItsSettingsDo)
     const EditorSettingsText::Found found = EditorSettingsText::readVimScript(running, editorTestEnvironment(), &budget);
     EXPECT_TRUE(budget.exhausted);
     EXPECT_EQ(found.places, (std::vector<Place>{{Keeps::undo, "/home/u/.cache/before"}}));
+
+    // The text each reading is given, comments and all.
+    ShellStartupText::Budget text;
+    text.output = 1000;
+    static_cast<void>(EditorSettingsText::readVimScript(QStringLiteral("\" a comment that runs on\n").repeated(100), editorTestEnvironment(), &text));
+    EXPECT_TRUE(text.exhausted);
+
+    // The passes of a loop whose body is nothing, and the folders a loop's glob lists.
+    ShellStartupText::Budget passes;
+    passes.commands = 100;
+    QStringList items;
+    for (int i = 0; i < 300; ++i)
+        items.append(QStringLiteral("'%1'").arg(i));
+    static_cast<void>(EditorSettingsText::readVimScript(QStringLiteral("for x in [%1]\nendfor\n").arg(items.join(u',')),
+                                                        editorTestEnvironment(), &passes));
+    EXPECT_TRUE(passes.exhausted);
+    ShellStartupText::Budget folders;
+    folders.commands = 500;
+    const ShellWordList::FolderEntries two = [](const QString&) { return QStringList{"a", "b"}; };
+    static_cast<void>(EditorSettingsText::readVimScript(u"for f in glob('/d/*/*/*/*/*/*/*/*/*/*.none', 0, 1)\nendfor\n",
+                                                        editorTestEnvironment(), &folders, two));
+    EXPECT_TRUE(folders.exhausted);
 }

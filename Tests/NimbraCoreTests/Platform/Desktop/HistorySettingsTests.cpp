@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Desktop/HistorySettings.h"
 
 #include "NimbraCore/Platform/Desktop/SettingsFiles.h"
+#include "NimbraCore/Platform/Desktop/SettingsSearch.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
@@ -20,8 +21,8 @@ bool listsHistory(const std::vector<std::string>& files, const std::string& path
 } // namespace
 
 // Each shell's startup files, the files they read in, the session's environment.d, the REPLs'
-// variables and the startup files those lead to are read; the environment counts as it is. What a
-// function of another program sets, and a file read in from outside the home, do not.
+// variables and the startup files those lead to are read; the environment counts as it is, and so
+// does what a function's body sets. A file read in from outside the home and /etc does not.
 TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
 {
     FixtureHome home;
@@ -57,10 +58,9 @@ TEST(HistorySettings, FindsTheHistoriesTheUsersSettingsName)
                               "/.local/share/fish/work_history", "/.local/share/fish/fish_history", "/.cache/python/pyhist",
                               "/.cache/psql_hist", "/.cache/node_hist", "/.local/share/rlwrap/sbcl_history",
                               "/ipy/profile_work/history.sqlite", "/.local/share/julia/logs/repl_history.jl",
-                              "/.cache/gdb_hist", "/.bash_history"})
+                              "/.cache/gdb_hist", "/.bash_history", "/.cache/ghost"})
         EXPECT_TRUE(listsHistory(files, h + named)) << named;
     EXPECT_TRUE(listsHistory(files, "/var/shared/less"));
-    EXPECT_FALSE(listsHistory(files, h + "/.cache/ghost"));
     EXPECT_FALSE(listsHistory(files, h + "/.cache/elsewhere"));
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
@@ -270,4 +270,84 @@ TEST(HistorySettings, ListsTheCommandsOfTheUsersSearchPathAliasesAndFunctions)
     for (const char* name : {"ffmpeg", "pandoc", "terraform", "mytool", "gst", "mkcd"})
         EXPECT_TRUE(listsCommand(commands, name)) << name;
     EXPECT_FALSE(listsCommand(commands, "helpers")) << "a folder";
+}
+
+// A setting counts wherever it stands in a file the shells may read, whatever reads that file in:
+// a function called or not, printf -v, a zsh short loop, a `while read` loop fed by find; a value
+// with parts that cannot be told names the files its pattern matches, a relative HISTFILE is taken
+// from the home, and the home's own settings folders are searched whether or not anything can be
+// shown to read them in.
+TEST(HistorySettings, ASettingCountsWhereverItStands)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.fileWithContents(".bashrc", "sethist() {\n  export HISTFILE=~/.cache/bash/from_function\n}\nsethist\n"
+                                     "printf -v REDISCLI_HISTFILE '%s/.cache/redis/%s' \"$HOME\" history\n"
+                                     "while read -r f; do . \"$f\"; done < <(find ~/dotfiles/bash -name '*.sh')\n"
+                                     "export SQLITE_HISTORY=~/.cache/sqlite/$(hostname).hist\nexport PSQL_HISTORY=.psql_relative\n"
+                                     ". ~/dotfiles/host/$(hostname).sh\n");
+    home.fileWithContents("dotfiles/host/laptop.sh", "export MYSQL_HISTFILE=~/.cache/mysql/hist\n");
+    home.fileWithContents("dotfiles/bash/node.sh", "export NODE_REPL_HISTORY=~/.cache/node/repl\n");
+    home.fileWithContents(".zshrc", "for f (~/dotfiles/zsh/*.zsh) source $f\n");
+    home.fileWithContents("dotfiles/zsh/history.zsh", "HISTFILE=~/.cache/zsh/from_loop\n");
+    // Read in by nothing the reading can follow, or by nothing at all.
+    home.fileWithContents(".profile", "eval \"$(cat ~/.config/shell/list)\"\n");
+    home.fileWithContents(".config/shell/history.sh", "export HISTFILE=\"$XDG_STATE_HOME/bash/searched\"\n");
+    home.fileWithContents(".zsh/plugins/hist/hist.plugin.zsh", "[[ -z $HISTFILE ]] && HISTFILE=~/.cache/zsh/plugin_hist\n");
+    home.fileWithContents(".config/fish/functions/work.fish", "function work\n  set -gx fish_history work\nend\n");
+    // The editors: a Vim loop over a glob, Lua modules required by a loop over a folder's names.
+    home.fileWithContents(".vimrc", "for f in split(glob('~/dotvim/conf/*.vim'), '\\n') | exe 'source' f | endfor\n");
+    home.fileWithContents("dotvim/conf/history.vim", "set viminfo+=n~/.cache/vim/viminfo_from_loop\n");
+    home.fileWithContents(".config/nvim/init.lua", "for _, name in ipairs(vim.fn.readdir(vim.fn.expand('~/dotnvim'))) do\n"
+                                                   "  dofile(vim.fn.expand('~/dotnvim/') .. name)\nend\n");
+    home.fileWithContents("dotnvim/undo.lua", "vim.opt.undodir = vim.fn.expand('~/.cache/nvim/undo_from_loop')\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    for (const char* named : {"/.cache/bash/from_function", "/.cache/redis/history", "/.cache/node/repl", "/.cache/zsh/from_loop",
+                              "/.psql_relative", "/.local/state/bash/searched", "/.cache/zsh/plugin_hist",
+                              "/.local/share/fish/work_history", "/.cache/vim/viminfo_from_loop", "/.cache/mysql/hist"})
+        EXPECT_TRUE(listsHistory(found.historyFiles, h + named)) << named;
+    EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/sqlite/*.hist"));
+    EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
+                          HistorySettings::RecordFolder{h + "/.cache/nvim/undo_from_loop", EditorSettingsText::Keeps::undo})
+                != found.recordFolders.end());
+    EXPECT_EQ(found.cutShort, std::nullopt);
+}
+
+// The search of the settings folders reads real plugin trees whole, leaves the editor's record
+// folders and a large history kept among the settings alone, and says so where it goes past a cap:
+// a large file that may say something, or more files than any tree holds.
+TEST(HistorySettings, TheSettingsFoldersSearchIsBoundedAndSaysWhereItStops)
+{
+    FixtureHome home;
+    for (int plugin = 0; plugin < 40; ++plugin) {
+        for (int file = 0; file < 25; ++file)
+            home.fileWithContents(QStringLiteral(".vim/pack/plugins/start/p%1/autoload/f%2.vim").arg(plugin).arg(file),
+                                  "let s:dir = expand('<sfile>:p:h')\nfunction! s:go()\n  return s:dir\nendfunction\n");
+    }
+    home.fileWithContents(".vim/pack/plugins/start/p7/plugin/undo.vim", "set undodir=~/.cache/vim/plugin-undo\n");
+    for (int i = 0; i < 3000; ++i)
+        home.file(QStringLiteral(".vim/undo/%%home%%u%%file%1").arg(i), 10);
+    home.file(".config/zsh/.zsh_history", SettingsSearch::fileLimit + 1, 'h');
+    home.fileWithContents(".zshenv", "ZDOTDIR=~/.config/zsh\n");
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+    EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
+                          HistorySettings::RecordFolder{home.native(".cache/vim/plugin-undo"), EditorSettingsText::Keeps::undo})
+                != found.recordFolders.end());
+
+    home.file(".config/zsh/aliases.zsh", SettingsSearch::fileLimit + 1, 'x');
+    EXPECT_EQ(HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+              home.path() + "/.config/zsh");
+}
+
+// A startup file whose reading spends its budget (words of thousands of characters made by brace
+// lists in a loop) is said to be cut short, as what it would have gone on to read is missed.
+TEST(HistorySettings, AReadingThatSpendsItsBudgetIsSaid)
+{
+    FixtureHome home;
+    const std::string word = std::string(20000, 'x') + "{a,b}{c,d}{e,f}{g,h}{i,j}{k,l}{m,n}{o,p}{q,r}";
+    home.fileWithContents(".bashrc", "for f in " + word + "; do :; done\nHISTFILE=~/.cache/after\n");
+    EXPECT_EQ(HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
+              home.path() + "/.bashrc");
 }

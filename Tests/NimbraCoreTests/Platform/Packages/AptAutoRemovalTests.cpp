@@ -220,11 +220,15 @@ TEST(AptAutoRemoval, WhatAptTakesAlongLeavesWhatOnlyItNeededUnneeded)
         + installedStanza("viewer", "Depends: editor-runtime | other-runtime, libviewer\n") + installedStanza("libviewer")
         + installedStanza("alt-provider", "Provides: runtime-virtual\n")
         + installedStanza("shell-ext", "Depends: runtime-virtual, libext\n") + installedStanza("libext")
-        // apt never takes an essential package along, nor one already broken.
+        // apt never takes an essential or protected package along, nor one already broken: each
+        // stands on what goes, and keeps what it alone needs.
         + installedStanza("core-tool", "Essential: yes\nDepends: editor-runtime, libcore\n") + installedStanza("libcore")
-        + installedStanza("broken", "Depends: never-installed, libbroken\n") + installedStanza("libbroken");
+        + installedStanza("guard", "Protected: yes\nDepends: editor-runtime, libguard\n") + installedStanza("libguard")
+        + installedStanza("broken", "Depends: never-installed, libbroken\n") + installedStanza("libbroken")
+        + installedStanza("half-broken", "Depends: editor-runtime | libshared, never-installed, libhalf\n")
+        + installedStanza("libhalf");
     const QByteArray marks = autoMarks({"editor-runtime", "libterm", "editor-clip", "libplugin", "libshared", "libviewer",
-                                        "libext", "libcore", "libbroken"});
+                                        "libext", "libcore", "libguard", "libbroken", "libhalf"});
     const AptAutoRemoval removal = removalOf(status, marks);
 
     // The program and what stands on it were installed by hand: apt names them when asked, and

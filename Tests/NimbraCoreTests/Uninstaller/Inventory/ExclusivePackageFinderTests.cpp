@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/ExclusivePackageFinder.h"
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 #include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -262,3 +265,173 @@ TEST_F(ExclusivePackageFinderTest, SnapBasesAndContentNothingElseUses)
 }
 
 } // namespace
+
+namespace {
+
+// An editor in the shape of Debian's Vim: its launcher is kedit-common's, its program "kedit" a
+// Debian alternative whose choices are kedit.basic (kedit) and kedit.gtk (kedit-gtk, installed by
+// hand); the GUI's launcher is kedit-gui-common's and starts "gkedit", an alternative kedit.gtk
+// alone provides. kedit-gtk depends on both launchers' packages, so apt takes it with either.
+// A client with a launcher of its own (kedit-qt) depends on kedit.
+void editorFamily(UninstallerFixture& system)
+{
+    system.systemEntry("kedit.desktop", UninstallerFixture::entry("KEdit", "kedit %F"));
+    system.systemEntry("gkedit.desktop", UninstallerFixture::entry("GKEdit", "gkedit -f %F"));
+    system.systemEntry("kedit-qt.desktop", UninstallerFixture::entry("KEdit-Qt", "kedit-qt -- %F"));
+    system.addPackage({.name = "kedit-common", .files = {{"/usr/share/applications/kedit.desktop", 0}},
+                       .source = "kedit", .fields = "Installed-Size: 250\n"});
+    system.addPackage({.name = "kedit", .files = {{"/usr/bin/kedit.basic", 4096}}, .fields = "Depends: kedit-common, kedit-runtime\n"});
+    system.addPackage({.name = "kedit-gui-common", .files = {{"/usr/share/applications/gkedit.desktop", 0}}, .source = "kedit"});
+    system.addPackage({.name = "kedit-gtk", .files = {{"/usr/bin/kedit.gtk", 4096}}, .source = "kedit",
+                       .fields = "Depends: kedit-common, kedit-gui-common, kedit-runtime, libgui\nInstalled-Size: 4600\n"});
+    system.addPackage({.name = "kedit-runtime", .fields = "Installed-Size: 37000\n"});
+    system.addPackage({.name = "libgui", .fields = "Installed-Size: 25000\n"});
+    system.addPackage({.name = "kedit-qt", .files = {{"/usr/share/applications/kedit-qt.desktop", 0}, {"/usr/bin/kedit-qt", 4096}},
+                       .fields = "Depends: kedit, libmsg\n"});
+    system.addPackage({.name = "libmsg", .fields = "Installed-Size: 60\n"});
+    system.markAutoInstalled({"kedit-common", "kedit-gui-common", "kedit-runtime", "libgui", "libmsg"});
+    // As update-alternatives leaves them, written relative so that they stay below the fixture's root.
+    system.fixture.symlink("root/usr/bin/kedit", "../../etc/alternatives/kedit");
+    system.fixture.symlink("root/etc/alternatives/kedit", "../../usr/bin/kedit.gtk");
+    system.fixture.symlink("root/usr/bin/gkedit", "../../etc/alternatives/gkedit");
+    system.fixture.symlink("root/etc/alternatives/gkedit", "../../usr/bin/kedit.gtk");
+    system.fixture.fileWithContents("root/var/lib/dpkg/alternatives/kedit",
+                                    "auto\n/usr/bin/kedit\nkedit.1.gz\n/usr/share/man/man1/kedit.1.gz\n\n"
+                                    "/usr/bin/kedit.basic\n30\n/usr/share/man/man1/kedit.basic.1.gz\n"
+                                    "/usr/bin/kedit.gtk\n50\n\n\n");
+    system.fixture.fileWithContents("root/var/lib/dpkg/alternatives/gkedit", "auto\n/usr/bin/gkedit\n\n/usr/bin/kedit.gtk\n50\n\n");
+}
+
+std::vector<QString> namesOf(const std::vector<ExclusivePackage::Application>& applications)
+{
+    std::vector<QString> names;
+    for (const ExclusivePackage::Application& application : applications)
+        names.push_back(application.displayName + (application.isItsPackage ? " (its package)" : ""));
+    return names;
+}
+
+} // namespace
+
+// What apt's remove takes along may be another application's package (KEdit-Qt's) or the only
+// provider of another application's program (kedit-gtk for GKEdit, whose launcher stays): the
+// packages that go name that application, and what only it needs is its, not the editor's own.
+// Where another choice of the alternative stays (kedit.basic for KEdit), nothing is said.
+TEST_F(ExclusivePackageFinderTest, ApplicationsWhoseProgramAptTakesAlongAreNamed)
+{
+    editorFamily(system);
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& editor = named(found, "kedit");
+    const InstalledAppRecord& gui = named(found, "kedit-gui-common");
+    ASSERT_EQ(gui.startedPrograms.size(), 1u);
+    EXPECT_EQ(gui.startedPrograms.front().path, "/usr/bin/gkedit");
+    EXPECT_EQ(gui.startedPrograms.front().providers,
+              (std::vector<InstalledAppRecord::StartedProgram::Provider>{{"/usr/bin/kedit.gtk", "kedit-gtk"}}));
+    ASSERT_EQ(editor.startedPrograms.size(), 1u);
+    EXPECT_EQ(editor.startedPrograms.front().providers.size(), 2u);
+
+    std::map<QString, std::vector<QString>> exclusive;
+    for (const ExclusivePackage& package : editor.exclusivePackages)
+        exclusive[package.name] = namesOf(package.applications);
+    EXPECT_EQ(exclusive, (std::map<QString, std::vector<QString>>{
+                             {"kedit-gui-common", {"GKEdit (its package)"}}, {"kedit-runtime", {"GKEdit"}},
+                             {"libgui", {"GKEdit"}}, {"libmsg", {"KEdit-Qt"}}}));
+    EXPECT_EQ(editor.exclusivePackageBytes(), 0);
+    // Without the editor's own package, GKEdit's uninstall takes kedit-gtk, and KEdit keeps kedit.basic.
+    for (const ExclusivePackage& package : gui.exclusivePackages)
+        EXPECT_TRUE(package.applications.empty()) << package.name.toStdString();
+
+    const auto plannedFor = [&](const InstalledAppRecord& app, const char* removals) {
+        const ProcessRunFunction apt = [&](const ProcessRunOptions&, std::stop_token) { return ProcessOutput{0, removals, {}}; };
+        return PackageRemovalPlanner::plan(app, *found.owners, apt, {}, found.records);
+    };
+    const AppRemovalPlan plan =
+        plannedFor(editor, "Remv kedit-qt [1.0-1]\nRemv kedit-gtk [1.0-1]\nRemv kedit [1.0-1]\nRemv kedit-common [1.0-1]\n");
+    std::map<QString, std::vector<QString>> planned;
+    for (const PlannedPackage& package : plan.packages)
+        planned[package.name] = namesOf(package.applications);
+    EXPECT_EQ(planned, (std::map<QString, std::vector<QString>>{
+                           {"kedit-common", {}}, {"kedit-gtk", {"GKEdit"}}, {"kedit-qt", {"KEdit-Qt (its package)"}}}));
+    const auto going = plan.goingApplications(editor.owner.name);
+    ASSERT_EQ(going.size(), 2u); // in apt's order
+    EXPECT_EQ(going[0].application.displayName, "KEdit-Qt");
+    EXPECT_TRUE(going[0].application.isItsPackage);
+    EXPECT_EQ(going[1].application.displayName, "GKEdit");
+    EXPECT_EQ(going[1].packages, QStringList{"kedit-gtk"});
+
+    const AppRemovalPlan guiPlan = plannedFor(gui, "Remv kedit-gtk [1.0-1]\nRemv kedit-gui-common [1.0-1]\n");
+    EXPECT_TRUE(guiPlan.goingApplications(gui.owner.name).empty());
+
+    // Once the editor went, GKEdit's launcher stays and its row says that its program is gone.
+    EXPECT_TRUE(gui.missingPrograms.isEmpty());
+    ASSERT_EQ(::unlink(system.root.appendingNative("usr/bin/gkedit").c_str()), 0);
+    const InstalledAppScan after = scan(finder());
+    EXPECT_EQ(named(after, "kedit-gui-common").missingPrograms, QStringList{"gkedit"});
+    EXPECT_TRUE(named(after, "kedit").missingPrograms.isEmpty());
+}
+
+namespace {
+
+// How a package only the application uses is offered: the commands that start its program,
+// whether it is ticked, and its safety.
+struct OfferedPackage {
+    QStringList commands;
+    bool ticked;
+    SafetyLevel safety;
+    friend bool operator==(const OfferedPackage&, const OfferedPackage&) = default;
+    friend void PrintTo(const OfferedPackage& offered, std::ostream* os)
+    {
+        *os << offered.commands.join(u',').toStdString() << ' ' << offered.ticked << ' ' << int(offered.safety);
+    }
+};
+
+} // namespace
+
+// A player's interface packages put scripts on the search path that only start its program
+// (qplayer runs /usr/bin/player -I qt): once the player goes they run nothing, so the packages only
+// it uses that hold nothing but such commands go with it by default and say why. One with a
+// command of its own besides stays unticked and names the script; one whose script starts another
+// program, or one with no command, is as before; and while the program stays, nothing starts a
+// program that goes.
+TEST_F(ExclusivePackageFinderTest, PackagesWhoseCommandsOnlyStartTheProgramGoWithItByDefault)
+{
+    system.systemEntry("player.desktop", UninstallerFixture::entry("Player", "/usr/bin/player --started-from-file %U"));
+    system.addPackage({.name = "player", .files = {{"/usr/share/applications/player.desktop", 0}},
+                       .fields = "Depends: player-bin, player-qt, player-skins, player-tools, player-other, libplay\n"});
+    system.addPackage({.name = "player-bin", .files = {{"/usr/bin/player", 4096}}, .source = "player"});
+    const auto script = [&](const QString& package, const QString& command, const std::string& lines,
+                            std::map<QString, std::int64_t> more = {}) {
+        system.fixture.fileWithContents("root" + command, "#! /bin/sh\n" + lines);
+        more.emplace(command, 0);
+        system.addPackage({.name = package, .files = more, .source = "player"});
+    };
+    script("player-qt", "/usr/bin/qplayer", "exec /usr/bin/player -I \"qt\" \"$@\"\n");
+    script("player-skins", "/usr/bin/splayer", "# the skinned interface\nexec player -I skins \"$@\"\n");
+    script("player-tools", "/usr/bin/rplayer", "exec player --remote \"$@\"\n", {{"/usr/bin/player-probe", 4096}});
+    script("player-other", "/usr/bin/xplayer", "exec /usr/bin/other-player \"$@\"\n");
+    system.addPackage({.name = "libplay", .files = {{"/usr/lib/libplay.so.1", 4096}}});
+    system.markAutoInstalled({"player-bin", "player-qt", "player-skins", "player-tools", "player-other", "libplay"});
+
+    const InstalledAppScan found = scan(finder());
+    const InstalledAppRecord& player = named(found, "player");
+    ASSERT_EQ(player.programPackages.size(), 1u);
+    const auto shownOf = [&](const InstalledAppRecord& app) {
+        std::map<QString, OfferedPackage> shown;
+        for (const AppLeftoverItem& item : AppLeftoverMatcher(system.locations(), system.root, nullptr).inspectApp(app, found.records).items) {
+            if (item.isExclusivePackage())
+                shown[item.displayName] = {item.commandsStartingProgram, item.isSelectedByDefault, item.safety};
+        }
+        return shown;
+    };
+    const std::map<QString, OfferedPackage> shown = shownOf(player);
+    EXPECT_EQ(shown.at("player-qt"), (OfferedPackage{{"/usr/bin/qplayer"}, true, SafetyLevel::safe}));
+    EXPECT_EQ(shown.at("player-skins"), (OfferedPackage{{"/usr/bin/splayer"}, true, SafetyLevel::safe}));
+    EXPECT_EQ(shown.at("player-tools"), (OfferedPackage{{"/usr/bin/rplayer"}, false, SafetyLevel::caution}));
+    EXPECT_EQ(shown.at("player-other"), (OfferedPackage{{}, false, SafetyLevel::caution}));
+    EXPECT_EQ(shown.at("libplay"), (OfferedPackage{{}, false, SafetyLevel::caution}));
+
+    // Its program kept, nothing of it goes: no command is left without it.
+    InstalledAppRecord keeping = player;
+    keeping.programPackages.clear();
+    for (const auto& [name, item] : shownOf(keeping))
+        EXPECT_EQ(item, (OfferedPackage{{}, false, SafetyLevel::caution})) << name.toStdString();
+}

@@ -1,0 +1,279 @@
+// Reading the user's settings (HistorySettings::read, which every scan does once) of homes whose
+// files do what no one's settings do, beside Debian's own:
+//   doublingLoops     ~/.bashrc doubling a value (A=$A$A) in five nested loops of ten words, inside
+//                     `if false` so that bash itself never runs it
+//   longBraceWord     ~/.bashrc with one 200 KB word of thirteen {a,b} lists in a loop
+//   fishDoubling      config.fish of doubling `set -gx` lines and 3,000 conf.d files doing the same
+//   luaRequireCycle   init.lua requiring 500 modules that each require all the others
+//   vimExecute        a vimrc whose `execute` runs a line of thousands of `execute`s, eight deep
+//   deepNesting       ~/.bashrc of a default nested 15,000 deep and 15,000 nested functions
+//   searchedDoubling  200 files in ~/.bashrc.d, read in by nothing, each doubling a value in five
+//                     nested loops of ten words: the settings folders' search reads them all
+//   pluginTree        ~/.vim/pack holding a copy of Vim's own runtime (some 1,600 Vim files, 16 MB),
+//                     which the settings folders' search reads whole
+//   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
+//   debianCompletion  the same, with bash-completion's script and completions copied into the home
+//                     and read in from there, where the reading follows them (its 1.x MB of functions)
+// Each case reports whether its reading was cut short (cutShort, 1 for the pathological files,
+// which must say so; 0 for Debian's) and, from a fresh process reading it once, its peak memory
+// beside that of the same process reading an empty home (peakMB, emptyMB).
+// Goal (Release build, quiet machine): every reading within 1 s and 50 MB more than the empty home;
+// Debian's never cut short.
+#include "BenchmarkCache.h"
+#include "BenchmarkSize.h"
+#include "ChildPeakMemory.h"
+
+#include "NimbraCore/Platform/Desktop/HistorySettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+void writeReadingFile(const std::string& home, const std::string& relative, const std::string& text)
+{
+    const std::filesystem::path path = std::filesystem::path(home) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A home made once per build folder and kept: `make` fills it unless its marker says it is complete.
+template <class Make>
+std::string readingHome(const std::string& name, Make make)
+{
+    const std::string home = BenchmarkCache::folder() + "/settings-reading/" + name;
+    const std::string marker = home + ".complete";
+    if (!std::filesystem::exists(marker)) {
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        make(home);
+        std::ofstream(marker) << "complete\n";
+    }
+    return home;
+}
+
+std::string doublingLoopsHome()
+{
+    return readingHome("doubling-loops", [](const std::string& home) {
+        std::string text = "A=x\nif false; then\n";
+        const int depth = BenchmarkSize::either(5, 2);
+        for (int i = 0; i < depth; ++i)
+            text += "for v" + std::to_string(i) + " in 0 1 2 3 4 5 6 7 8 9; do\n";
+        text += "A=$A$A\n";
+        for (int i = 0; i < depth; ++i)
+            text += "done\n";
+        writeReadingFile(home, ".bashrc", text + "fi\nHISTFILE=~/.cache/bash/after\n");
+    });
+}
+
+std::string longBraceWordHome()
+{
+    return readingHome("long-brace-word", [](const std::string& home) {
+        std::string word(std::size_t(BenchmarkSize::either(200000, 2000)), 'x');
+        for (int i = 0; i < 13; ++i)
+            word += "{a,b}";
+        writeReadingFile(home, ".bashrc", "for i in 1 2 3 4 5 6 7 8 9 10; do\n  for f in " + word + "; do X=$f; done\ndone\n");
+    });
+}
+
+std::string fishDoublingHome()
+{
+    return readingHome("fish-doubling", [](const std::string& home) {
+        std::string doubling = "set -gx A x\n";
+        for (int i = 0; i < 40; ++i)
+            doubling += "set -gx A $A $A\n";
+        writeReadingFile(home, ".config/fish/config.fish", doubling);
+        for (int i = 0; i < BenchmarkSize::count(3000); ++i)
+            writeReadingFile(home, ".config/fish/conf.d/" + std::to_string(i) + ".fish", doubling);
+    });
+}
+
+std::string luaRequireCycleHome()
+{
+    return readingHome("lua-require-cycle", [](const std::string& home) {
+        const int modules = BenchmarkSize::either(500, 5);
+        std::string required;
+        for (int i = 0; i < modules; ++i)
+            required += "require('m" + std::to_string(i) + "')\n";
+        writeReadingFile(home, ".config/nvim/init.lua", required);
+        for (int i = 0; i < modules; ++i)
+            writeReadingFile(home, ".config/nvim/lua/m" + std::to_string(i) + ".lua", required);
+    });
+}
+
+std::string searchedDoublingHome()
+{
+    return readingHome("searched-doubling", [](const std::string& home) {
+        std::string text = "# HISTFILE is set elsewhere\nA=x\n";
+        for (int i = 0; i < 5; ++i)
+            text += "for v" + std::to_string(i) + " in 0 1 2 3 4 5 6 7 8 9; do\n";
+        text += "A=$A$A\n";
+        for (int i = 0; i < 5; ++i)
+            text += "done\n";
+        for (int i = 0; i < BenchmarkSize::either(200, 2); ++i)
+            writeReadingFile(home, ".bashrc.d/" + std::to_string(i) + ".sh", text);
+    });
+}
+
+std::string vimExecuteHome()
+{
+    return readingHome("vim-execute", [](const std::string& home) {
+        std::string vimrc = "let a = 'exe a|'\n";
+        for (int i = 0; i < 12; ++i)
+            vimrc += "let a = a . a\n";
+        writeReadingFile(home, ".vimrc", vimrc + "exe a\n");
+    });
+}
+
+std::string deepNestingHome()
+{
+    return readingHome("deep-nesting", [](const std::string& home) {
+        const int deep = BenchmarkSize::either(15000, 500); // as deep as a file within SettingsFiles::fileLimit
+        std::string text = "HISTFILE=";
+        for (int i = 0; i < deep; ++i)
+            text += "${U:-";
+        text += "/deep";
+        text += std::string(std::size_t(deep), '}') + "\n";
+        for (int i = 0; i < deep; ++i)
+            text += "f() { ";
+        text += "HISTFILE=/in_function\n";
+        for (int i = 0; i < deep; ++i)
+            text += "} ";
+        writeReadingFile(home, ".bashrc", text + "\n");
+    });
+}
+
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to, int most)
+{
+    int copied = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+        if (!entry.is_regular_file() || copied++ >= most)
+            continue;
+        const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+std::string pluginTreeHome()
+{
+    return readingHome("plugin-tree", [](const std::string& home) {
+        for (const char* runtime : {"/usr/share/vim/vim90", "/usr/share/vim/vim91", "/usr/share/nvim/runtime"}) {
+            if (std::filesystem::is_directory(runtime)) {
+                copyTree(runtime, std::filesystem::path(home) / ".vim/pack/copied/start/runtime", BenchmarkSize::either(100000, 50));
+                break;
+            }
+        }
+        writeReadingFile(home, ".vim/pack/copied/start/undo/plugin/undo.vim", "set undodir=~/.cache/vim/undo\n");
+    });
+}
+
+std::string skelBashrc()
+{
+    QFile skel(QStringLiteral("/etc/skel/.bashrc"));
+    if (skel.open(QIODevice::ReadOnly))
+        return skel.readAll().toStdString();
+    // Its lines that read other files in, where a machine has none.
+    return "if [ -f ~/.bash_aliases ]; then\n    . ~/.bash_aliases\nfi\nif ! shopt -oq posix; then\n"
+           "  if [ -f /usr/share/bash-completion/bash_completion ]; then\n    . /usr/share/bash-completion/bash_completion\n"
+           "  elif [ -f /etc/bash_completion ]; then\n    . /etc/bash_completion\n  fi\nfi\n";
+}
+
+std::string debianBashrcHome()
+{
+    return readingHome("debian-bashrc", [](const std::string& home) {
+        writeReadingFile(home, ".bashrc", skelBashrc());
+        writeReadingFile(home, ".profile", "if [ -n \"$BASH_VERSION\" ]; then\n    if [ -f \"$HOME/.bashrc\" ]; then\n"
+                                           "\t. \"$HOME/.bashrc\"\n    fi\nfi\n");
+    });
+}
+
+// bash-completion's script and its completions, in the home where the reading follows them: its
+// script reads its completions in through functions whose file names it cannot tell.
+std::string debianCompletionHome()
+{
+    return readingHome("debian-completion", [](const std::string& home) {
+        const std::filesystem::path completion = "/usr/share/bash-completion";
+        const std::filesystem::path copy = std::filesystem::path(home) / ".local/share/bash-completion";
+        if (std::filesystem::is_directory(completion)) {
+            std::filesystem::create_directories(copy);
+            std::filesystem::copy_file(completion / "bash_completion", copy / "bash_completion");
+            copyTree(completion / "completions", copy / "completions", BenchmarkSize::either(100000, 5));
+        }
+        std::string bashrc = skelBashrc();
+        const std::string system = "/usr/share/bash-completion/bash_completion";
+        for (std::size_t at = bashrc.find(system); at != std::string::npos; at = bashrc.find(system, at))
+            bashrc.replace(at, system.size(), "$HOME/.local/share/bash-completion/bash_completion");
+        writeReadingFile(home, ".bashrc", bashrc);
+    });
+}
+
+HistorySettings::Found readOnce(const std::string& home)
+{
+    return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"));
+}
+
+using HomeMaker = std::string (*)();
+
+void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort)
+{
+    const std::string home = make();
+    const std::string empty = BenchmarkCache::folder() + "/settings-reading/empty";
+    std::filesystem::create_directories(empty);
+    bool cutShort = false;
+    for (auto _ : state) {
+        const HistorySettings::Found found = readOnce(home);
+        cutShort = found.cutShort.has_value();
+        benchmark::DoNotOptimize(found.historyFiles.data());
+    }
+    if (cutShort && !mayBeCutShort)
+        state.SkipWithError("the reading was cut short");
+    state.counters["cutShort"] = cutShort ? 1 : 0;
+    state.counters["peakMB"] = double(ChildPeakMemory::peakOfChild("--read", home)) / 1e6;
+    state.counters["emptyMB"] = double(ChildPeakMemory::peakOfChild("--read", empty)) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(settingsReading, doublingLoops, doublingLoopsHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, longBraceWord, longBraceWordHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, fishDoubling, fishDoublingHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, luaRequireCycle, luaRequireCycleHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, vimExecute, vimExecuteHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, deepNesting, deepNestingHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, searchedDoubling, searchedDoublingHome, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, pluginTree, pluginTreeHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
+BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+        benchmark::DoNotOptimize(readOnce(argv[2]).historyFiles.data());
+        std::cout << ChildPeakMemory::peakResidentKiB() << "\n";
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "NimbraCore/Uninstaller/Leftovers/ProgramStartingCommands.h"
+
+#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A wrapper script is a few lines; anything larger is a program of its own.
+constexpr qint64 largestScript = 64 * 1024;
+
+// The lines a POSIX shell runs of the script: none for a file that is no shell script.
+std::optional<QString> shellLines(const QByteArray& script)
+{
+    if (!script.startsWith("#!"))
+        return std::nullopt;
+    const qsizetype end = script.indexOf('\n');
+    QStringList words = QString::fromUtf8(script.mid(2, end < 0 ? -1 : end - 2)).split(u' ', Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.front().section(u'/', -1) == QLatin1String("env"))
+        words.removeFirst();
+    static const QStringList shells{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash")};
+    if (words.isEmpty() || !shells.contains(words.front().section(u'/', -1)))
+        return std::nullopt;
+    return end < 0 ? QString() : QString::fromUtf8(script.mid(end + 1));
+}
+
+} // namespace
+
+ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
+                                                 const PlatformLocations& locations, const FileURL& systemRoot)
+    : systemRoot_(systemRoot), resolver_(locations.home(), locations.programFolders(systemRoot))
+{
+    if (app.owner.kind != AppInstallOwner::Kind::debianPackage || app.owner.name.isEmpty())
+        return;
+    QStringList going{app.owner.name};
+    for (const auto& [launcher, listName] : owners.launcherListings(app))
+        going.append(listName);
+    for (const InstalledAppRecord::ProgramPackage& package : app.programPackages)
+        going.append(package.listName);
+    ProgramPackages::ReadLists lists(systemRoot);
+    const ProgramPackages::FileList read = lists.function();
+    for (const InstalledAppRecord::StartedProgram& program : app.startedPrograms) {
+        if (!ProgramPackages::goesWith(program, going, read))
+            continue;
+        programs_.append(program.path);
+        for (const auto& provider : program.providers)
+            programs_.append(provider.path);
+    }
+}
+
+ProgramStartingCommands::Found ProgramStartingCommands::of(const QString& listName) const
+{
+    Found found;
+    if (programs_.isEmpty())
+        return found;
+    int commands = 0;
+    ProgramPackages::ReadLists lists(systemRoot_);
+    for (const std::string& path : lists(listName)) {
+        if (InstalledOwnerTable::commandName(path).empty())
+            continue;
+        ++commands;
+        if (startsProgram(path))
+            found.starting.append(QString::fromStdString(path));
+    }
+    found.onlyThose = commands > 0 && found.starting.size() == commands;
+    return found;
+}
+
+bool ProgramStartingCommands::startsProgram(const std::string& command) const
+{
+    const auto script = BoundedFileReader::read(systemRoot_.appendingNative(command.substr(1)), largestScript);
+    const auto lines = script ? shellLines(*script) : std::nullopt;
+    if (!lines)
+        return false;
+    const auto started = resolver_.programs({QStringLiteral("sh"), QStringLiteral("-c"), *lines});
+    // A path written out names the installed system's file whether or not it is there now.
+    return std::any_of(started.begin(), started.end(), [&](const LauncherProgramResolver::Program& program) {
+        if (program.written.startsWith(u'/') && programs_.contains(program.written))
+            return true;
+        if (!program.file)
+            return false;
+        const std::string& path = program.file->native();
+        const std::string& root = systemRoot_.native();
+        const std::string system = root != "/" && path.starts_with(root + "/") ? path.substr(root.size()) : path;
+        return programs_.contains(QString::fromStdString(system));
+    });
+}
