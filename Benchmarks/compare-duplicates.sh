@@ -24,6 +24,7 @@
 set -euo pipefail
 export LC_ALL=C
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/disk-reads.sh"
 build=${1:?usage: compare-duplicates.sh <bench build folder>}
 tool="$build/bin/DuplicateScanBenchmark"
 rounds=${KORVANE_DUPLICATE_ROUNDS:-3}
@@ -37,8 +38,8 @@ normalize_jdupes() { jdupes_sets "$1" "$documents"; }
 normalize_rdfind() { rdfind_sets "$1" "$documents"; }
 
 # One run of a program on the current tree, its standard output in $work/<program>.out; prints
-# "wall user system peak-KB chars-read disk-read-bytes". The reads are those of the shell that ran
-# the program, which counts its waited-for child.
+# "wall user system peak-KB chars-read disk-read-bytes". (A program's status is not judged here:
+# the sets it printed are.)
 measure_once() {
   local command
   case $1 in
@@ -46,8 +47,8 @@ measure_once() {
     jdupes) command=(jdupes -r -q "$documents") ;;
     rdfind) command=(rdfind -dryrun true -outputname "$work/rdfind.raw" "$documents") ;;
   esac
-  bash -c '/usr/bin/time -f "%e %U %S %M" -o "$0.time" "$@" >"$0.out" 2>/dev/null
-    cat /proc/$$/io >"$0.io"' "$work/$1" "${command[@]}"
+  counting_reads "$work/$1.io" /usr/bin/time -f "%e %U %S %M" -o "$work/$1.time" "${command[@]}" \
+    >"$work/$1.out" 2>/dev/null || true
   echo "$(<"$work/$1.time") $(read_counts "$work/$1.io")"
 }
 

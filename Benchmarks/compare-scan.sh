@@ -13,13 +13,17 @@
 # The first scan of a day meets a cold page cache: KORVANE_SCAN_COLD_RUNS rounds (default 3) then
 # run the scan, both walks, the step and its folder's walk once more each, the page cache dropped
 # before every one (as root, or through sudo when it asks no password; otherwise those rounds are
-# named as not measured): the cold scan is held to at most 1.1 times the faster cold walk.
+# named as not measured): the cold scan is held to at most 1.1 times the faster cold walk. A cold
+# round during which other processes read from the disks (more than a twentieth of what the round
+# read, as /proc/diskstats and the round's own /proc/<pid>/io tell) is run once more, and left out
+# of the medians when it was disturbed again; when every round was, the goals are not judged.
 # Last, real-home-scan.sh measures the same over a home shaped like a real desktop's (a browser's
 # cache of 100,000 entries in its own format, thumbnails, a shader cache), warm, cold, and cold with
 # the judge reading one file at a time.
 # Usage: compare-scan.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/disk-reads.sh"
 source "$(dirname "$0")/page-cache.sh"
 build=${1:?usage: compare-scan.sh <bench build folder>}
 tool="$build/bin/WholeScanBenchmark"
@@ -51,16 +55,18 @@ app_caches_once() {
   read -r id step_ms _ _ step_cpu _ <<<"$out"
   [ "$id" = appCaches ] || { echo "no appCaches line from --steps: $out" >&2; return 1; }
   [ "${1:-}" != cold ] || drop_page_cache
-  read -r walk_ns _ < <("$tool" --walk "$caches" 2>/dev/null)
+  read -r walk_ns _ <<<"$("$tool" --walk "$caches" 2>/dev/null)"
   echo "$((step_ms * 1000000)) $((step_cpu * 1000000)) $walk_ns"
 }
-# app_caches_line <step ns> <walk ns>: the step beside its folder's walk; what it spends past the
-# walk is judging (reading the files' first bytes, deciding), held to the walk's time.
+# app_caches_line <step ns> <walk ns> [cold rounds judged by]: the step beside its folder's walk;
+# what it spends past the walk is judging (reading the files' first bytes, deciding), held to the
+# walk's time.
 app_caches_line() {
   local judging=$(($1 - $2))
-  local r
+  local r said
   r=$(ratio "$judging" "$2")
-  echo "App Caches: step $(ms "$1"), walk of its folder $(ms "$2"), judging / walk = $r (goal at most $goal_judging: $(verdict "$r" "$goal_judging"))"
+  if [ -n "${3:-}" ]; then said=$(cold_verdict "$r" "$goal_judging" "$3"); else said=$(verdict "$r" "$goal_judging"); fi
+  echo "App Caches: step $(ms "$1"), walk of its folder $(ms "$2"), judging / walk = $r (goal at most $goal_judging: $said)"
 }
 generated=$("$tool" --generate "$tree")
 echo "tree: $tree ($generated entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -114,29 +120,36 @@ if [ -n "$refusal" ]; then
   echo "cold rounds NOT MEASURED: $refusal"
   exec bash "$(dirname "$0")/real-home-scan.sh" "$build"
 fi
-cold_scan=() cold_walk=() cold_plain=() cold_step=() cold_caches=()
+# cold_round_once: "<scan> <scan CPU> <program's walk> <plain walk> <App Caches step> <its folder's
+# walk>", nanoseconds, each run in a fresh process after the page cache was dropped. (Command
+# substitutions, which are waited for, so that cold_round counts their reads.)
+cold_round_once() {
+  local scan cpu own plain step caches_walk
+  drop_page_cache
+  read -r scan _ _ cpu <<<"$("$tool" --scan "$tree" 2>/dev/null)"
+  drop_page_cache
+  read -r own _ <<<"$("$tool" --walk "$tree" 2>/dev/null)"
+  drop_page_cache
+  read -r plain _ <<<"$("$tool" --plain-walk "$tree" 2>/dev/null)"
+  read -r step _ caches_walk <<<"$(app_caches_once cold)"
+  echo "$scan $cpu $own $plain $step $caches_walk"
+}
+: >"$work/cold.rounds"
+: >"$work/cold.disturbed"
 for ((i = 0; i < cold_runs; i++)); do
-  drop_page_cache
-  read -r ns _ _ cpu < <("$tool" --scan "$tree" 2>/dev/null)
-  cold_scan+=("$ns")
-  drop_page_cache
-  read -r own _ < <("$tool" --walk "$tree" 2>/dev/null)
-  cold_walk+=("$own")
-  drop_page_cache
-  read -r plain _ < <("$tool" --plain-walk "$tree" 2>/dev/null)
-  cold_plain+=("$plain")
-  read -r step _ caches_walk < <(app_caches_once cold)
-  cold_step+=("$step") cold_caches+=("$caches_walk")
+  out=$(cold_round "$work/cold.io" cold_round_once)
+  line=${out%%$'\n'*}
+  note=$(disturbance_note "$out")
+  if [ -n "$note" ]; then echo "$line" >>"$work/cold.disturbed"; else echo "$line" >>"$work/cold.rounds"; fi
+  read -r ns cpu own plain step caches_walk <<<"$line"
   echo "cold round $((i + 1)): scan $(ms "$ns") (CPU $(ms "$cpu")), walk $(ms "$own"), plain walk $(ms "$plain");" \
-    "App Caches step $(ms "$step"), walk of its folder $(ms "$caches_walk"); load $(cut -d' ' -f1 /proc/loadavg)"
+    "App Caches step $(ms "$step"), walk of its folder $(ms "$caches_walk"); load $(cut -d' ' -f1 /proc/loadavg)$note"
 done
-scan=$(printf '%s\n' "${cold_scan[@]}" | median)
-own_walk=$(printf '%s\n' "${cold_walk[@]}" | median)
-plain_walk=$(printf '%s\n' "${cold_plain[@]}" | median)
+read -r judged scan _ own_walk plain_walk step caches_walk < <(cold_medians "$work/cold.rounds" "$work/cold.disturbed")
 read -r walk walk_name <<<"$(faster "$own_walk" "$plain_walk")"
 speed=$(ratio "$scan" "$walk")
-echo "cold, median of $cold_runs: whole scan $(ms "$scan"), the program's walk $(ms "$own_walk"), plain walk $(ms "$plain_walk")"
-echo "cold: scan / $walk_name = $speed (goal at most $goal_cold_ratio: $(verdict "$speed" "$goal_cold_ratio"))"
-echo "cold: $(app_caches_line "$(printf '%s\n' "${cold_step[@]}" | median)" "$(printf '%s\n' "${cold_caches[@]}" | median)")"
+echo "cold, $(cold_rounds_said "$judged" "$cold_runs"): whole scan $(ms "$scan"), the program's walk $(ms "$own_walk"), plain walk $(ms "$plain_walk")"
+echo "cold: scan / $walk_name = $speed (goal at most $goal_cold_ratio: $(cold_verdict "$speed" "$goal_cold_ratio" "$judged"))"
+echo "cold: $(app_caches_line "$step" "$caches_walk" "$judged")"
 # Then the same over a home shaped like a real desktop's.
 exec bash "$(dirname "$0")/real-home-scan.sh" "$build"

@@ -53,6 +53,13 @@ resident_kib() { awk '/^VmRSS:/ { print $2 }' "$1"; }
 unwritten_kib() { awk '/^(Dirty|Writeback):/ { kib += $2 } END { printf "%.0f\n", kib }' "$1"; }
 # read_counts <io file>: "<characters read> <bytes read from the disk>" of a process.
 read_counts() { awk '/^rchar:/ { c = $2 } /^read_bytes:/ { d = $2 } END { print c, d }' "$1"; }
+# sectors_read <diskstats file> <device...>: the sectors (of 512 bytes) read from those devices, by
+# their names in the diskstats table (the third column; the sixth holds the sectors read).
+sectors_read() {
+  local file=$1
+  shift
+  awk -v names=" $* " 'index(names, " " $3 " ") { sectors += $6 } END { printf "%.0f\n", sectors }' "$file"
+}
 # sha256_rate: bytes per second from openssl speed's sha256 line on standard input (one block
 # size, its figure in thousands of bytes).
 sha256_rate() { awk '/^sha256/ { sub(/k$/, "", $2); printf "%.0f\n", $2 * 1000 }'; }

@@ -19,6 +19,13 @@ printf 'Name:\tbash\nVmPeak:\t   10000 kB\nVmRSS:\t    4321 kB\nVmData:\t     10
 printf 'MemTotal:       16000000 kB\nDirty:              1234 kB\nWriteback:         4000000000 kB\nWritebackTmp:         99 kB\n' >"$work/meminfo"
 printf 'rchar: 98765432109\nwchar: 10\nsyscr: 5\nread_bytes: 4096\nwrite_bytes: 0\n' >"$work/io"
 printf '1 2 3 400 5 6\n' >"$work/columns"
+cat >"$work/diskstats" <<'SAMPLE'
+   7       0 loop0 5 0 80 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ 254       0 vda 110330 25191 4811018000 32223 103359 90200 13916424 234749 0 47916 290706 47048 90 4274872 15616 11791 8116
+ 254       1 vda1 110000 25000 4811000000 32000 103000 90000 13916000 234000 0 47000 290000 47000 90 4274000 15000 11000 8000
+   8      16 sdb 20 0 1000 4 0 0 0 0 0 4 4 0 0 0 0 0 0
+ 253       0 zram0 7 0 56 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+SAMPLE
 printf '/home/u/Documents/a b/x.txt\n/home/u/Documents/c.txt\n\n/home/u/Documents/z\n/home/u/Documents/y\n' >"$work/jdupes"
 cat >"$work/rdfind" <<'SAMPLE'
 # Automatically generated
@@ -68,6 +75,8 @@ cases() {
   resident_kib "$work/status"
   unwritten_kib "$work/meminfo"
   read_counts "$work/io"
+  sectors_read "$work/diskstats" vda sdb
+  sectors_read "$work/diskstats" sd
   sha256_rate <"$work/openssl"
   provided_names '^(installed|triggers-pending|triggers-awaited)$' <"$work/dpkg"
   console_median screenSortChange/0/iterations:8 <"$work/console"
@@ -106,6 +115,8 @@ met NOT MET met NOT MET
 4321
 4000001234
 98765432109 4096
+4811019000
+0
 2345678910
 awk, x-terminal
 mail-reader

@@ -1,5 +1,8 @@
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/MountBoundary.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,13 +18,19 @@ TEST(VolumeIdentity, NamesTheLabelElseTheMountPoint)
     EXPECT_EQ((VolumeIdentity{"Data", ""}.localTag(AppLanguage::english)), QStringLiteral("Local"));
 }
 
+// A chroot (as Debian's package builders build in) lists no mount that holds its root, so there the
+// type is unknown and the screens say "Local" alone; wherever the mount table lists the folder's
+// mount, its type is known.
 TEST(VolumeIdentityProbe, ReadsTheMountHoldingAFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const VolumeIdentity identity = VolumeIdentityProbe::probe(dir.path());
     EXPECT_FALSE(identity.name.isEmpty());
-    EXPECT_FALSE(identity.fileSystemType.isEmpty()) << "every mounted folder has a file-system type";
+    const auto listed = FreedesktopTrash::mountPointContaining(QFileInfo(dir.path()).canonicalFilePath().toStdString(),
+                                                               MountBoundary::liveMountPoints());
+    if (listed)
+        EXPECT_FALSE(identity.fileSystemType.isEmpty()) << "the mount table lists " << *listed << " holding the folder";
 
     const VolumeIdentity missing = VolumeIdentityProbe::probe(dir.path() + QStringLiteral("/does/not/exist"));
     EXPECT_FALSE(missing.name.isEmpty());

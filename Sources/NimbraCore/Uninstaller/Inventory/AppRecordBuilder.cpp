@@ -54,9 +54,11 @@ const QSet<QString>& desktopCorePackages()
     return names;
 }
 
+// A protected package ("Protected: yes", or dpkg's older "Important: yes") counts too: the
+// administrator helper refuses a plan that names one, so the user is never offered one.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
-    return package.essential || package.priority == QLatin1String("required")
+    return package.essential || package.isProtected || package.priority == QLatin1String("required")
         || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
 }
 
