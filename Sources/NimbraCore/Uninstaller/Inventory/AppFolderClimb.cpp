@@ -35,8 +35,10 @@ public:
     {
     }
 
-    // What the entry `name` of the open folder `folderFd` (at `path`) holds.
-    Holds entry(int folderFd, const FileURL& path, const std::string& name, unsigned char type, int depth)
+    // What the entry `name` of the open folder `folderFd` (at `path`) holds; with `namedOnly`, only
+    // a program something names counts.
+    Holds entry(int folderFd, const FileURL& path, const std::string& name, unsigned char type, int depth,
+                bool namedOnly = false)
     {
         if (left_ == 0)
             return Holds::untold;
@@ -44,6 +46,8 @@ public:
         const FileURL entryPath = path.appendingNative(name);
         if (depth == 0 && named_ && named_(entryPath))
             return Holds::program;
+        if (namedOnly)
+            return Holds::nothing;
         struct stat st {};
         if (type == DT_UNKNOWN || type == DT_REG) {
             if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -92,7 +96,8 @@ private:
 };
 
 // The entries of `folder` beside `wayDown` that hold another program; none when that cannot be told.
-std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const std::string& wayDown, Look& look)
+std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const std::string& wayDown, Look& look,
+                                                 bool namedOnly)
 {
     const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
@@ -103,7 +108,7 @@ std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const st
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == wayDown)
             continue;
-        const Holds held = look.entry(dir.get(), folder, names[i], types[i], 0);
+        const Holds held = look.entry(dir.get(), folder, names[i], types[i], 0, namedOnly);
         if (held == Holds::program)
             others.push_back(folder.appendingNative(names[i]));
         // Once another program is found, the climb stops whatever the rest holds.
@@ -137,7 +142,11 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start
     Look look(programs, named, limits);
     for (std::size_t level = way.size() - 1; level > 0; --level) {
         const FileURL& parent = way[level - 1];
-        const auto others = othersBeside(parent, way[level].lastComponentNative(), look);
+        // A program kept in a "bin" folder lies in an installation laid out as a prefix ("bin",
+        // "lib", "jbr" with its own bin/java beside it): what lies beside that bin is the same
+        // installation's unless something names it as a program of its own.
+        const bool prefixOfStart = level == way.size() - 1 && way[level].lastComponentNative() == "bin";
+        const auto others = othersBeside(parent, way[level].lastComponentNative(), look, prefixOfStart);
         if (!others)
             return Result{way[level], Stop{parent, {}}};
         if (!others->empty())

@@ -15,7 +15,9 @@
 // program), and each folder above it up to `top`, one after another, while nothing in it beside the
 // way down holds another program: a file that runs (ExecutableFile: ELF, "#!", an AppImage; in a
 // Wine prefix also any "*.exe"), or one the `named` rule names (a launcher's program, a command
-// link's target: NamedPrograms). A link in such a folder is only a name, never followed.
+// link's target: NamedPrograms). A link in such a folder is only a name, never followed. Where
+// `start` is a "bin" folder, the installation is laid out as a prefix (its runtime, "jbr/bin/java",
+// and its "lib" beside that bin), and only a program `named` names stops the first step up.
 //
 // Each entry beside the way down is looked through to its depth, within `Limits`: where a limit is
 // reached, or a folder cannot be read, what the folder holds cannot be told and the climb stops

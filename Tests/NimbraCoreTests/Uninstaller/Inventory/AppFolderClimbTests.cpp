@@ -107,6 +107,29 @@ TEST_F(AppFolderClimbTest, TheClimbStopsAtTheFirstFolderHoldingAnotherProgramAnd
 
 }
 
+// A program in a "bin" folder lies in an installation laid out as a prefix: the runtime and tools
+// it brings beside that bin ("jbr/bin/java", "lib/helper") are its own, so the climb goes on to the
+// installation's folder, and above it asks again as anywhere. Only a program something names as
+// its own stops it there.
+TEST_F(AppFolderClimbTest, AnInstallationLaidOutAsAPrefixIsTakenWithWhatLiesBesideItsBin)
+{
+    program("Vendor/IDE/bin/ide.sh", "#!/bin/sh\n");
+    program("Vendor/IDE/bin/fsnotifier");
+    program("Vendor/IDE/jbr/bin/java");
+    program("Vendor/IDE/lib/helper");
+    program("Vendor/Tool2/tool2");
+    auto result = climb("Vendor/IDE/bin", "Vendor");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->folder, fixture.url("Vendor/IDE"));
+    EXPECT_EQ(result->stopped, (Stop{fixture.url("Vendor"), {fixture.url("Vendor/Tool2")}}));
+
+    namedPaths.insert(fixture.url("Vendor/IDE/lib").path()); // a command link leads to lib/helper
+    result = climb("Vendor/IDE/bin", "Vendor");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->folder, fixture.url("Vendor/IDE/bin"));
+    EXPECT_EQ(result->stopped, (Stop{fixture.url("Vendor/IDE"), {fixture.url("Vendor/IDE/lib")}}));
+}
+
 // In a Wine prefix a Windows program is any "*.exe", whatever its mode; elsewhere such a file is
 // no program unless it runs.
 TEST_F(AppFolderClimbTest, InAWinePrefixAnyExeIsAProgram)
