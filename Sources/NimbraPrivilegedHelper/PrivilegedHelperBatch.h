@@ -5,6 +5,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
+#include "NimbraPrivilegedHelper/PrivilegedProgramFolderCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
@@ -227,6 +228,7 @@ private:
     PrivilegedTargetRemover remover_;
     PrivilegedLauncherCheck launchers_;
     PrivilegedLauncherProgram programs_;
+    PrivilegedProgramFolderCheck programFolders_;
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed
     std::set<std::string> userStops_;
