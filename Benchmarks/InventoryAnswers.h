@@ -24,7 +24,7 @@ inline QString optionalText(const std::optional<QString>& text)
 
 // What the reading of the launchers' programs found: the packages holding them, what keeps each
 // started program installed, the programs no shell finds, and of one installed by hand the file
-// that stays, its packaged folder, installer and prefix.
+// that stays, its packaged folder, the folder it shares with other programs, installer and prefix.
 inline void writeProgramReading(QTextStream& out, const InstalledAppRecord& app)
 {
     for (const InstalledAppRecord::ProgramPackage& package : app.programPackages)
@@ -43,6 +43,13 @@ inline void writeProgramReading(QTextStream& out, const InstalledAppRecord& app)
         out << "  kept " << app.keptProgram->file.path() << " | " << int(app.keptProgram->reason) << "\n";
     if (app.packagedFolder)
         out << "  packaged folder " << app.packagedFolder->folder.path() << " | " << app.packagedFolder->package << "\n";
+    if (app.sharedFolder) {
+        out << "  shared folder " << app.sharedFolder->folder.path() << " | " << app.sharedFolder->own.path() << " | "
+            << (app.sharedFolder->ownStays ? "stays" : "goes");
+        for (const FileURL& other : app.sharedFolder->others)
+            out << " | " << other.path();
+        out << "\n";
+    }
     if (app.installedBy)
         out << "  installed by " << int(app.installedBy->kind) << " " << app.installedBy->account << "\n";
     if (app.winePrefix)
