@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -44,8 +45,13 @@ void addLinkTargets(const FileURL& folder, std::vector<QString>& targets)
 
 NamedPrograms NamedPrograms::read(const PlatformLocations& locations, const FileURL& systemRoot)
 {
+    return read(LauncherTargets::read(locations, systemRoot), locations, systemRoot);
+}
+
+NamedPrograms NamedPrograms::read(LauncherTargets launchers, const PlatformLocations& locations, const FileURL& systemRoot)
+{
     NamedPrograms named;
-    named.launchers_ = LauncherTargets::read(locations, systemRoot);
+    named.launchers_ = std::move(launchers);
     for (const FileURL& folder : locations.programFolders(systemRoot))
         addLinkTargets(folder, named.linkTargets_);
     std::sort(named.linkTargets_.begin(), named.linkTargets_.end());
