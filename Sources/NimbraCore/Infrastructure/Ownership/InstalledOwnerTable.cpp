@@ -780,6 +780,20 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
                                               const std::vector<InstalledAppRecord>& allApps, bool countsSandboxed) const
 {
     const QSet<QString> own = departingKeysOf(app);
+    QString key;
+    const Others others{
+        own,
+        [&](std::size_t index) -> const QString& { return key = ownerKey(allApps[index]); },
+        [&](std::size_t index) { return LeftoverMatchingRules::answersTo(allApps[index], name); },
+    };
+    return isAnsweredByAnother(name, app, allApps, others, countsSandboxed);
+}
+
+bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                              const std::vector<InstalledAppRecord>& allApps, const Others& others,
+                                              bool countsSandboxed) const
+{
+    const QSet<QString>& own = others.departingKeys;
     const auto byAnotherOwner = [&](const Owner* owner) {
         return !own.contains(owner->key()) && (countsSandboxed || owner->kind != Kind::flatpak);
     };
@@ -792,13 +806,16 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
     });
     if (sharedWithAnother)
         return true;
-    return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(ownerKey(other)))
-            return false;
+    for (std::size_t index = 0; index < allApps.size(); ++index) {
+        const InstalledAppRecord& other = allApps[index];
+        if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(others.ownerKey(index)))
+            continue;
         if (!countsSandboxed && other.owner.kind == AppInstallOwner::Kind::flatpak)
-            return false;
-        return LeftoverMatchingRules::answersTo(other, name);
-    });
+            continue;
+        if (others.answersTo(index))
+            return true;
+    }
+    return false;
 }
 
 QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) const

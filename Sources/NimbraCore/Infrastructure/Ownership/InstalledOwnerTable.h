@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,6 +126,17 @@ public:
     [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
                                            const std::vector<InstalledAppRecord>& allApps,
                                            bool countsSandboxed = true) const;
+    // What isAnsweredByAnother asks of the application and the other records, told by a caller
+    // that asks it of many names (LeftoverSearchNames): departingKeysOf(app), the ownerKey of
+    // allApps[index], and whether allApps[index] answers to the name (LeftoverMatchingRules::answersTo).
+    struct Others {
+        const QSet<QString>& departingKeys;
+        std::function<const QString&(std::size_t index)> ownerKey;
+        std::function<bool(std::size_t index)> answersTo;
+    };
+    [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                           const std::vector<InstalledAppRecord>& allApps, const Others& others,
+                                           bool countsSandboxed) const;
     // The identifiers the application's own files declare besides its launchers' ids: the ids of
     // the metainfo files of its packages (com.example.clipnote of a package "clipnote").
     [[nodiscard]] QStringList declaredIDs(const InstalledAppRecord& app) const;

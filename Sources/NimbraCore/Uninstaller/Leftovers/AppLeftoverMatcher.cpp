@@ -179,15 +179,17 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& 
                                                       const InstalledOwnerTable& owners, QStringList& warnings) const
 {
     Hits hits = startHits(app);
-    walk(app, allApps, owners, hits, warnings);
-    recordHomeFolders(app, allApps, owners, hits);
+    // What the rules work out of the application and the others for every name, once for all.
+    const LeftoverSearchNames names(app, allApps, owners);
+    walk(names, hits, warnings);
+    recordHomeFolders(names, hits);
     recordLauncherIcons(app, owners, hits);
     return hits;
 }
 
-void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                           const InstalledOwnerTable& owners, Hits& hits) const
+void AppLeftoverMatcher::recordHomeFolders(const LeftoverSearchNames& search, Hits& hits) const
 {
+    const InstalledAppRecord& app = search.app();
     const QStringList names = LeftoverMatchingRules::homeFolderNames(app);
     if (names.isEmpty())
         return;
@@ -199,7 +201,7 @@ void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const 
         const QString name = names.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
         struct stat st {};
         if (!names.contains(name) || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || !LeftoverMatchingRules::isIdentityMatch(name, app, allApps, owners))
+            || !LeftoverMatchingRules::isIdentityMatch(name, search))
             continue;
         record(hits, {folder, QStringLiteral("Home"), MatchKind::bundleID, AppComponentCategory::userConfig, false, true,
                       false, false, std::nullopt, QString::fromLatin1(LeftoverMatchingRules::programFolderNote)});
@@ -228,9 +230,9 @@ void AppLeftoverMatcher::record(Hits& hits, Hit hit)
     }
 }
 
-void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const
+void AppLeftoverMatcher::walk(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const
 {
+    const InstalledAppRecord& app = search.app();
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
         // A base folder the safety rules refuse is named, as the cleaners name it; nothing in it is
@@ -245,7 +247,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
             continue;
         for (const std::string& name : *names) {
             const FileURL entry = url.appendingNative(name);
-            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, app, allApps, owners);
+            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, search);
             if (!verdict)
                 continue;
             record(hits, {entry, rawValue(folder), verdict->kind, componentCategory(folder), verdict->isSharedLocked,
@@ -253,7 +255,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
                           std::nullopt, verdict->note});
         }
         if (holdsVendorFolders(folder))
-            walkVendorFolders(folder, url, app, allApps, hits, warnings);
+            walkVendorFolders(folder, url, app, search.allApps(), hits, warnings);
     }
 }
 
@@ -354,13 +356,22 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
     const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, locations_);
     if (!hits.list.empty())
         warnings += evidence.unheard;
+    // One guard for each context the hits need, made once: a guard holds no state between paths.
+    std::optional<SafetyPolicyGuard> guards[2];
+    const auto guardFor = [&](bool admin) -> const SafetyPolicyGuard& {
+        std::optional<SafetyPolicyGuard>& guard = guards[admin ? 1 : 0];
+        if (!guard) {
+            const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
+                                       : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
+                                                                                LeftoverMatchingRules::homeFolderNames(app));
+            guard.emplace(context, locations_.home(), systemRoot_, QSet<QString>());
+        }
+        return *guard;
+    };
     for (const Hit& hit : hits.list) {
         if (stopped())
             break;
-        const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
-                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
-                                                                                        LeftoverMatchingRules::homeFolderNames(app));
-        const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
+        const SafetyPolicyGuard& guard = guardFor(hit.requiresAdmin);
         try {
             (void)guard.resolve(hit.url);
         } catch (const SafetyViolationError& refusal) {

@@ -9,6 +9,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppInspectionResult.h"
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverSearchNames.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
@@ -97,15 +98,13 @@ private:
     [[nodiscard]] Hits homeHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                 const InstalledOwnerTable& owners, QStringList& warnings) const;
     [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
-    void walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    void walk(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const;
     void walkVendorFolders(LeftoverFolder folder, const FileURL& url, const InstalledAppRecord& app,
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
     void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                  const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
     // The application's own dot-folders in the home folder (~/.claws-mail), by its exact identities.
-    void recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                           const InstalledOwnerTable& owners, Hits& hits) const;
+    void recordHomeFolders(const LeftoverSearchNames& search, Hits& hits) const;
     // The files of the launcher's own icon, which go with the launcher.
     void recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const;
     [[nodiscard]] QStringList recordReceiptHits(const InstalledAppRecord& app,
