@@ -114,7 +114,7 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     if (app.isProtected || stop.stop_requested())
         return search;
     const auto owners = ownerTable();
-    const Hits hits = homeHits(app, allApps, *owners, search.warnings);
+    const Hits hits = homeHits(LeftoverSearchNames(app, allApps, *owners), search.warnings);
     search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
@@ -148,10 +148,12 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     if (app.isProtected || stop.stop_requested())
         return result;
     const auto owners = ownerTable();
-    Hits hits = homeHits(app, allApps, *owners, result.warnings);
+    // What the rules work out of the application and the others for every name, once for all.
+    const LeftoverSearchNames names(app, allApps, *owners);
+    Hits hits = homeHits(names, result.warnings);
     if (stop.stop_requested())
         return result;
-    recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
+    recordRuleAndSystemHits(names, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
@@ -174,16 +176,12 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::startHits(const InstalledAppRecord&
     return hits;
 }
 
-AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& app,
-                                                      const std::vector<InstalledAppRecord>& allApps,
-                                                      const InstalledOwnerTable& owners, QStringList& warnings) const
+AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const LeftoverSearchNames& search, QStringList& warnings) const
 {
-    Hits hits = startHits(app);
-    // What the rules work out of the application and the others for every name, once for all.
-    const LeftoverSearchNames names(app, allApps, owners);
-    walk(names, hits, warnings);
-    recordHomeFolders(names, hits);
-    recordLauncherIcons(app, owners, hits);
+    Hits hits = startHits(search.app());
+    walk(search, hits, warnings);
+    recordHomeFolders(search, hits);
+    recordLauncherIcons(search.app(), search.owners(), hits);
     return hits;
 }
 
@@ -292,12 +290,11 @@ void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL&
     }
 }
 
-void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
-                                                 const std::vector<InstalledAppRecord>& allApps,
-                                                 const InstalledOwnerTable& owners, Hits& hits,
-                                                 QStringList& warnings) const
+void AppLeftoverMatcher::recordRuleAndSystemHits(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const
 {
-    for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_, owners)) {
+    const InstalledAppRecord& app = search.app();
+    const std::vector<InstalledAppRecord>& allApps = search.allApps();
+    for (const auto& rule : KnownAppComponentRules::hits(search, locations_)) {
         if (liesInRefusedBaseFolder(rule.url, locations_))
             continue; // named by the walk
         const bool review = rule.safety == SafetyLevel::caution;

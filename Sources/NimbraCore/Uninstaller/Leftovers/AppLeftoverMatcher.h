@@ -95,14 +95,12 @@ private:
     [[nodiscard]] Hits startHits(const InstalledAppRecord& app) const;
     // What the home folders and the launcher's own icon hold of the application: the search both
     // the quick leftover list and the full inspection begin with.
-    [[nodiscard]] Hits homeHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                const InstalledOwnerTable& owners, QStringList& warnings) const;
+    [[nodiscard]] Hits homeHits(const LeftoverSearchNames& search, QStringList& warnings) const;
     [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
     void walk(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const;
     void walkVendorFolders(LeftoverFolder folder, const FileURL& url, const InstalledAppRecord& app,
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
-    void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                 const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    void recordRuleAndSystemHits(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const;
     // The application's own dot-folders in the home folder (~/.claws-mail), by its exact identities.
     void recordHomeFolders(const LeftoverSearchNames& search, Hits& hits) const;
     // The files of the launcher's own icon, which go with the launcher.
