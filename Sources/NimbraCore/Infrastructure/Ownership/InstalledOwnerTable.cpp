@@ -220,24 +220,24 @@ class ListPass : public DpkgDatabase::ListVisitor {
 public:
     ListPass(const ListPassContext& context, ListFindings& findings) : c_(context), out_(findings) {}
 
-    void run(const QString&, QByteArrayView run, bool last) override
+    void run(const QString& listName, QByteArrayView run, bool last) override
     {
         if (!c_.keepsLists)
             return;
-        if (last && text_.empty())
+        if (atListStart_)
+            startList(listName);
+        if (last && text_.empty() && !cut_)
             wholeList_ = run;
-        else
+        else if (namedByLauncher_)
             text_.append(run.data(), size_t(run.size()));
+        else
+            cut_ = true;
     }
 
     void line(const QString& listName, QByteArrayView line) override
     {
-        if (atListStart_) {
-            atListStart_ = false;
-            current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
-            currentLoginItems_ = nullptr;
-            namesEntry_ = false;
-        }
+        if (atListStart_)
+            startList(listName);
         const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
@@ -293,14 +293,24 @@ public:
     {
         if (read)
             out_.readLists.insert(listName);
-        if (read && c_.keepsLists && (namesEntry_ || c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0))))
+        if (read && c_.keepsLists && !cut_ && (namesEntry_ || namedByLauncher_))
             out_.kept.insert(listName, text_.empty() ? wholeList_.toByteArray() : QByteArray(text_.data(), qsizetype(text_.size())));
         text_.clear();
         wholeList_ = {};
+        cut_ = false;
         atListStart_ = true;
     }
 
 private:
+    void startList(const QString& listName)
+    {
+        atListStart_ = false;
+        current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
+        currentLoginItems_ = nullptr;
+        namesEntry_ = false;
+        namedByLauncher_ = c_.keepsLists && c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0));
+    }
+
     const ListPassContext& c_;
     ListFindings& out_;
     bool atListStart_ = true;
@@ -309,6 +319,11 @@ private:
     std::string text_;
     QByteArrayView wholeList_;
     bool namesEntry_ = false;
+    // A list that comes in more than one run is copied only for a package a launcher names: an
+    // icon theme's megabytes are not, and a list left uncopied is not kept (cut_); the inventory
+    // reads such a list itself should it measure it.
+    bool namedByLauncher_ = false;
+    bool cut_ = false;
     WatchedFolders::Found found_;
 };
 

@@ -62,9 +62,11 @@ public:
     // missing dpkg database is no warning (a system without dpkg has no packages). With the
     // launchers the caller reads (DesktopLaunchers::read), asked for once dpkg's status is read so
     // that they may be read meanwhile, a packaged launcher among them is not read again. With
-    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those
-    // naming a desktop entry, and those of the packages named like a launcher's id or program
-    // (AppRecordBuilder takes vim's package for vim-common's vim.desktop).
+    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those of
+    // the packages named like a launcher's id or program (AppRecordBuilder takes vim's package for
+    // vim-common's vim.desktop), and the others naming a desktop entry that the reader gives whole
+    // in one run (PackageListReader: a quarter of a megabyte); the inventory reads itself a list it
+    // is not given.
     using Launchers = std::function<const std::vector<DesktopLaunchers::Launcher>&()>;
     [[nodiscard]] static InstalledOwnerTable read(const PlatformLocations& locations, const FileURL& systemRoot,
                                                   QStringList& warnings, const Launchers& launchers = {},

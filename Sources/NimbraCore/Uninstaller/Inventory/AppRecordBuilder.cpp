@@ -1,4 +1,5 @@
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
 
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -334,7 +335,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
     LauncherReading reading{*entry, std::nullopt, std::nullopt};
-    draft.owner = ownerOf(found, reading, program, draft.sharedFolder);
+    draft.owner = ownerOf(found, reading, draft.sharedFolder);
     if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, reading, program);
         draft.packagedFolder = takePackagedFolder(draft.owner);
@@ -365,7 +366,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     return draft;
 }
 
-AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, LauncherReading& reading, const QString& program,
+AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
     const DesktopEntry& entry = reading.entry;
@@ -385,7 +386,7 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, Launch
     case Source::system:
     case Source::localSystem:
         if (const auto owning = context_.owners->packageListing(found.dpkgPath))
-            return {Kind::debianPackage, applicationPackage(*owning, program, found.id), true, {}, {}};
+            return {Kind::debianPackage, applicationPackage(*owning, entry, found.id), true, {}, {}};
         break;
     case Source::user: break;
     }
@@ -400,19 +401,15 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, Launch
     return owner;
 }
 
-QString AppRecordBuilder::applicationPackage(const QString& listName, const QString& program, const QString& id) const
+QString AppRecordBuilder::applicationPackage(const QString& listName, const DesktopEntry& entry, const QString& id) const
 {
     const auto launcherPackage = context_.owners->package(listName);
     if (!launcherPackage)
         return listName;
-    for (const QString& candidate : {LeftoverMatchingRules::programName(lastBundleComponent(program)), id.toLower()}) {
-        if (candidate.isEmpty() || candidate == launcherPackage->name)
-            continue;
-        const auto named = context_.owners->packageNamed(candidate);
-        if (named && named->sourceName() == launcherPackage->sourceName())
-            return named->listName();
-    }
-    return listName;
+    // The administrator helper asks the same rule which package a launcher stands for.
+    const DpkgPackage application = LauncherApplicationPackage::of(
+        *launcherPackage, entry, id, [this](const QString& name) { return context_.owners->packageNamed(name); });
+    return application.name == launcherPackage->name ? listName : application.listName();
 }
 
 void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& reading, const QString& program) const

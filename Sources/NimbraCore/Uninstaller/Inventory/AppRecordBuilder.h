@@ -121,7 +121,7 @@ private:
     [[nodiscard]] const HandInstalledProgram::Handed& handedOf(LauncherReading& reading) const;
     // What installed the entry; `shared` receives what stays of the folder an application installed
     // by hand was installed in (installedFilesOf).
-    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, LauncherReading& reading, const QString& program,
+    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const;
@@ -155,9 +155,10 @@ private:
     // not reached through a link) that lead to one of `files` or into it: once those went they
     // would lead nowhere, so they are the application's too. In the folders' order, by name.
     [[nodiscard]] std::vector<FileURL> programLinksTo(const std::vector<FileURL>& files) const;
-    // The package a launcher of `listName` stands for: a package of the same source named after
-    // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
-    [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // The package a launcher of `listName` stands for (LauncherApplicationPackage): a package of the
+    // same source named after the launcher's program or id (vim-common's vim.desktop is the package
+    // vim's), else itself.
+    [[nodiscard]] QString applicationPackage(const QString& listName, const DesktopEntry& entry, const QString& id) const;
     // What describe() learns of a launcher installed by hand past its owner: the Windows program
     // Wine starts (its folder in the prefix is the application's), the program installed by hand
     // it starts through a tool (HandInstalledProgram: the tool names no shortcut), else the
