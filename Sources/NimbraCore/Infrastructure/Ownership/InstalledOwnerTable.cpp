@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
@@ -559,11 +560,12 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     {
         std::atomic<size_t> nextPiece{0};
         const auto passOver = [&] {
+            PackageListReader reader(DpkgDatabase::listSizeLimit);
             for (size_t piece = nextPiece++; piece < pieces; piece = nextPiece++) {
                 const auto first = names.begin() + std::ptrdiff_t(std::min(names.size(), piece * listsPerPassPiece));
                 const auto last = names.begin() + std::ptrdiff_t(std::min(names.size(), (piece + 1) * listsPerPassPiece));
                 ListPass pass(context, findings[piece]);
-                database.forEachList(std::vector<std::string>(first, last), findings[piece].warnings, pass);
+                database.forEachList(std::vector<std::string>(first, last), findings[piece].warnings, pass, reader);
             }
         };
         std::vector<std::jthread> threads;

@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,8 +54,17 @@ NamedPrograms NamedPrograms::read(LauncherTargets launchers, const PlatformLocat
 {
     NamedPrograms named;
     named.launchers_ = std::move(launchers);
-    for (const FileURL& folder : locations.programFolders(systemRoot))
+    // A folder the search path names twice (/bin, a link to /usr/bin) leads its links where it did
+    // the first time: it is listed once.
+    std::vector<QString> listed;
+    for (const FileURL& folder : locations.programFolders(systemRoot)) {
+        const std::optional<QString> linkFree = linkFreeProgramPath(folder);
+        if (linkFree && std::find(listed.begin(), listed.end(), *linkFree) != listed.end())
+            continue;
+        if (linkFree)
+            listed.push_back(*linkFree);
         addLinkTargets(folder, named.linkTargets_);
+    }
     std::sort(named.linkTargets_.begin(), named.linkTargets_.end());
     named.linkTargets_.erase(std::unique(named.linkTargets_.begin(), named.linkTargets_.end()), named.linkTargets_.end());
     return named;

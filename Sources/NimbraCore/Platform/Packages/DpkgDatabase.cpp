@@ -22,7 +22,6 @@
 namespace {
 
 constexpr qint64 statusSizeLimit = qint64(256) << 20;
-constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
 // A piece of the status parsed on a thread of its own: smaller ones cost more than they save.
 constexpr size_t statusBytesPerThread = size_t(512) << 10;
 constexpr size_t statusThreads = 4;
@@ -341,7 +340,7 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatusStanzas(QByteArrayView text, Q
 
 std::optional<std::vector<std::string>> DpkgDatabase::fileList(const DpkgPackage& package, int* error) const
 {
-    const auto text = BoundedFileReader::read(listFile(package.listName()), dpkgListSizeLimit, error);
+    const auto text = BoundedFileReader::read(listFile(package.listName()), listSizeLimit, error);
     if (!text)
         return std::nullopt;
     return parseFileList(*text);
@@ -396,9 +395,16 @@ void DpkgDatabase::forEachList(QStringList& warnings, ListVisitor& visitor) cons
 void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const
 {
     // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
-    // fixed buffer, and no path is copied. Each is opened in the folder, opened once, rather than
-    // by its whole path; should the folder not open, each list fails by its path as it would.
-    PackageListReader reader(dpkgListSizeLimit);
+    // fixed buffer, and no path is copied.
+    PackageListReader reader(listSizeLimit);
+    forEachList(listFileNames, warnings, visitor, reader);
+}
+
+void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor,
+                               PackageListReader& reader) const
+{
+    // Each list is opened in the folder, opened once, rather than by its whole path; should the
+    // folder not open, each list fails by its path as it would.
     const OwnedDescriptor folder(::open(infoFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const RegularFile::Opener opener;
     for (const std::string& name : listFileNames) {

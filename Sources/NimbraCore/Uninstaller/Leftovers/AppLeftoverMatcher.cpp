@@ -353,7 +353,9 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
     const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, locations_);
     if (!hits.list.empty())
         warnings += evidence.unheard;
-    // One guard for each context the hits need, made once: a guard holds no state between paths.
+    // One guard for each context the hits need, made once: a guard holds no state between paths. It
+    // judges them by the places the search walked (as the orphan search and the uninstall build
+    // theirs), rather than finding the home's places again for each application.
     std::optional<SafetyPolicyGuard> guards[2];
     const auto guardFor = [&](bool admin) -> const SafetyPolicyGuard& {
         std::optional<SafetyPolicyGuard>& guard = guards[admin ? 1 : 0];
@@ -361,7 +363,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
             const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
                                        : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
                                                                                 LeftoverMatchingRules::homeFolderNames(app));
-            guard.emplace(context, locations_.home(), systemRoot_, QSet<QString>());
+            guard.emplace(context, locations_, systemRoot_, QSet<QString>());
         }
         return *guard;
     };
