@@ -88,7 +88,7 @@ inline void writeItem(QTextStream& out, const AppLeftoverItem& item)
         << " | " << rawValue(item.safety) << " | " << (item.isSelectedByDefault ? "selected" : "-") << " | "
         << (item.isSharedLocked ? "locked" : "-") << " | " << (item.requiresAdmin ? "admin" : "-") << " | "
         << optionalText(item.pkgReceiptID) << " | " << optionalText(item.note) << " | "
-        << (item.identity ? "identified" : "-") << "\n";
+        << (item.identity ? "identified" : "-") << " | " << item.commandsStartingProgram.join(u',') << "\n";
 }
 
 inline void writeInspection(QTextStream& out, const AppInspectionResult& result)

@@ -605,8 +605,10 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         const bool known = recorded != packages_.constEnd() && !recorded->name.isEmpty();
         const QString name = known ? recorded->name : it.key().section(QLatin1Char(':'), 0, 0);
         Owner owner{Kind::debianPackage, name, known ? recorded->sourceName() : name, {}, !it->entries.empty(), {}, false};
-        if (!it->names.isEmpty())
+        if (!it->names.isEmpty()) {
             commandsByKey_.insert(owner.key(), it->names);
+            commandLists_.insert(it.key());
+        }
         for (const QString& command : std::as_const(it->names))
             commandListers_[command].append(it.key());
         owner.names = it->names;
@@ -847,6 +849,13 @@ QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) cons
         }
     }
     return ids;
+}
+
+bool InstalledOwnerTable::namesNoCommand(const QString& listName) const
+{
+    // The pass looks at the paths of the lists of installed packages only, while the status reads.
+    const bool looked = !statusRead_ || packages_.contains(listName);
+    return looked && readLists_.contains(listName) && !commandLists_.contains(listName);
 }
 
 bool InstalledOwnerTable::describesCurrentStatus() const

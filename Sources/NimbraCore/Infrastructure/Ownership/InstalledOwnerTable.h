@@ -174,6 +174,10 @@ public:
     [[nodiscard]] bool describesCurrentStatus() const;
     // The list of that listName was read to its end.
     [[nodiscard]] bool hasReadList(const QString& listName) const { return readLists_.contains(listName); }
+    // The list of that listName, an installed package's (any package's, the status being unreadable),
+    // was read to its end and names no command directly in a folder of the search path (a
+    // library's); false where the pass cannot tell.
+    [[nodiscard]] bool namesNoCommand(const QString& listName) const;
     // Every package that lists each path below /etc (folders included), by path, the listNames in
     // the order of info/, as DpkgDatabase::listersBelow gives them.
     [[nodiscard]] const std::unordered_map<std::string, QStringList>& etcListers() const { return etcListers_; }
@@ -204,6 +208,7 @@ private:
     QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     QHash<QString, QStringList> commandListers_;  // the listNames putting each command on the search path
+    QSet<QString> commandLists_;                  // the listNames putting a command on the search path
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;
