@@ -145,7 +145,10 @@ InstalledAppRows InstalledAppScanner::listRows() const
     // table keeps the lists the records measure.
     auto read = std::make_shared<std::vector<DesktopLaunchers::Launcher>>();
     std::vector<DesktopLaunchers::Launcher>& launchers = *read;
-    std::jthread launcherReading([&] { launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings); });
+    // Of the translations, only the locale's, the one the rows' names are read in.
+    std::jthread launcherReading([&] {
+        launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings, DesktopEntry::Keys::unlocalized, locale_);
+    });
     const auto readLaunchers = [&]() -> const std::vector<DesktopLaunchers::Launcher>& {
         if (launcherReading.joinable())
             launcherReading.join();
