@@ -1,5 +1,5 @@
 // Listing the installed applications as the Applications screen does on its first visit in a
-// process, on a desktop of real size (DesktopSystemFixture.h: 2,300 packages, 85 applications, apt's
+// process, on a desktop of real size (DesktopSystemFixture.h: 2,190 packages, 90 applications, apt's
 // lists of 61,600 records right after "apt-get update"), and the full leftover search of every
 // application after it. A new scanner each round, so that the lists and dpkg's records are read
 // afresh, as in a new process.
@@ -8,13 +8,16 @@
 //   AppInventoryBenchmark --list ROOT      one listing of the system at ROOT ("/" is this machine, with
 //                                          the user's home and environment; any other root has its
 //                                          home in ROOT/home); prints the wall and CPU milliseconds
-//                                          of its rows and then of their measuring (sizes, packages
-//                                          only an application needs, origins), each on its own
+//                                          and the page faults of its rows, of their measuring (sizes,
+//                                          packages only an application needs, origins), of every
+//                                          application's leftover search and of the search for gone
+//                                          applications' leftovers, each on its own, then of them all
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
 // installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
 // shows first) and installedAppFigures their measuring alone.
-// Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU figure
+// Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build, and all of --list
+// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU. The CPU figure
 // counts every thread of the process and no child process (apt's settings come from the root's
 // configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
 // the lists, more than the listing keeps (the installed packages' only).
@@ -147,16 +150,27 @@ std::int64_t cpuNanoseconds()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// Wall and CPU milliseconds since it was made.
+// The page faults the process took: memory touched the first time. On a virtual machine each can
+// cost ten microseconds and more, so that a first listing's memory is a good part of its CPU time.
+long pageFaults()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Wall and CPU milliseconds, and page faults, since it was made.
 struct Stopwatch {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::int64_t cpuStart = cpuNanoseconds();
+    long faultsStart = pageFaults();
 
     [[nodiscard]] std::string lap() const
     {
         const std::int64_t cpu = cpuNanoseconds() - cpuStart;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wallStart).count();
-        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU";
+        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU, "
+            + std::to_string(pageFaults() - faultsStart) + " page faults";
     }
 };
 
