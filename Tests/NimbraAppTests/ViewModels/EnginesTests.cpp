@@ -1,6 +1,7 @@
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
@@ -136,6 +137,37 @@ TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
         EXPECT_FALSE(FixtureHome::exists(candidate.url));
     }
     EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+}
+
+// Services built for a home move what they remove into that home's Trash, whichever home the
+// process itself was started with: a cleaned cache and a removed orphaned leftover alike.
+TEST_F(LiveEnginesTest, LiveServicesMoveIntoTheTrashOfTheirHome)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    const FileURL leftover = fixture.file("home/.config/org.example.Gone/state.ini", 200).deletingLastComponent();
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    const auto services = CleanerServices::live(options);
+    const auto caches = stepNamed(services.scanSteps, "appCaches").runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
+    ASSERT_FALSE(caches.summaries.empty());
+    ASSERT_EQ(summaryNamesOf(caches.summaries[0]), QStringList{"com.example.app"});
+
+    const auto cleaned = services.cleanItem(caches.summaries[0].candidates[0], CleanupOptions{false, {}, HostActions::inert(), {}, {}});
+    ASSERT_EQ(cleaned.size(), 1u);
+    EXPECT_EQ(cleaned[0].status, OutcomeStatus::succeeded) << cleaned[0].message.value_or("").toStdString();
+    AppLeftoverItem orphan(QUuid::createUuid(), leftover, QStringLiteral("Gone"), QStringLiteral(".config"), 4096,
+                           LeftoverMatchKind::bundleID, std::nullopt, SafetyLevel::safe, true, false, false, std::nullopt,
+                           std::nullopt);
+    const auto removed = services.removeOrphanedLeftovers({orphan}, false, RunningAppsSnapshot::empty(), {});
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].status, OutcomeStatus::succeeded) << removed[0].message.value_or("").toStdString();
+
+    for (const char* name : {"com.example.app", "org.example.Gone"}) {
+        EXPECT_TRUE(FixtureHome::exists(home.appending(QStringLiteral(".local/share/Trash/files/") + QLatin1String(name)))) << name;
+        EXPECT_TRUE(FixtureHome::exists(home.appending(QStringLiteral(".local/share/Trash/info/") + QLatin1String(name)
+                                                       + QStringLiteral(".trashinfo"))))
+            << name;
+    }
 }
 
 TEST(Engines, TwelveStepsInTheirFixedOrder)

@@ -89,4 +89,8 @@ OutcomeStatus statusOf(const std::exception& error);
 // The user's freedesktop Trash, as the running system provides it.
 const TrashFunction& systemTrash();
 
+// The freedesktop Trash of the given home, for engines built for that home: what they move goes to
+// its Trash, not to that of whichever home the process was started with.
+[[nodiscard]] TrashFunction trashOf(const FileURL& home);
+
 } // namespace GuardedRemoval
