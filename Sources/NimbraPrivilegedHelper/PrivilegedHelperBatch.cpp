@@ -62,7 +62,8 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
       cancelRequested_(std::move(cancelRequested)),
       remover_(environment.systemRoot, environment.trustedOwner,
                [this](const std::string& systemPath) { return ownersOf(systemPath); }),
-      launchers_(environment.systemRoot), programs_(environment.systemRoot, environment.trustedOwner)
+      launchers_(environment.systemRoot), programs_(environment.systemRoot, environment.trustedOwner),
+      programFolders_(environment.systemRoot)
 {
 }
 
@@ -139,6 +140,8 @@ std::optional<std::string> PrivilegedHelperBatch::partsRefusal(const PrivilegedU
             continue;
         const std::string& path = line.fields[0];
         std::optional<std::string> reason = systemLauncherRefusal(path);
+        if (!reason)
+            reason = programFolders_.refusal(path);
         if (!reason) {
             const auto found = remover_.check(line.fields);
             if (found && found->kind == RemovalKind::ownedByPackages)
@@ -156,6 +159,8 @@ void PrivilegedHelperBatch::removeTarget(const Line& line)
 {
     const std::string& path = line.fields[0];
     if (auto refusal = systemLauncherRefusal(path))
+        return report(skip, line.index, *refusal);
+    if (auto refusal = programFolders_.refusal(path))
         return report(skip, line.index, *refusal);
     const auto result = remover_.remove(line.fields, [&] { stopUnitOf(path); });
     if (result.freedBytes > 0)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
+#include "NimbraPrivilegedHelper/PrivilegedProgramFolderCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
 
@@ -30,8 +32,10 @@
 //
 // Debian packages the user approved to go with the application (REMOVE_WITH, REMOVE_PROGRAM) go in
 // that same run: those that install the application's launchers, each checked as the application's
-// own launcher line is, those that hold the program its launchers start, and those apt removes
-// along with them. A package holding the program goes only while the program is one a launcher of
+// own launcher line is and each a launcher the user side makes part of the application (the
+// application's package is the one that installs it, or one built from the same source named
+// after the program it runs or its id: LauncherApplicationPackage), those that hold the program its
+// launchers start, and those apt removes along with them. A package holding the program goes only while the program is one a launcher of
 // the application starts, as the helper finds it itself (PrivilegedLauncherProgram) from the
 // launcher the line names and those the application's package and its launchers' packages
 // install, leaving out a launcher whose program only runs a file of those packages or is handed a
@@ -41,9 +45,9 @@
 // no other, and install nothing; otherwise nothing is removed and every line says why.
 //
 // Before anything is done, a manifest whose package lines (REMOVE_PACKAGE, REMOVE_WITH,
-// REMOVE_PROGRAM) name a package of the base system, or whose program's package is not as above,
-// is refused whole: a plan the user side writes never names one, and apt would take most of them
-// without a word.
+// REMOVE_PROGRAM) name a package of the base system, whose launcher's package installs another
+// application's launcher, or whose program's package is not as above, is refused whole: a plan the
+// user side writes never names one, and apt would take most of them without a word.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
@@ -58,6 +62,10 @@ public:
     static constexpr const char* anotherApplicationsMessage =
         "The program is another application's: its package installs launchers of its own.";
     static constexpr const char* unknownLaunchersMessage = "Cannot tell whether the package installs launchers of its own.";
+    // A package approved for the launcher it installs, where that launcher is not the application's.
+    static constexpr const char* otherApplicationsLauncherMessage =
+        "Its launcher belongs to another application, not to the one being uninstalled.";
+    static constexpr const char* unknownApplicationMessage = "Cannot tell which application its launcher belongs to.";
     static constexpr const char* baseSystemMessage =
         "It belongs to the base system (essential, required, important or protected), which is never removed.";
     static constexpr const char* unknownBaseSystemMessage = "Cannot tell whether it belongs to the base system: dpkg's status could not be read.";
@@ -99,6 +107,20 @@ private:
     // naming it; none when each may.
     [[nodiscard]] std::optional<std::string> packagesRefusal(const PrivilegedUninstallManifest& manifest) const;
     [[nodiscard]] std::optional<std::string> baseSystemRefusal(const PrivilegedUninstallManifest& manifest) const;
+    // Why a package approved for the launcher it installs may not go with the application of a
+    // REMOVE_PACKAGE line (otherApplicationRefusal), naming it; none when each may, and for a
+    // package gone already or one that does not install its launcher (its application's lines
+    // answer for it).
+    [[nodiscard]] std::optional<std::string> launchersRefusal(const PrivilegedUninstallManifest& manifest) const;
+    // Why the launcher the package installs is not one of the application's (the package the
+    // REMOVE_PACKAGE line names): as the user side makes an application of launchers
+    // (LauncherApplicationPackage), read from dpkg's status and the launcher as root keeps it.
+    [[nodiscard]] std::optional<std::string> otherApplicationRefusal(const std::string& application, const Alongside& package,
+                                                                     const std::optional<std::vector<DpkgPackage>>& status) const;
+    // Whether a package is approved for the launcher it installs.
+    [[nodiscard]] static bool approvesLauncherPackage(const std::vector<Alongside>& alongside);
+    // dpkg's status as dpkg keeps it below the system root; none when it cannot be read.
+    [[nodiscard]] std::optional<std::vector<DpkgPackage>> dpkgStatus() const;
     void removeTarget(const Line& line);
     // Why a target directly in the packages' launcher folder is no application's launcher; none
     // for any other target and for one that is missing (the remover answers it).
@@ -206,6 +228,7 @@ private:
     PrivilegedTargetRemover remover_;
     PrivilegedLauncherCheck launchers_;
     PrivilegedLauncherProgram programs_;
+    PrivilegedProgramFolderCheck programFolders_;
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed
     std::set<std::string> userStops_;

@@ -8,8 +8,6 @@
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -51,6 +49,8 @@ std::optional<std::string> PrivilegedHelperBatch::packagesRefusal(const Privileg
 {
     if (auto refusal = baseSystemRefusal(manifest))
         return refusal;
+    if (auto refusal = launchersRefusal(manifest))
+        return refusal;
     const bool namesProgram = std::any_of(alongside_.begin(), alongside_.end(), [](const Alongside& package) { return package.holdsProgram; });
     if (!namesProgram)
         return std::nullopt;
@@ -81,8 +81,7 @@ std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const Privil
     }
     if (named.empty())
         return std::nullopt;
-    QStringList warnings;
-    const auto packages = DpkgDatabase(environment_.systemRoot).readStatus(warnings);
+    const auto packages = dpkgStatus();
     if (!packages)
         return PrivilegedUninstallManifest::packageRefusedPrefix + named.front() + ": " + unknownBaseSystemMessage;
     for (const std::string& name : named) {

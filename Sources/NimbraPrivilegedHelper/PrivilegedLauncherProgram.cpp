@@ -194,10 +194,15 @@ std::optional<std::string> PrivilegedLauncherProgram::systemPathOf(const FileURL
     return path;
 }
 
-std::optional<PrivilegedLauncherProgram::Found> PrivilegedLauncherProgram::of(const std::string& launcher) const
+std::optional<DesktopEntry> PrivilegedLauncherProgram::entryOf(const std::string& launcher) const
 {
     const auto text = launcherText(launcher);
-    const auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
+    return text ? DesktopEntry::parse(*text) : std::nullopt;
+}
+
+std::optional<PrivilegedLauncherProgram::Found> PrivilegedLauncherProgram::of(const std::string& launcher) const
+{
+    const auto entry = entryOf(launcher);
     const auto arguments = entry ? entry->execArguments() : std::nullopt;
     if (!arguments || entry->value(QStringLiteral("Type")) != QStringLiteral("Application"))
         return std::nullopt;

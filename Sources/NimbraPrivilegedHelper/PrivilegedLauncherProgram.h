@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 
 #include <QByteArray>
 
@@ -51,6 +52,9 @@ public:
     // names none), or when the program is no regular file or not reached through root's own
     // folders and links only.
     [[nodiscard]] std::optional<Found> of(const std::string& launcher) const;
+    // The launcher's desktop entry (a system path), read as above; none when it cannot be read so
+    // or does not parse.
+    [[nodiscard]] std::optional<DesktopEntry> entryOf(const std::string& launcher) const;
     // Where a path (as the system names it) leads; none when nothing is there.
     [[nodiscard]] std::optional<Reached> reach(const std::string& systemPath) const;
 

@@ -275,3 +275,115 @@ TEST_F(ProgramPackageTest, FollowsLinksAsTheKernelDoesWithoutLeavingTheSystemRoo
         EXPECT_EQ(reached->runnable, c.trusted) << c.path;
     }
 }
+
+// A package approved for the launcher it installs goes only where the user side makes that
+// launcher part of the application the plan uninstalls: the launcher's package is the
+// application's, or is built from the same source as a package named after the program the launcher
+// runs or its desktop-file id, which is then the application's (LibreOffice's launchers are its
+// metapackage's, vim-common's vim.desktop is vim's). A plan that adds another application's
+// launcher and package, or lets one stand in for the application's own, is refused whole before apt
+// runs, as is one whose launcher cannot be read as root keeps it or whose package dpkg does not
+// record.
+TEST_F(ProgramPackageTest, ALaunchersPackageGoesOnlyForALauncherOfTheApplication)
+{
+    launcher("office-writer", "office-writer.desktop", "office --writer %U");
+    launcher("office-common", "office-startcenter.desktop", "office %U");
+    launcher("office-draw", "draw.desktop", "drawing %U");
+    launcher("office-extra", "extra.desktop", "office --extra");
+    launcher("thirdparty", "third.desktop", "office --writer");
+    launcher("edit-common", "edit.desktop", "edit.real %F");
+    install("viewer-data", "usr/share/applications/kde/viewer.desktop", "[Desktop Entry]\nType=Application\nName=V\nExec=kv\n", 0644);
+    launcher("player", "player.desktop", "player");
+    launcher("browser", "browser.desktop", "browser %u");
+    launcher("suite-writer", "suite-writer.desktop", "suite --writer");
+    launcher("unrecorded", "unrecorded.desktop", "office --unrecorded");
+    install("office-open", "usr/share/applications/open.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=office\n", 0666);
+    recordInstalled({{"office", "office"}, {"office-writer", "office"}, {"office-common", "office"}, {"office-draw", "office"},
+                     {"office-extra", "office"}, {"office-open", "office"}, {"thirdparty", "third"}, {"edit", "edit"},
+                     {"edit-common", "edit"}, {"kde-viewer", "kviewer"}, {"viewer-data", "kviewer"}, {"player"}, {"browser"},
+                     {"suite-writer", "suite"}});
+
+    const std::string other = PrivilegedHelperBatch::otherApplicationsLauncherMessage;
+    const std::string unknown = PrivilegedHelperBatch::unknownApplicationMessage;
+    using With = std::vector<std::pair<std::string, QString>>; // the packages approved for their launchers
+    const struct {
+        const char* name;
+        const char* application;
+        const char* launcher; // the application's line's
+        With with;
+        std::string refused;  // the package refused, empty when everything goes
+        std::string refusal;
+    } cases[] = {
+        {"a suite's launchers, running the program named after its metapackage", "office", "office-writer.desktop",
+         {{"office-writer", "office-writer.desktop"}, {"office-common", "office-startcenter.desktop"}}, {}, {}},
+        {"a launcher whose id names the application", "edit", "edit.desktop", {{"edit-common", "edit.desktop"}}, {}, {}},
+        {"by an id of the launchers' subfolder", "kde-viewer", "kde/viewer.desktop", {{"viewer-data", "kde/viewer.desktop"}}, {}, {}},
+        {"another application's launcher beside the application's", "player", "player.desktop", {{"browser", "browser.desktop"}},
+         "browser", other},
+        {"another application's launcher in place of the application's", "player", "browser.desktop",
+         {{"browser", "browser.desktop"}}, "browser", other},
+        {"a launcher of the suite's source that runs a program of its own", "office", "office-writer.desktop",
+         {{"office-writer", "office-writer.desktop"}, {"office-draw", "draw.desktop"}}, "office-draw", other},
+        {"a package of another source running the suite's program", "office", "office-writer.desktop",
+         {{"office-writer", "office-writer.desktop"}, {"thirdparty", "third.desktop"}}, "thirdparty", other},
+        {"the suite's launchers once its metapackage went", "suite", "suite-writer.desktop", {{"suite-writer", "suite-writer.desktop"}},
+         "suite-writer", other},
+        {"a launcher any user may rewrite", "office", "office-writer.desktop",
+         {{"office-writer", "office-writer.desktop"}, {"office-open", "open.desktop"}}, "office-open", unknown},
+        {"a package dpkg's status does not record", "office", "office-writer.desktop",
+         {{"office-writer", "office-writer.desktop"}, {"unrecorded", "unrecorded.desktop"}}, "unrecorded", unknown},
+    };
+    for (const auto& c : cases) {
+        removed = {"suite"}; // the metapackage, removed since the plan was made
+        fixture.file("root/opt/leftover/data", 8);
+        std::string manifest = "0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.application) + '\t' + launcherPath(c.launcher) + '\n';
+        std::string removal = std::string(aptRemoval) + ' ' + c.application;
+        int index = 1;
+        for (const auto& [package, with] : c.with) {
+            manifest += std::to_string(index++) + "\tREMOVE_WITH\tdeb\t" + package + '\t' + launcherPath(with) + '\n';
+            removal += ' ' + package;
+        }
+        manifest += removeLine(index, "opt/leftover");
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifest);
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        if (c.refusal.empty()) {
+            std::string answers;
+            for (int line = 0; line <= index; ++line)
+                answers += "OK\t" + std::to_string(line) + "\tremoved\n";
+            EXPECT_EQ(answersOnly(result.out), answers) << c.name;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), removal), 1) << c.name;
+            EXPECT_FALSE(exists("root/opt/leftover")) << c.name;
+        } else {
+            EXPECT_EQ(result.out, refusedWhole(index + 1, c.refused, c.refusal)) << c.name;
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with(aptRemoval); }), 0)
+                << c.name;
+            EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
+        }
+    }
+
+    // Asked again once no other package manager changes the system: an upgrade while the helper
+    // waited for dpkg's lock gave a launcher a program of its own, and nothing of the application goes.
+    removed.clear();
+    int looks = 0;
+    packageManagerHolder = [&]() -> std::optional<DpkgLock::Holder> {
+        return ++looks == 1 ? std::optional(DpkgLock::Holder{1234, "apt-get"}) : std::nullopt;
+    };
+    onPause = [this] {
+        systemFile("usr/share/applications/office-startcenter.desktop", "[Desktop Entry]\nType=Application\nName=S\nExec=starter\n", 0644);
+    };
+    const std::size_t earlier = tools.commandLines().size();
+
+    const Run result = run("0\tREMOVE_PACKAGE\tdeb\toffice\t" + launcherPath("office-writer.desktop") + "\n1\tREMOVE_WITH\tdeb\toffice-writer\t"
+                           + launcherPath("office-writer.desktop") + "\n2\tREMOVE_WITH\tdeb\toffice-common\t"
+                           + launcherPath("office-startcenter.desktop") + '\n');
+
+    const std::string reason = "office-common: " + other;
+    EXPECT_EQ(result.out, "BUSY\t0\t1234 apt-get\nREADY\t0\t\nSKIP\t0\t" + reason + "\nSKIP\t1\t" + reason + "\nSKIP\t2\t" + reason + '\n');
+    const auto all = tools.commandLines();
+    EXPECT_TRUE(std::none_of(all.begin() + std::ptrdiff_t(earlier), all.end(),
+                             [](const std::string& call) { return call.starts_with(aptRemoval); }));
+}

@@ -945,8 +945,10 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
 // takes exactly those, or not at all.
 TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyOrNothing)
 {
-    fixture.fileWithContents("root/usr/share/applications/writer.desktop", applicationEntry);
-    fixture.fileWithContents("root/usr/share/applications/calc.desktop", applicationEntry);
+    // LibreOffice's shape: each launcher runs the suite's program, named after its metapackage.
+    fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite --writer\n");
+    fixture.fileWithContents("root/usr/share/applications/calc.desktop", "[Desktop Entry]\nType=Application\nName=C\nExec=suite --calc\n");
+    recordInstalled({{"suite"}, {"suite-writer", "suite"}, {"suite-calc", "suite"}, {"suite-core", "suite"}});
     const std::string writer = systemPath("usr/share/applications/writer.desktop");
     const std::string calc = systemPath("usr/share/applications/calc.desktop");
     const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer

@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The tools the root side runs, answered by the test: the first rule whose program and leading
@@ -150,6 +151,23 @@ public:
         const FileURL file = fixture.fileWithContents("root/" + relative, contents);
         fixture.setMode("root/" + relative, mode);
         return file;
+    }
+
+    struct Installed {
+        Installed(std::string name, std::string source = {}) : name(std::move(name)), source(std::move(source)) {}
+
+        std::string name;
+        std::string source; // the source package it was built from; empty when it is its own name
+    };
+    // dpkg's status recording these packages as installed, for amd64, and dpkg itself.
+    void recordInstalled(const std::vector<Installed>& packages)
+    {
+        std::string status = "Package: dpkg\nStatus: install ok installed\nPriority: required\nArchitecture: amd64\nVersion: 1.21\n\n";
+        for (const Installed& package : packages) {
+            status += "Package: " + package.name + "\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\n"
+                + (package.source.empty() ? std::string() : "Source: " + package.source + '\n') + "Version: 1\n\n";
+        }
+        systemFile("var/lib/dpkg/status", status, 0644);
     }
 
     // The identity field of an entry below the root as the search records it now: "none" when it

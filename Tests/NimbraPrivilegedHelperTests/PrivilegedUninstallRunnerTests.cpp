@@ -246,6 +246,7 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
 {
     systemFile("usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite\n", 0644);
     systemFile("usr/bin/suite", "#!/bin/sh\n", 0755);
+    recordInstalled({{"suite"}, {"suite-writer", "suite"}, {"suite-core", "suite"}, {"suite-bin", "suite"}});
     const FileURL writer = system("usr/share/applications/writer.desktop");
     PrivilegedUninstallPlan plan;
     plan.removeBundleURL = writer;

@@ -472,6 +472,10 @@ constexpr Translation outcomeTable[] = {
      "Chương trình này thuộc về một ứng dụng khác: gói của nó cài trình khởi chạy riêng."},
     {"Cannot tell whether the package installs launchers of its own.",
      "Không xác định được gói này có cài trình khởi chạy riêng hay không."},
+    {"Its launcher belongs to another application, not to the one being uninstalled.",
+     "Trình khởi chạy của gói này thuộc về một ứng dụng khác, không phải ứng dụng đang được gỡ."},
+    {"Cannot tell which application its launcher belongs to.",
+     "Không xác định được trình khởi chạy của gói này thuộc về ứng dụng nào."},
     {"It belongs to the base system (essential, required, important or protected), which is never removed.",
      "Gói này thuộc hệ thống nền (thiết yếu, bắt buộc, quan trọng hoặc được bảo vệ), vốn không bao giờ bị gỡ."},
     {"Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
@@ -914,15 +918,28 @@ std::optional<QString> refusalNamingNote(const QString& text, const char* openin
     return vietnameseOpening + text.mid(english.size(), colon - english.size()) + QStringLiteral(": ") + noteOrSame(text.mid(colon + 2));
 }
 
-// "Nothing of the app was removed: the administrator helper refused <path>: <why>" and "Nothing was
-// removed: the administrator helper refused the package <name>: <why>".
+// "<package>: <why>", the package of an application's run that no longer goes as approved, with
+// the reason translated as it reads alone; none unless the reason is one of the outcomes'.
+std::optional<QString> packageReasonNote(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon <= 0 || !PrivilegedUninstallManifest::isDebianPackageName(text.left(colon).toStdString()))
+        return std::nullopt;
+    const auto reason = lookup(exactOutcomes(), text.mid(colon + 2));
+    return reason ? std::optional(text.left(colon + 2) + *reason) : std::nullopt;
+}
+
+// "Nothing of the app was removed: the administrator helper refused <path>: <why>", "Nothing was
+// removed: the administrator helper refused the package <name>: <why>" and "<name>: <why>".
 std::optional<QString> helperRefusalNote(const QString& text)
 {
     if (auto note = refusalNamingNote(text, PrivilegedUninstallManifest::partsRefusedPrefix,
                                       QStringLiteral("Không gỡ phần nào của ứng dụng: chương trình trợ giúp quản trị đã từ chối ")))
         return note;
-    return refusalNamingNote(text, PrivilegedUninstallManifest::packageRefusedPrefix,
-                             QStringLiteral("Không gỡ gì cả: chương trình trợ giúp quản trị đã từ chối gói "));
+    if (auto note = refusalNamingNote(text, PrivilegedUninstallManifest::packageRefusedPrefix,
+                                      QStringLiteral("Không gỡ gì cả: chương trình trợ giúp quản trị đã từ chối gói ")))
+        return note;
+    return packageReasonNote(text);
 }
 
 // --- Command-line packages: lock reasons and the uninstaller's outcomes ---

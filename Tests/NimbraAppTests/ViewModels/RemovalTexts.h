@@ -123,6 +123,8 @@ inline std::vector<Text> all()
              "None of the application's launchers starts this program.",
              "The program is another application's: its package installs launchers of its own.",
              "Cannot tell whether the package installs launchers of its own.",
+             "Its launcher belongs to another application, not to the one being uninstalled.",
+             "Cannot tell which application its launcher belongs to.",
              "It belongs to the base system (essential, required, important or protected), which is never removed.",
              "Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
              "Not this snap's launcher.",
@@ -161,10 +163,16 @@ inline std::vector<Text> all()
     // The refusal of a whole plan for a package the administrator helper never lets go, naming it.
     const QString package = QStringLiteral("vlc-bin");
     for (const char* reason : {"None of the application's launchers starts this program.",
-                               "It belongs to the base system (essential, required, important or protected), which is never removed."})
+                               "It belongs to the base system (essential, required, important or protected), which is never removed.",
+                               "Its launcher belongs to another application, not to the one being uninstalled."})
         texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::packageRefusedPrefix) + package + QStringLiteral(": ")
                              + QString::fromUtf8(reason),
                          itemValues + QStringList{package}});
+    // The package of an application's run that no longer goes as approved, naming it.
+    const QString launcherPackage = QStringLiteral("libreoffice-writer");
+    for (const char* reason : {"Its launcher belongs to another application, not to the one being uninstalled.",
+                               "The package does not own this application's launcher."})
+        texts.push_back({launcherPackage + QStringLiteral(": ") + QString::fromUtf8(reason), itemValues + QStringList{launcherPackage}});
     add(QStringLiteral("Its package went, but another package still installs its launcher: the app stays installed."));
     add(QStringLiteral("The package manager could not be asked what goes with it."));
     add(QStringLiteral("The administrator helper is missing: ") + program);

@@ -263,6 +263,12 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
             stays->setText(AppRemovalText::packagedFolderLine(*app.packagedFolder, language));
             column->addWidget(stays);
         }
+        if (const QString line = app.sharedFolder ? AppRemovalText::sharedFolderLine(*app.sharedFolder, language) : QString();
+            !line.isEmpty()) {
+            auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            stays->setText(line);
+            column->addWidget(stays);
+        }
         // Another application that goes with it, and a program that stays installed, are said
         // before the click, with why.
         for (const QString& line : AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)) {

@@ -42,6 +42,32 @@ QString namesOf(const std::vector<ExclusivePackage::Application>& applications, 
     return names.join(QStringLiteral(", "));
 }
 
+QString entryNames(const std::vector<FileURL>& entries)
+{
+    QStringList names;
+    for (const FileURL& entry : entries)
+        names << entry.lastComponent();
+    return names.join(QStringLiteral(", "));
+}
+
+// Why the folder of an application in /opt stays, with only its launcher going.
+QString sharedFolderSentence(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
+{
+    if (shared.others.empty())
+        return language
+            .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
+                                 "and what else %1 holds could not be told, so the app's folder %2 stays."),
+                  QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà "
+                                 "không thể biết %1 còn chứa gì khác, nên thư mục của ứng dụng %2 được giữ lại."))
+            .arg(shared.folder.path(), shared.own.path());
+    return language
+        .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
+                             "and %1 also holds another program (%2), so the app's folder %3 stays."),
+              QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà %1 "
+                             "còn chứa chương trình khác (%2), nên thư mục của ứng dụng %3 được giữ lại."))
+        .arg(shared.folder.path(), entryNames(shared.others), shared.own.path());
+}
+
 } // namespace
 
 QString packageSentence(const InstalledAppRecord& app, const std::optional<AppRemovalPlan>& plan, AppLanguage language)
@@ -381,6 +407,8 @@ QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage languag
 {
     if (!app.programUntold)
         return {};
+    if (app.sharedFolder && app.sharedFolder->ownStays)
+        return sharedFolderSentence(*app.sharedFolder, language);
     if (app.winePrefix)
         return language
             .text(QStringLiteral("Korvane cannot tell where the Windows program of this launcher lies in the Wine prefix %1: "
@@ -460,6 +488,36 @@ QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, A
         .text(QStringLiteral("Stays: %1, as it holds files of the package %2, which only its package manager removes."),
               QStringLiteral("Được giữ lại: %1, vì nó chứa tệp của gói %2, thứ chỉ trình quản lý gói của nó mới gỡ được."))
         .arg(packaged.folder.path(), packaged.package);
+}
+
+std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
+{
+    std::vector<std::pair<FileURL, QString>> parts;
+    if (shared.ownStays)
+        parts.emplace_back(shared.own, language.text(QStringLiteral("Stays: only a folder directly in /opt can be removed by the administrator"),
+                                                     QStringLiteral("Được giữ lại: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt")));
+    for (const FileURL& other : shared.others)
+        parts.emplace_back(other, language.text(QStringLiteral("Stays: another program of the same folder"),
+                                                QStringLiteral("Được giữ lại: một chương trình khác trong cùng thư mục")));
+    if (shared.others.empty())
+        parts.emplace_back(shared.folder, language.text(QStringLiteral("Stays: what else it holds could not be told"),
+                                                        QStringLiteral("Được giữ lại: không thể biết nó còn chứa gì khác")));
+    return parts;
+}
+
+QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
+{
+    if (shared.ownStays)
+        return {};
+    if (shared.others.empty())
+        return language
+            .text(QStringLiteral("Stays: %1, as what else it holds could not be told."),
+                  QStringLiteral("Được giữ lại: %1, vì không thể biết nó còn chứa gì khác."))
+            .arg(shared.folder.path());
+    return language
+        .text(QStringLiteral("Stays: %1, as it also holds another program (%2)."),
+              QStringLiteral("Được giữ lại: %1, vì nó còn chứa chương trình khác (%2)."))
+        .arg(shared.folder.path(), entryNames(shared.others));
 }
 
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)

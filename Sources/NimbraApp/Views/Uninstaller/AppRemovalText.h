@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The words the uninstaller uses for what removing an application does: a package, Flatpak or snap
@@ -108,7 +109,8 @@ inline constexpr int listedCommands = 12;
 // Why an application's uninstall takes only its launcher (InstalledAppRecord::programUntold):
 // "Korvane cannot tell which program this launcher starts: only the launcher will be removed.", or
 // for a Windows program where in its Wine prefix it could not be told, or which file stays and why
-// (keptProgramSentence); empty for any other.
+// (keptProgramSentence), or for a folder in /opt that cannot go alone what else holds it
+// (InstalledAppRecord::SharedFolder::ownStays); empty for any other.
 [[nodiscard]] QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language);
 // That a launcher's program is gone (InstalledAppRecord::missingPrograms): "Its program gvim is no
 // longer installed: the launcher starts nothing."; empty when nothing is missing.
@@ -140,5 +142,17 @@ inline constexpr int listedCommands = 12;
 // The confirmation's line for it: "Stays: /opt/Mixed, as it holds files of the package mixed-data,
 // which only its package manager removes."
 [[nodiscard]] QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language);
+
+// What stays of a folder that holds other programs besides the application's own folder
+// (InstalledAppRecord::sharedFolder), each with why, for the detail's rows: the application's own
+// folder where it stays too, "Stays: only a folder directly in /opt can be removed by the
+// administrator"; each other program's entry, "Stays: another program of the same folder"; or,
+// where that could not be told, the folder, "Stays: what else it holds could not be told".
+[[nodiscard]] std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared,
+                                                                         AppLanguage language);
+// The confirmation's line for it, where the application's folder goes: "Stays:
+// /home/ana/Applications/Vendor, as it also holds another program (Tool2)."; empty where the
+// application's folder stays too (untoldProgramSentence says why).
+[[nodiscard]] QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language);
 
 } // namespace AppRemovalText

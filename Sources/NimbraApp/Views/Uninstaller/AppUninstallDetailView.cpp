@@ -238,6 +238,11 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
     if (app.packagedFolder)
         parts.push_back({app.packagedFolder->folder, AppRemovalText::packagedFolderNote(app.packagedFolder->package, language),
                          std::nullopt});
+    // A vendor's folder of several programs: what of it stays is shown, never offered.
+    if (app.sharedFolder) {
+        for (auto& [url, note] : AppRemovalText::sharedFolderParts(*app.sharedFolder, language))
+            parts.push_back({url, note, std::nullopt});
+    }
     const QString launcher = language.text(QStringLiteral("Launcher"), QStringLiteral("Trình khởi chạy"));
     const AppOwnedItem* entry = measured(app.bundleURL);
     parts.push_back({app.bundleURL, app.owner.files.empty() ? owner : launcher,

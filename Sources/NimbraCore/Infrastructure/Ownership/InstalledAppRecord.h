@@ -86,6 +86,21 @@ struct InstalledAppRecord {
         friend bool operator==(const PackagedFolder&, const PackagedFolder&) = default;
     };
     std::optional<PackagedFolder> packagedFolder;
+    // For an application installed by hand whose own folder, climbed from its program's folder
+    // (AppFolderClimb), lies below the folder directly in the place it was installed in (in a Wine
+    // prefix, below the folder directly in "Program Files"): the folder the climb stopped below,
+    // which stays with everything else it holds, and its entries beside the application's folder
+    // that hold another program, in name order (none when what it holds could not be told). `own`
+    // is the application's folder. Where ownStays, that stays too, and only the launcher goes: the
+    // administrator removes nothing in /opt but a folder directly in it.
+    struct SharedFolder {
+        FileURL folder;
+        std::vector<FileURL> others;
+        FileURL own;
+        bool ownStays = false;
+        friend bool operator==(const SharedFolder&, const SharedFolder&) = default;
+    };
+    std::optional<SharedFolder> sharedFolder;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.

@@ -254,10 +254,15 @@ std::optional<WineLauncher::Program> WineLauncher::read(const DesktopEntry& entr
         if (const auto parts = linkFreePartsOnDrive(FileURL::fromPath(workingFolder), program.prefix))
             folderHint = onDriveBelow(driveOf(program.prefix), *parts);
     }
-    if (program.file)
+    if (program.file) {
         program.folder = ownFolder(*program.file, false, program.prefix);
-    else if (folderHint && !elsewhere)
+        program.start = program.file->deletingLastComponent();
+    } else if (folderHint && !elsewhere) {
         program.folder = ownFolder(*folderHint, true, program.prefix);
+        program.start = folderHint;
+    }
+    if (!program.folder)
+        program.start.reset();
     return program;
 }
 
@@ -290,7 +295,10 @@ std::optional<FileURL> WineLauncher::ownFolder(const FileURL& fileOrFolder, bool
     const QString& top = parts->front();
     QStringList own;
     if (sameWindowsName(top, "Program Files") || sameWindowsName(top, "Program Files (x86)")) {
-        if (folders < 2 || sameWindowsName(parts->at(1), "Common Files"))
+        // Programs of every vendor share a "Common Files", wherever it lies.
+        const bool common = std::any_of(parts->begin() + 1, parts->begin() + std::max<qsizetype>(folders, 1),
+                                        [](const QString& part) { return sameWindowsName(part, "Common Files"); });
+        if (folders < 2 || common)
             return std::nullopt;
         own = parts->mid(0, 2);
     } else {

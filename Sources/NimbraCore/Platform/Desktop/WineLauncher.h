@@ -32,6 +32,10 @@ public:
         std::optional<FileURL> shortcut;
         // The program's own folder (ownFolder); none when it cannot be told.
         std::optional<FileURL> folder;
+        // The folder the program lies in (the launcher's working folder where only that tells),
+        // at or below `folder`; set whenever `folder` is. The application's folder is climbed from
+        // it toward `folder` (AppFolderClimb).
+        std::optional<FileURL> start;
 
         friend bool operator==(const Program&, const Program&) = default;
     };
@@ -50,9 +54,10 @@ public:
     [[nodiscard]] static std::optional<FileURL> unixPath(const QString& windowsPath, const FileURL& prefix);
 
     // The folder a Windows program (or, with `isFolder`, a folder it runs in) installed into the
-    // prefix keeps as its own: the folder directly below "Program Files" or "Program Files (x86)"
-    // that holds it (never "Common Files"), or a folder of its own directly in drive_c that holds
-    // it directly ("C:\Games" of "C:\Games\game.exe"); never the prefix, drive_c, "Program Files"
-    // itself, "windows", "users" or "ProgramData". None when it is none of those, or no folder.
+    // prefix keeps as its own at the widest: the folder directly below "Program Files" or
+    // "Program Files (x86)" that holds it (never one that lies in a "Common Files", at any depth),
+    // or a folder of its own directly in drive_c that holds it directly ("C:\Games" of
+    // "C:\Games\game.exe"); never the prefix, drive_c, "Program Files" itself, "windows", "users"
+    // or "ProgramData". None when it is none of those, or no folder.
     [[nodiscard]] static std::optional<FileURL> ownFolder(const FileURL& fileOrFolder, bool isFolder, const FileURL& prefix);
 };

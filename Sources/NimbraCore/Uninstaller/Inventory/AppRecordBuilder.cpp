@@ -14,6 +14,7 @@
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
+#include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
@@ -53,9 +54,11 @@ const QSet<QString>& desktopCorePackages()
     return names;
 }
 
+// A protected package ("Protected: yes", or dpkg's older "Important: yes") counts too: the
+// administrator helper refuses a plan that names one, so the user is never offered one.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
-    return package.essential || package.priority == QLatin1String("required")
+    return package.essential || package.isProtected || package.priority == QLatin1String("required")
         || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
 }
 
@@ -272,6 +275,8 @@ struct AppRecordBuilder::PackageSlot {
 struct AppRecordBuilder::Measurements {
     std::mutex mutex;
     QHash<QString, std::shared_ptr<PackageSlot>> packages;
+    std::once_flag namedOnce;
+    std::optional<NamedPrograms> named;
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
@@ -310,7 +315,7 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
                             context_.systemRoot).command(found.flatpakAppID);
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
-    draft.owner = ownerOf(found, *entry, program);
+    draft.owner = ownerOf(found, *entry, program, draft.sharedFolder);
     if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, *entry, program);
         draft.packagedFolder = takePackagedFolder(draft.owner);
@@ -341,8 +346,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     return draft;
 }
 
-AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
-                                          const QString& program) const
+AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry, const QString& program,
+                                          std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
     switch (found.source) {
     case Source::snap: {
@@ -365,7 +370,7 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     case Source::user: break;
     }
     AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()),
-                          installedFilesOf(launchedProgram(entry)), {}};
+                          installedFilesOf(launchedProgram(entry), shared), {}};
     if (found.source == Source::user && found.isLink) {
         if (auto target = ownLinkTarget(found.file, owner.files))
             owner.files.push_back(std::move(*target));
@@ -399,9 +404,11 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& e
         draft.winePrefix = wine->prefix;
         if (wine->file)
             draft.executableName = wine->file->lastComponent();
-        if (wine->folder) {
-            std::vector<FileURL> own{*wine->folder};
-            if (wine->shortcut)
+        if (wine->folder && wine->start) {
+            std::vector<FileURL> own = climbedFolder(*wine->start, *wine->folder, AppFolderClimb::Programs::windows,
+                                                     isInside(*wine->folder, home), draft.sharedFolder);
+            // The shortcut goes only with the program it starts.
+            if (!own.empty() && wine->shortcut)
                 own.push_back(*wine->shortcut);
             owner.files.insert(owner.files.begin(), own.begin(), own.end());
         }
@@ -460,11 +467,13 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
 }
 
 // The folder (or file) the entry runs from in one of the folders where applications are installed
-// by hand (the folder is the application, whatever it holds), or an AppImage the entry runs: a
-// regular file with the header every AppImage carries, whatever its name says. A link is never
-// taken for the application's files. An image without the AppImage name is taken only in the home
-// folder: elsewhere the administrator put it, as one of the commands beside it.
-std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) const
+// by hand (the program's own folder, whatever it holds, and the folders above it that hold no other
+// program: climbedFolder), or an AppImage the entry runs: a regular file with the header every
+// AppImage carries, whatever its name says. A link is never taken for the application's files. An
+// image without the AppImage name is taken only in the home folder: elsewhere the administrator
+// put it, as one of the commands beside it.
+std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
+                                                        std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
     if (!program.startsWith(QLatin1Char('/')))
         return {};
@@ -476,6 +485,9 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
             continue;
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
+        if (type == S_IFDIR && parts.size() > base.size() + 1)
+            return climbedFolder(path.deletingLastComponent(), top, AppFolderClimb::Programs::native,
+                                 isInside(folder, context_.locations.home()), shared);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -486,6 +498,28 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program) 
     if (typeOf(path) == S_IFREG && rule.isInHomeProgramFolder(path) && rule.isOwnProgram(path))
         return {path};
     return {};
+}
+
+std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
+                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared) const
+{
+    const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
+    const auto climbed = AppFolderClimb::climb(start, top, programs, named);
+    // A program reached through a link that leads out of the folder lies in no folder of its own.
+    if (!climbed)
+        return {};
+    if (climbed->stopped)
+        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome};
+    if (climbed->stopped && !inHome)
+        return {};
+    return {climbed->folder};
+}
+
+const NamedPrograms& AppRecordBuilder::namedPrograms() const
+{
+    std::call_once(measurements_->namedOnce,
+                   [this] { measurements_->named = NamedPrograms::read(context_.locations, context_.systemRoot); });
+    return *measurements_->named;
 }
 
 QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
@@ -671,6 +705,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.launcherIcon = draft.launcherIcon;
     record.winePrefix = draft.winePrefix;
     record.packagedFolder = draft.packagedFolder;
+    record.sharedFolder = draft.sharedFolder;
     record.programs = std::move(programs);
     if (owner.kind == Kind::debianPackage) {
         const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };

@@ -4,8 +4,10 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
+#include "NimbraCore/Platform/Desktop/NamedPrograms.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
+#include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
@@ -65,6 +67,7 @@ public:
         // InstalledAppRecord::keptProgram), whether or not it is a shortcut of another owner's.
         std::optional<InstalledAppRecord::KeptProgram> keptProgram;
         std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
+        std::optional<InstalledAppRecord::SharedFolder> sharedFolder;     // see InstalledAppRecord
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
@@ -104,9 +107,21 @@ public:
 
 private:
     struct PackageFiles;
-    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry,
-                                          const QString& program) const;
-    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program) const;
+    // What installed the entry; `shared` receives what stays of the folder an application installed
+    // by hand was installed in (installedFilesOf).
+    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry, const QString& program,
+                                          std::optional<InstalledAppRecord::SharedFolder>& shared) const;
+    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
+                                                        std::optional<InstalledAppRecord::SharedFolder>& shared) const;
+    // The application's folder, climbed from the program's folder `start` toward `top`, the folder
+    // directly in the place it was installed in (AppFolderClimb). Where the climb stops below `top`,
+    // `shared` says what stays; outside the home (`inHome` false) the folder then stays too, as the
+    // administrator removes only a folder directly in /opt. Empty when the program's folder does not
+    // lie in `top` once links are followed.
+    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
+                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared) const;
+    // The launchers' programs and the command links' targets, read once, on first use.
+    [[nodiscard]] const NamedPrograms& namedPrograms() const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
     // the path written, or the first program folder holding a bare name; where that is no program
     // installed by hand, the first such program it is handed (HandInstalledProgram). A link in the

@@ -42,7 +42,10 @@
 //                     a Debian package the user approved to go in the one apt run of the
 //                     REMOVE_PACKAGE line: one that installs the launcher named (an application
 //                     whose own package holds none of its launchers goes through the packages that
-//                     do), or one apt removes along with those packages because it needs them
+//                     do), only while that launcher is one of the application's as the list of
+//                     applications groups them (LauncherApplicationPackage names the REMOVE_PACKAGE
+//                     line's package for it, read from dpkg's status and the launcher as root keeps
+//                     it), or one apt removes along with those packages because it needs them
 //                     ("none"); the run goes only when apt would remove no package besides the
 //                     approved ones
 //   REMOVE_PROGRAM    manager (deb), package name, path of a program: a Debian package the user
@@ -53,8 +56,9 @@
 //                     finds it from files only the administrator can change, dpkg records it as the
 //                     package's, and the package installs no launcher of its own
 // A package of the base system (essential, required, important or protected) on a REMOVE_PACKAGE,
-// REMOVE_WITH or REMOVE_PROGRAM line, or a REMOVE_PROGRAM line whose program is not so, refuses
-// the whole manifest before anything is done: every line answers SKIP with packageRefusedPrefix.
+// REMOVE_WITH or REMOVE_PROGRAM line, a REMOVE_WITH line whose launcher is not the application's,
+// or a REMOVE_PROGRAM line whose program is not so, refuses the whole manifest before anything is
+// done: every line answers SKIP with packageRefusedPrefix.
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -149,8 +153,9 @@ struct PrivilegedUninstallManifest {
     // this, the part's path, ": " and why it was refused.
     static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
     // The answer of every line of a manifest that names a package the helper never lets apt take
-    // (one of the base system; as a program's holder, one whose program the application's launchers
-    // do not start): this, the package's name, ": " and why.
+    // (one of the base system; for a launcher, one whose launcher is another application's; as a
+    // program's holder, one whose program the application's launchers do not start): this, the
+    // package's name, ": " and why.
     static constexpr const char* packageRefusedPrefix = "Nothing was removed: the administrator helper refused the package ";
 
     // Result lines.

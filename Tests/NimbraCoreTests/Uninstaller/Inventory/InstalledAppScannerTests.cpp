@@ -120,6 +120,7 @@ TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspe
     packaged("essential", {.name = "essential-tool", .essential = true});
     packaged("required", {.name = "required-tool", .priority = "required"});
     packaged("important", {.name = "important-tool", .priority = "important"});
+    packaged("protected", {.name = "protected-tool", .fields = "Protected: yes\n"});
     packaged("org.gnome.Nautilus", {.name = "nautilus"});
     packaged("ordinary", {.name = "ordinary"});
     system.systemEntry("unrecorded.desktop", UninstallerFixture::entry("Unrecorded", "/usr/bin/x"));
@@ -127,7 +128,7 @@ TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspe
     system.userEntry("com.korvane.app.desktop", UninstallerFixture::entry("Korvane", "/home/u/Korvane"));
 
     const InstalledAppScan result = scan();
-    ASSERT_EQ(result.records.size(), 7u);
+    ASSERT_EQ(result.records.size(), 8u);
     for (const auto& record : result.records)
         EXPECT_EQ(record.isProtected, record.id != "ordinary") << record.id.toStdString();
     EXPECT_EQ(withID(result, "unrecorded")->owner.kind, OwnerKind::debianPackage);

@@ -61,6 +61,8 @@ TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
     launcherPackage(system, "browser", "browser %u", {{"/usr/bin/browser", 4096}});
     launcherPackage(system, "manual", "sensible-browser /usr/share/doc/manual/index.html");
     programPackage(system, "sensible-utils", "/usr/bin/sensible-browser", QStringLiteral("required"));
+    launcherPackage(system, "guarded", "guard");
+    system.addPackage({.name = "guard-bin", .files = {{"/usr/bin/guard", 4096}}, .fields = "Protected: yes\n"});
     launcherPackage(system, "clock", "clock", {{"/usr/bin/clock", 4096}});
     // The launcher of edit-common stands for the package edit, of the same source, which holds its program.
     system.systemEntry("edit.desktop", UninstallerFixture::entry("Edit", "edit.real %F"));
@@ -73,6 +75,6 @@ TEST(ProgramPackages, ThePackageHoldingWhatALauncherStartsIsTheApplications)
               (std::vector<ProgramPackage>{{"viewer-core", system.root.appendingNative("usr/bin/viewer-real")}}));
     EXPECT_EQ(programPackagesOf(scan, "graphs"),
               (std::vector<ProgramPackage>{{"graphs-bin", system.root.appendingNative("opt/graphs/bin/graphs")}}));
-    for (const QString owner : {"notes", "puzzle", "kiosk", "manual", "clock", "browser", "edit"})
+    for (const QString owner : {"notes", "puzzle", "kiosk", "manual", "guarded", "clock", "browser", "edit"})
         EXPECT_TRUE(programPackagesOf(scan, owner).empty()) << owner.toStdString();
 }
