@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport/TestEnvironment.h"
+#include "TestSupport/PrivateHome.h"
 
 int main(int argc, char** argv)
 {
-    clearBaseDirectoryVariables();
+    const PrivateHome home(argc, argv);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    PrivateTrashWatch::install();
     return RUN_ALL_TESTS();
 }

@@ -2,8 +2,9 @@
 
 #include "TestSupport/PolicyAcceptedFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -78,32 +79,43 @@ void removeTreeAt(int parentFd, const char* name)
 
 namespace {
 
-// The first of these folders that exists (or can be made) outside the system folders the safety
-// policy protects: beside the test program, the checkout's ignored build folder, the user's cache
-// folder, and last a folder of this user in /home (for root, whose home is itself a system folder).
-// A build folder under /tmp thus still gets trees the policy accepts.
-QString acceptedParent()
+QString acceptedParentOrFailure()
 {
-    const auto accepted = PolicyAcceptedFolder::first({
-        QCoreApplication::applicationDirPath(),
-        QDir(QStringLiteral(KORVANE_SOURCE_DIR)).filePath(QStringLiteral("build/test-fixtures")),
-        QDir(QDir::homePath()).filePath(QStringLiteral(".cache/korvane-test-fixtures")),
-        QStringLiteral("/home/.korvane-test-fixtures-") + QString::number(::getuid()),
-    });
-    if (accepted)
+    if (const auto accepted = FixtureHome::acceptedParent())
         return *accepted;
     ADD_FAILURE() << "fixture: no folder outside the system folders to make a tree in";
-    return QCoreApplication::applicationDirPath();
+    return QDir::tempPath();
 }
 
 QString templateFor(FixtureHome::Placement placement)
 {
     if (placement == FixtureHome::Placement::besideExecutable)
-        return QDir(acceptedParent()).filePath(QStringLiteral("fixture-XXXXXX"));
+        return QDir(acceptedParentOrFailure()).filePath(QStringLiteral("fixture-XXXXXX"));
     return QDir(QDir::tempPath()).filePath(QStringLiteral("fixture-XXXXXX"));
 }
 
 } // namespace
+
+// The first of these folders that exists (or can be made) outside the system folders the safety
+// policy protects: beside the test program, the checkout's ignored build folder, and last a folder
+// of this user in /home (for root, whose home is itself a system folder). A build folder under /tmp
+// thus still gets trees the policy accepts. The program's folder is read from the kernel, as the
+// suites' private home is made before the application object.
+std::optional<QString> FixtureHome::acceptedParent()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return PolicyAcceptedFolder::first({
+        QFileInfo(program).absolutePath(),
+        QDir(QStringLiteral(KORVANE_SOURCE_DIR)).filePath(QStringLiteral("build/test-fixtures")),
+        QStringLiteral("/home/.korvane-test-fixtures-") + QString::number(::getuid()),
+    });
+}
+
+void FixtureHome::removeTree(const QString& path)
+{
+    ::nftw(QFile::encodeName(path).constData(), openUp, 32, FTW_PHYS);
+    QDir(path).removeRecursively();
+}
 
 FixtureHome::FixtureHome(Placement placement) : dir_(templateFor(placement))
 {

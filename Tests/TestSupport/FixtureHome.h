@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +27,12 @@ public:
     ~FixtureHome();
     FixtureHome(const FixtureHome&) = delete;
     FixtureHome& operator=(const FixtureHome&) = delete;
+
+    // The folder besideExecutable trees are made in; none when no candidate lies outside the
+    // system folders.
+    [[nodiscard]] static std::optional<QString> acceptedParent();
+    // Removes a tree a test made, opening up its folders without permissions first.
+    static void removeTree(const QString& path);
 
     [[nodiscard]] QString path() const;
     [[nodiscard]] FileURL url() const { return FileURL::fromPath(path()); }

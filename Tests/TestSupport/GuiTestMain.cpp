@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport/TestEnvironment.h"
+#include "TestSupport/PrivateHome.h"
 
 // Widget suites: a QApplication on the offscreen platform unless the caller chose one.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    clearBaseDirectoryVariables();
+    const PrivateHome home(argc, argv);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    PrivateTrashWatch::install();
     return RUN_ALL_TESTS();
 }

@@ -141,7 +141,7 @@ void wireCommandLineTools(CleanerServices& services, const FileURL& home)
                                                                 CLIToolScanner::liveLoginShell());
     const auto uninstaller = std::make_shared<CLIToolUninstaller>(
         locations, runner, CLIToolUninstaller::rescanThrough(scanner), CLIToolScanner::liveLoginPath(),
-        CLIToolUninstaller::liveIsTrusted(), GuardedRemoval::systemTrash());
+        CLIToolUninstaller::liveIsTrusted(), GuardedRemoval::trashOf(home));
     services.loadCLITools = [scanner](std::stop_token stop) { return scanner->scanAll(std::move(stop)); };
     services.findCLIToolLeftovers = [locations](const CLIToolRecord& record, const std::vector<CLIToolRecord>& all,
                                                 bool listingComplete, std::stop_token stop) {

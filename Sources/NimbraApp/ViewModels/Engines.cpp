@@ -202,7 +202,7 @@ AppLogCleaner::OwnerTableProvider ownersOf(AppLogCleaner::OwnerTableProvider giv
 
 Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwners)
 {
-    const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::systemTrash();
+    const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::trashOf(options.home);
     const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
     Engines engines;
     engines.projectScanner = std::make_shared<ProjectArtifactScanner>(options.home);

@@ -46,8 +46,8 @@ struct Engines {
     std::shared_ptr<DuplicateFileCleaner> duplicates;
     std::shared_ptr<DockerCleanupDriver> docker;
 
-    // Where the live engines work. Empty values stand for the running system's own: the user's
-    // freedesktop Trash, the system temporary folder and "/".
+    // Where the live engines work. Empty values stand for the running system's own: the freedesktop
+    // Trash of the home, the system temporary folder and "/".
     struct LiveOptions {
         FileURL home;
         TrashFunction trash;

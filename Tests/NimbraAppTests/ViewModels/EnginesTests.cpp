@@ -1,7 +1,10 @@
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/CommandLineTools/CLIToolScanResult.h"
+#include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Models/Cleanup/ContainerRuntimeKind.h"
+#include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <sys/stat.h>
 
@@ -136,6 +140,83 @@ TEST_F(LiveEnginesTest, LiveServicesScanAndEmptyTheUsersTrash)
         EXPECT_FALSE(FixtureHome::exists(candidate.url));
     }
     EXPECT_FALSE(FixtureHome::exists(home.appending(".local/share/Trash/info/old.txt.trashinfo")));
+}
+
+// Services built for a home move what they remove into that home's Trash, whichever home the
+// process itself was started with: a cleaned cache and a removed orphaned leftover alike.
+TEST_F(LiveEnginesTest, LiveServicesMoveIntoTheTrashOfTheirHome)
+{
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    const FileURL leftover = fixture.file("home/.config/org.example.Gone/state.ini", 200).deletingLastComponent();
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    const auto services = CleanerServices::live(options);
+    const auto caches = stepNamed(services.scanSteps, "appCaches").runWithProgress({}, RunningAppsSnapshot::empty(), {}, {});
+    ASSERT_FALSE(caches.summaries.empty());
+    ASSERT_EQ(summaryNamesOf(caches.summaries[0]), QStringList{"com.example.app"});
+
+    const auto cleaned = services.cleanItem(caches.summaries[0].candidates[0], CleanupOptions{false, {}, HostActions::inert(), {}, {}});
+    ASSERT_EQ(cleaned.size(), 1u);
+    EXPECT_EQ(cleaned[0].status, OutcomeStatus::succeeded) << cleaned[0].message.value_or("").toStdString();
+    AppLeftoverItem orphan(QUuid::createUuid(), leftover, QStringLiteral("Gone"), QStringLiteral(".config"), 4096,
+                           LeftoverMatchKind::bundleID, std::nullopt, SafetyLevel::safe, true, false, false, std::nullopt,
+                           std::nullopt);
+    const auto removed = services.removeOrphanedLeftovers({orphan}, false, RunningAppsSnapshot::empty(), {});
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].status, OutcomeStatus::succeeded) << removed[0].message.value_or("").toStdString();
+
+    for (const char* name : {"com.example.app", "org.example.Gone"}) {
+        EXPECT_TRUE(FixtureHome::exists(home.appending(QStringLiteral(".local/share/Trash/files/") + QLatin1String(name)))) << name;
+        EXPECT_TRUE(FixtureHome::exists(home.appending(QStringLiteral(".local/share/Trash/info/") + QLatin1String(name)
+                                                       + QStringLiteral(".trashinfo"))))
+            << name;
+    }
+}
+
+// The command-line tab's removal, built for a home, moves a tool's leftovers into that home's Trash
+// too. The package manager is a Homebrew of the fixture's, found in the home's own prefix.
+TEST_F(LiveEnginesTest, LiveCommandLineUninstallMovesLeftoversIntoTheTrashOfItsHome)
+{
+    if (!LoginShellPathResolver::shared().resolveAllCLIs(QStringLiteral("brew")).empty()
+        || FixtureHome::exists(FileURL::fromPath("/home/linuxbrew/.linuxbrew/bin/brew")))
+        GTEST_SKIP() << "this machine's own Homebrew would be listed before the fixture's";
+    fixture.folder("home/.linuxbrew/Cellar/mytool/1.0");
+    fixture.fileWithContents("home/.linuxbrew/installed.json",
+                             R"({"formulae": [{"name": "mytool", "full_name": "mytool", "installed": [{"version": "1.0", )"
+                             R"("runtime_dependencies": [], "installed_as_dependency": false, "installed_on_request": true}], )"
+                             R"("linked_keg": "1.0", "pinned": false}], "casks": []})");
+    fixture.fileWithContents("home/.linuxbrew/bin/brew", "#!/bin/sh\n"
+                                                         "prefix=$(dirname \"$0\")/..\n"
+                                                         "case \"$1\" in\n"
+                                                         "info) if [ -d \"$prefix/Cellar/mytool\" ]; then cat \"$prefix/installed.json\"; "
+                                                         "else echo '{\"formulae\": [], \"casks\": []}'; fi ;;\n"
+                                                         "uninstall) rm -rf \"$prefix/Cellar/mytool\" ;;\n"
+                                                         "esac\n");
+    fixture.setMode("home/.linuxbrew/bin/brew", 0755);
+    fixture.file("home/.config/mytool/settings.ini", 100);
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    const auto services = CleanerServices::live(options);
+    const CLIToolScanResult listed = services.loadCLITools({});
+    const auto tool = std::find_if(listed.records.begin(), listed.records.end(), [](const CLIToolRecord& record) {
+        return record.manager == CLIToolManager::brew && record.name == QLatin1String("mytool");
+    });
+    ASSERT_NE(tool, listed.records.end()) << listed.warnings.join('|').toStdString();
+    ASSERT_FALSE(tool->lockReason) << tool->lockReason->toStdString();
+
+    AppLeftoverItem leftover;
+    leftover.id = QUuid::createUuid();
+    leftover.url = home.appending(".config/mytool");
+    leftover.displayName = QStringLiteral("mytool");
+    leftover.folder = QStringLiteral(".config");
+    leftover.allocatedBytes = 4096;
+    leftover.matchKind = LeftoverMatchKind::cliToolName;
+    const auto outcomes = services.uninstallCLITool(*tool, {leftover}, false, {});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::succeeded) << outcomes[1].message.value_or("").toStdString();
+    EXPECT_TRUE(FixtureHome::exists(home.appending(".local/share/Trash/files/mytool/settings.ini")));
+    EXPECT_TRUE(FixtureHome::exists(home.appending(".local/share/Trash/info/mytool.trashinfo")));
 }
 
 TEST(Engines, TwelveStepsInTheirFixedOrder)

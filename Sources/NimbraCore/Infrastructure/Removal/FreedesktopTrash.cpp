@@ -169,8 +169,13 @@ QString FreedesktopTrash::Failure::errorDescription() const
 
 FreedesktopTrash::Locations FreedesktopTrash::live()
 {
+    return live(FileURL::fromPath(QDir::homePath()));
+}
+
+FreedesktopTrash::Locations FreedesktopTrash::live(const FileURL& home)
+{
     Locations locations;
-    locations.homeTrash = BasePlaceRule::livePlaces(FileURL::fromPath(QDir::homePath())).trashFolder();
+    locations.homeTrash = BasePlaceRule::livePlaces(home).trashFolder();
     locations.topDirectoryOf = [](const FileURL& path) -> std::optional<FileURL> {
         const auto mountPoint = mountPointContaining(path.native(), MountBoundary::liveMountPoints());
         if (!mountPoint)

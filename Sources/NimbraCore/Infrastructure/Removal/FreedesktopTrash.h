@@ -84,6 +84,9 @@ public:
     // The running user's Trash locations: $XDG_DATA_HOME/Trash (or ~/.local/share/Trash), mount
     // points from /proc/self/mountinfo (read at each move), the real user id and the local clock.
     [[nodiscard]] static Locations live();
+    // The same with the home Trash of the given home: $XDG_DATA_HOME/Trash, or
+    // <home>/.local/share/Trash.
+    [[nodiscard]] static Locations live(const FileURL& home);
 
     explicit FreedesktopTrash(Locations locations);
 

@@ -204,4 +204,9 @@ const TrashFunction& systemTrash()
     return trash;
 }
 
+TrashFunction trashOf(const FileURL& home)
+{
+    return FreedesktopTrash(FreedesktopTrash::live(home));
+}
+
 } // namespace GuardedRemoval

@@ -86,7 +86,12 @@ OutcomeStatus statusOf(const std::exception& error);
 [[nodiscard]] CleanupItemOutcome withFreedPart(CleanupItemOutcome outcome, const RemovalWatch& watch,
                                                std::int64_t tallyBefore, std::int64_t itemBytes);
 
-// The user's freedesktop Trash, as the running system provides it.
+// The freedesktop Trash of the process's own home, as the running system provides it. Whatever is
+// built for a given home takes trashOf(home) instead.
 const TrashFunction& systemTrash();
+
+// The freedesktop Trash of the given home, for engines built for that home: what they move goes to
+// its Trash, not to that of whichever home the process was started with.
+[[nodiscard]] TrashFunction trashOf(const FileURL& home);
 
 } // namespace GuardedRemoval

@@ -11,7 +11,8 @@
 
 // The onProgress parameter of every scan; may be empty.
 using ScanProgressHandler = std::function<void(const ScanProgressUpdate&)>;
-// Moves one item to the Trash; throws on failure. The live value is GuardedRemoval::systemTrash.
+// Moves one item to the Trash; throws on failure. The live value is GuardedRemoval::trashOf the
+// home the cleaner works in.
 using TrashFunction = std::function<void(const FileURL&)>;
 // A fresh snapshot of the running applications, taken again just before removals. Called from a
 // worker thread; the live provider hops to the GUI thread and blocks until it answers.

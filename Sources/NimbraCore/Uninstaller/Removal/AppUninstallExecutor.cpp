@@ -85,7 +85,7 @@ AppUninstallExecutor::Collaborators AppUninstallExecutor::live(const FileURL& ho
     const auto receipts = std::make_shared<PkgReceiptInspector>(root);
     return {BasePlaceRule::livePlaces(home),
             root,
-            GuardedRemoval::systemTrash(),
+            GuardedRemoval::trashOf(home),
             liveBootout(),
             [](const RunningAppsSnapshot& snapshot) { return RunningProcessInspector::merged(snapshot); },
             PrivilegedUninstallRunner::live(),

@@ -75,7 +75,7 @@ public:
     };
 
     explicit AppUninstallExecutor(Collaborators collaborators);
-    // The user's locations, "/", the system Trash, the live bootout, a fresh process capture, the
+    // The user's locations, "/", the Trash of that home, the live bootout, a fresh process capture, the
     // live privileged runner, the process runner, dpkg's records and /proc's open files.
     [[nodiscard]] static Collaborators live(const FileURL& home);
 

@@ -170,7 +170,9 @@ TEST_F(GuardedRemovalTest, TheSystemTrashKindMovesThroughTheValidatedFolder)
     EXPECT_EQ(moved.readAll(), "cache");
     EXPECT_TRUE(FixtureHome::exists(fixture.url("outside/data")));
     EXPECT_FALSE(FixtureHome::exists(fixture.url("home/.cache/old/data")));
+    // The live Trash functions are of that kind, so they move through the validated descriptor too.
     EXPECT_NE(GuardedRemoval::systemTrash().target<FreedesktopTrash>(), nullptr);
+    EXPECT_NE(GuardedRemoval::trashOf(home).target<FreedesktopTrash>(), nullptr);
 }
 
 // A folder in the home can hold a bind mount made by the administrator or a container tool: the

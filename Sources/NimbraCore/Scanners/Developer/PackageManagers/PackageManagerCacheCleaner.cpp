@@ -104,7 +104,7 @@ PackageManagerCacheCleaner::PackageManagerCacheCleaner(FileURL homeDirectory, Tr
                                                        HomebrewCleanupSupport::Runner brewRunner,
                                                        RunningPathsProvider runningPaths, ProcessRunFunction run,
                                                        PreselectionEvidenceSource evidence)
-    : home_(std::move(homeDirectory)), trash_(trash ? std::move(trash) : GuardedRemoval::systemTrash()),
+    : home_(std::move(homeDirectory)), trash_(trash ? std::move(trash) : GuardedRemoval::trashOf(home_)),
       pnpmResolver_(pnpmResolver ? std::move(pnpmResolver) : livePnpmResolver()),
       brewResolver_(brewResolver ? std::move(brewResolver) : [] { return std::optional<FileURL>(); }),
       brewRunner_(brewRunner ? std::move(brewRunner) : HomebrewCleanupSupport::liveRunner()),

@@ -46,7 +46,7 @@ public:
         std::chrono::seconds timeout;
     };
 
-    // Empty collaborators stand for the live ones, except brewResolver: without one no Homebrew
+    // Empty collaborators stand for the live ones (the Trash: the home's), except brewResolver: without one no Homebrew
     // candidate is ever made (a Homebrew cache that holds anything then gives a note saying so). `run` starts pnpm (ProcessRunner::live() when empty).
     // `evidence` is asked once per scan for what the judge of ~/.cache's entries hears besides what
     // it reads (where ~/.cache is not the caches folder); none hears nothing.

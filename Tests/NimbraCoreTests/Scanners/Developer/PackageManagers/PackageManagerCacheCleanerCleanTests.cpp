@@ -62,6 +62,19 @@ TEST_F(PackageManagerTest, RemovesKnownCachesToTheTrashOrPermanently)
     EXPECT_EQ(trashed.size(), 1u);
 }
 
+// Given no Trash, the cleaner takes the freedesktop Trash of the home it cleans, not that of the
+// home the process was started with.
+TEST_F(PackageManagerTest, WithoutATrashGivenItMovesIntoTheTrashOfItsHome)
+{
+    fixture.file(rel(".gradle/caches/modules-2/f"), allocationBlock);
+    fakeTrash = nullptr;
+    const auto outcomes = cleaner().clean({actionItemAt(at(".gradle/caches/modules-2"))}, false);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or("").toStdString();
+    EXPECT_TRUE(exists(at(".local/share/Trash/files/modules-2/f")));
+    EXPECT_TRUE(exists(at(".local/share/Trash/info/modules-2.trashinfo")));
+}
+
 TEST_F(PackageManagerTest, TouchesNothingTheTableDoesNotKnow)
 {
     for (const char* relative : {".gradle/caches/modules-2/files-2.1/f", ".npm/_cacache/index-v5/f",

@@ -5,11 +5,13 @@
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 #include "TestSupport/ItemReplacement.h"
 
-#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <pwd.h>
 #include <stop_token>
+#include <unistd.h>
 
 namespace {
 
@@ -219,10 +221,14 @@ TEST_F(ProjectArtifactCleanerTest, AProjectsCargoConfigurationRunsNothing)
     EXPECT_FALSE(exists(FileURL::fromNative(marker))) << "a program the project named ran";
 
     // The plant is real: cargo itself, asked to clean the project, runs the wrapper. Shown where
-    // cargo is installed and the clean went through.
+    // cargo is installed and the clean went through. The suite's home is a private one, so a cargo
+    // installed through rustup is told where the user keeps its toolchains (only read); cargo's own
+    // home is the fixture's, which holds no setting of the user's.
+    const passwd* user = ::getpwuid(::getuid());
+    const QString userHome = user ? QFile::decodeName(user->pw_dir) : QString();
     QString cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"));
-    if (cargo.isEmpty())
-        cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"), {QDir::homePath() + QStringLiteral("/.cargo/bin")});
+    if (cargo.isEmpty() && !userHome.isEmpty())
+        cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"), {userHome + QStringLiteral("/.cargo/bin")});
     if (cargo.isEmpty())
         return;
     fixture.file(rel("Documents/crate/target/debug/app"), 10);
@@ -230,6 +236,9 @@ TEST_F(ProjectArtifactCleanerTest, AProjectsCargoConfigurationRunsNothing)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* key : {"RUSTC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "CARGO_BUILD_RUSTC_WRAPPER", "CARGO_TARGET_DIR"})
         environment.remove(QString::fromLatin1(key));
+    environment.insert(QStringLiteral("CARGO_HOME"), fixture.folder("cargo-home").path());
+    if (!environment.contains(QStringLiteral("RUSTUP_HOME")) && !userHome.isEmpty())
+        environment.insert(QStringLiteral("RUSTUP_HOME"), userHome + QStringLiteral("/.rustup"));
     plain.setProcessEnvironment(environment);
     plain.setWorkingDirectory(at("Documents/crate").path());
     plain.start(cargo, {QStringLiteral("clean"), QStringLiteral("--manifest-path"), at("Documents/crate/Cargo.toml").path()});

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+// The home of a test process. The suites' main makes it before anything reads the environment and
+// points HOME at it, with the XDG base-directory variables unset so that their defaults lie below
+// it too: no test, nor any program a test starts, reaches the home, Trash, settings or caches of
+// whoever runs the suites. It is made where FixtureHome makes the trees the safety policy accepts,
+// on their volume, so that whatever reaches the process's own Trash from such a tree lands in this
+// home and never in a .Trash-<uid> folder at the top of a volume. Removed with everything in it
+// when the object goes.
+class PrivateHome {
+public:
+    // Stops the program when no folder can be made: a suite that cannot keep to its own home does
+    // not run. The child process of a death test keeps the home of the test that started it.
+    PrivateHome(int argc, char** argv);
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    // The home of the running process while a PrivateHome lives; empty otherwise.
+    [[nodiscard]] static QString path();
+    // The freedesktop Trash that the process's own Trash writer (GuardedRemoval::systemTrash) uses.
+    [[nodiscard]] static QString trashFolder();
+
+private:
+    bool owned_ = false;
+};
+
+// Fails each test after which the private home's Trash holds an entry that was not there before
+// it, naming what went there. Only a removal through the process's own Trash writer puts one there:
+// a test's removals belong in the Trash of the fixture home it gave the code. Add it after
+// InitGoogleTest; it adds its failures at the end of each test (which listeners may do).
+class PrivateTrashWatch : public ::testing::EmptyTestEventListener {
+public:
+    static void install();
+    void OnTestEnd(const ::testing::TestInfo& test) override;
+
+private:
+    std::set<QString> seen_;
+};
