@@ -1,5 +1,5 @@
 // Listing the installed applications as the Applications screen does on its first visit in a
-// process, on a desktop of real size (DesktopSystemFixture.h: 2,300 packages, 85 applications, apt's
+// process, on a desktop of real size (DesktopSystemFixture.h: 2,190 packages, 90 applications, apt's
 // lists of 61,600 records right after "apt-get update"), and the full leftover search of every
 // application after it. A new scanner each round, so that the lists and dpkg's records are read
 // afresh, as in a new process.
@@ -8,13 +8,16 @@
 //   AppInventoryBenchmark --list ROOT      one listing of the system at ROOT ("/" is this machine, with
 //                                          the user's home and environment; any other root has its
 //                                          home in ROOT/home); prints the wall and CPU milliseconds
-//                                          of its rows and then of their measuring (sizes, packages
-//                                          only an application needs, origins), each on its own
+//                                          and the page faults of its rows, of their measuring (sizes,
+//                                          packages only an application needs, origins), of every
+//                                          application's leftover search and of the search for gone
+//                                          applications' leftovers, each on its own, then of them all
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
 // installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
 // shows first) and installedAppFigures their measuring alone.
-// Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build. The CPU figure
+// Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build, and all of --list
+// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU. The CPU figure
 // counts every thread of the process and no child process (apt's settings come from the root's
 // configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
 // the lists, more than the listing keeps (the installed packages' only).
@@ -26,7 +29,9 @@
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
+#include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include <QDir>
@@ -97,6 +102,46 @@ std::vector<AppInspectionResult> inspectEvery(const System& system, const Instal
     return results;
 }
 
+// The search for what gone applications left, wired as the services wire it: the listing's owner
+// table and a receipt inspector asking it. On this machine ("/") the running programs and the files
+// they hold are read as the screen reads them, unless `quiet`, which leaves them out so that two
+// runs' answers compare; any other root has no processes and no note of uninstalled applications.
+OrphanedLeftoverScanner orphanScanner(const System& system, const InstalledAppScan& scan, bool quiet)
+{
+    const auto owners = scan.owners;
+    const auto elsewhere = [&]() -> OrphanedLeftoverScanner::Collaborators {
+        return {system.locations,
+                system.root,
+                QStringLiteral("com.korvane.app"),
+                false,
+                [locations = system.locations, root = system.root] { return OrphanedLeftoverScanner::presentIDs(locations, root); },
+                nullptr,
+                {},
+                {},
+                {},
+                [root = system.root](QStringList& warnings) { return DpkgHistory(root).removals(warnings); },
+                {},
+                {},
+                {},
+                {}};
+    };
+    OrphanedLeftoverScanner::Collaborators search =
+        system.root.path() == QLatin1String("/") ? OrphanedLeftoverScanner::live(system.locations.home()) : elsewhere();
+    if (quiet) {
+        search.mergesLiveProcesses = false;
+        search.openFiles = {};
+        search.runningExecutables = {};
+    }
+    search.receipts = std::make_shared<PkgReceiptInspector>(system.root, [owners] { return owners; });
+    search.owners = [owners] { return owners; };
+    return OrphanedLeftoverScanner(std::move(search));
+}
+
+OrphanedLeftoverScan orphansOf(const System& system, const InstalledAppScan& scan, bool quiet)
+{
+    return orphanScanner(system, scan, quiet).scan(scan.records, RunningAppsSnapshot::empty());
+}
+
 std::int64_t cpuNanoseconds()
 {
     rusage usage {};
@@ -105,32 +150,54 @@ std::int64_t cpuNanoseconds()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// Wall and CPU milliseconds since it was made.
+// The page faults the process took: memory touched the first time. On a virtual machine each can
+// cost ten microseconds and more, so that a first listing's memory is a good part of its CPU time.
+long pageFaults()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Wall and CPU milliseconds, and page faults, since it was made.
 struct Stopwatch {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::int64_t cpuStart = cpuNanoseconds();
+    long faultsStart = pageFaults();
 
     [[nodiscard]] std::string lap() const
     {
         const std::int64_t cpu = cpuNanoseconds() - cpuStart;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wallStart).count();
-        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU";
+        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU, "
+            + std::to_string(pageFaults() - faultsStart) + " page faults";
     }
 };
 
-// The rows as the screen shows them first, then their figures, each timed on its own.
+// The rows as the screen shows them first, then their figures, every application's leftover search
+// and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
+// that a trace of the system calls tells the phases apart), and all of them together.
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);
+    const Stopwatch wholeTime;
     const Stopwatch rowsTime;
     InstalledAppRows rows = freshScanner(system).listRows();
-    const std::string rowsLap = rowsTime.lap();
+    std::cout << "rows " << rowsTime.lap() << ", " << rows.scan.records.size() << " applications, "
+              << rows.scan.owners->packages().size() << " packages" << std::endl;
     const Stopwatch figuresTime;
     const InstalledAppFigures figures = rows.measure();
-    const std::string figuresLap = figuresTime.lap();
-    std::cout << "rows " << rowsLap << ", " << rows.scan.records.size() << " applications, "
-              << rows.scan.owners->packages().size() << " packages\n"
-              << "sizes " << figuresLap << ", " << figures.byPathKey.size() << " applications measured\n";
+    std::cout << "sizes " << figuresTime.lap() << ", " << figures.byPathKey.size() << " applications measured" << std::endl;
+    figures.applyTo(rows.scan.records);
+    const Stopwatch leftoversTime;
+    std::size_t items = 0;
+    for (const AppInspectionResult& result : inspectEvery(system, rows.scan))
+        items += result.items.size();
+    std::cout << "leftovers " << leftoversTime.lap() << ", " << items << " items" << std::endl;
+    const Stopwatch orphansTime;
+    const OrphanedLeftoverScan orphans = orphansOf(system, rows.scan, false);
+    std::cout << "orphans " << orphansTime.lap() << ", " << orphans.groups.size() << " groups" << std::endl;
+    std::cout << "all " << wholeTime.lap() << std::endl;
     return 0;
 }
 
@@ -145,6 +212,7 @@ int answersOnce(const std::string& root)
         InventoryAnswers::writeRecord(out, scan.records[i]);
         InventoryAnswers::writeInspection(out, inspections[i]);
     }
+    InventoryAnswers::writeOrphans(out, orphansOf(system, scan, true));
     return 0;
 }
 
@@ -229,12 +297,32 @@ void leftoversOfEveryApplication(benchmark::State& state)
         state.SkipWithError("the desktop gave no leftovers");
 }
 
+// A new listing, the full leftover search of every application after it and the search for gone
+// applications' leftovers: everything the screen and each detail read, as if the user opened each.
+void listingWithLeftovers(benchmark::State& state)
+{
+    const System system = systemAt(cachedRoot());
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const InstalledAppScan scan = listOnce(system);
+        items = 0;
+        for (const AppInspectionResult& result : inspectEvery(system, scan))
+            items += result.items.size();
+        items += orphansOf(system, scan, false).groups.size();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["items"] = double(items);
+    if (items == 0)
+        state.SkipWithError("the desktop gave no leftovers");
+}
+
 // The scan runs its records on up to eight threads: the CPU figure counts them all.
 BENCHMARK(aptListsRead)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppsWithOrigins)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppRows)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppFigures)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(leftoversOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(listingWithLeftovers)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
@@ -220,24 +221,24 @@ class ListPass : public DpkgDatabase::ListVisitor {
 public:
     ListPass(const ListPassContext& context, ListFindings& findings) : c_(context), out_(findings) {}
 
-    void run(const QString&, QByteArrayView run, bool last) override
+    void run(const QString& listName, QByteArrayView run, bool last) override
     {
         if (!c_.keepsLists)
             return;
-        if (last && text_.empty())
+        if (atListStart_)
+            startList(listName);
+        if (last && text_.empty() && !cut_)
             wholeList_ = run;
-        else
+        else if (namedByLauncher_)
             text_.append(run.data(), size_t(run.size()));
+        else
+            cut_ = true;
     }
 
     void line(const QString& listName, QByteArrayView line) override
     {
-        if (atListStart_) {
-            atListStart_ = false;
-            current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
-            currentLoginItems_ = nullptr;
-            namesEntry_ = false;
-        }
+        if (atListStart_)
+            startList(listName);
         const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
@@ -293,14 +294,24 @@ public:
     {
         if (read)
             out_.readLists.insert(listName);
-        if (read && c_.keepsLists && (namesEntry_ || c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0))))
+        if (read && c_.keepsLists && !cut_ && (namesEntry_ || namedByLauncher_))
             out_.kept.insert(listName, text_.empty() ? wholeList_.toByteArray() : QByteArray(text_.data(), qsizetype(text_.size())));
         text_.clear();
         wholeList_ = {};
+        cut_ = false;
         atListStart_ = true;
     }
 
 private:
+    void startList(const QString& listName)
+    {
+        atListStart_ = false;
+        current_ = c_.statusRead && !c_.installed.contains(listName) ? nullptr : &out_.listed[listName];
+        currentLoginItems_ = nullptr;
+        namesEntry_ = false;
+        namedByLauncher_ = c_.keepsLists && c_.namedByLaunchers.contains(listName.section(QLatin1Char(':'), 0, 0));
+    }
+
     const ListPassContext& c_;
     ListFindings& out_;
     bool atListStart_ = true;
@@ -309,6 +320,11 @@ private:
     std::string text_;
     QByteArrayView wholeList_;
     bool namesEntry_ = false;
+    // A list that comes in more than one run is copied only for a package a launcher names: an
+    // icon theme's megabytes are not, and a list left uncopied is not kept (cut_); the inventory
+    // reads such a list itself should it measure it.
+    bool namedByLauncher_ = false;
+    bool cut_ = false;
     WatchedFolders::Found found_;
 };
 
@@ -544,11 +560,12 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     {
         std::atomic<size_t> nextPiece{0};
         const auto passOver = [&] {
+            PackageListReader reader(DpkgDatabase::listSizeLimit);
             for (size_t piece = nextPiece++; piece < pieces; piece = nextPiece++) {
                 const auto first = names.begin() + std::ptrdiff_t(std::min(names.size(), piece * listsPerPassPiece));
                 const auto last = names.begin() + std::ptrdiff_t(std::min(names.size(), (piece + 1) * listsPerPassPiece));
                 ListPass pass(context, findings[piece]);
-                database.forEachList(std::vector<std::string>(first, last), findings[piece].warnings, pass);
+                database.forEachList(std::vector<std::string>(first, last), findings[piece].warnings, pass, reader);
             }
         };
         std::vector<std::jthread> threads;
@@ -578,13 +595,20 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     owners_.reserve(size_t(expectedOwners));
     byKey_.reserve(expectedOwners);
     byName_.reserve(expectedOwners * 2);
-    for (auto it = listed.begin(); it != listed.end(); ++it) {
+    // In the order of the lists' names, never of a hash (which a process seeds anew): the owners
+    // that answer to one name come in the same order in every process (vim before vim-common).
+    QStringList listNames = listed.keys();
+    listNames.sort();
+    for (const QString& listName : std::as_const(listNames)) {
+        const auto it = listed.find(listName);
         const auto recorded = packages_.constFind(it.key());
         const bool known = recorded != packages_.constEnd() && !recorded->name.isEmpty();
         const QString name = known ? recorded->name : it.key().section(QLatin1Char(':'), 0, 0);
         Owner owner{Kind::debianPackage, name, known ? recorded->sourceName() : name, {}, !it->entries.empty(), {}, false};
-        if (!it->names.isEmpty())
+        if (!it->names.isEmpty()) {
             commandsByKey_.insert(owner.key(), it->names);
+            commandLists_.insert(it.key());
+        }
         for (const QString& command : std::as_const(it->names))
             commandListers_[command].append(it.key());
         owner.names = it->names;
@@ -616,7 +640,10 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         listers.sort();
     // A package without a list file still answers to its name; one with a list answers already,
     // and is passed over without an owner made to merge.
-    for (const DpkgPackage& package : std::as_const(packages_)) {
+    QStringList installed = packages_.keys();
+    installed.sort();
+    for (const QString& listName : std::as_const(installed)) {
+        const DpkgPackage& package = *packages_.constFind(listName);
         const QString name = package.name.toLower();
         const auto existing = byKey_.constFind(Owner::keyOf(Kind::debianPackage, package.name));
         if (existing == byKey_.constEnd() || !owners_[size_t(*existing)].names.contains(name))
@@ -772,6 +799,20 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
                                               const std::vector<InstalledAppRecord>& allApps, bool countsSandboxed) const
 {
     const QSet<QString> own = departingKeysOf(app);
+    QString key;
+    const Others others{
+        own,
+        [&](std::size_t index) -> const QString& { return key = ownerKey(allApps[index]); },
+        [&](std::size_t index) { return LeftoverMatchingRules::answersTo(allApps[index], name); },
+    };
+    return isAnsweredByAnother(name, app, allApps, others, countsSandboxed);
+}
+
+bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                              const std::vector<InstalledAppRecord>& allApps, const Others& others,
+                                              bool countsSandboxed) const
+{
+    const QSet<QString>& own = others.departingKeys;
     const auto byAnotherOwner = [&](const Owner* owner) {
         return !own.contains(owner->key()) && (countsSandboxed || owner->kind != Kind::flatpak);
     };
@@ -784,13 +825,16 @@ bool InstalledOwnerTable::isAnsweredByAnother(const QString& name, const Install
     });
     if (sharedWithAnother)
         return true;
-    return std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(ownerKey(other)))
-            return false;
+    for (std::size_t index = 0; index < allApps.size(); ++index) {
+        const InstalledAppRecord& other = allApps[index];
+        if (LeftoverMatchingRules::isSameApplication(app, other) || own.contains(others.ownerKey(index)))
+            continue;
         if (!countsSandboxed && other.owner.kind == AppInstallOwner::Kind::flatpak)
-            return false;
-        return LeftoverMatchingRules::answersTo(other, name);
-    });
+            continue;
+        if (others.answersTo(index))
+            return true;
+    }
+    return false;
 }
 
 QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) const
@@ -805,6 +849,13 @@ QStringList InstalledOwnerTable::declaredIDs(const InstalledAppRecord& app) cons
         }
     }
     return ids;
+}
+
+bool InstalledOwnerTable::namesNoCommand(const QString& listName) const
+{
+    // The pass looks at the paths of the lists of installed packages only, while the status reads.
+    const bool looked = !statusRead_ || packages_.contains(listName);
+    return looked && readLists_.contains(listName) && !commandLists_.contains(listName);
 }
 
 bool InstalledOwnerTable::describesCurrentStatus() const

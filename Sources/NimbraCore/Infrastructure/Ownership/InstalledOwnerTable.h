@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,9 +62,11 @@ public:
     // missing dpkg database is no warning (a system without dpkg has no packages). With the
     // launchers the caller reads (DesktopLaunchers::read), asked for once dpkg's status is read so
     // that they may be read meanwhile, a packaged launcher among them is not read again. With
-    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those
-    // naming a desktop entry, and those of the packages named like a launcher's id or program
-    // (AppRecordBuilder takes vim's package for vim-common's vim.desktop).
+    // keptLists, the pass keeps there the lists an inventory of those launchers measures: those of
+    // the packages named like a launcher's id or program (AppRecordBuilder takes vim's package for
+    // vim-common's vim.desktop), and the others naming a desktop entry that the reader gives whole
+    // in one run (PackageListReader: a quarter of a megabyte); the inventory reads itself a list it
+    // is not given.
     using Launchers = std::function<const std::vector<DesktopLaunchers::Launcher>&()>;
     [[nodiscard]] static InstalledOwnerTable read(const PlatformLocations& locations, const FileURL& systemRoot,
                                                   QStringList& warnings, const Launchers& launchers = {},
@@ -77,7 +80,8 @@ public:
     void addPackage(const DpkgPackage& package);
 
     [[nodiscard]] const std::vector<Owner>& owners() const { return owners_; }
-    // The owners that answer to the name (lower case), in the order added.
+    // The owners that answer to the name (lower case), in the order added: by read(), the Debian
+    // packages by their lists' names, then the Flatpaks and snaps, the same in every process.
     [[nodiscard]] std::vector<const Owner*> answering(const QString& name) const;
     [[nodiscard]] bool isAnswered(const QString& name) const { return byName_.contains(name); }
     // The keys of the owners that use the folders of that name (lower case) without answering to
@@ -124,6 +128,17 @@ public:
     [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
                                            const std::vector<InstalledAppRecord>& allApps,
                                            bool countsSandboxed = true) const;
+    // What isAnsweredByAnother asks of the application and the other records, told by a caller
+    // that asks it of many names (LeftoverSearchNames): departingKeysOf(app), the ownerKey of
+    // allApps[index], and whether allApps[index] answers to the name (LeftoverMatchingRules::answersTo).
+    struct Others {
+        const QSet<QString>& departingKeys;
+        std::function<const QString&(std::size_t index)> ownerKey;
+        std::function<bool(std::size_t index)> answersTo;
+    };
+    [[nodiscard]] bool isAnsweredByAnother(const QString& name, const InstalledAppRecord& app,
+                                           const std::vector<InstalledAppRecord>& allApps, const Others& others,
+                                           bool countsSandboxed) const;
     // The identifiers the application's own files declare besides its launchers' ids: the ids of
     // the metainfo files of its packages (com.example.clipnote of a package "clipnote").
     [[nodiscard]] QStringList declaredIDs(const InstalledAppRecord& app) const;
@@ -159,6 +174,10 @@ public:
     [[nodiscard]] bool describesCurrentStatus() const;
     // The list of that listName was read to its end.
     [[nodiscard]] bool hasReadList(const QString& listName) const { return readLists_.contains(listName); }
+    // The list of that listName, an installed package's (any package's, the status being unreadable),
+    // was read to its end and names no command directly in a folder of the search path (a
+    // library's); false where the pass cannot tell.
+    [[nodiscard]] bool namesNoCommand(const QString& listName) const;
     // Every package that lists each path below /etc (folders included), by path, the listNames in
     // the order of info/, as DpkgDatabase::listersBelow gives them.
     [[nodiscard]] const std::unordered_map<std::string, QStringList>& etcListers() const { return etcListers_; }
@@ -189,6 +208,7 @@ private:
     QHash<QString, QStringList> familyBySource_; // keys of every package, by source (lower case)
     QHash<QString, QSet<QString>> commandsByKey_; // the commands a package puts on the search path, by key
     QHash<QString, QStringList> commandListers_;  // the listNames putting each command on the search path
+    QSet<QString> commandLists_;                  // the listNames putting a command on the search path
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace LeftoverMatchingRules {
@@ -49,23 +50,34 @@ std::optional<LeftoverClassification> classifySandbox(const QString& name, Lefto
     return LeftoverClassification{LeftoverMatchKind::containerMetadata, false, std::nullopt, false};
 }
 
+// Another installed application has a launcher whose identifier is strictly longer than
+// `identifier` and also matches the name (isClaimedMoreSpecifically).
+bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, const LeftoverSearchNames& search)
+{
+    const std::vector<InstalledAppRecord>& allApps = search.allApps();
+    for (std::size_t index = 0; index < allApps.size(); ++index) {
+        if (isSameApplication(search.app(), allApps[index]))
+            continue;
+        const QStringList& ids = search.launcherIDsOf(index);
+        const bool longer = std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return id.size() > identifier.size() && isDotBoundaryMatch(name, id);
+        });
+        if (longer)
+            return true;
+    }
+    return false;
+}
+
 // Any launcher's identifier, or one the application's metainfo declares, may claim the name; the
 // one that owns it outright wins over one whose extension needs review. A name another owner
 // answers to is that owner's.
-std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, const InstalledAppRecord& app,
-                                                           const std::vector<InstalledAppRecord>& allApps,
-                                                           const InstalledOwnerTable& owners)
+std::optional<LeftoverClassification> classifyByIdentifier(const QString& name, const LeftoverSearchNames& search)
 {
-    QStringList ids = launcherIDs(app);
-    for (const QString& declared : owners.declaredIDs(app)) {
-        if (!ids.contains(declared))
-            ids.append(declared);
-    }
     std::optional<LeftoverClassification> review;
-    for (const QString& id : ids) {
-        if (!isSpecificIdentifier(id) || !isDotBoundaryMatch(name, id) || isClaimedMoreSpecifically(name, id, app, allApps))
+    for (const QString& id : search.identifiers()) {
+        if (!isSpecificIdentifier(id) || !isDotBoundaryMatch(name, id) || isClaimedMoreSpecifically(name, id, search))
             continue;
-        if (owners.isAnsweredByAnother(name, app, allApps))
+        if (search.isAnsweredByAnother(name))
             return std::nullopt;
         switch (suffixKind(name, id)) {
         case SuffixKind::ownedByApp: return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
@@ -92,31 +104,27 @@ using LeftoverMatchingRules::withoutSeparators;
 
 // The name is spelled like one of the application's exact identities but for separators, and
 // neither spelling is another owner's: ~/.local/share/WSJT-X of the program wsjtx.
-bool isRespelledIdentityMatch(const QString& name, const InstalledAppRecord& app,
-                              const std::vector<InstalledAppRecord>& allApps, const InstalledOwnerTable& owners)
+bool isRespelledIdentityMatch(const QString& name, const LeftoverSearchNames& search)
 {
     const QString squeezed = withoutSeparators(name);
     if (!isDistinctiveName(squeezed))
         return false;
-    const QStringList identities = identityNames(app);
+    const QStringList& identities = search.identityNames();
     return std::any_of(identities.begin(), identities.end(), [&](const QString& identity) {
-        return identity != name && withoutSeparators(identity) == squeezed
-            && isIdentityMatch(identity, app, allApps, owners) && !owners.isAnsweredByAnother(name, app, allApps)
-            && !owners.isAnsweredByAnother(squeezed, app, allApps);
+        return identity != name && withoutSeparators(identity) == squeezed && isIdentityMatch(identity, search)
+            && !search.isAnsweredByAnother(name) && !search.isAnsweredByAnother(squeezed);
     });
 }
 
 std::optional<LeftoverClassification> classifyByIdentity(const QString& name, LeftoverFolder folder,
-                                                         const InstalledAppRecord& app,
-                                                         const std::vector<InstalledAppRecord>& allApps,
-                                                         const InstalledOwnerTable& owners)
+                                                         const LeftoverSearchNames& search)
 {
     if (!isBaseFolder(folder))
         return std::nullopt;
-    if (!isIdentityMatch(name, app, allApps, owners) && !isRespelledIdentityMatch(name, app, allApps, owners)) {
+    if (!isIdentityMatch(name, search) && !isRespelledIdentityMatch(name, search)) {
         const QStringList programs = kdeSettingsPrograms(name, folder);
         if (std::none_of(programs.begin(), programs.end(),
-                         [&](const QString& program) { return isIdentityMatch(program, app, allApps, owners); }))
+                         [&](const QString& program) { return isIdentityMatch(program, search); }))
             return std::nullopt;
     }
     // A cache is rebuilt by the program; its settings, profiles and data are not.
@@ -155,19 +163,17 @@ std::optional<LeftoverClassification> forReviewWhenItHoldsData(std::optional<Lef
 }
 
 std::optional<LeftoverClassification> classifyOwned(const QString& name, LeftoverFolder folder,
-                                                    const InstalledAppRecord& app,
-                                                    const std::vector<InstalledAppRecord>& allApps,
-                                                    const InstalledOwnerTable& owners)
+                                                    const LeftoverSearchNames& search)
 {
     if (!isWalkedForNames(folder))
-        return classifySandbox(name, folder, app);
-    if (isDesktopEntryFolder(folder) && launcherIDs(app).contains(name))
+        return classifySandbox(name, folder, search.app());
+    if (isDesktopEntryFolder(folder) && search.launcherIDs().contains(name))
         return LeftoverClassification{LeftoverMatchKind::bundleID, false, std::nullopt, false};
-    if (auto byIdentifier = classifyByIdentifier(name, app, allApps, owners))
+    if (auto byIdentifier = classifyByIdentifier(name, search))
         return byIdentifier;
-    if (auto byIdentity = classifyByIdentity(name, folder, app, allApps, owners))
+    if (auto byIdentity = classifyByIdentity(name, folder, search))
         return byIdentity;
-    if (isExactNameMatch(name, app, allApps, owners))
+    if (isExactNameMatch(name, search))
         return LeftoverClassification{LeftoverMatchKind::exactAppName, false, QString::fromLatin1(nameOnlyNote), true};
     return std::nullopt;
 }
@@ -198,12 +204,18 @@ std::optional<LeftoverClassification> classify(const QString& fileName, Leftover
                                                const std::vector<InstalledAppRecord>& allApps,
                                                const InstalledOwnerTable& owners)
 {
+    return classify(fileName, folder, LeftoverSearchNames(app, allApps, owners));
+}
+
+std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
+                                               const LeftoverSearchNames& search)
+{
     const QString name = normalizedName(fileName);
-    if (isPlatformOwned(name, app))
+    if (isPlatformOwned(name, search.app()))
         return std::nullopt;
     if (isBaseFolder(folder) && PlatformLocations::sharedDesktopEntryNames().contains(fileName.toLower()))
         return std::nullopt;
-    return forReviewWhenItHoldsData(classifyOwned(name, folder, app, allApps, owners), folder);
+    return forReviewWhenItHoldsData(classifyOwned(name, folder, search), folder);
 }
 
 QString normalizedName(const QString& name)
@@ -272,12 +284,19 @@ bool isClaimedMoreSpecifically(const QString& name, const QString& identifier, c
 bool isExactNameMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                       const InstalledOwnerTable& owners)
 {
-    if (!isDistinctiveName(name) || !nameTokens(app).contains(name))
+    return isExactNameMatch(name, LeftoverSearchNames(app, allApps, owners));
+}
+
+bool isExactNameMatch(const QString& name, const LeftoverSearchNames& search)
+{
+    if (!isDistinctiveName(name) || !search.nameTokens().contains(name))
         return false;
-    const bool another = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
-        return other.id != app.id && answersTo(other, name);
-    });
-    return !another && !owners.isAnsweredByAnother(name, app, allApps);
+    const std::vector<InstalledAppRecord>& allApps = search.allApps();
+    for (std::size_t index = 0; index < allApps.size(); ++index) {
+        if (allApps[index].id != search.app().id && search.answersTo(index, name))
+            return false;
+    }
+    return !search.isAnsweredByAnother(name);
 }
 
 QStringList nameTokens(const InstalledAppRecord& app)
@@ -393,7 +412,12 @@ bool answersTo(const InstalledAppRecord& app, const QString& name)
 bool isIdentityMatch(const QString& name, const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                      const InstalledOwnerTable& owners)
 {
-    return identityNames(app).contains(name) && !owners.isAnsweredByAnother(name, app, allApps);
+    return isIdentityMatch(name, LeftoverSearchNames(app, allApps, owners));
+}
+
+bool isIdentityMatch(const QString& name, const LeftoverSearchNames& search)
+{
+    return search.identityNames().contains(name) && !search.isAnsweredByAnother(name);
 }
 
 bool isGenericName(const QString& lowerName)

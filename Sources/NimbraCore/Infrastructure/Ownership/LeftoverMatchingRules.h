@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverSearchNames.h"
 #include "NimbraCore/Models/Applications/LeftoverMatchKind.h"
 
 #include <QSet>
@@ -73,6 +74,10 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
                                                              const InstalledAppRecord& app,
                                                              const std::vector<InstalledAppRecord>& allApps,
                                                              const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+// The same for one application's search over many names (a folder's every entry): what does not
+// change from name to name is worked out once.
+[[nodiscard]] std::optional<LeftoverClassification> classify(const QString& fileName, LeftoverFolder folder,
+                                                             const LeftoverSearchNames& search);
 
 // Lower-cased; the endings of desktop entries, units, configuration (".conf", ".ini") and log files
 // removed, and a trailing ".<UUID>" part, repeatedly.
@@ -92,6 +97,7 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 [[nodiscard]] bool isExactNameMatch(const QString& name, const InstalledAppRecord& app,
                                     const std::vector<InstalledAppRecord>& allApps,
                                     const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+[[nodiscard]] bool isExactNameMatch(const QString& name, const LeftoverSearchNames& search);
 // The names an application answers to, lower-cased, without repeats: its display name, its own
 // name, the program it runs (without ".sh" or ".AppImage"; not a wrapper such as pkexec) and its
 // window class, then the display name, program and window class of each of its other launchers.
@@ -129,6 +135,7 @@ inline constexpr const char* settingsFolderNote = "The app's settings, sign-in a
 [[nodiscard]] bool isIdentityMatch(const QString& name, const InstalledAppRecord& app,
                                    const std::vector<InstalledAppRecord>& allApps,
                                    const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+[[nodiscard]] bool isIdentityMatch(const QString& name, const LeftoverSearchNames& search);
 // Two records are one application: the same entry, or one package, Flatpak or snap.
 [[nodiscard]] bool isSameApplication(const InstalledAppRecord& a, const InstalledAppRecord& b);
 // A program's name as it names its folders: lower case, without ".AppImage" or ".sh"; empty for a

@@ -132,8 +132,15 @@ std::optional<QStringList> splitExec(const QString& command)
 
 } // namespace
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, Keys keys)
+std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, Keys keys, const QString& translatedInto)
 {
+    const QStringList suffixes = keys == Keys::unlocalized && !translatedInto.isEmpty() ? localeSuffixes(translatedInto) : QStringList();
+    const auto kept = [&](QStringView key) {
+        if (keys == Keys::all || !key.endsWith(u']'))
+            return true;
+        const qsizetype open = key.indexOf(u'[');
+        return open >= 0 && suffixes.contains(key.sliced(open + 1, key.size() - open - 2));
+    };
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder(text);
     if (decoder.hasError())
@@ -154,7 +161,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, Keys key
         if (!inMainGroup || equals <= 0)
             continue;
         const QStringView key = withoutBlanks(line.left(equals));
-        if (keys == Keys::unlocalized && key.endsWith(u']'))
+        if (!kept(key))
             continue;
         if (!key.isEmpty())
             entry.setValue(key.toString(), unescapeString(withoutBlanks(line.mid(equals + 1)).toString()));
@@ -180,6 +187,15 @@ std::optional<QString> DesktopEntry::value(const QString& key) const
 
 std::optional<QString> DesktopEntry::localizedValue(const QString& key, const QString& locale) const
 {
+    for (const QString& suffix : localeSuffixes(locale)) {
+        if (auto found = value(key + u'[' + suffix + u']'))
+            return found;
+    }
+    return value(key);
+}
+
+QStringList DesktopEntry::localeSuffixes(const QString& locale)
+{
     QString rest = locale;
     QString modifier;
     if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
@@ -199,13 +215,8 @@ std::optional<QString> DesktopEntry::localizedValue(const QString& key, const QS
     if (!modifier.isEmpty())
         suffixes << language + u'@' + modifier;
     suffixes << language;
-    for (const QString& suffix : suffixes) {
-        if (suffix.isEmpty())
-            continue;
-        if (auto found = value(key + u'[' + suffix + u']'))
-            return found;
-    }
-    return value(key);
+    suffixes.removeAll(QString());
+    return suffixes;
 }
 
 void DesktopEntry::setValue(const QString& key, const QString& value)

@@ -23,8 +23,11 @@ public:
     // value leaves the "Key[locale]" lines out and reads the file several times faster.
     enum class Keys { all, unlocalized };
 
-    // None when the text is not UTF-8 or has no "[Desktop Entry]" group.
-    static std::optional<DesktopEntry> parse(const QByteArray& text, Keys keys = Keys::all);
+    // None when the text is not UTF-8 or has no "[Desktop Entry]" group. With unlocalized keys and
+    // a locale, the translations localizedValue reads for that locale are kept too, so that it
+    // answers for that locale as with every key.
+    static std::optional<DesktopEntry> parse(const QByteArray& text, Keys keys = Keys::all,
+                                             const QString& translatedInto = {});
     // None when the file cannot be read (or exceeds 64 KiB), is no regular file (a final link is
     // followed to one; anything else is never opened) or does not parse.
     static std::optional<DesktopEntry> read(const FileURL& file);
@@ -46,6 +49,9 @@ public:
     static std::optional<QString> quoteExecArgument(const QString& argument);
 
 private:
+    // The bracketed parts of the keys localizedValue tries for a locale, in its order.
+    [[nodiscard]] static QStringList localeSuffixes(const QString& locale);
+
     std::vector<std::pair<QString, QString>> entries_;
     QHash<QString, std::size_t> positions_; // key -> its place in entries_
 };

@@ -145,7 +145,8 @@ std::optional<LauncherLocation> DesktopLaunchers::linkedLauncher(const PlatformL
     return launcher;
 }
 
-std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warnings, DesktopEntry::Keys keys) const
+std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warnings, DesktopEntry::Keys keys,
+                                                               const QString& translatedInto) const
 {
     std::vector<Launcher> launchers;
     for (LauncherLocation& location : locate(warnings))
@@ -155,7 +156,7 @@ std::vector<DesktopLaunchers::Launcher> DesktopLaunchers::read(QStringList& warn
         for (size_t i = next++; i < launchers.size(); i = next++) {
             Launcher& launcher = launchers[i];
             if (const auto bytes = BoundedFileReader::read(launcher.location.file, launcherFileSizeLimit, &launcher.readError))
-                launcher.entry = DesktopEntry::parse(*bytes, keys);
+                launcher.entry = DesktopEntry::parse(*bytes, keys, translatedInto);
         }
     };
     {

@@ -60,10 +60,10 @@ public:
     // Every launcher, most preferred folder first. A folder that exists but cannot be listed adds
     // "Cannot read <folder>: <reason>".
     [[nodiscard]] std::vector<LauncherLocation> locate(QStringList& warnings) const;
-    // locate(), each launcher read and parsed (keeping the keys asked for), the one in effect of
-    // each id marked.
-    [[nodiscard]] std::vector<Launcher> read(QStringList& warnings,
-                                             DesktopEntry::Keys keys = DesktopEntry::Keys::all) const;
+    // locate(), each launcher read and parsed (keeping the keys asked for: DesktopEntry::parse),
+    // the one in effect of each id marked.
+    [[nodiscard]] std::vector<Launcher> read(QStringList& warnings, DesktopEntry::Keys keys = DesktopEntry::Keys::all,
+                                             const QString& translatedInto = {}) const;
 
     // Marks the first launcher of each id (in the order given) in effect, the others not.
     static void markInEffect(std::vector<Launcher>& launchers);

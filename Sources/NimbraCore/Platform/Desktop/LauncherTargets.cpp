@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Desktop/LauncherTargets.h"
 
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargetTable.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/WineLauncher.h"
 
@@ -12,14 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-using Source = PlatformLocations::ApplicationSource;
-
 namespace {
-
-bool runsHostPrograms(Source source)
-{
-    return source == Source::user || source == Source::localSystem || source == Source::system;
-}
 
 // The path with "." and ".." parts and repeated slashes taken out, as the kernel would walk it
 // when no part is a link.
@@ -68,58 +62,63 @@ QStringList LauncherTargets::namedPrograms(const DesktopEntry& entry)
 LauncherTargets LauncherTargets::read(const PlatformLocations& locations, const FileURL& systemRoot,
                                       const std::vector<FileURL>& leftOut)
 {
-    LauncherTargets targets;
-    QStringList ignored; // a folder that cannot be read runs nothing that could be told
-    const LauncherProgramResolver resolver(locations.home(), locations.programFolders(systemRoot));
-    QSet<QString> leftOutPaths;
-    for (const FileURL& launcher : leftOut)
-        leftOutPaths.insert(cleanedPath(launcher));
-    const auto launchers = DesktopLaunchers(locations, systemRoot).read(ignored, DesktopEntry::Keys::unlocalized);
-    for (const DesktopLaunchers::Launcher& launcher : launchers) {
-        if (!runsHostPrograms(launcher.location.source) || !launcher.entry
-            || leftOutPaths.contains(cleanedPath(launcher.location.url)))
-            continue;
-        const DesktopEntry& entry = *launcher.entry;
-        const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
-        const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
-        const QStringList arguments = entry.execArguments().value_or(QStringList());
-        for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder))
-            targets.addWithHanded(program);
-        for (const QString& program : namedPrograms(entry)) {
-            if (const auto file = resolver.locate(program, folder.value_or(locations.home())))
-                targets.add(*file);
-        }
-        if (const auto wine = WineLauncher::read(entry, locations.home())) {
-            for (const auto& file : {wine->file, wine->shortcut}) {
-                if (file)
-                    targets.add(*file);
-            }
+    return LauncherTargetTable::read(locations, systemRoot).without(leftOut);
+}
+
+void LauncherTargets::addLauncher(const DesktopEntry& entry, const LauncherProgramResolver& resolver, const FileURL& home,
+                                  Seen& seen)
+{
+    const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+    const std::optional<FileURL> folder = path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt;
+    const QStringList arguments = entry.execArguments().value_or(QStringList());
+    for (const LauncherProgramResolver::Program& program : resolver.programs(arguments, folder))
+        addWithHanded(program, seen);
+    for (const QString& program : namedPrograms(entry)) {
+        if (const auto file = resolver.locate(program, folder.value_or(home)))
+            add(*file, seen);
+    }
+    if (const auto wine = WineLauncher::read(entry, home)) {
+        for (const auto& file : {wine->file, wine->shortcut}) {
+            if (file)
+                add(*file, seen);
         }
     }
-    return targets;
 }
 
 // What a tool is handed may be the program it runs (systemd-run, firejail ...): it counts as run.
-void LauncherTargets::addWithHanded(const LauncherProgramResolver::Program& program)
+void LauncherTargets::addWithHanded(const LauncherProgramResolver::Program& program, Seen& seen)
 {
     if (program.file)
-        add(*program.file);
+        add(*program.file, seen);
     for (const LauncherProgramResolver::Program& handed : program.handed)
-        addWithHanded(handed);
+        addWithHanded(handed, seen);
 }
 
-void LauncherTargets::add(const FileURL& file)
+void LauncherTargets::add(const FileURL& file, Seen& seen)
 {
     // A launcher may name one file many times: it is looked at once.
     const QString cleaned = cleanedPath(file);
     if (paths_.contains(cleaned))
         return;
+    auto known = seen.constFind(cleaned);
+    if (known == seen.constEnd()) {
+        Target target{cleaned, linkFreePath(file), std::nullopt};
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            target.identity = std::pair(st.st_dev, st.st_ino);
+        known = seen.insert(cleaned, std::move(target));
+    }
     paths_.insert(cleaned);
-    if (const auto resolved = linkFreePath(file))
-        paths_.insert(*resolved);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0)
-        files_.emplace(st.st_dev, st.st_ino);
+    if (known->resolved)
+        paths_.insert(*known->resolved);
+    if (known->identity)
+        files_.insert(*known->identity);
+}
+
+void LauncherTargets::unite(const LauncherTargets& other)
+{
+    paths_.unite(other.paths_);
+    files_.insert(other.files_.begin(), other.files_.end());
 }
 
 bool LauncherTargets::runs(const FileURL& file) const

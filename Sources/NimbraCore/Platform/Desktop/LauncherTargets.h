@@ -5,10 +5,12 @@
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <set>
 #include <sys/types.h>
 #include <utility>
@@ -28,7 +30,8 @@
 // and NoDisplay entries count: they still run their program.
 //
 // An immutable value, safe to share between threads. read() lists the folders and reads each
-// launcher once (64 KiB at most; a link is resolved first, to a regular file).
+// launcher once (64 KiB at most; a link is resolved first, to a regular file); LauncherTargetTable
+// keeps what each launcher runs, to leave out different launchers without reading them again.
 class LauncherTargets {
 public:
     // `leftOut` names launchers (by where they lie in their application folder) whose programs do
@@ -48,8 +51,20 @@ public:
     [[nodiscard]] bool runsAtOrBelow(const FileURL& fileOrFolder) const;
 
 private:
-    void add(const FileURL& file);
-    void addWithHanded(const LauncherProgramResolver::Program& program);
+    friend class LauncherTargetTable;
+    // What one file adds, worked out once however many launchers name it.
+    struct Target {
+        QString cleaned;
+        std::optional<QString> resolved;
+        std::optional<std::pair<dev_t, ino_t>> identity;
+    };
+    using Seen = QHash<QString, Target>;
+
+    void add(const FileURL& file, Seen& seen);
+    void addWithHanded(const LauncherProgramResolver::Program& program, Seen& seen);
+    // What the launcher runs added (see the class comment).
+    void addLauncher(const DesktopEntry& entry, const LauncherProgramResolver& resolver, const FileURL& home, Seen& seen);
+    void unite(const LauncherTargets& other);
 
     QSet<QString> paths_;
     std::set<std::pair<dev_t, ino_t>> files_;

@@ -10,7 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,10 +47,24 @@ void addLinkTargets(const FileURL& folder, std::vector<QString>& targets)
 
 NamedPrograms NamedPrograms::read(const PlatformLocations& locations, const FileURL& systemRoot)
 {
+    return read(LauncherTargets::read(locations, systemRoot), locations, systemRoot);
+}
+
+NamedPrograms NamedPrograms::read(LauncherTargets launchers, const PlatformLocations& locations, const FileURL& systemRoot)
+{
     NamedPrograms named;
-    named.launchers_ = LauncherTargets::read(locations, systemRoot);
-    for (const FileURL& folder : locations.programFolders(systemRoot))
+    named.launchers_ = std::move(launchers);
+    // A folder the search path names twice (/bin, a link to /usr/bin) leads its links where it did
+    // the first time: it is listed once.
+    std::vector<QString> listed;
+    for (const FileURL& folder : locations.programFolders(systemRoot)) {
+        const std::optional<QString> linkFree = linkFreeProgramPath(folder);
+        if (linkFree && std::find(listed.begin(), listed.end(), *linkFree) != listed.end())
+            continue;
+        if (linkFree)
+            listed.push_back(*linkFree);
         addLinkTargets(folder, named.linkTargets_);
+    }
     std::sort(named.linkTargets_.begin(), named.linkTargets_.end());
     named.linkTargets_.erase(std::unique(named.linkTargets_.begin(), named.linkTargets_.end()), named.linkTargets_.end());
     return named;

@@ -19,6 +19,10 @@
 class NamedPrograms {
 public:
     [[nodiscard]] static NamedPrograms read(const PlatformLocations& locations, const FileURL& systemRoot);
+    // With what the launchers run told already (LauncherTargets, of every launcher): only the
+    // program folders are listed.
+    [[nodiscard]] static NamedPrograms read(LauncherTargets launchers, const PlatformLocations& locations,
+                                            const FileURL& systemRoot);
 
     // Whether a launcher runs this file or one inside this folder, or a link of a program folder
     // leads to it or into it (the path as named and with its links resolved).

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Platform/Files/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr qint64 statusSizeLimit = qint64(256) << 20;
-constexpr qint64 dpkgListSizeLimit = qint64(64) << 20;
 // A piece of the status parsed on a thread of its own: smaller ones cost more than they save.
 constexpr size_t statusBytesPerThread = size_t(512) << 10;
 constexpr size_t statusThreads = 4;
@@ -340,7 +340,7 @@ std::vector<DpkgPackage> DpkgDatabase::parseStatusStanzas(QByteArrayView text, Q
 
 std::optional<std::vector<std::string>> DpkgDatabase::fileList(const DpkgPackage& package, int* error) const
 {
-    const auto text = BoundedFileReader::read(listFile(package.listName()), dpkgListSizeLimit, error);
+    const auto text = BoundedFileReader::read(listFile(package.listName()), listSizeLimit, error);
     if (!text)
         return std::nullopt;
     return parseFileList(*text);
@@ -396,13 +396,26 @@ void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QS
 {
     // A desktop's lists name a few hundred thousand paths in megabytes: they are read through one
     // fixed buffer, and no path is copied.
-    PackageListReader reader(dpkgListSizeLimit);
+    PackageListReader reader(listSizeLimit);
+    forEachList(listFileNames, warnings, visitor, reader);
+}
+
+void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor,
+                               PackageListReader& reader) const
+{
+    // Each list is opened in the folder, opened once, rather than by its whole path; should the
+    // folder not open, each list fails by its path as it would.
+    const OwnedDescriptor folder(::open(infoFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const RegularFile::Opener opener;
     for (const std::string& name : listFileNames) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
         const FileURL list = infoFolder_.appendingNative(name);
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        reader.open(list);
+        if (folder)
+            reader.openAt(opener, folder.get(), name.c_str(), list);
+        else
+            reader.open(list);
         bool endsLine = true; // an empty list is one empty line, as is the end after a last newline
         // After the last run the reader is asked nothing more, so that run stays valid until end().
         for (QByteArrayView run = reader.next(); !run.isEmpty(); run = reader.gaveLastRun() ? QByteArrayView() : reader.next()) {

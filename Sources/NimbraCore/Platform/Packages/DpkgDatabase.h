@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -121,6 +122,12 @@ public:
     void forEachList(QStringList& warnings, ListVisitor& visitor) const;
     // The same over some of the lists, by their file names in info/ ("vim.list").
     void forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor) const;
+    // The same through `reader` (made with listSizeLimit), whose buffer a thread that reads the
+    // lists in pieces keeps from one piece to the next rather than touching a new one for each.
+    void forEachList(const std::vector<std::string>& listFileNames, QStringList& warnings, ListVisitor& visitor,
+                     PackageListReader& reader) const;
+    // The largest list read.
+    static constexpr qint64 listSizeLimit = qint64(64) << 20;
     // The file names of every list of info/, in text order; none when info/ cannot be read (with
     // "Cannot read <path>: <reason>").
     [[nodiscard]] std::optional<std::vector<std::string>> listFileNames(QStringList& warnings) const;

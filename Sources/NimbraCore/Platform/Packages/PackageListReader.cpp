@@ -37,33 +37,39 @@ PackageListReader::PackageListReader(const FileURL& file, qint64 sizeLimit, qsiz
 
 void PackageListReader::open(const FileURL& file)
 {
-    OwnedDescriptor fd = RegularFile::open(file);
+    struct stat opened {};
+    OwnedDescriptor fd = RegularFile::open(file, opened);
     const int openError = errno;
+    start(std::move(fd), openError, opened, file);
+}
+
+void PackageListReader::openAt(const RegularFile::Opener& opener, int folderFd, const char* name, const FileURL& file)
+{
+    struct stat opened {};
+    OwnedDescriptor fd = opener.openAt(folderFd, name, opened);
+    const int openError = errno;
+    start(std::move(fd), openError, opened, file);
+}
+
+void PackageListReader::start(OwnedDescriptor fd, int openError, const struct stat& opened, const FileURL& file)
+{
     fd_ = std::move(fd);
     start_ = end_ = inputStart_ = inputEnd_ = 0;
     fileBytes_ = textBytes_ = 0;
     frameDone_ = fileDone_ = skippingRest_ = gaveLastRun_ = false;
     statedBytes_ = -1;
     error_ = 0;
-    decompressing_ = file.path().endsWith(QLatin1String(".lz4"));
+    decompressing_ = file.native().ends_with(".lz4");
     if (!fd_) {
         fail(openError);
         return;
     }
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) {
-        fail(errno);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        fail(EINVAL);
-        return;
-    }
-    if (st.st_size > sizeLimit_) {
+    // RegularFile opened nothing else, and told its length as it opened it.
+    if (opened.st_size > sizeLimit_) {
         fail(EFBIG);
         return;
     }
-    statedBytes_ = st.st_size;
+    statedBytes_ = opened.st_size;
     if (decompressing_ && !decompressor_) {
         LZ4F_dctx* context = nullptr;
         if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/RegularFile.h"
 
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -33,6 +34,9 @@ public:
 
     // Starts on a list, leaving the one before: an ".lz4" name is decompressed.
     void open(const FileURL& file);
+    // The same for the list `name` in the open folder `folderFd`, opened through the calling
+    // thread's `opener` (a pass over very many lists of one folder); `file` is its path.
+    void openAt(const RegularFile::Opener& opener, int folderFd, const char* name, const FileURL& file);
     // The next lines: every one ends in "\n" but the list's last, and no line spans two runs; a
     // line longer than the buffer comes cut to the buffer's length and its rest is passed over.
     // Valid until the next call. Empty at the end of the list or once reading failed.
@@ -64,6 +68,9 @@ private:
         void operator()(LZ4F_dctx_s* context) const;
     };
 
+    // Starts on the list `fd` opened (`opened`: what fstat says of it), or failed to open with
+    // `openError`.
+    void start(OwnedDescriptor fd, int openError, const struct stat& opened, const FileURL& file);
     // Appends list text after the kept bytes; false at the end of the text or on a failure.
     bool fill();
     bool readPlain();

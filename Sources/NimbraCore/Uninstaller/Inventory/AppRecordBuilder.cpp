@@ -1,9 +1,11 @@
 #include "NimbraCore/Uninstaller/Inventory/AppRecordBuilder.h"
+#include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
 
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargetTable.h"
 #include "NimbraCore/Platform/Desktop/WineLauncher.h"
 #include "NimbraCore/Platform/Files/AppImageFile.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
@@ -92,17 +94,6 @@ std::optional<QString> realPathOf(const FileURL& url)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
     return resolved ? std::optional(FileURL::fromNative(resolved.get()).path()) : std::nullopt;
-}
-
-// The program a launcher's line runs, with what it is handed, as a shell in its working folder
-// (Path=, else the home folder) finds it.
-std::optional<LauncherProgramResolver::Program> launcherMainProgram(const DesktopEntry& entry, const PlatformLocations& locations,
-                                                                    const FileURL& systemRoot)
-{
-    const LauncherProgramResolver resolver(locations.home(), locations.programFolders(systemRoot));
-    const QString path = entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
-    return resolver.mainProgram(entry.execArguments().value_or(QStringList()),
-                                path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
 }
 
 std::int64_t measuredTotal(const std::vector<FileURL>& urls)
@@ -272,6 +263,13 @@ struct AppRecordBuilder::PackageSlot {
     std::int64_t bytes = 0;
 };
 
+// One launcher's command line as describe() reads it: each part worked out on first ask.
+struct AppRecordBuilder::LauncherReading {
+    const DesktopEntry& entry;
+    std::optional<std::optional<LauncherProgramResolver::Program>> program;
+    std::optional<HandInstalledProgram::Handed> handed;
+};
+
 struct AppRecordBuilder::Measurements {
     std::mutex mutex;
     QHash<QString, std::shared_ptr<PackageSlot>> packages;
@@ -281,8 +279,29 @@ struct AppRecordBuilder::Measurements {
 
 AppRecordBuilder::AppRecordBuilder(Context context)
     : context_(std::move(context)), nativeArchitecture_(AptAutoRemoval::nativeArchitectureOf(context_.owners->dpkgStatus())),
-      measurements_(std::make_unique<Measurements>())
+      measurements_(std::make_unique<Measurements>()),
+      resolver_(context_.locations.home(), context_.locations.programFolders(context_.systemRoot)),
+      handInstalled_(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
 {
+}
+
+const std::optional<LauncherProgramResolver::Program>& AppRecordBuilder::mainProgramOf(LauncherReading& reading) const
+{
+    if (!reading.program) {
+        const QString path = reading.entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+        reading.program = resolver_.mainProgram(reading.entry.execArguments().value_or(QStringList()),
+                                                path.startsWith(u'/') ? std::optional(FileURL::fromPath(path)) : std::nullopt);
+    }
+    return *reading.program;
+}
+
+const HandInstalledProgram::Handed& AppRecordBuilder::handedOf(LauncherReading& reading) const
+{
+    if (!reading.handed) {
+        const auto& program = mainProgramOf(reading);
+        reading.handed = program ? handInstalled_.handed(*program) : HandInstalledProgram::Handed();
+    }
+    return *reading.handed;
 }
 
 AppRecordBuilder::~AppRecordBuilder() = default;
@@ -315,9 +334,10 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
                             context_.systemRoot).command(found.flatpakAppID);
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
-    draft.owner = ownerOf(found, *entry, program, draft.sharedFolder);
+    LauncherReading reading{*entry, std::nullopt, std::nullopt};
+    draft.owner = ownerOf(found, reading, draft.sharedFolder);
     if (draft.owner.kind == Kind::userInstall) {
-        describeHandInstalled(draft, *entry, program);
+        describeHandInstalled(draft, reading, program);
         draft.packagedFolder = takePackagedFolder(draft.owner);
     }
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
@@ -330,8 +350,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
         const auto listing = context_.owners->packageListing(found.dpkgPath);
-        if (!runsOwnFile(*entry, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
-            draft.programFiles = {launchedProgram(*entry)};
+        if (!runsOwnFile(reading, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
+            draft.programFiles = {launchedProgram(reading)};
         if (isMissing(program, draft.programFiles))
             draft.missingPrograms = {program};
         const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
@@ -346,9 +366,10 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     return draft;
 }
 
-AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry, const QString& program,
+AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
+    const DesktopEntry& entry = reading.entry;
     switch (found.source) {
     case Source::snap: {
         QString name = entry.value(QStringLiteral("X-SnapInstanceName")).value_or(found.id.section(u'_', 0, 0)).trimmed();
@@ -365,12 +386,12 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     case Source::system:
     case Source::localSystem:
         if (const auto owning = context_.owners->packageListing(found.dpkgPath))
-            return {Kind::debianPackage, applicationPackage(*owning, program, found.id), true, {}, {}};
+            return {Kind::debianPackage, applicationPackage(*owning, entry, found.id), true, {}, {}};
         break;
     case Source::user: break;
     }
     AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()),
-                          installedFilesOf(launchedProgram(entry), shared), {}};
+                          installedFilesOf(launchedProgram(reading), shared), {}};
     if (found.source == Source::user && found.isLink) {
         if (auto target = ownLinkTarget(found.file, owner.files))
             owner.files.push_back(std::move(*target));
@@ -380,25 +401,21 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, const 
     return owner;
 }
 
-QString AppRecordBuilder::applicationPackage(const QString& listName, const QString& program, const QString& id) const
+QString AppRecordBuilder::applicationPackage(const QString& listName, const DesktopEntry& entry, const QString& id) const
 {
     const auto launcherPackage = context_.owners->package(listName);
     if (!launcherPackage)
         return listName;
-    for (const QString& candidate : {LeftoverMatchingRules::programName(lastBundleComponent(program)), id.toLower()}) {
-        if (candidate.isEmpty() || candidate == launcherPackage->name)
-            continue;
-        const auto named = context_.owners->packageNamed(candidate);
-        if (named && named->sourceName() == launcherPackage->sourceName())
-            return named->listName();
-    }
-    return listName;
+    // The administrator helper asks the same rule which package a launcher stands for.
+    const DpkgPackage application = LauncherApplicationPackage::of(
+        *launcherPackage, entry, id, [this](const QString& name) { return context_.owners->packageNamed(name); });
+    return application.name == launcherPackage->name ? listName : application.listName();
 }
 
-void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const
+void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& reading, const QString& program) const
 {
     const FileURL& home = context_.locations.home();
-    if (const auto wine = WineLauncher::read(entry, home)) {
+    if (const auto wine = WineLauncher::read(reading.entry, home)) {
         // The Windows program is the application: Wine, which starts it, names nothing of it.
         AppInstallOwner& owner = draft.owner;
         draft.winePrefix = wine->prefix;
@@ -416,21 +433,13 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, const DesktopEntry& e
             owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
         return;
     }
-    const HandInstalledProgram::Handed handed = handedOf(entry);
+    const HandInstalledProgram::Handed& handed = handedOf(reading);
     if (handed.program) {
         draft.executableName = handed.program->lastComponent();
         return;
     }
     draft.keptProgram = handed.kept;
     draft.shortcutOf = shortcutOwner(program);
-}
-
-HandInstalledProgram::Handed AppRecordBuilder::handedOf(const DesktopEntry& entry) const
-{
-    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
-    return program ? HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
-                         .handed(*program)
-                   : HandInstalledProgram::Handed();
 }
 
 // A folder a package also installs files into is that package's: only its package manager
@@ -494,8 +503,7 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         && AppImageFile::hasAppImageHeader(path))
         return {path};
     // A program of the user's own in ~/bin or ~/.local/bin is the file itself, never the folder.
-    const HandInstalledProgram rule(context_.locations, context_.systemRoot, *context_.owners);
-    if (typeOf(path) == S_IFREG && rule.isInHomeProgramFolder(path) && rule.isOwnProgram(path))
+    if (typeOf(path) == S_IFREG && handInstalled_.isInHomeProgramFolder(path) && handInstalled_.isOwnProgram(path))
         return {path};
     return {};
 }
@@ -517,21 +525,24 @@ std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const
 
 const NamedPrograms& AppRecordBuilder::namedPrograms() const
 {
-    std::call_once(measurements_->namedOnce,
-                   [this] { measurements_->named = NamedPrograms::read(context_.locations, context_.systemRoot); });
+    std::call_once(measurements_->namedOnce, [this] {
+        const FileURL& root = context_.systemRoot;
+        measurements_->named = context_.launchers
+            ? NamedPrograms::read(LauncherTargetTable::of(*context_.launchers, context_.locations, root).without({}), context_.locations, root)
+            : NamedPrograms::read(context_.locations, root);
+    });
     return *measurements_->named;
 }
 
-QString AppRecordBuilder::launchedProgram(const DesktopEntry& entry) const
+QString AppRecordBuilder::launchedProgram(LauncherReading& reading) const
 {
     const FileURL& home = context_.locations.home();
-    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
+    const auto& program = mainProgramOf(reading);
     if (!program)
         return {};
     // Started through a tool (firejail, systemd-run --user, one no table names), the program
     // installed by hand it is handed is the one the launcher is for.
-    const auto handed = HandInstalledProgram(context_.locations, context_.systemRoot, *context_.owners, *context_.documentOpeners)
-                            .handedProgram(*program);
+    const std::optional<FileURL>& handed = handedOf(reading).program;
     if (!handed && !program->file)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
@@ -553,9 +564,9 @@ bool AppRecordBuilder::isMissing(const QString& written, const QStringList& prog
 
 // Whether the launcher's program is handed a file of the application's own packages: then it is
 // what runs the application (an interpreter, an engine), and the application's program is that file.
-bool AppRecordBuilder::runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const
+bool AppRecordBuilder::runsOwnFile(LauncherReading& reading, const QStringList& ownListNames) const
 {
-    const auto program = launcherMainProgram(entry, context_.locations, context_.systemRoot);
+    const auto& program = mainProgramOf(reading);
     const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
     return program && ProgramPackages::runsFileOf(*program, ownListNames, listOf, context_.systemRoot);
 }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Desktop/DesktopEntry.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
+#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/NamedPrograms.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -31,7 +32,8 @@ using FoundDesktopEntry = LauncherLocation;
 // shows of the owner (version, date, programs; run for several records at once), and measure()
 // measures the owner's files and asks for the origin (the costly part, after the rows are out).
 // One builder serves one listing, rows and measuring; complete() and measure() may be called from
-// several threads at once. A package's list is read once for both.
+// several threads at once. A package's list is read once for both, and a launcher's command line is
+// resolved once for every question describe() asks of it.
 class AppRecordBuilder {
 public:
     struct Context {
@@ -47,6 +49,9 @@ public:
         // What the programs a launcher hands a file to do with it, as the desktop's launchers
         // declare (HandInstalledProgram); the default knows no launcher.
         std::shared_ptr<const DocumentOpeners> documentOpeners = std::make_shared<const DocumentOpeners>();
+        // The launchers the listing read (DesktopLaunchers::read): what they run is told from them
+        // when a folder is first climbed (NamedPrograms); none reads the launchers again for it.
+        std::shared_ptr<const std::vector<DesktopLaunchers::Launcher>> launchers;
     };
 
     // What describe() learnt; complete() turns it into the record.
@@ -107,9 +112,16 @@ public:
 
 private:
     struct PackageFiles;
+    struct LauncherReading;
+    // The program the launcher's line runs, with what it is handed, as a shell in its working
+    // folder (Path=, else the home folder) finds it (LauncherProgramResolver), resolved on first ask.
+    [[nodiscard]] const std::optional<LauncherProgramResolver::Program>& mainProgramOf(LauncherReading& reading) const;
+    // What the launcher's program hands on that decides its application (HandInstalledProgram::handed),
+    // told on first ask.
+    [[nodiscard]] const HandInstalledProgram::Handed& handedOf(LauncherReading& reading) const;
     // What installed the entry; `shared` receives what stays of the folder an application installed
     // by hand was installed in (installedFilesOf).
-    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, const DesktopEntry& entry, const QString& program,
+    [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const;
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const;
@@ -129,10 +141,10 @@ private:
     // ~/bin/prattle in a shell's command line or as an absolute path), stands for the file of the
     // home folder it leads to, the application the user put on the search path; empty when it is
     // found nowhere.
-    [[nodiscard]] QString launchedProgram(const DesktopEntry& entry) const;
+    [[nodiscard]] QString launchedProgram(LauncherReading& reading) const;
     // Whether the entry's program is handed a file that one of `ownListNames` lists: it then only
     // runs the application (ProgramPackages::runsFileOf).
-    [[nodiscard]] bool runsOwnFile(const DesktopEntry& entry, const QStringList& ownListNames) const;
+    [[nodiscard]] bool runsOwnFile(LauncherReading& reading, const QStringList& ownListNames) const;
     // Whether the program a launcher names as written is nowhere to be found, given what
     // launchedProgram found for it (Draft::missingPrograms).
     [[nodiscard]] static bool isMissing(const QString& written, const QStringList& programFiles);
@@ -143,17 +155,16 @@ private:
     // not reached through a link) that lead to one of `files` or into it: once those went they
     // would lead nowhere, so they are the application's too. In the folders' order, by name.
     [[nodiscard]] std::vector<FileURL> programLinksTo(const std::vector<FileURL>& files) const;
-    // The package a launcher of `listName` stands for: a package of the same source named after
-    // the launcher's program or id (vim-common's vim.desktop is the package vim's), else itself.
-    [[nodiscard]] QString applicationPackage(const QString& listName, const QString& program, const QString& id) const;
+    // The package a launcher of `listName` stands for (LauncherApplicationPackage): a package of the
+    // same source named after the launcher's program or id (vim-common's vim.desktop is the package
+    // vim's), else itself.
+    [[nodiscard]] QString applicationPackage(const QString& listName, const DesktopEntry& entry, const QString& id) const;
     // What describe() learns of a launcher installed by hand past its owner: the Windows program
     // Wine starts (its folder in the prefix is the application's), the program installed by hand
     // it starts through a tool (HandInstalledProgram: the tool names no shortcut), else the
     // installed owner whose program it only starts (shortcutOf) and the file it starts or hands on
     // that stays (keptProgram).
-    void describeHandInstalled(Draft& draft, const DesktopEntry& entry, const QString& program) const;
-    // What the launcher's program hands on that decides its application (HandInstalledProgram::handed).
-    [[nodiscard]] HandInstalledProgram::Handed handedOf(const DesktopEntry& entry) const;
+    void describeHandInstalled(Draft& draft, LauncherReading& reading, const QString& program) const;
     // The installed owner whose program a launcher installed by hand only starts; empty when the
     // program is the launcher's own (an AppImage, a program in the home folder, one nothing owns).
     [[nodiscard]] QString shortcutOwner(const QString& program) const;
@@ -170,4 +181,7 @@ private:
     Context context_;
     QString nativeArchitecture_; // of dpkg's status: apt names this architecture's packages without it
     std::unique_ptr<Measurements> measurements_;
+    // Made once for the listing: each finds the home's program folders and the search path anew.
+    LauncherProgramResolver resolver_;
+    HandInstalledProgram handInstalled_;
 };

@@ -143,8 +143,12 @@ InstalledAppRows InstalledAppScanner::listRows() const
     InstalledAppScan result;
     // The launchers are read once, while dpkg's status is, and so is each list of dpkg's: the
     // table keeps the lists the records measure.
-    std::vector<DesktopLaunchers::Launcher> launchers;
-    std::jthread launcherReading([&] { launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings); });
+    auto read = std::make_shared<std::vector<DesktopLaunchers::Launcher>>();
+    std::vector<DesktopLaunchers::Launcher>& launchers = *read;
+    // Of the translations, only the locale's, the one the rows' names are read in.
+    std::jthread launcherReading([&] {
+        launchers = DesktopLaunchers(locations_, systemRoot_).read(result.warnings, DesktopEntry::Keys::unlocalized, locale_);
+    });
     const auto readLaunchers = [&]() -> const std::vector<DesktopLaunchers::Launcher>& {
         if (launcherReading.joinable())
             launcherReading.join();
@@ -162,6 +166,7 @@ InstalledAppRows InstalledAppScanner::listRows() const
     // launcher first hands a program a file.
     context.documentOpeners =
         std::make_shared<const DocumentOpeners>(launchers, locations_.home(), locations_.programFolders(systemRoot_));
+    context.launchers = read;
     const auto builder = std::make_shared<const AppRecordBuilder>(std::move(context));
     // A launcher that the user's own Hidden=true copy deletes is, for this user, not installed as an
     // application: the menu shows none of its id. Shadowed launchers of other ids still tell their
@@ -186,7 +191,7 @@ InstalledAppRows InstalledAppScanner::listRows() const
 
 AppRecordBuilder::Context InstalledAppScanner::builderContext(std::shared_ptr<const InstalledOwnerTable> owners) const
 {
-    return {locations_, systemRoot_, locale_, inspect_, std::move(owners), nullptr};
+    return {locations_, systemRoot_, locale_, inspect_, std::move(owners), nullptr, std::make_shared<const DocumentOpeners>(), nullptr};
 }
 
 std::vector<FoundDesktopEntry> InstalledAppScanner::collectEntries(QStringList& warnings) const

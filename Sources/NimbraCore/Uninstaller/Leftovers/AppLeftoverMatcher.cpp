@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargetTable.h"
 #include "NimbraCore/Platform/Files/FolderNames.h"
 #include "NimbraCore/Platform/Files/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/UnreadableText.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -64,12 +66,38 @@ JudgedSize measuredLeftover(const FileURL& url, bool judged, const ApfsSizeCalcu
 
 } // namespace
 
+// The table of what the launchers run, for the listing whose owner table it was read with.
+struct AppLeftoverMatcher::ListingShared {
+    std::mutex mutex;
+    std::weak_ptr<const InstalledOwnerTable> owners;
+    std::shared_ptr<const LauncherTargetTable> launchers;
+};
+
 AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
                                        std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners,
                                        PreselectionEvidenceSource evidence)
     : locations_(std::move(locations)), systemRoot_(std::move(systemRoot)), pkgInspector_(std::move(pkgInspector)),
-      owners_(std::move(owners)), evidence_(std::move(evidence))
+      owners_(std::move(owners)), evidence_(std::move(evidence)), listing_(std::make_shared<ListingShared>())
 {
+}
+
+AppRemovalPlan::LaunchersRunning AppLeftoverMatcher::launchersRunning(const std::shared_ptr<const InstalledOwnerTable>& owners) const
+{
+    return [this, owners](const std::vector<FileURL>& leftOut) {
+        std::shared_ptr<const LauncherTargetTable> table;
+        {
+            const std::lock_guard lock(listing_->mutex);
+            // A table of no listing (none) is no listing's to keep for: its launchers are read anew.
+            if (listing_->launchers && listing_->owners.lock() == owners && owners)
+                table = listing_->launchers;
+            else {
+                table = std::make_shared<const LauncherTargetTable>(LauncherTargetTable::read(locations_, systemRoot_));
+                listing_->owners = owners;
+                listing_->launchers = table;
+            }
+        }
+        return table->without(leftOut);
+    };
 }
 
 std::shared_ptr<const InstalledOwnerTable> AppLeftoverMatcher::ownerTable() const
@@ -86,7 +114,7 @@ AppLeftoverMatcher::Search AppLeftoverMatcher::findLeftovers(const InstalledAppR
     if (app.isProtected || stop.stop_requested())
         return search;
     const auto owners = ownerTable();
-    const Hits hits = homeHits(app, allApps, *owners, search.warnings);
+    const Hits hits = homeHits(LeftoverSearchNames(app, allApps, *owners), search.warnings);
     search.items = validateAndMeasure(hits, app, allApps, search.warnings, stop);
     return search;
 }
@@ -120,16 +148,19 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     if (app.isProtected || stop.stop_requested())
         return result;
     const auto owners = ownerTable();
-    Hits hits = homeHits(app, allApps, *owners, result.warnings);
+    // What the rules work out of the application and the others for every name, once for all.
+    const LeftoverSearchNames names(app, allApps, *owners);
+    Hits hits = homeHits(names, result.warnings);
     if (stop.stop_requested())
         return result;
-    recordRuleAndSystemHits(app, allApps, *owners, hits, result.warnings);
+    recordRuleAndSystemHits(names, hits, result.warnings);
     const QStringList receipts = recordReceiptHits(app, allApps, hits);
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
     for (const ExclusivePackage& package : app.exclusivePackages)
         result.items.push_back(packageItem(package, app.owner.kind, commands));
-    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners);
+    result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners,
+                                                          launchersRunning(owners));
     return result;
 }
 
@@ -145,20 +176,18 @@ AppLeftoverMatcher::Hits AppLeftoverMatcher::startHits(const InstalledAppRecord&
     return hits;
 }
 
-AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const InstalledAppRecord& app,
-                                                      const std::vector<InstalledAppRecord>& allApps,
-                                                      const InstalledOwnerTable& owners, QStringList& warnings) const
+AppLeftoverMatcher::Hits AppLeftoverMatcher::homeHits(const LeftoverSearchNames& search, QStringList& warnings) const
 {
-    Hits hits = startHits(app);
-    walk(app, allApps, owners, hits, warnings);
-    recordHomeFolders(app, allApps, owners, hits);
-    recordLauncherIcons(app, owners, hits);
+    Hits hits = startHits(search.app());
+    walk(search, hits, warnings);
+    recordHomeFolders(search, hits);
+    recordLauncherIcons(search.app(), search.owners(), hits);
     return hits;
 }
 
-void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                           const InstalledOwnerTable& owners, Hits& hits) const
+void AppLeftoverMatcher::recordHomeFolders(const LeftoverSearchNames& search, Hits& hits) const
 {
+    const InstalledAppRecord& app = search.app();
     const QStringList names = LeftoverMatchingRules::homeFolderNames(app);
     if (names.isEmpty())
         return;
@@ -170,7 +199,7 @@ void AppLeftoverMatcher::recordHomeFolders(const InstalledAppRecord& app, const 
         const QString name = names.contains(bare) ? bare : SafetyBlocklistRules::withoutVersionSuffix(bare);
         struct stat st {};
         if (!names.contains(name) || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || !LeftoverMatchingRules::isIdentityMatch(name, app, allApps, owners))
+            || !LeftoverMatchingRules::isIdentityMatch(name, search))
             continue;
         record(hits, {folder, QStringLiteral("Home"), MatchKind::bundleID, AppComponentCategory::userConfig, false, true,
                       false, false, std::nullopt, QString::fromLatin1(LeftoverMatchingRules::programFolderNote)});
@@ -199,9 +228,9 @@ void AppLeftoverMatcher::record(Hits& hits, Hit hit)
     }
 }
 
-void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const
+void AppLeftoverMatcher::walk(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const
 {
+    const InstalledAppRecord& app = search.app();
     for (LeftoverFolder folder : LeftoverFolders::allCases) {
         const FileURL url = leftoverFolderURL(folder, locations_);
         // A base folder the safety rules refuse is named, as the cleaners name it; nothing in it is
@@ -216,7 +245,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
             continue;
         for (const std::string& name : *names) {
             const FileURL entry = url.appendingNative(name);
-            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, app, allApps, owners);
+            const auto verdict = LeftoverMatchingRules::classify(entry.lastComponent(), folder, search);
             if (!verdict)
                 continue;
             record(hits, {entry, rawValue(folder), verdict->kind, componentCategory(folder), verdict->isSharedLocked,
@@ -224,7 +253,7 @@ void AppLeftoverMatcher::walk(const InstalledAppRecord& app, const std::vector<I
                           std::nullopt, verdict->note});
         }
         if (holdsVendorFolders(folder))
-            walkVendorFolders(folder, url, app, allApps, hits, warnings);
+            walkVendorFolders(folder, url, app, search.allApps(), hits, warnings);
     }
 }
 
@@ -261,12 +290,11 @@ void AppLeftoverMatcher::walkVendorFolders(LeftoverFolder folder, const FileURL&
     }
 }
 
-void AppLeftoverMatcher::recordRuleAndSystemHits(const InstalledAppRecord& app,
-                                                 const std::vector<InstalledAppRecord>& allApps,
-                                                 const InstalledOwnerTable& owners, Hits& hits,
-                                                 QStringList& warnings) const
+void AppLeftoverMatcher::recordRuleAndSystemHits(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const
 {
-    for (const auto& rule : KnownAppComponentRules::hits(app, allApps, locations_, owners)) {
+    const InstalledAppRecord& app = search.app();
+    const std::vector<InstalledAppRecord>& allApps = search.allApps();
+    for (const auto& rule : KnownAppComponentRules::hits(search, locations_)) {
         if (liesInRefusedBaseFolder(rule.url, locations_))
             continue; // named by the walk
         const bool review = rule.safety == SafetyLevel::caution;
@@ -325,13 +353,24 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
     const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, locations_);
     if (!hits.list.empty())
         warnings += evidence.unheard;
+    // One guard for each context the hits need, made once: a guard holds no state between paths. It
+    // judges them by the places the search walked (as the orphan search and the uninstall build
+    // theirs), rather than finding the home's places again for each application.
+    std::optional<SafetyPolicyGuard> guards[2];
+    const auto guardFor = [&](bool admin) -> const SafetyPolicyGuard& {
+        std::optional<SafetyPolicyGuard>& guard = guards[admin ? 1 : 0];
+        if (!guard) {
+            const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
+                                       : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
+                                                                                LeftoverMatchingRules::homeFolderNames(app));
+            guard.emplace(context, locations_, systemRoot_, QSet<QString>());
+        }
+        return *guard;
+    };
     for (const Hit& hit : hits.list) {
         if (stopped())
             break;
-        const auto context = hit.requiresAdmin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
-                                               : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
-                                                                                        LeftoverMatchingRules::homeFolderNames(app));
-        const SafetyPolicyGuard guard(context, locations_.home(), systemRoot_, {});
+        const SafetyPolicyGuard& guard = guardFor(hit.requiresAdmin);
         try {
             (void)guard.resolve(hit.url);
         } catch (const SafetyViolationError& refusal) {

@@ -9,7 +9,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppInspectionResult.h"
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverSearchNames.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QHash>
 #include <QStringList>
@@ -34,8 +36,10 @@
 // unselected, its note first. A base folder the safety rules refuse (BasePlaceRule) is named in a
 // warning and nothing in it is offered.
 //
-// Holds only its collaborators; every call works on its own state, so calls may run from any
-// thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
+// Holds its collaborators and what the inspections of one listing share: what the desktop's
+// launchers run (LauncherTargetTable), read at the first inspection that asks it and kept while the
+// owner table is the listing's; every call works on its own state otherwise, so calls may run from
+// any thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
 // "Skipped <name>: <reason>") or missing items. A stop ends a call early, between folders and
 // items and inside a measurement, with what it found so far: a stopped search is for dropping.
 class AppLeftoverMatcher {
@@ -91,18 +95,14 @@ private:
     [[nodiscard]] Hits startHits(const InstalledAppRecord& app) const;
     // What the home folders and the launcher's own icon hold of the application: the search both
     // the quick leftover list and the full inspection begin with.
-    [[nodiscard]] Hits homeHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                const InstalledOwnerTable& owners, QStringList& warnings) const;
+    [[nodiscard]] Hits homeHits(const LeftoverSearchNames& search, QStringList& warnings) const;
     [[nodiscard]] std::shared_ptr<const InstalledOwnerTable> ownerTable() const;
-    void walk(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-              const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    void walk(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const;
     void walkVendorFolders(LeftoverFolder folder, const FileURL& url, const InstalledAppRecord& app,
                            const std::vector<InstalledAppRecord>& allApps, Hits& hits, QStringList& warnings) const;
-    void recordRuleAndSystemHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                 const InstalledOwnerTable& owners, Hits& hits, QStringList& warnings) const;
+    void recordRuleAndSystemHits(const LeftoverSearchNames& search, Hits& hits, QStringList& warnings) const;
     // The application's own dot-folders in the home folder (~/.claws-mail), by its exact identities.
-    void recordHomeFolders(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                           const InstalledOwnerTable& owners, Hits& hits) const;
+    void recordHomeFolders(const LeftoverSearchNames& search, Hits& hits) const;
     // The files of the launcher's own icon, which go with the launcher.
     void recordLauncherIcons(const InstalledAppRecord& app, const InstalledOwnerTable& owners, Hits& hits) const;
     [[nodiscard]] QStringList recordReceiptHits(const InstalledAppRecord& app,
@@ -111,10 +111,16 @@ private:
                                                                   const std::vector<InstalledAppRecord>& allApps,
                                                                   QStringList& warnings, std::stop_token stop) const;
     static void record(Hits& hits, Hit hit);
+    // What the launchers run, leaving out some (AppRemovalPlan::LaunchersRunning), from the table
+    // kept for the owner table's listing; the launchers are read for it once, when first asked.
+    [[nodiscard]] AppRemovalPlan::LaunchersRunning launchersRunning(const std::shared_ptr<const InstalledOwnerTable>& owners) const;
+
+    struct ListingShared;
 
     PlatformLocations locations_;
     FileURL systemRoot_;
     std::shared_ptr<PkgReceiptInspector> pkgInspector_;
     OwnerTableSource owners_;
     PreselectionEvidenceSource evidence_;
+    std::shared_ptr<ListingShared> listing_;
 };

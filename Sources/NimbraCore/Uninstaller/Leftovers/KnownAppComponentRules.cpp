@@ -202,9 +202,9 @@ RuleHit hitOf(const ComponentRow& row, const PlatformLocations& locations)
             row.category, row.safety, row.selected, row.note ? std::optional(QString::fromLatin1(row.note)) : std::nullopt};
 }
 
-void addTableHits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                  const PlatformLocations& locations, const InstalledOwnerTable& owners, std::vector<RuleHit>& hits)
+void addTableHits(const LeftoverSearchNames& search, const PlatformLocations& locations, std::vector<RuleHit>& hits)
 {
+    const InstalledAppRecord& app = search.app();
     // Every launcher of the application stands for it: its desktop-file id and the program it runs.
     QStringList names = LeftoverMatchingRules::launcherIDs(app) + LeftoverMatchingRules::launcherPrograms(app);
     if (app.owner.kind == AppInstallOwner::Kind::debianPackage)
@@ -217,7 +217,7 @@ void addTableHits(const InstalledAppRecord& app, const std::vector<InstalledAppR
         if (!matches)
             continue;
         const bool shared = std::any_of(keys.begin(), keys.end(), [&](const QString& key) {
-            return owners.isAnsweredByAnother(key, app, allApps, false);
+            return search.isAnsweredByAnother(key, false);
         });
         RuleHit hit = hitOf(row, locations);
         if (!shared && componentExists(hit.url))
@@ -254,9 +254,10 @@ void addJetBrainsHits(const InstalledAppRecord& app, const std::vector<Installed
     }
 }
 
-std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
-                                       const PlatformLocations& locations, const InstalledOwnerTable& owners)
+std::optional<RuleHit> configFolderHit(const LeftoverSearchNames& search, const PlatformLocations& locations)
 {
+    const InstalledAppRecord& app = search.app();
+    const std::vector<InstalledAppRecord>& allApps = search.allApps();
     const QString name = app.bundleName.toLower().trimmed();
     if (name.size() <= 3 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('.'))
         || LeftoverMatchingRules::isGenericName(name))
@@ -264,7 +265,7 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
     const bool ambiguous = std::any_of(allApps.begin(), allApps.end(), [&](const InstalledAppRecord& other) {
         return other.pathKey != app.pathKey && other.bundleName.toLower() == name;
     });
-    if (ambiguous || owners.isAnsweredByAnother(name, app, allApps))
+    if (ambiguous || search.isAnsweredByAnother(name))
         return std::nullopt;
     for (const QString& entry : listedComponents(locations.configHome())) {
         if (entry.toLower() == name)
@@ -279,13 +280,19 @@ std::optional<RuleHit> configFolderHit(const InstalledAppRecord& app, const std:
 std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                           const PlatformLocations& locations, const InstalledOwnerTable& owners)
 {
+    return hits(LeftoverSearchNames(app, allApps, owners), locations);
+}
+
+std::vector<RuleHit> hits(const LeftoverSearchNames& search, const PlatformLocations& locations)
+{
     std::vector<RuleHit> found;
+    const InstalledAppRecord& app = search.app();
     if (app.owner.kind == AppInstallOwner::Kind::flatpak)
         return found;
-    addTableHits(app, allApps, locations, owners, found);
+    addTableHits(search, locations, found);
     if (isJetBrains(app))
-        addJetBrainsHits(app, allApps, locations, found);
-    if (auto hit = configFolderHit(app, allApps, locations, owners))
+        addJetBrainsHits(app, search.allApps(), locations, found);
+    if (auto hit = configFolderHit(search, locations))
         found.push_back(std::move(*hit));
     return found;
 }

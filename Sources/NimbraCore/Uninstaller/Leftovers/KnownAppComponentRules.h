@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/LeftoverSearchNames.h"
 #include "NimbraCore/Models/Applications/AppComponentCategory.h"
 
 #include <QString>
@@ -46,6 +47,8 @@ struct KnownPlace {
 [[nodiscard]] std::vector<RuleHit> hits(const InstalledAppRecord& app, const std::vector<InstalledAppRecord>& allApps,
                                         const PlatformLocations& locations,
                                         const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+// The same for one application's search, whose names the rules work out once (LeftoverSearchNames).
+[[nodiscard]] std::vector<RuleHit> hits(const LeftoverSearchNames& search, const PlatformLocations& locations);
 
 // Every place of the table that exists, in table order: where to look for what a removed
 // application left.

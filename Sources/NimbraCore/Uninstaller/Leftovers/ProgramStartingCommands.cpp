@@ -31,7 +31,7 @@ std::optional<QString> shellLines(const QByteArray& script)
 
 ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
                                                  const PlatformLocations& locations, const FileURL& systemRoot)
-    : systemRoot_(systemRoot), resolver_(locations.home(), locations.programFolders(systemRoot))
+    : owners_(owners), systemRoot_(systemRoot), resolver_(locations.home(), locations.programFolders(systemRoot))
 {
     if (app.owner.kind != AppInstallOwner::Kind::debianPackage || app.owner.name.isEmpty())
         return;
@@ -54,7 +54,9 @@ ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, 
 ProgramStartingCommands::Found ProgramStartingCommands::of(const QString& listName) const
 {
     Found found;
-    if (programs_.isEmpty())
+    // A package the listing's pass over the lists saw put no command on the search path (a
+    // library) starts nothing: its list is not read again.
+    if (programs_.isEmpty() || owners_.namesNoCommand(listName))
         return found;
     int commands = 0;
     ProgramPackages::ReadLists lists(systemRoot_);

@@ -14,7 +14,8 @@
 // vlc-plugin-qt: "exec /usr/bin/vlc -I qt"). Once the program is gone they run nothing. The
 // program goes when each of its providers does (InstalledAppRecord::startedPrograms) with the
 // application's package, its launchers' packages and the packages holding its program (which go
-// by default). Reads dpkg's lists and the scripts (each at most 64 KiB); any thread.
+// by default). Reads dpkg's lists and the scripts (each at most 64 KiB); any thread. Holds a
+// reference to the owner table, which must outlive it.
 class ProgramStartingCommands {
 public:
     ProgramStartingCommands(const InstalledAppRecord& app, const InstalledOwnerTable& owners, const PlatformLocations& locations,
@@ -32,6 +33,7 @@ public:
 private:
     [[nodiscard]] bool startsProgram(const std::string& command) const;
 
+    const InstalledOwnerTable& owners_;
     FileURL systemRoot_;
     LauncherProgramResolver resolver_;
     QStringList programs_; // the paths of the programs that go, as the system names them

@@ -217,10 +217,12 @@ std::vector<AppOwnedItem> ownFilesOf(const InstalledAppRecord& app, const QStrin
 
 // The parts another application's launcher runs stay; the others, measured with ownFiles, go.
 AppRemovalPlan removalPlanOf(const InstalledAppRecord& app, std::vector<AppOwnedItem>& ownFiles,
-                             const PlatformLocations& locations, const FileURL& systemRoot)
+                             const PlatformLocations& locations, const FileURL& systemRoot,
+                             const AppRemovalPlan::LaunchersRunning& launchers)
 {
     AppRemovalPlan plan;
-    plan.kept = AppRemovalPlan::partsOtherLaunchersRun(app, locations, systemRoot);
+    plan.kept = launchers ? AppRemovalPlan::partsOtherLaunchersRun(app, launchers)
+                          : AppRemovalPlan::partsOtherLaunchersRun(app, locations, systemRoot);
     for (AppOwnedItem& item : ownFiles) {
         item.stays = item.url && plan.keeps(*item.url);
         if (!item.stays)
@@ -258,7 +260,7 @@ bool isUninstaller(const QString& name)
 
 AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
                                   const PlatformLocations& locations, const FileURL& systemRoot, std::stop_token stop,
-                                  const InstalledOwnerTable& owners)
+                                  const InstalledOwnerTable& owners, const AppRemovalPlan::LaunchersRunning& launchers)
 {
     const DpkgDatabase database(systemRoot);
     AppBundleInspection inspection;
@@ -271,7 +273,7 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
     if (stop.stop_requested())
         return inspection;
     if (app.owner.kind == Kind::userInstall)
-        inspection.removalPlan = removalPlanOf(app, inspection.ownFiles, locations, systemRoot);
+        inspection.removalPlan = removalPlanOf(app, inspection.ownFiles, locations, systemRoot, launchers);
     if (app.owner.kind == Kind::debianPackage)
         inspection.loginItems = packagedLoginItems(database, pkgReceiptIDs, systemRoot, owners);
     inspection.embeddedUninstallerURL = findEmbeddedUninstaller(app, locations, systemRoot);

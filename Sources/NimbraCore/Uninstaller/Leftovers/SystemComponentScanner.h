@@ -8,6 +8,7 @@
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCore/Models/Applications/AppComponentCategory.h"
 #include "NimbraCore/Models/Applications/LeftoverMatchKind.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,13 +44,15 @@ inline constexpr const char* systemComponentNote =
 // an application installed by hand. The application's own package is the size the inventory
 // measured for the record; another package is measured from its list. With the owner table that
 // read dpkg's status as it is now, the packages' autostart entries and services are the table's
-// (InstalledOwnerTable::packagedLoginItems), else read from their lists. A stop ends it early
-// (between packages and files, and inside a measurement) with a partial inspection, which is for
-// dropping.
+// (InstalledOwnerTable::packagedLoginItems), else read from their lists. What the other
+// launchers run, which keeps a part of an application installed by hand, is asked of `launchers`
+// (AppRemovalPlan::partsOtherLaunchersRun); none reads them. A stop ends it early (between packages
+// and files, and inside a measurement) with a partial inspection, which is for dropping.
 [[nodiscard]] AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringList& pkgReceiptIDs,
                                                 const PlatformLocations& locations, const FileURL& systemRoot,
                                                 std::stop_token stop = {},
-                                                const InstalledOwnerTable& owners = InstalledOwnerTable::none());
+                                                const InstalledOwnerTable& owners = InstalledOwnerTable::none(),
+                                                const AppRemovalPlan::LaunchersRunning& launchers = {});
 
 // Entries of /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user and /etc (below the system
 // root, in that order, each in text order) named after the application's identifier (a

@@ -111,13 +111,20 @@ std::int64_t AppRemovalPlan::bytesWithExclusivePackages(const InstalledAppRecord
 std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRecord& app, const PlatformLocations& locations,
                                                             const FileURL& systemRoot)
 {
+    return partsOtherLaunchersRun(app, [&](const std::vector<FileURL>& leftOut) {
+        return LauncherTargets::read(locations, systemRoot, leftOut);
+    });
+}
+
+std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRecord& app, const LaunchersRunning& launchers)
+{
     std::vector<FileURL> shared;
     if (app.owner.kind != AppInstallOwner::Kind::userInstall || app.owner.files.empty())
         return shared;
     std::vector<FileURL> ownLaunchers{app.bundleURL};
     for (const AppLauncher& launcher : app.otherLaunchers)
         ownLaunchers.push_back(launcher.url);
-    const LauncherTargets others = LauncherTargets::read(locations, systemRoot, ownLaunchers);
+    const LauncherTargets others = launchers(ownLaunchers);
     std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(shared),
                  [&](const FileURL& file) { return others.runsAtOrBelow(file); });
     if (shared.empty())

@@ -2,12 +2,14 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Applications/ExclusivePackage.h"
+#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class PlatformLocations;
@@ -97,12 +99,19 @@ struct AppRemovalPlan {
     // the list goes with (InstalledAppRecord::bytesWithExclusivePackages, told by apt).
     [[nodiscard]] std::int64_t bytesWithExclusivePackages(const InstalledAppRecord& app) const;
 
+    // What the launchers run, leaving out those named (LauncherTargets::read, or a listing's
+    // LauncherTargetTable read once for all its applications).
+    using LaunchersRunning = std::function<LauncherTargets(const std::vector<FileURL>& leftOut)>;
     // The application's own files that a launcher of another application runs, or runs a file
     // inside of (LauncherTargets, leaving out the application's own launchers); empty for an
     // application that was not installed by hand. Reads every launcher the menu reads.
     [[nodiscard]] static std::vector<FileURL> partsOtherLaunchersRun(const InstalledAppRecord& app,
                                                                       const PlatformLocations& locations,
                                                                       const FileURL& systemRoot);
+    // The same, with what the launchers run asked of `launchers`, only for an application
+    // installed by hand.
+    [[nodiscard]] static std::vector<FileURL> partsOtherLaunchersRun(const InstalledAppRecord& app,
+                                                                      const LaunchersRunning& launchers);
 
     friend bool operator==(const AppRemovalPlan&, const AppRemovalPlan&) = default;
 };

@@ -32,6 +32,29 @@ TEST(DesktopEntryTests, AnUnlocalizedReadLeavesOutOnlyTheTranslations)
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName[vi]=\xff\n", DesktopEntry::Keys::unlocalized));
 }
 
+// A read for one locale keeps the translations its lookups try and answers them as a read of every
+// key does; the other translations are gone.
+TEST(DesktopEntryTests, AReadForOneLocaleAnswersItsTranslationsAsAFullRead)
+{
+    const QByteArray text = "[Desktop Entry]\nName=Prog\nName[sr]=Sr\nName[sr@latin]=SrLat\nName[sr_RS]=SrRs\n"
+                            "Name[sr_RS@latin]=SrRsLat\nName[pt_BR]=Br\nName[pt]=Pt\nName[de]=De\nComment[de]=Kommentar\n"
+                            "Name[]=Empty\nExec=prog\n";
+    const auto all = DesktopEntry::parse(text);
+    ASSERT_TRUE(all);
+    for (const char* locale : {"sr_RS@latin", "sr_RS.UTF-8", "sr@latin", "sr_ME@latin", "pt_BR.UTF-8", "pt_PT", "de_AT",
+                               "vi_VN", "C", "_RS", "@latin"}) {
+        const auto read = DesktopEntry::parse(text, DesktopEntry::Keys::unlocalized, QString::fromLatin1(locale));
+        ASSERT_TRUE(read) << locale;
+        for (const char* key : {"Name", "Comment", "Exec"})
+            EXPECT_EQ(read->localizedValue(key, locale), all->localizedValue(key, locale)) << locale << " " << key;
+    }
+    const auto german = DesktopEntry::parse(text, DesktopEntry::Keys::unlocalized, QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(german);
+    EXPECT_EQ(german->value("Comment[de]"), QString("Kommentar"));
+    for (const char* other : {"Name[pt]", "Name[sr]", "Name[]"})
+        EXPECT_FALSE(german->value(other)) << other;
+}
+
 TEST(DesktopEntryTests, RefusesTextWithoutMainGroupOrNotUtf8)
 {
     EXPECT_FALSE(DesktopEntry::parse("Name=x\n"));

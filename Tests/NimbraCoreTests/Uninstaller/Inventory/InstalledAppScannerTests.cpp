@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <string>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +401,7 @@ TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk
     system.addPackage({.name = "vim", .files = {{"/usr/bin/vim.basic", 40000}}, .conffiles = {"/etc/vim/vimrc"}, .source = "vim"});
     system.addPackage({.name = "syncd", .files = {{"/usr/bin/syncd", 100}, {"/etc/xdg/autostart/syncd.desktop", 10}},
                        .folders = {"/etc", "/etc/xdg", "/etc/xdg/autostart"}});
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/gone.list", "/usr/lib/gone/libgone.so\n"); // no longer installed
 
     QStringList warnings;
     const auto launchers = DesktopLaunchers(system.locations(), system.root).read(warnings);
@@ -413,6 +416,10 @@ TEST_F(InstalledAppScannerTest, TheOnePassOverTheListsKeepsWhatLaterQuestionsAsk
     EXPECT_EQ(table.etcListers(), database.listersBelow("/etc/", warnings));
     EXPECT_EQ(table.packagedLoginItems("syncd"), QStringList{"syncd.desktop"});
     EXPECT_TRUE(table.listsRead() && table.hasReadList("vim") && !table.hasReadList("emacs"));
+    // Only a list the pass read of an installed package says it puts no command on the search path.
+    EXPECT_TRUE(table.namesNoCommand("vim-common"));
+    EXPECT_FALSE(table.namesNoCommand("vim") || table.namesNoCommand("syncd") || table.namesNoCommand("emacs")
+                 || table.namesNoCommand("gone"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 
     const InstalledAppScan result = scan();
@@ -455,6 +462,40 @@ TEST_F(InstalledAppScannerTest, ThePassTellsEachPathOfAListByItsOwnFolder)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// A list too long for one run of the reader is kept only whole: copied along for a package a
+// launcher names, never kept cut for one whose desktop entry it names only past its first run.
+TEST_F(InstalledAppScannerTest, ALongListIsKeptOnlyWhole)
+{
+    const auto longList = [](const std::string& package, const std::string& entryLine, int entryAt) {
+        std::string text;
+        for (int i = 0; i < 7000; ++i) {
+            if (i == entryAt)
+                text += entryLine + "\n";
+            text += "/usr/share/" + package + "/data/file-" + std::to_string(i) + ".dat\n";
+        }
+        return text;
+    };
+    system.systemEntry("bigsuite.desktop", UninstallerFixture::entry("Big Suite", "bigsuite %U"));
+    system.systemEntry("viewer.desktop", UninstallerFixture::entry("Viewer", "dataview %F"));
+    system.addPackage({.name = "bigsuite", .files = {{"/usr/share/applications/bigsuite.desktop", 0}}});
+    system.addPackage({.name = "bigdata", .files = {{"/usr/share/applications/viewer.desktop", 0}}});
+    const std::string suiteList = longList("bigsuite", "/usr/share/applications/bigsuite.desktop", 3500);
+    const std::string dataList = longList("bigdata", "/usr/share/applications/viewer.desktop", 6900);
+    ASSERT_GT(dataList.size(), size_t(PackageListReader::defaultBufferBytes));
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/bigsuite.list", suiteList);
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/bigdata.list", dataList);
+
+    QStringList warnings;
+    const auto launchers = DesktopLaunchers(system.locations(), system.root).read(warnings);
+    InstalledOwnerTable::FileLists kept;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(
+        system.locations(), system.root, warnings, [&]() -> const auto& { return launchers; }, &kept);
+    EXPECT_EQ(kept.value("bigsuite").toStdString(), suiteList);
+    EXPECT_FALSE(kept.contains("bigdata"));
+    EXPECT_EQ(table.packageListing("/usr/share/applications/viewer.desktop"), QStringLiteral("bigdata"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 // A desktop's lists are read on a few threads: what several lists name keeps the order of dpkg's
 // info folder (the first list naming a desktop entry owns it; the listers of a path of /etc come
 // in that order).
@@ -481,6 +522,25 @@ TEST_F(InstalledAppScannerTest, ManyListsReadOnSeveralThreadsKeepTheOrderOfInfo)
     EXPECT_EQ(table.etcListers(), DpkgDatabase(system.root).listersBelow("/etc/", warnings));
     EXPECT_TRUE(table.hasReadList("pkg1498") && table.hasReadList("zz-second"));
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+// Several packages answer to one command: they come in the order of their lists' names, never in
+// the order of a hash, which each process seeds anew (the row of a launcher that only starts the
+// command named a different package from one run to the next).
+TEST_F(InstalledAppScannerTest, OwnersOfOneNameComeInTheOrderOfTheirListsInEveryProcess)
+{
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("tool%1").arg(i, 2, 10, QLatin1Char('0'));
+        system.addPackage({.name = name, .files = {{"/usr/bin/runner", 10}}});
+        expected.append(name);
+    }
+    QStringList warnings;
+    const InstalledOwnerTable table = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    QStringList answering;
+    for (const InstalledOwnerTable::Owner* owner : table.answering(QStringLiteral("runner")))
+        answering.append(owner->name);
+    EXPECT_EQ(answering, expected);
 }
 
 TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersStaySeparate)
