@@ -29,7 +29,7 @@
 #include "DuplicateTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
-#include "NimbraCore/Platform/Files/PrivateDescriptorThreads.h"
+#include "NimbraCore/Platform/Files/Folders/PrivateDescriptorThreads.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"

@@ -20,10 +20,10 @@
 #include "DesktopSystemFixture.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
-#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherTargets.h"
 
 #include <QProcessEnvironment>
 

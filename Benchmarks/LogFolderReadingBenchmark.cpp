@@ -8,7 +8,7 @@
 #include "BenchmarkCache.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 

@@ -23,7 +23,7 @@
 #include "BenchmarkSize.h"
 #include "ChildPeakMemory.h"
 
-#include "NimbraCore/Platform/Desktop/HistorySettings.h"
+#include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -41,7 +41,7 @@
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
 #include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"

@@ -5,7 +5,7 @@
 
 #include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -1,7 +1,7 @@
 // The part of PrivilegedHelperBatch that removes an application with the packages only it needs.
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"

@@ -2,10 +2,10 @@
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 
 #include <QByteArray>
 

@@ -13,7 +13,7 @@ set(up "NimbraCore/Scanners/Support/CleanerSupport.h")
 # text writes them as {semicolon} and {bracket}, and {mark} is a byte order mark that starts the file.
 set(cases
   "Platform/Packages/Dpkg.cpp|#include \"${up}\"|refused|Platform stands below Scanners"
-  "Models/Files/Identity.cpp|#include \"NimbraCore/Platform/Files/InodeGeneration.h\"|refused"
+  "Models/Files/Identity.cpp|#include \"NimbraCore/Platform/Files/Identity/InodeGeneration.h\"|refused"
   "Infrastructure/Safety/Rules.cpp|#include \"NimbraCore/Scanners/AI/Specs.h\"|refused"
   "Platform/Processes/Session.h|  #  include <NimbraCore/Infrastructure/Processes/Runner.h>|refused"
   "Scanners/Logs/Writers.cpp|#include \"NimbraCore/Uninstaller/Inventory/Owners.h\"|refused|rooms apart"

@@ -3,7 +3,7 @@
 #include "NimbraApp/Platform/FileManagerReveal.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 

@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Platform/UpdateSignature.h"
 #include "NimbraApp/ViewModels/PreferenceValues.h"
-#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>

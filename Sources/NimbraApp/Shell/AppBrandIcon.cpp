@@ -1,7 +1,7 @@
 #include "NimbraApp/Shell/AppBrandIcon.h"
 
 #include "NimbraApp/Shell/AppResources.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

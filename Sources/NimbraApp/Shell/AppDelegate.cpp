@@ -2,7 +2,7 @@
 
 #include "NimbraApp/Platform/WindowEventSource.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
-#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFileNotices.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "NimbraApp/Shell/LaunchAtLogin.h"
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 

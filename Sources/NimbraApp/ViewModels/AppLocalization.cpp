@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/AppLocalization.h"
 
-#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
 
 AppLocalization::AppLocalization(std::shared_ptr<QSettings> defaults, AppLanguage fallback,
                                  LanguageChangeHook onLanguageChange, QObject* parent)

@@ -1,6 +1,6 @@
 #include "NimbraApp/ViewModels/CurrentOwnerTable.h"
 
-#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Files/Identity/FileStamp.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 CurrentOwnerTable::CurrentOwnerTable(PlatformLocations locations, FileURL root)

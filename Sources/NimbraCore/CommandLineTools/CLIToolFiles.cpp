@@ -1,8 +1,8 @@
 #include "NimbraCore/CommandLineTools/CLIToolFiles.h"
 
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "NimbraCore/CommandLineTools/CLIToolListParsers.h"
 
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

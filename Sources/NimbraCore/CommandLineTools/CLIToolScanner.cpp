@@ -7,7 +7,7 @@
 #include "NimbraCore/Platform/Processes/LoginShellPathResolver.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Places/UserAccount.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QFuture>
 

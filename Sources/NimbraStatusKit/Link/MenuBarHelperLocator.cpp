@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
-#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Link/MenuBarSyncObserver.h"
 
-#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
 #include "NimbraStatusKit/Link/MenuBarSync.h"
 
 #include <QDBusMessage>

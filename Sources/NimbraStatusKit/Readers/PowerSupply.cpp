@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Readers/PowerSupply.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Readers/SmcFanReader.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraStatusKit/Readers/HwmonCatalog.h"
 
 #include <algorithm>

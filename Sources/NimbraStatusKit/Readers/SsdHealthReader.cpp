@@ -1,7 +1,7 @@
 #include "NimbraStatusKit/Readers/SsdHealthReader.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "NimbraStatusKit/Readers/ThermalSensorReader.h"
 
 #include "NimbraCore/Models/Hardware/TemperatureSummary.h"
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
 #include "NimbraStatusKit/Tray/StatusBarController.h"
 
-#include "NimbraCore/Platform/Files/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
 #include "NimbraStatusKit/Tray/MenuBarItemRenderer.h"
 #include "NimbraStatusKit/Monitor/MenuBarLabelFormatter.h"
 #include "NimbraStatusKit/Popover/StatusPopover.h"

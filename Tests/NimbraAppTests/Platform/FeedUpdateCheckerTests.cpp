@@ -2,8 +2,8 @@
 
 #include "NimbraApp/Platform/UpdateSignature.h"
 #include "NimbraAppTests/Platform/SignedArchiveSample.h"
-#include "NimbraCore/Platform/Files/SettingsFile.h"
-#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFile.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFileNotices.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FifoWatchdog.h"
 #include "TestSupport/FixtureHome.h"

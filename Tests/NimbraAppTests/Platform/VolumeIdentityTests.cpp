@@ -1,6 +1,6 @@
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
-#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

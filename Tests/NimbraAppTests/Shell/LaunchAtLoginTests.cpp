@@ -1,6 +1,6 @@
 #include "NimbraApp/Shell/LaunchAtLogin.h"
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "FixtureEngines.h"
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/OldInstallerCleaner.h"

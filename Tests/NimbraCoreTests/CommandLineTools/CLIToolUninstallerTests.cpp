@@ -3,7 +3,7 @@
 
 #include "NimbraCore/CommandLineTools/CLIToolUninstaller.h"
 #include "NimbraCore/Models/Scanning/CancellationError.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "TestSupport/ItemReplacement.h"
 

@@ -4,7 +4,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Overview/DashboardBannerModel.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
-#include "NimbraCore/Platform/Files/SettingsFileNotices.h"
+#include "NimbraCore/Platform/Files/Settings/SettingsFileNotices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

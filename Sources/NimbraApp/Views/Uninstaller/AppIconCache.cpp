@@ -3,9 +3,9 @@
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Desktop/ThemeIconCandidates.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/ThemeIconCandidates.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

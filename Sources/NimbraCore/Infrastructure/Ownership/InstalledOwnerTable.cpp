@@ -1,13 +1,13 @@
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
-#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Desktop/Launchers/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Files/Identity/FileStamp.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"

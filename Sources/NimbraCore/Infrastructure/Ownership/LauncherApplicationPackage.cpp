@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
 
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 
 namespace LauncherApplicationPackage {
 

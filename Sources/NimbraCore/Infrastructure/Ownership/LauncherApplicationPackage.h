@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <sys/stat.h>
 

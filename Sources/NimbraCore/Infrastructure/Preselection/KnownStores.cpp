@@ -1,8 +1,8 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
-#include "NimbraCore/Platform/Desktop/HistorySettings.h"
+#include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 

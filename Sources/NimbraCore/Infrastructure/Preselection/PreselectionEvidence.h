@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/HistorySettings.h"
+#include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <QProcessEnvironment>

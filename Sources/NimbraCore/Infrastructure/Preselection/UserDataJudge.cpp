@@ -4,12 +4,12 @@
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
-#include "NimbraCore/Platform/Desktop/SettingsValue.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

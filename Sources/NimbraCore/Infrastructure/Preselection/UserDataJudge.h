@@ -7,7 +7,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/Probes/FullDiskAccessChecker.h"
 
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <fcntl.h>
 

@@ -1,11 +1,11 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
-#include "NimbraCore/Platform/Files/MountBoundary.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Errors/SystemErrorText.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/Errors/SystemErrorText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

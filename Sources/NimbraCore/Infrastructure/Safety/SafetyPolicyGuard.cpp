@@ -2,9 +2,9 @@
 
 #include "NimbraCore/Infrastructure/Safety/SafetyRuleSupport.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
-#include "NimbraCore/Platform/Files/AppImageFile.h"
-#include "NimbraCore/Platform/Files/ExecutableFile.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
+#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Safety/ValidatedPathWalker.h"
 
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 

@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
 #include <sys/stat.h>

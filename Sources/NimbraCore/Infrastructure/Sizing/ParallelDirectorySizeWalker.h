@@ -3,8 +3,8 @@
 #include "NimbraCore/Models/Files/FileFootprint.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Files/UnreadableFolder.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
-#include "NimbraCore/Platform/Files/EntryExamination.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/EntryExamination.h"
 
 #include <cstdint>
 #include <functional>

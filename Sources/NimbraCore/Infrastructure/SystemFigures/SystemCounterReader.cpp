@@ -1,6 +1,6 @@
 #include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 
 #include <net/if.h>
 

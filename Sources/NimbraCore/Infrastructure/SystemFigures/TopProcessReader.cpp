@@ -2,9 +2,9 @@
 
 #include "NimbraCore/Infrastructure/SystemFigures/SystemCounterReader.h"
 #include "NimbraCore/Infrastructure/SystemFigures/SystemMetricsMath.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
-#include "NimbraCore/Platform/Files/KernelFiles.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>

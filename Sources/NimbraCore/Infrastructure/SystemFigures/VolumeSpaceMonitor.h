@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Metrics/VolumeSpaceSnapshot.h"
-#include "NimbraCore/Platform/Files/VolumeCapacityReader.h"
+#include "NimbraCore/Platform/Files/Mounts/VolumeCapacityReader.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "NimbraCore/Platform/Packages/AptAutoRemoveSettings.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "NimbraCore/Platform/Packages/DebianVersion.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/TarStreamReader.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Packages/DebianPackageName.h"
 

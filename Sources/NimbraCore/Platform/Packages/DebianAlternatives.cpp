@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/DebianAlternatives.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QList>

@@ -1,12 +1,12 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QStringView>
 

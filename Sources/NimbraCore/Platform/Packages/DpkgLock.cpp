@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Packages/DpkgLock.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <lz4frame.h>
 

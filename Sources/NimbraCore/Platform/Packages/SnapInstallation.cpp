@@ -1,9 +1,9 @@
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
-#include "NimbraCore/Platform/Files/UnreadableText.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 #include "NimbraCore/Platform/Places/UserDirNames.h"
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Processes/ProcFsProcessTable.h"
 
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/Errors/SystemErrorText.h"
 
 #include <charconv>
 #include <cmath>

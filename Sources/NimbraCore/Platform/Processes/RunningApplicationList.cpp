@@ -1,7 +1,7 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <plist/plist.h>
 

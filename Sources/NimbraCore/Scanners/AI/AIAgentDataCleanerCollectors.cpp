@@ -3,7 +3,7 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <sys/stat.h>
 

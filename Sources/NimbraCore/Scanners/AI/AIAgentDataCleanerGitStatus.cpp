@@ -3,8 +3,8 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
 #include "NimbraCore/Scanners/Support/DeveloperEnvironmentDetector.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/Containers/DockerRawLocator.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QJsonDocument>

@@ -11,7 +11,7 @@
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 

@@ -1,9 +1,9 @@
 #include "NimbraCore/Scanners/Logs/AppLogWriters.h"
 
-#include "NimbraCore/Platform/Desktop/ConversationPrograms.h"
-#include "NimbraCore/Platform/Desktop/ProgramCategories.h"
+#include "NimbraCore/Platform/Desktop/Launchers/ConversationPrograms.h"
+#include "NimbraCore/Platform/Desktop/Launchers/ProgramCategories.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 
 #include <QByteArrayView>
 

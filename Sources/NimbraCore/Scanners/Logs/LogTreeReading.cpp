@@ -1,12 +1,12 @@
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 
 #include <cerrno>

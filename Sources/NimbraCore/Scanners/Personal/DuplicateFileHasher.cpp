@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <openssl/evp.h>
 

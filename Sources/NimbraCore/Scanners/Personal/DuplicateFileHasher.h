@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Scanners/Caches/CacheEntry.h"
-#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherTargets.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -8,7 +8,7 @@
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFolderPrefetch.h"
 

@@ -1,9 +1,9 @@
 #include "NimbraCore/Scanners/Personal/PersonalFolderLister.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QDateTime>

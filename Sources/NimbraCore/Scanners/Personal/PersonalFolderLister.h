@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 
 #include <atomic>

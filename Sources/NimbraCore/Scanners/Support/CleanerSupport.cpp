@@ -1,8 +1,8 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 
 

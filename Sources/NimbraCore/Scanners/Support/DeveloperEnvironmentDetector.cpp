@@ -4,7 +4,7 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
 #include "NimbraCore/Scanners/Containers/ContainerRuntimeLocator.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactScanner.h"

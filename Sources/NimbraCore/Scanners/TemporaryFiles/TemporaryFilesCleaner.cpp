@@ -7,14 +7,14 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Infrastructure/Safety/TemporaryFileRules.h"
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
-#include "NimbraCore/Platform/Files/EntryExamination.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/Folders/EntryExamination.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 
 #include <QFile>
 #include <QUuid>

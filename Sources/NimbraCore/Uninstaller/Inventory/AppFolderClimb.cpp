@@ -1,8 +1,8 @@
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 
-#include "NimbraCore/Platform/Files/ExecutableFile.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 
-#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Files/Identity/FileStamp.h"
 #include "NimbraCore/Platform/Packages/AptArchiveIndex.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
-#include "NimbraCore/Platform/Desktop/NamedPrograms.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/Launchers/NamedPrograms.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"

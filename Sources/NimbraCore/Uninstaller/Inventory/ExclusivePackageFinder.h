@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Files/Identity/FileStamp.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/SnapInstallation.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 
-#include "NimbraCore/Platform/Files/ExecutableFile.h"
+#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
 
 #include <QDir>
 

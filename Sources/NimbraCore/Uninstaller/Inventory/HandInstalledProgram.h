@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Desktop/DocumentOpeners.h"
-#include "NimbraCore/Platform/Desktop/LauncherProgramResolver.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"

@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 
 #include <QCollator>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/KnownAppComponentRules.h"
 
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverFolder.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 

@@ -1,9 +1,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/LauncherIconFinder.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include <QSet>

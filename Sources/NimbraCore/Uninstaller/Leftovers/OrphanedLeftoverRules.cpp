@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"
 
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
 

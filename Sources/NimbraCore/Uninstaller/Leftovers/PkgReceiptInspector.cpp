@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Platform/Places/SystemLocations.h"
 #include "NimbraCore/Models/Applications/AppLeftoverItem.h"

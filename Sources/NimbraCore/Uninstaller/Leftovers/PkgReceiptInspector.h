@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/FileStamp.h"
+#include "NimbraCore/Platform/Files/Identity/FileStamp.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/ProgramStartingCommands.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
 #include <algorithm>

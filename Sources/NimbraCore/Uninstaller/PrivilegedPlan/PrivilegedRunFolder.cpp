@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedRunFolder.h"
 
-#include "NimbraCore/Platform/Files/SystemErrorText.h"
+#include "NimbraCore/Platform/Files/Errors/SystemErrorText.h"
 
 #include <QCryptographicHash>
 #include <QUuid>

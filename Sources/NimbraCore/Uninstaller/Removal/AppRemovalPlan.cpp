@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
-#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherTargets.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Applications/ExclusivePackage.h"
-#include "NimbraCore/Platform/Desktop/LauncherTargets.h"
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherTargets.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
 #include <QString>

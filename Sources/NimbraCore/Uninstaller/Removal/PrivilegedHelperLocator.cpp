@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Removal/PrivilegedHelperLocator.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
 #include <cerrno>

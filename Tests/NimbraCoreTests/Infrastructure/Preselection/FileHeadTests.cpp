@@ -1,7 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include "TestSupport/FixtureHome.h"
 

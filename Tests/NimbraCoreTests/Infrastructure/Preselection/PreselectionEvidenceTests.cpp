@@ -2,7 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Desktop/SettingsFiles.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "TestSupport/FixtureHome.h"

@@ -1,12 +1,12 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Desktop/SettingsValue.h"
-#include "NimbraCore/Platform/Files/HeadReadRing.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
+#include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCoreTests/Infrastructure/Preselection/StoreFixtures.h"
-#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
+#include "NimbraCoreTests/Platform/Files/Reading/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/UnprivilegedScope.h"
 

@@ -6,8 +6,8 @@
 
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <gtest/gtest.h>
 

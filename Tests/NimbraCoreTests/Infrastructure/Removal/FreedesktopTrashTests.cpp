@@ -3,9 +3,9 @@
 #include "TestSupport/ScopedTimeZone.h"
 #include "TestSupport/UnprivilegedScope.h"
 
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
-#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
 
 #include <QDateTime>

@@ -11,8 +11,8 @@
 #include "NimbraCore/Infrastructure/Removal/FdTreeRemover.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
-#include "NimbraCore/Platform/Files/MountBoundary.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 
 #include <QDir>
 #include <QFile>

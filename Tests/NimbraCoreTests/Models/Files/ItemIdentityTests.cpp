@@ -1,7 +1,7 @@
 #include "TestSupport/FixtureHome.h"
 
 #include "NimbraCore/Models/Files/ItemIdentity.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 
 #include <gtest/gtest.h>
 

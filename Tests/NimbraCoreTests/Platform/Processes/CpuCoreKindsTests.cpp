@@ -1,4 +1,4 @@
-#include "NimbraCore/Platform/Files/KernelFiles.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraCore/Platform/Processes/CpuCoreKinds.h"
 
 #include "TestSupport/MachineFixture.h"

@@ -1,13 +1,13 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
-#include "NimbraCore/Platform/Files/TextFileSample.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
 #include "NimbraCore/Scanners/Caches/RunningProgramKeys.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
-#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
+#include "NimbraCoreTests/Platform/Files/Reading/GzipTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 

@@ -4,11 +4,11 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Logs/LogHeads.h"
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
-#include "NimbraCoreTests/Platform/Files/GzipTestSupport.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCoreTests/Platform/Files/Reading/GzipTestSupport.h"
 
 #include <gtest/gtest.h>
 

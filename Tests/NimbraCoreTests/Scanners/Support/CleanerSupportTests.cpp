@@ -1,6 +1,6 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Models/Files/ItemIdentity.h"
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/DesktopLaunchers.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"

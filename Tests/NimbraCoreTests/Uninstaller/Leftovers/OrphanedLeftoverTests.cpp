@@ -1,6 +1,6 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Packages/DpkgHistory.h"
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverRules.h"

@@ -1,6 +1,6 @@
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
-#include "NimbraCore/Platform/Files/BoundedFileReader.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 
 #include <gtest/gtest.h>

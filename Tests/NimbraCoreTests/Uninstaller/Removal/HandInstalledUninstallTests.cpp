@@ -3,7 +3,7 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
-#include "NimbraCore/Platform/Desktop/DesktopEntry.h"
+#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"

@@ -2,10 +2,10 @@
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/DirectoryEntries.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
-#include "NimbraCore/Platform/Files/RegularFile.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
 
 #include <QStringDecoder>

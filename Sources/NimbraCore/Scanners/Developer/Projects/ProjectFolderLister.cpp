@@ -1,7 +1,7 @@
 #include "NimbraCore/Scanners/Developer/Projects/ProjectFolderLister.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Files/FolderNames.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
-#include "NimbraCore/Platform/Files/DirectorySizeLister.h"
-#include "NimbraCore/Platform/Files/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Scanners/Developer/Projects/DiscoveredArtifact.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
-#include "NimbraCore/Platform/Files/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 #include "TestSupport/ItemReplacement.h"
 

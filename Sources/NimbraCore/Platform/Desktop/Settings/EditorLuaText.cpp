@@ -1,0 +1,463 @@
+#include "NimbraCore/Platform/Desktop/Settings/EditorOptionText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+// Neovim's Lua settings, read as tokens; an expression is evaluated only where it is made of
+// strings, tables of them and the few functions that give a path (EditorSettingsText).
+namespace {
+
+using ShellStartupText::Variables;
+using EditorSettingsText::Found;
+
+constexpr int luaNestingLimit = 32;
+
+struct LuaToken {
+    enum class Kind { name, string, symbol, other };
+    Kind kind = Kind::other;
+    QString text;
+};
+
+// A long bracket at `at` ("[[", "[==["): its level, or -1 for none.
+int longBracketLevel(QStringView text, qsizetype at)
+{
+    if (at >= text.size() || text[at] != u'[')
+        return -1;
+    qsizetype i = at + 1;
+    while (i < text.size() && text[i] == u'=')
+        ++i;
+    return i < text.size() && text[i] == u'[' ? int(i - at - 1) : -1;
+}
+
+// The text of the long bracket at `at`, `at` left past its end.
+QString longBracketText(QStringView text, qsizetype& at, int level)
+{
+    const QString close = u']' + QString(level, u'=') + u']';
+    const qsizetype start = at + level + 2;
+    qsizetype end = text.indexOf(close, start);
+    if (end < 0)
+        end = text.size();
+    at = std::min(end + close.size(), text.size());
+    QString inner = text.sliced(start, end - start).toString();
+    if (inner.startsWith(u'\n'))
+        inner.remove(0, 1);
+    return inner;
+}
+
+QString luaQuoted(QStringView text, qsizetype& at)
+{
+    const QChar quote = text[at++];
+    QString out;
+    for (; at < text.size() && text[at] != quote && text[at] != u'\n'; ++at) {
+        if (text[at] == u'\\' && at + 1 < text.size()) {
+            const QChar next = text[++at];
+            out += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+        } else {
+            out += text[at];
+        }
+    }
+    ++at;
+    return out;
+}
+
+std::vector<LuaToken> luaTokens(QStringView text)
+{
+    std::vector<LuaToken> tokens;
+    for (qsizetype at = 0; at < text.size();) {
+        const QChar c = text[at];
+        if (c.isSpace()) {
+            ++at;
+        } else if (text.sliced(at).startsWith(u"--")) {
+            const int level = longBracketLevel(text, at + 2);
+            if (level >= 0) {
+                at += 2;
+                static_cast<void>(longBracketText(text, at, level));
+            } else {
+                const qsizetype end = text.indexOf(u'\n', at);
+                at = end < 0 ? text.size() : end;
+            }
+        } else if (c == u'"' || c == u'\'') {
+            tokens.push_back({LuaToken::Kind::string, luaQuoted(text, at)});
+        } else if (const int level = longBracketLevel(text, at); level >= 0) {
+            tokens.push_back({LuaToken::Kind::string, longBracketText(text, at, level)});
+        } else if (c.isLetter() || c == u'_') {
+            const qsizetype start = at;
+            while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == u'_'))
+                ++at;
+            tokens.push_back({LuaToken::Kind::name, text.sliced(start, at - start).toString()});
+        } else {
+            const bool twice = at + 1 < text.size() && (text.sliced(at, 2) == u".." || text.sliced(at, 2) == u"==");
+            tokens.push_back({LuaToken::Kind::symbol, text.sliced(at, twice ? 2 : 1).toString()});
+            at += twice ? 2 : 1;
+        }
+    }
+    return tokens;
+}
+
+// A value of an expression: a string, or a table's strings.
+struct LuaValue {
+    QStringList items;
+    bool table = false;
+    [[nodiscard]] QString joined() const { return items.join(u','); }
+};
+
+// What a prefix expression (a name and its members, indexes and calls) stands for.
+struct LuaChain {
+    QStringList path;               // the names and string keys, while it is no value: "vim", "opt", "undodir"
+    std::optional<LuaValue> value;  // once it is one
+    bool called = false;            // it ended with a call
+};
+
+class LuaReader {
+public:
+    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth, const EditorOptionText::Reading& reading)
+        : tokens_(tokens), environment_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
+    {
+    }
+
+    Found read()
+    {
+        while (at_ < tokens_.size() && EditorOptionText::spendCommand(budget_)) {
+            const size_t before = at_;
+            statement();
+            if (at_ == before)
+                ++at_;
+        }
+        return std::move(found_);
+    }
+
+private:
+    [[nodiscard]] bool isSymbol(QStringView symbol) const
+    {
+        return at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::symbol && tokens_[at_].text == symbol;
+    }
+
+    [[nodiscard]] bool isName() const { return at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::name; }
+
+    void statement()
+    {
+        if (isName() && tokens_[at_].text == QLatin1String("local")) {
+            ++at_;
+            localStatement();
+            return;
+        }
+        if (!isName())
+            return;
+        const LuaChain target = chain();
+        if (isSymbol(u"=") && !target.called) {
+            ++at_;
+            const std::optional<LuaValue> value = expression();
+            assign(target.path, value);
+        }
+    }
+
+    // local name = expression: a variable, or another name for a table of options.
+    void localStatement()
+    {
+        if (!isName())
+            return;
+        const QString name = tokens_[at_++].text;
+        if (!isSymbol(u"="))
+            return;
+        ++at_;
+        const size_t start = at_;
+        const std::optional<LuaValue> value = expression();
+        if (value) {
+            locals_.insert(name, *value);
+            return;
+        }
+        locals_.remove(name); // a new variable of that name, whose value cannot be told
+        at_ = start;
+        if (isName()) {
+            const LuaChain source = chain();
+            if (!source.called && isOptionTable(source.path.join(u'.')))
+                optionTables_.insert(name);
+        }
+    }
+
+    [[nodiscard]] bool isOptionTable(const QString& path) const
+    {
+        static const QStringList tables = {QStringLiteral("vim.opt"), QStringLiteral("vim.o"), QStringLiteral("vim.go"),
+                                           QStringLiteral("vim.opt_global"), QStringLiteral("vim.opt_local"),
+                                           QStringLiteral("vim.bo"), QStringLiteral("vim.wo")};
+        return tables.contains(path) || optionTables_.contains(path);
+    }
+
+    void assign(const QStringList& path, const std::optional<LuaValue>& value)
+    {
+        if (path.size() == 1) {
+            if (value)
+                locals_.insert(path[0], *value);
+            else
+                locals_.remove(path[0]);
+            return;
+        }
+        if (value && isOptionTable(path.mid(0, path.size() - 1).join(u'.')))
+            setOption(path.last(), *value);
+    }
+
+    void setOption(const QString& name, const LuaValue& value)
+    {
+        if (const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(name))
+            EditorOptionText::addPlaces(*option, value.joined(), environment_, found_);
+    }
+
+    // A name followed by its members, indexes and calls.
+    LuaChain chain()
+    {
+        LuaChain chain{{tokens_[at_++].text}, std::nullopt, false};
+        if (const auto local = locals_.constFind(chain.path[0]); local != locals_.constEnd())
+            chain.value = *local;
+        for (;;) {
+            if ((isSymbol(u".") || isSymbol(u":")) && at_ + 1 < tokens_.size() && tokens_[at_ + 1].kind == LuaToken::Kind::name) {
+                const bool method = isSymbol(u":");
+                chain.path.append(tokens_[at_ + 1].text);
+                chain.value = member(chain.path);
+                at_ += 2;
+                if (method)
+                    chain.path.last().prepend(u':');
+            } else if (isSymbol(u"[")) {
+                ++at_;
+                const std::optional<LuaValue> key = expression();
+                if (!isSymbol(u"]") || !key || key->table)
+                    return {{}, std::nullopt, true};
+                ++at_;
+                chain.path.append(key->joined());
+                chain.value = member(chain.path);
+            } else if (isSymbol(u"(") || isSymbol(u"{") || (at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::string)) {
+                chain.value = call(chain.path, arguments());
+                chain.called = true;
+                chain.path = {QStringLiteral("<value>")};
+            } else {
+                return chain;
+            }
+        }
+    }
+
+    // vim.env.NAME, and what a local variable's members are: nothing.
+    std::optional<LuaValue> member(const QStringList& path) const
+    {
+        if (path.size() == 3 && path[0] == QLatin1String("vim") && path[1] == QLatin1String("env"))
+            return environmentValue(path[2]);
+        return std::nullopt;
+    }
+
+    std::optional<LuaValue> environmentValue(const QString& name) const
+    {
+        const auto found = environment_.constFind(name);
+        return found == environment_.constEnd() ? std::nullopt : std::optional<LuaValue>(LuaValue{{*found}, false});
+    }
+
+    // The arguments of a call: in brackets, or one string or table; `require` as a name stands for
+    // itself, for pcall(require, "module").
+    std::vector<std::optional<LuaValue>> arguments()
+    {
+        std::vector<std::optional<LuaValue>> values;
+        if (!isSymbol(u"(")) {
+            values.push_back(primary());
+            return values;
+        }
+        ++at_;
+        while (at_ < tokens_.size() && !isSymbol(u")")) {
+            if (isName() && tokens_[at_].text == QLatin1String("require") && at_ + 1 < tokens_.size()
+                && tokens_[at_ + 1].text == QLatin1String(",")) {
+                values.push_back(LuaValue{{QStringLiteral("<require>")}, false});
+                ++at_;
+            } else {
+                const size_t before = at_;
+                values.push_back(expression());
+                if (at_ == before)
+                    ++at_;
+            }
+            if (isSymbol(u","))
+                ++at_;
+        }
+        ++at_;
+        return values;
+    }
+
+    std::optional<LuaValue> call(const QStringList& path, const std::vector<std::optional<LuaValue>>& values)
+    {
+        const QString name = path.join(u'.');
+        const auto text = [&](size_t index) -> std::optional<QString> {
+            if (index >= values.size() || !values[index] || values[index]->table)
+                return std::nullopt;
+            return values[index]->items.value(0);
+        };
+        if (name.endsWith(QLatin1String(":append")) || name.endsWith(QLatin1String(":prepend"))) {
+            if (values.size() == 1 && values[0] && isOptionTable(path.mid(0, path.size() - 2).join(u'.')))
+                setOption(path[path.size() - 2], *values[0]);
+            return std::nullopt;
+        }
+        if (name == QLatin1String("vim.loop.os_homedir") || name == QLatin1String("vim.uv.os_homedir"))
+            return environmentValue(QStringLiteral("HOME"));
+        if (name == QLatin1String("pcall") && text(0) == QLatin1String("<require>")) {
+            if (const auto module = text(1))
+                found_.modules.append(*module);
+            return std::nullopt;
+        }
+        if (const std::optional<QString> argument = text(0))
+            return callWith(name, *argument, values);
+        return std::nullopt;
+    }
+
+    std::optional<LuaValue> callWith(const QString& name, const QString& argument,
+                                     const std::vector<std::optional<LuaValue>>& values)
+    {
+        const auto string = [](const std::optional<QString>& value) {
+            return value ? std::optional<LuaValue>(LuaValue{{*value}, false}) : std::nullopt;
+        };
+        if (name == QLatin1String("os.getenv") || name == QLatin1String("vim.fn.getenv"))
+            return environmentValue(argument);
+        if (name == QLatin1String("vim.fn.stdpath"))
+            return string(EditorOptionText::standardPath(argument, environment_));
+        if (name == QLatin1String("vim.fn.expand") || name == QLatin1String("vim.fs.normalize"))
+            return string(EditorOptionText::expandedPath(argument, environment_));
+        if (name == QLatin1String("tostring"))
+            return string(argument);
+        if (name == QLatin1String("vim.fs.joinpath"))
+            return joinedPaths(values, budget_);
+        if (name == QLatin1String("require")) {
+            found_.modules.append(argument);
+        } else if (name == QLatin1String("dofile")) {
+            found_.sourced.append(argument);
+        } else if (name == QLatin1String("vim.api.nvim_set_option_value") || name == QLatin1String("vim.api.nvim_set_option")) {
+            if (values.size() > 1 && values[1])
+                setOption(argument, *values[1]);
+        } else if (name == QLatin1String("vim.cmd.set") || name == QLatin1String("vim.cmd.source")) {
+            vimScript(name.mid(8) + u' ' + argument);
+        } else if (name == QLatin1String("vim.cmd") || name == QLatin1String("vim.api.nvim_command")
+                   || name == QLatin1String("vim.api.nvim_exec") || name == QLatin1String("vim.api.nvim_exec2")) {
+            vimScript(argument);
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<LuaValue> joinedPaths(const std::vector<std::optional<LuaValue>>& values,
+                                               ShellStartupText::Budget& budget)
+    {
+        QString path;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::optional<LuaValue>& value = values[i];
+            if (!value || value->table || (i > 0 && !EditorOptionText::appendWithin(path, u"/", budget))
+                || !EditorOptionText::appendWithin(path, value->items.value(0), budget))
+                return std::nullopt;
+        }
+        return LuaValue{{path}, false};
+    }
+
+    void vimScript(const QString& text)
+    {
+        if (depth_ < EditorOptionText::settingsNestingLimit)
+            EditorOptionText::merge(found_, EditorOptionText::vimScriptWithin(text, environment_, depth_ + 1, reading_));
+    }
+
+    // Terms joined by "..", a term that cannot be told an unknown part of it. One nested deeper than
+    // settings nest them is left unknown before its depth costs the stack.
+    std::optional<LuaValue> expression()
+    {
+        if (nesting_ >= luaNestingLimit)
+            return std::nullopt;
+        ++nesting_;
+        std::optional<LuaValue> value = concatenation();
+        --nesting_;
+        return value;
+    }
+
+    std::optional<LuaValue> concatenation()
+    {
+        std::optional<LuaValue> value = primary();
+        bool joined = false;
+        while (isSymbol(u"..")) {
+            ++at_;
+            const std::optional<LuaValue> next = primary();
+            if (!joined) {
+                joined = true;
+                if (!value || value->table)
+                    value = LuaValue{{QString(SettingsValue::unknown)}, false};
+            }
+            if (!next || next->table) {
+                SettingsValue::appendUnknown(value->items[0]);
+            } else if (!EditorOptionText::appendWithin(value->items[0], next->items.value(0), budget_)) {
+                if (budget_.exhausted)
+                    return std::nullopt;
+                value->items[0] = QString(SettingsValue::unknown); // past the limit: unknown, and it grows no more
+            }
+        }
+        return value;
+    }
+
+    std::optional<LuaValue> primary()
+    {
+        if (at_ >= tokens_.size())
+            return std::nullopt;
+        if (tokens_[at_].kind == LuaToken::Kind::string)
+            return LuaValue{{tokens_[at_++].text}, false};
+        if (isSymbol(u"{"))
+            return table();
+        if (isSymbol(u"(")) {
+            ++at_;
+            std::optional<LuaValue> value = expression();
+            if (!isSymbol(u")"))
+                return std::nullopt;
+            ++at_;
+            return value;
+        }
+        if (isName())
+            return chain().value;
+        ++at_;
+        return std::nullopt;
+    }
+
+    // { "a", "b" }: its strings; a table with anything else in it is no list of paths.
+    std::optional<LuaValue> table()
+    {
+        ++at_;
+        LuaValue value{{}, true};
+        bool known = true;
+        while (at_ < tokens_.size() && !isSymbol(u"}")) {
+            const size_t before = at_;
+            const std::optional<LuaValue> item = expression();
+            if (!item || item->table || !EditorOptionText::spend(budget_, item->items.value(0).size()))
+                known = false;
+            else
+                value.items.append(item->items.value(0));
+            if (at_ == before)
+                ++at_;
+            if (isSymbol(u",") || isSymbol(u";"))
+                ++at_;
+        }
+        ++at_;
+        return known ? std::optional<LuaValue>(value) : std::nullopt;
+    }
+
+    const std::vector<LuaToken>& tokens_;
+    const Variables& environment_;
+    int depth_;
+    const EditorOptionText::Reading& reading_;
+    ShellStartupText::Budget& budget_;
+    size_t at_ = 0;
+    QHash<QString, LuaValue> locals_;
+    QSet<QString> optionTables_; // local names of vim.opt and its kin
+    int nesting_ = 0;            // the expressions being read around the current one
+    Found found_;
+};
+
+} // namespace
+
+namespace EditorOptionText {
+
+EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Variables& environment, int depth,
+                                    const Reading& reading)
+{
+    if (depth > settingsNestingLimit || !spend(reading.budget, text.size()))
+        return {};
+    const std::vector<LuaToken> tokens = luaTokens(text);
+    return LuaReader(tokens, environment, depth, reading).read();
+}
+
+} // namespace EditorOptionText
