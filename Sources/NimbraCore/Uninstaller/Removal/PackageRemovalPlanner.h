@@ -1,12 +1,12 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Platform/Processes/ProcessRunner.h"
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <stop_token>
 #include <vector>
 
-struct InstalledAppRecord;
 class InstalledOwnerTable;
 
 // What uninstalling an application of a Debian package takes with it, asked of apt before the user
