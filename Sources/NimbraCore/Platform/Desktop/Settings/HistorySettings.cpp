@@ -534,28 +534,27 @@ std::vector<std::string> bothPatternForms(const QString& named)
     return forms;
 }
 
+// Every form `formsOf` gives of the named values, sorted, each once.
+std::vector<std::string> sortedForms(const QStringList& named, std::vector<std::string> (*formsOf)(const QString&))
+{
+    std::vector<std::string> forms;
+    for (const QString& value : named) {
+        for (std::string& form : formsOf(value))
+            forms.push_back(std::move(form));
+    }
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
 std::vector<std::string> HistorySettingsReading::historyPatterns(const QStringList& named) const
 {
-    std::vector<std::string> patterns;
-    for (const QString& value : named) {
-        for (std::string& form : bothPatternForms(value))
-            patterns.push_back(std::move(form));
-    }
-    std::sort(patterns.begin(), patterns.end());
-    patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
-    return patterns;
+    return sortedForms(named, bothPatternForms);
 }
 
 std::vector<std::string> HistorySettingsReading::historyPaths(const QStringList& named) const
 {
-    std::vector<std::string> files;
-    for (const QString& path : named) {
-        for (std::string& form : bothHistoryForms(path))
-            files.push_back(std::move(form));
-    }
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    return files;
+    return sortedForms(named, bothHistoryForms);
 }
 
 std::vector<HistorySettings::RecordFolder>
