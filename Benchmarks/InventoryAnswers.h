@@ -91,14 +91,19 @@ inline void writeItem(QTextStream& out, const AppLeftoverItem& item)
         << (item.identity ? "identified" : "-") << " | " << item.commandsStartingProgram.join(u',') << "\n";
 }
 
+// Warnings sorted, so that two runs' answers compare whatever order the threads found them in.
+inline void writeWarnings(QTextStream& out, QStringList warnings, const char* lead = "warning ")
+{
+    warnings.sort();
+    for (const QString& warning : warnings)
+        out << lead << warning << "\n";
+}
+
 inline void writeInspection(QTextStream& out, const AppInspectionResult& result)
 {
     for (const AppLeftoverItem& item : result.items)
         writeItem(out, item);
-    QStringList warnings = result.warnings;
-    warnings.sort();
-    for (const QString& warning : warnings)
-        out << "  leftover warning " << warning << "\n";
+    writeWarnings(out, result.warnings, "  leftover warning ");
     const AppBundleInspection& bundle = result.bundle;
     for (const AppOwnedItem& own : bundle.ownFiles)
         out << "  own " << own.name << " | " << (own.url ? own.url->path() : QStringLiteral("-")) << " | "
@@ -118,17 +123,8 @@ inline void writeOrphans(QTextStream& out, const OrphanedLeftoverScan& scan)
         for (const AppLeftoverItem& item : group.items)
             writeItem(out, item);
     }
-    QStringList warnings = scan.warnings;
-    warnings.sort();
-    for (const QString& warning : warnings)
-        out << "orphan warning " << warning << "\n";
+    writeWarnings(out, scan.warnings, "orphan warning ");
 }
 
-inline void writeWarnings(QTextStream& out, QStringList warnings)
-{
-    warnings.sort();
-    for (const QString& warning : warnings)
-        out << "warning " << warning << "\n";
-}
 
 } // namespace InventoryAnswers
