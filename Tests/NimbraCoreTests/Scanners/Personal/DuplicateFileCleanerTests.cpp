@@ -287,7 +287,8 @@ TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
         const auto outcomes = subject.clean({item}, true);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
-        EXPECT_EQ(outcomes[0].message, changedMessage);
+        // A copy already gone (Large & Old Files took it in the same run) is skipped for that.
+        EXPECT_EQ(outcomes[0].message, copyPresent ? changedMessage : QStringLiteral("Already removed."));
         EXPECT_EQ(exists(duplicate), copyPresent);
     }
 }

@@ -57,7 +57,7 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
             c.warningNote = std::move(held);
     }
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
 }
 
@@ -76,7 +76,8 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
         return {};
     EntryScan scan;
     CacheEntryScanner::appendUnreadable({measured}, scan.warnings);
-    scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint), std::move(measured.unreadable)});
+    scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint),
+                            std::move(measured.unreadable), measured.heldElsewhere});
     return scan;
 }
 
