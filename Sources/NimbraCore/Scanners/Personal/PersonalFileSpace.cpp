@@ -23,7 +23,7 @@ void PersonalFileSpace::takeFreedSpace(CleanupCandidate& candidate, const Scanne
 {
     FreedSpace::File freed;
     if (file.hasOtherNames || mayShare(file))
-        freed = FreedSpace::ofFile(file.url, reader_);
+        freed = FreedSpace::ofFile(file.url, reader_ ? reader_ : SharedExtents::live());
     // The walk's figure stands unless the file is still there and frees less.
     if (freed.kept == FreedSpace::Kept::nothing)
         return;
@@ -53,6 +53,8 @@ std::optional<QString> PersonalFileSpace::otherVolumeNote(const ScannedPersonalF
 
 bool PersonalFileSpace::mayShare(const ScannedPersonalFile& file)
 {
+    if (reader_)
+        return true;
     auto [known, first] = sharingDevices_.try_emplace(file.device, false);
     if (first)
         known->second = SharedExtents::fileSystemMayShare(file.url.c_str());

@@ -20,9 +20,10 @@
 // not the home folder's. One per scan, on the thread that makes the offers.
 class PersonalFileSpace {
 public:
-    // mountPoints: the mount table's points (MountBoundary::liveMountPoints); reader: asked only on
-    // the volumes whose file system can share blocks.
-    PersonalFileSpace(FileURL home, std::vector<std::string> mountPoints, SharedExtents::Reader reader = SharedExtents::live());
+    // mountPoints: the mount table's points (MountBoundary::liveMountPoints). reader: none for the
+    // running system's, asked only on the volumes whose file system can share blocks; a test's own
+    // is asked of every file.
+    PersonalFileSpace(FileURL home, std::vector<std::string> mountPoints, SharedExtents::Reader reader = {});
 
     // The device of the home folder (its stat, a link followed); none when it cannot be examined.
     [[nodiscard]] static std::optional<std::uint64_t> deviceOf(const FileURL& home);
