@@ -55,7 +55,7 @@ QString alreadyRemovedMessage()
     return QStringLiteral("Already removed.");
 }
 
-bool isGone(const FileURL& url)
+bool copyIsGone(const FileURL& url)
 {
     struct stat st {};
     return ::lstat(url.c_str(), &st) != 0 && errno == ENOENT;
@@ -660,7 +660,7 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
             break;
         if (!verified) {
             outcomes.push_back(CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped,
-                                                        isGone(item.url) ? alreadyRemovedMessage() : changedMessage()));
+                                                        copyIsGone(item.url) ? alreadyRemovedMessage() : changedMessage()));
             continue;
         }
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
