@@ -209,8 +209,10 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
     engines.xcode = std::make_shared<XcodeCacheCleaner>(options.home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
+    const auto trashFolders = options.trashFolders ? options.trashFolders
+                                                   : [home = options.home] { return TrashFolders::find(TrashFolders::live(home)); };
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true, RunningProcessInspector::live(),
-                                                         PreselectionEvidenceSources::live(systemRoot));
+                                                         PreselectionEvidenceSources::live(systemRoot), trashFolders);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
                                                       AppLogCleaner::OpenFilesProbe(),
                                                       ownersOf(std::move(installedOwners), options.home, systemRoot),
@@ -239,7 +241,8 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,
                                                                &AIAgentDataCleaner::liveWorktreeStatus);
-    engines.processesInUse = options.processesInUse ? options.processesInUse : ProcessesInUse::live();
+    engines.processesInUse = std::make_shared<ProcessesInUse::Recent>(
+        options.processesInUse ? options.processesInUse : ProcessesInUse::live(), options.processesInUseAge);
     return engines;
 }
 
@@ -279,7 +282,7 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     const RemovalWatch watch(options.stop, options.onRemovalProgress);
     const bool permanently = options.permanentlyDelete;
     if (goesByPath(candidate)) {
-        if (auto kept = ProcessesInUse(processesInUse()).keptOutcome(candidate))
+        if (auto kept = processesInUse->current()->keptOutcome(candidate))
             return {std::move(*kept)};
     }
     switch (candidate.category) {

@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessesInUse.h"
+#include "NimbraCore/Infrastructure/Removal/TrashFolders.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
@@ -46,9 +47,9 @@ struct Engines {
     std::shared_ptr<LargeFileCleaner> largeFiles;
     std::shared_ptr<DuplicateFileCleaner> duplicates;
     std::shared_ptr<DockerCleanupDriver> docker;
-    // What running processes use, read afresh right before each item that goes by its path: a
-    // program may have started since the scan.
-    ProcessesInUse::Reader processesInUse;
+    // What running processes use, read right before an item that goes by its path (a program may
+    // have started since the scan), or less than a second before it (ProcessesInUse::Recent).
+    std::shared_ptr<ProcessesInUse::Recent> processesInUse;
 
     // Where the live engines work. Empty values stand for the running system's own: the freedesktop
     // Trash of the home, the system temporary folder and "/".
@@ -64,6 +65,11 @@ struct Engines {
         QString dockerTrimImage;
         // Replaces the reading of this system's process table (ProcessesInUse::live) when set.
         ProcessesInUse::Reader processesInUse = {};
+        // How long one reading of the process table serves the items that follow it.
+        std::chrono::milliseconds processesInUseAge = ProcessesInUse::Recent::defaultAge;
+        // Replaces the Trash folders of the home and this system's volumes (TrashFolders::live)
+        // when set.
+        std::function<std::vector<TrashFolder>()> trashFolders = {};
     };
     // The installed owners the log scan asks (see AppLogCleaner::OwnerTableProvider).
     using InstalledOwners = std::function<std::shared_ptr<const InstalledOwnerTable>()>;

@@ -43,7 +43,7 @@ TEST(Engines, ProjectStepScansTheGivenRootsAndItsCleanupStaysInsideTheLastScanRo
     EXPECT_EQ(trashed, std::vector<FileURL>{found.url});
 }
 
-// Right before an item goes by its path, what running processes use is read afresh: one that uses
+// Right before an item goes by its path, what running processes use is read (afresh here): one that uses
 // something inside it (a program run from a virtual environment, a server run from a cache) keeps
 // it, named in the outcome, and so does a process table that cannot be read at all.
 TEST(Engines, AnItemARunningProcessUsesIsKeptAtRemovalTime)
@@ -62,6 +62,7 @@ TEST(Engines, AnItemARunningProcessUsesIsKeptAtRemovalTime)
         ++readings;
         return *table;
     };
+    options.processesInUseAge = std::chrono::milliseconds(-1);
     const Engines engines = Engines::live(options);
     const std::vector<FileURL> roots{home.appending("Documents")};
     const auto output = engines.scanSteps().front().runWithProgress(roots, RunningAppsSnapshot::empty(), {}, {});

@@ -71,3 +71,20 @@ std::optional<CleanupItemOutcome> ProcessesInUse::keptOutcome(const CleanupCandi
     const QString process = user->name + QStringLiteral(", PID ") + QString::number(user->pid);
     return kept(SafetyViolationError::activeProcessLock(candidate.url, process).errorDescription());
 }
+
+ProcessesInUse::Recent::Recent(Reader read, std::chrono::milliseconds maxAge, Clock now)
+    : read_(std::move(read)), maxAge_(maxAge), now_(std::move(now))
+{
+}
+
+std::shared_ptr<const ProcessesInUse> ProcessesInUse::Recent::current()
+{
+    const std::lock_guard lock(mutex_);
+    const auto now = now_();
+    // The age is taken from when the reading began: what started while it was made may be missing.
+    if (!last_ || now - readAt_ > maxAge_) {
+        last_ = std::make_shared<const ProcessesInUse>(read_());
+        readAt_ = now;
+    }
+    return last_;
+}

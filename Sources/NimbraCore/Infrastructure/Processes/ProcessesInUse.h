@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 #include <utility>
@@ -52,6 +55,27 @@ public:
 
     static constexpr const char* unreadableTableText =
         "Kept, as the list of running programs cannot be read to tell whether one uses it: ";
+
+    // One reading shared by the items of a removal run that follow it closely, read again once it
+    // is older than `maxAge`: reading every process's descriptors and maps costs tens of
+    // milliseconds on a busy desktop, more than moving most items to the Trash. A program started
+    // since is seen at most `maxAge` later. Any thread (a private lock).
+    class Recent {
+    public:
+        using Clock = std::function<std::chrono::steady_clock::time_point()>;
+        static constexpr std::chrono::milliseconds defaultAge{1000};
+
+        Recent(Reader read, std::chrono::milliseconds maxAge = defaultAge, Clock now = &std::chrono::steady_clock::now);
+        [[nodiscard]] std::shared_ptr<const ProcessesInUse> current();
+
+    private:
+        Reader read_;
+        std::chrono::milliseconds maxAge_;
+        Clock now_;
+        std::mutex mutex_;
+        std::shared_ptr<const ProcessesInUse> last_;
+        std::chrono::steady_clock::time_point readAt_{};
+    };
 
 private:
     bool tableRead_ = false;

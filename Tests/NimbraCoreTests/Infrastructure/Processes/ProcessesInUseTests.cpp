@@ -89,3 +89,25 @@ TEST(ProcessesInUse, KeptOutcomeNamesTheProcessAndAnUnreadTableKeepsEverything)
     EXPECT_EQ(unread->status, OutcomeStatus::skipped);
     EXPECT_EQ(unread->message, QString::fromLatin1(ProcessesInUse::unreadableTableText) + cache.path());
 }
+
+// Items that follow a reading closely share it; one that comes later than the reading's age sees a
+// process started meanwhile.
+TEST(ProcessesInUse, ARecentReadingServesTheItemsThatFollowItUntilItIsTooOld)
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    int readings = 0;
+    ProcessesInUse::Recent recent(
+        [&] {
+            ++readings;
+            return ProcessUsageReading{true, {{readings, "server", {"/home/u/.cache/app/socket"}}}};
+        },
+        1000ms, [&] { return now; });
+    const FileURL cache = FileURL::fromPath(QStringLiteral("/home/u/.cache/app"));
+    EXPECT_EQ(recent.current()->userOf(cache)->pid, 1);
+    now += 1000ms;
+    EXPECT_EQ(recent.current()->userOf(cache)->pid, 1) << "within its age";
+    now += 1ms;
+    EXPECT_EQ(recent.current()->userOf(cache)->pid, 2);
+    EXPECT_EQ(readings, 2);
+}
