@@ -50,6 +50,8 @@ TEST(TrashFolders, EveryVolumesTrashFoldersAsTheSpecificationNamesThem)
     fixture.symlink("pointing/.Trash-" + QString::fromStdString(uid), fixture.native("elsewhere"));
     fixture.folder("empty/.Trash-" + QString::fromStdString(uid)); // no files/
     fixture.folder("automounted/.Trash-" + QString::fromStdString(uid) + "/files");
+    const QString otherUid = QString::number(::getuid() + 1);
+    fixture.folder("usb/.Trash-" + otherUid + "/files"); // named for another user, but the user's own
     const std::string table = mountLine(21, fixture.native("usb"), "vfat")
         + mountLine(22, fixture.native("shared"), "ext4") + mountLine(23, fixture.native("unshared"), "ext4")
         + mountLine(24, fixture.native("linked"), "ext4") + mountLine(25, fixture.native("pointing"), "ext4")
@@ -76,4 +78,15 @@ TEST(TrashFolders, EveryVolumesTrashFoldersAsTheSpecificationNamesThem)
               std::optional(found[3]));
     EXPECT_EQ(TrashFolders::holding(found, fixture.url("shared/.Trash-" + QString::fromStdString(uid) + "/files/a/b")),
               std::nullopt);
+}
+
+// A volume's Trash is the account's: engines built for any other home than the account's own see
+// that home's Trash alone, as a test's or a benchmark's home must.
+TEST(TrashFolders, OnlyTheAccountsOwnHomeLooksAtTheVolumes)
+{
+    FixtureHome fixture;
+    const TrashFolders::Sources sources = TrashFolders::live(fixture.folder("home"));
+    EXPECT_FALSE(sources.mountTable);
+    EXPECT_EQ(sources.homeTrash, fixture.url("home/.local/share/Trash"));
+    EXPECT_EQ(TrashFolders::find(sources).size(), 1u);
 }

@@ -750,16 +750,16 @@ TEST_F(AppCacheCleanerTest, EvidenceThatCouldNotBeGatheredIsSaidAndNoCacheStarts
 }
 
 // The Trash of another volume is listed beside the home's, each item with where it came from (a
-// relative path is the volume's, from its mount point) and the volume in its note; emptying takes
+// relative path is the volume's, from its mount point, also in its shared .Trash) and the volume in its note; emptying takes
 // the entry and its description, and only while that Trash is still found: a volume gone since the
 // scan takes its Trash out of what may be removed.
 TEST_F(AppCacheCleanerTest, TheTrashOfEveryVolumeIsListedAndEmptied)
 {
     trashed("home-item.txt");
     const FileURL volume = fixture.folder("media/usb");
-    const FileURL usbTrash = fixture.folder("media/usb/.Trash-1000");
-    const FileURL photo = fixture.file("media/usb/.Trash-1000/files/beach.jpg", 8192);
-    fixture.fileWithContents("media/usb/.Trash-1000/info/beach.jpg.trashinfo",
+    const FileURL usbTrash = fixture.folder("media/usb/.Trash/1000");
+    const FileURL photo = fixture.file("media/usb/.Trash/1000/files/beach.jpg", 8192);
+    fixture.fileWithContents("media/usb/.Trash/1000/info/beach.jpg.trashinfo",
                              "[Trash Info]\nPath=Photos/2024/beach.jpg\nDeletionDate=2024-07-01T10:00:00\n");
     std::vector<TrashFolder> folders{{home.appending(".local/share/Trash"), home.appending(".local/share"), std::nullopt},
                                      {usbTrash, volume, volume}};
