@@ -8,7 +8,7 @@
 
 namespace {
 
-QString keyOf(const std::string& path)
+QString usedPathKey(const std::string& path)
 {
     return SafetyBlocklistRules::canonicalPathKey(FileURL::fromNative(path));
 }
@@ -37,7 +37,7 @@ ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading) : tableRead_(
         users_.push_back({process.pid, QString::fromUtf8(process.name.data(), qsizetype(process.name.size()))});
         for (const std::string& path : process.paths) {
             if (seen.emplace(path, index).second)
-                keys_.emplace_back(keyOf(path), index);
+                keys_.emplace_back(usedPathKey(path), index);
         }
     }
 }
@@ -47,7 +47,7 @@ std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) 
     if (keys_.empty() || !item.isAbsolute())
         return std::nullopt;
     const QString named = SafetyBlocklistRules::canonicalPathKey(item);
-    const QString real = keyOf(withFoldersResolved(item));
+    const QString real = usedPathKey(withFoldersResolved(item));
     std::optional<std::size_t> first;
     for (const auto& [key, index] : keys_) {
         if ((!first || index < *first)

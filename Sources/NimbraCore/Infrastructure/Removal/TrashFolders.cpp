@@ -55,7 +55,7 @@ std::string below(const std::string& top, const std::string& name)
     return (top == "/" ? std::string() : top) + "/" + name;
 }
 
-bool sameEntry(const FileURL& a, const FileURL& b)
+bool isSameFolder(const FileURL& a, const FileURL& b)
 {
     struct stat first {};
     struct stat second {};
@@ -73,7 +73,7 @@ Sources live(const FileURL& home)
     sources.homeTrash = BasePlaceRule::livePlaces(home).trashFolder();
     sources.uid = ::getuid();
     const auto account = UserAccount::homeFolder(sources.uid);
-    if (account && sameEntry(*account, home)) {
+    if (account && isSameFolder(*account, home)) {
         sources.mountTable = [] {
             return KernelFiles::read(FileURL::fromNative(MountBoundary::liveProcRoot).appendingNative("self/mountinfo"),
                                      std::size_t(16) << 20);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view deletedMark = " (deleted)";
+constexpr std::string_view deletedTargetMark = " (deleted)";
 // A longer command line or environment is read to this length.
 constexpr std::size_t argumentsLimit = 256 * 1024;
 // The maps of the largest programs (a browser's) take a few MB.
@@ -21,19 +21,7 @@ constexpr std::size_t mapsLimit = std::size_t(32) << 20;
 
 using Listing = std::unique_ptr<DIR, DirCloser>;
 
-// A listing of the folder behind fd that leaves fd itself open for the *at calls.
-Listing listingOf(int fd)
-{
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir)
-        ::close(copy);
-    return Listing(dir);
-}
-
-std::optional<std::string> linkTarget(int folder, const char* name)
+std::optional<std::string> procLinkTarget(int folder, const char* name)
 {
     std::array<char, 4096> buffer; // filled by readlinkat up to the length it answers
     const ssize_t n = ::readlinkat(folder, name, buffer.data(), buffer.size());
@@ -42,7 +30,7 @@ std::optional<std::string> linkTarget(int folder, const char* name)
     return std::string(buffer.data(), std::size_t(n));
 }
 
-std::optional<std::string> resolved(const std::string& path)
+std::optional<std::string> withLinksResolved(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     return real ? std::optional<std::string>(real.get()) : std::nullopt;
@@ -76,13 +64,13 @@ public:
     {
         if (const auto comm = KernelFiles::readAt(folder_, "comm", 256))
             usage_.name = std::string(KernelFiles::trimmed(*comm));
-        if (auto executable = linkTarget(folder_, "exe")) {
-            if (executable->ends_with(deletedMark))
-                executable->resize(executable->size() - deletedMark.size());
+        if (auto executable = procLinkTarget(folder_, "exe")) {
+            if (executable->ends_with(deletedTargetMark))
+                executable->resize(executable->size() - deletedTargetMark.size());
             usage_.paths.push_back(std::move(*executable));
         }
-        workingFolder_ = linkTarget(folder_, "cwd");
-        if (workingFolder_ && workingFolder_->ends_with(deletedMark))
+        workingFolder_ = procLinkTarget(folder_, "cwd");
+        if (workingFolder_ && workingFolder_->ends_with(deletedTargetMark))
             workingFolder_.reset();
         if (workingFolder_)
             usage_.paths.push_back(*workingFolder_);
@@ -156,8 +144,8 @@ private:
         while (const dirent* entry = ::readdir(listing.get())) {
             if (entry->d_name[0] == '.')
                 continue;
-            auto target = linkTarget(descriptors.get(), entry->d_name);
-            if (target && !target->ends_with(deletedMark))
+            auto target = procLinkTarget(descriptors.get(), entry->d_name);
+            if (target && !target->ends_with(deletedTargetMark))
                 usage_.paths.push_back(std::move(*target));
         }
     }
@@ -167,7 +155,7 @@ private:
         if (!path)
             return;
         usage_.paths.push_back(*path);
-        if (auto real = resolved(*path); real && *real != *path)
+        if (auto real = withLinksResolved(*path); real && *real != *path)
             usage_.paths.push_back(std::move(*real));
     }
 
@@ -220,7 +208,7 @@ std::vector<std::string> ProcessUsageTable::mappedPaths(std::string_view maps)
             line.remove_prefix(blank + 1);
         }
         const std::size_t start = line.find_first_not_of(' ');
-        if (start == std::string_view::npos || line[start] != '/' || line.ends_with(deletedMark))
+        if (start == std::string_view::npos || line[start] != '/' || line.ends_with(deletedTargetMark))
             return;
         const std::string_view path = line.substr(start);
         if (paths.empty() || paths.back() != path)
