@@ -101,7 +101,7 @@ void BM_ReadProcessTable(benchmark::State& state)
 void BM_JudgeOneItem(benchmark::State& state)
 {
     const ProcessUsageTable table(FileURL::fromNative(processTable(processesOf(state))), std::nullopt);
-    const FileURL item = FileURL::fromPath(QStringLiteral("/home/user/.local/share/program7"));
+    const FileURL item = FileURL::fromPath(QStringLiteral("/home/user/.local/share/program0"));
     for (auto _ : state) {
         if (!ProcessesInUse(table.read()).userOf(item))
             state.SkipWithError("the item was not found in use");
