@@ -349,7 +349,8 @@ constexpr Translation namedEndings[] = {
     {" is not running.", " chưa chạy."},
 };
 
-// The safety policy's refusals, each followed by the path (and some by a rule or a program first).
+// The safety policy's refusals, each followed by the path (and some by a rule or a program first),
+// and the other openings an item's path follows.
 constexpr Translation refusalPrefixes[] = {
     {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
     {"Path is outside the allowed roots: ", "Đường dẫn nằm ngoài các thư mục được phép: "},
@@ -359,6 +360,9 @@ constexpr Translation refusalPrefixes[] = {
     // How earlier versions said the first, kept in the outcomes of past runs.
     {"Blocked by rule '", "Bị chặn bởi quy tắc '"},
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
+    {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
+     "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
+    {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
