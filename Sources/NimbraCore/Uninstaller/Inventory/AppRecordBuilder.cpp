@@ -60,8 +60,7 @@ const QSet<QString>& desktopCorePackages()
 // administrator helper refuses a plan that names one, so the user is never offered one.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
-    return package.essential || package.isProtected || package.priority == QLatin1String("required")
-        || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
+    return package.isBaseSystem() || desktopCorePackages().contains(package.name);
 }
 
 QString lastBundleComponent(const QString& path)
