@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ImmutableFile.h"
 
@@ -309,6 +310,64 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     EXPECT_EQ(outcomes[1].candidateID, plan.packagesAlongside[0].id);
     EXPECT_EQ(outcomes[2].displayName, "suite-core");
     EXPECT_EQ(removed, (std::set<std::string>{"suite", "suite-writer", "suite-bin", "suite-core"}));
+}
+
+// Another application that apt takes along goes on a line naming its launcher, the form the helper
+// takes; the same package behind "none" is refused whole.
+TEST_F(PrivilegedRunnerTest, CarriesAnotherApplicationAptTakesAlongByItsLauncher)
+{
+    systemFile("usr/share/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=E\nExec=editor\n", 0644);
+    systemFile("usr/share/applications/editor-qt.desktop", "[Desktop Entry]\nType=Application\nName=Q\nExec=editor-qt\n", 0644);
+    recordInstalled({{"editor"}, {"editor-qt"}});
+    const FileURL editor = system("usr/share/applications/editor.desktop");
+    const FileURL editorQt = system("usr/share/applications/editor-qt.desktop");
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = editor;
+    plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "editor"};
+    PlannedPackage taken{QUuid::createUuid(), "editor-qt", 2048, std::nullopt, system("var/lib/dpkg/info/editor-qt.list")};
+    taken.otherLauncher = editorQt;
+    plan.packagesAlongside = {taken};
+    std::set<std::string> removed;
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor.desktop"},
+             ProcessOutput{0, QStringLiteral("editor: /usr/share/applications/editor.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor-qt.desktop"},
+             ProcessOutput{0, QStringLiteral("editor-qt: /usr/share/applications/editor-qt.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--listfiles", "--", "editor-qt"},
+             ProcessOutput{0, QStringLiteral("/usr/share/applications/editor-qt.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+        return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+    });
+    tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
+        return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+    });
+    tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
+             ProcessOutput{0, QStringLiteral("Remv editor [1]\nRemv editor-qt [1]\n"), {}});
+    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&](const ProcessRunOptions& options) {
+        removed.insert(options.arguments.begin() + 5, options.arguments.end());
+        return ProcessOutput{};
+    });
+    std::string manifest;
+    const auto throughHelper = [&](const ProcessRunOptions& options) {
+        manifest = readFile(FileURL::fromNative(options.arguments.at(4)));
+        const Run result = runWith(std::vector<std::string>(options.arguments.begin() + 1, options.arguments.end()));
+        return ProcessOutput{result.status, QString::fromStdString(result.out), QString::fromStdString(result.err)};
+    };
+
+    PrivilegedUninstallPlan unnamed = plan;
+    unnamed.packagesAlongside.front().otherLauncher.reset();
+    const QString refused = QString::fromLatin1(PrivilegedUninstallManifest::packageRefusedPrefix) + "editor-qt: "
+        + PrivilegedHelperBatch::launcherNotNamedMessage;
+    EXPECT_THAT(summaries(run(unnamed, throughHelper)),
+                ElementsAre(Summary{OutcomeStatus::skipped, refused, 0}, Summary{OutcomeStatus::skipped, refused, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+
+    const auto outcomes = run(plan, throughHelper);
+
+    EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\teditor\t" + editor.native() + "\n1\tREMOVE_WITH\tdeb\teditor-qt\t" + editorQt.native() + "\n");
+    EXPECT_THAT(summaries(outcomes), ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0},
+                                                 Summary{OutcomeStatus::succeeded, "Removed (Admin)", 2048}));
+    EXPECT_EQ(removed, (std::set<std::string>{"editor", "editor-qt"}));
 }
 
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)
