@@ -19,9 +19,12 @@ QStringList systemStaysLines(const InstalledAppRecord& app, const AppRemovalPlan
     const bool launcherStays = std::any_of(app.stayingLaunchers.begin(), app.stayingLaunchers.end(),
                                            [&](const InstalledAppRecord::StayingLauncher& staying) { return staying.launcher == app.bundleURL; });
     for (const AppRemovalPlan::LinkedProgram& linked : plan.linkedProgramsStaying(app)) {
+        const bool several = linked.packages.size() > 1;
         QString line = language
-                           .text(QStringLiteral("%1 stays: the launcher reaches it through the system's alternatives or a link of the "
-                                                "administrator's, not as the app's own program, and %2 stays installed."),
+                           .text(several ? QStringLiteral("%1 stays: the launcher reaches it through the system's alternatives or a link of "
+                                                          "the administrator's, not as the app's own program, and %2 stay installed.")
+                                         : QStringLiteral("%1 stays: the launcher reaches it through the system's alternatives or a link of "
+                                                          "the administrator's, not as the app's own program, and %2 stays installed."),
                                  QStringLiteral("%1 vẫn còn: trình khởi chạy đến được nó qua cơ chế thay thế (alternatives) của hệ "
                                                 "thống hoặc một liên kết do quản trị viên tạo, không phải chương trình riêng của ứng "
                                                 "dụng, và %2 vẫn được giữ lại."))
