@@ -288,7 +288,9 @@ public:
     // Captures the running applications (assigned only when changed) and drops the quit-failed
     // marks of applications that are gone or no longer run.
     void refreshRunningApps();
-    // The installed tab's list: searched, filtered and sorted afresh at every call.
+    // The installed tab's list: searched, filtered and sorted afresh at every call. The selected
+    // application is always one it shows (or none): a change of the search, the filter, the sizes
+    // or the running applications that hides it clears the selection.
     [[nodiscard]] std::vector<InstalledAppRecord> filteredInstalledApps() const;
     // The other launcher through which the search found the application, when its own names do
     // not match ("UXTerm" for XTerm's row).
@@ -348,13 +350,10 @@ public:
     // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
     // packages among the removed leftovers went with it, and those of Debian packages whose
     // launcher is gone (the isGone service), as the packages apt removed along with it take theirs.
-    // A selection among them goes to the application that takes its place (appTakingThePlaceOf).
+    // A selection among them is cleared: the detail never moves on to an application the user did
+    // not pick.
     void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
                                     const std::vector<AppLeftoverItem>& leftovers = {});
-    // The application the selection goes to once the selected one (removedKey) left the list with
-    // those of `gone`; none when no other row stays.
-    [[nodiscard]] std::optional<InstalledAppRecord> appTakingThePlaceOf(const QString& removedKey,
-                                                                        const QSet<QString>& gone) const;
 
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);
@@ -586,6 +585,11 @@ private:
     void applyInstalledApps(std::vector<InstalledAppRecord> apps, AppSizesState sizes);
     void measureInstalledApps(std::int64_t generation, const TaskHandle& task, std::function<InstalledAppFigures()> measure);
     void installedAppsMeasured(const std::optional<InstalledAppFigures>& figures);
+    // Whether the installed tab's list, searched for `query` and filtered, keeps the application
+    // (sizes aside).
+    [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
+    // Clears the selection when the list as shown (search, filter, sizes) does not show it.
+    void dropSelectionTheListHides();
     void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);

@@ -77,6 +77,7 @@ void CleanerStore::setAppFilter(AppListFilter filter)
     auto state = uninstaller_;
     state.appFilter = filter;
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::setAppSort(AppSortOrder sort)
@@ -91,6 +92,7 @@ void CleanerStore::setAppSearchText(QString text)
     auto state = uninstaller_;
     state.searchText = std::move(text);
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::loadInstalledApps(bool force)
@@ -217,6 +219,7 @@ void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures
     setUninstaller(std::move(state));
     if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
         resetSelectedApp(std::move(selected));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::refreshRunningApps()
@@ -235,6 +238,7 @@ void CleanerStore::refreshRunningApps()
         state.quitFailedAppKeys = std::move(stillFailing);
     }
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
@@ -246,7 +250,7 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
     const QString query = SearchQuery::trimmed(uninstaller_.searchText);
     std::vector<InstalledAppRecord> kept;
     for (const auto& app : uninstaller_.installedApps) {
-        if (InstalledAppSearch::matches(app, query) && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot))
+        if (keptByList(app, query))
             kept.push_back(app);
     }
     QCollator names;
@@ -256,6 +260,29 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
         return compareApps(a, b, sort, hasSizes, names) < 0;
     });
     return kept;
+}
+
+bool CleanerStore::keptByList(const InstalledAppRecord& app, const QString& query) const
+{
+    return InstalledAppSearch::matches(app, query) && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot);
+}
+
+// The detail offers its buttons only for the row the list shows selected: one the search, the
+// filter or the running applications hide leaves the detail empty rather than act out of sight.
+void CleanerStore::dropSelectionTheListHides()
+{
+    const auto& selected = uninstaller_.selectedApp;
+    if (!selected)
+        return;
+    const auto& apps = uninstaller_.installedApps;
+    const auto listed = std::find_if(apps.begin(), apps.end(),
+                                     [&](const InstalledAppRecord& app) { return app.pathKey == selected->pathKey; });
+    // Not listed at all: the list's own load decides (it drops a selection that left the list).
+    if (listed == apps.end())
+        return;
+    const bool sizesHide = uninstaller_.appFilter == AppListFilter::large && uninstaller_.appSizes != AppSizesState::measured;
+    if (sizesHide || !keptByList(*listed, SearchQuery::trimmed(uninstaller_.searchText)))
+        resetSelectedApp(std::nullopt);
 }
 
 std::optional<QString> CleanerStore::launcherFoundBySearch(const InstalledAppRecord& app) const

@@ -321,8 +321,7 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 1010);
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Other"});
     EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
-    ASSERT_TRUE(store->uninstaller().selectedApp);
-    EXPECT_EQ(store->uninstaller().selectedApp->displayName, "Other") << "the selection goes to the row that took its place";
+    EXPECT_FALSE(store->uninstaller().selectedApp) << "the detail never moves on to an application the user did not pick";
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 
