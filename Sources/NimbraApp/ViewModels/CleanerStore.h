@@ -161,6 +161,10 @@ public:
     // No kind: every selected candidate. A kind: the selected candidates of its summary.
     [[nodiscard]] std::vector<CleanupCandidate> selectedCandidates(std::optional<CleanupCategoryKind> kind) const;
     [[nodiscard]] std::int64_t selectedBytes(std::optional<CleanupCategoryKind> kind) const;
+    // The duplicates among the items of one run that the run keeps: each whose kept copy is one of
+    // the other items or lies inside one. The clean finds that copy gone by their turn (duplicates
+    // come last) and skips them, so that one copy remains.
+    [[nodiscard]] QSet<QUuid> duplicatesKeptForTheirOriginal(const std::vector<CleanupCandidate>& items) const;
     // The bytes a cleanup of the same scope would process.
     [[nodiscard]] std::int64_t executableBytes(std::optional<CleanupCategoryKind> kind) const;
     // Count and bytes of the selected candidates (no kind: of every category), copying none.
