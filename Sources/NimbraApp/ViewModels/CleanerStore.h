@@ -289,8 +289,8 @@ public:
     // store holds to `then` (on this thread, on a later turn). No generation: starts its own.
     void fetchInstalledAppsUpdatingStore(std::optional<std::int64_t> generation,
                                          std::function<void(const std::vector<InstalledAppRecord>&)> then = {});
-    // Captures the running applications (assigned only when changed) and drops the quit-failed
-    // marks of applications that are gone or no longer run.
+    // Captures the running applications (assigned only when changed) and drops the quit failures of
+    // applications that are gone or no longer run.
     void refreshRunningApps();
     // The installed tab's list: searched, filtered and sorted afresh at every call. The selected
     // application is always one it shows (or none): a change of the search, the filter, the sizes
@@ -594,7 +594,7 @@ private:
     [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
     // Clears the selection when the list as shown (search, filter, sizes) does not show it.
     void dropSelectionTheListHides();
-    void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
+    void quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
     // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.

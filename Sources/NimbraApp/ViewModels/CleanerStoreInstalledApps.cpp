@@ -227,15 +227,14 @@ void CleanerStore::refreshRunningApps()
     auto state = uninstaller_;
     if (host_.captureRunningApps)
         state.runningSnapshot = host_.captureRunningApps();
-    if (!state.quitFailedAppKeys.isEmpty()) {
-        QSet<QString> stillFailing;
-        for (const QString& key : std::as_const(state.quitFailedAppKeys)) {
-            const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
-                                          [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
-            if (app != state.installedApps.end() && AppUninstallExecutor::isRunning(*app, state.runningSnapshot))
-                stillFailing.insert(key);
-        }
-        state.quitFailedAppKeys = std::move(stillFailing);
+    for (auto failure = state.quitFailures.begin(); failure != state.quitFailures.end();) {
+        const QString& key = failure.key();
+        const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
+                                      [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
+        if (app != state.installedApps.end() && AppUninstallExecutor::isRunning(*app, state.runningSnapshot))
+            ++failure;
+        else
+            failure = state.quitFailures.erase(failure);
     }
     setUninstaller(std::move(state));
     dropSelectionTheListHides();
@@ -310,26 +309,30 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
         return;
     }
     auto state = uninstaller_;
-    state.quitFailedAppKeys.remove(app.pathKey);
+    state.quitFailures.remove(app.pathKey);
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
     std::vector<FileURL> otherEntries;
     for (const AppLauncher& launcher : app.otherLaunchers)
         otherEntries.push_back(launcher.url);
-    onWorker<bool>([quit = host_.quitApp, app, otherEntries] { return quit && quit(app.id, app.bundleURL, otherEntries); },
-                   [this, app, then](bool quit) { quitFinished(app, quit, then); });
+    onWorker<AppQuitResult>(
+        [quit = host_.quitApp, app, otherEntries] {
+            return quit ? quit(app.id, app.bundleURL, otherEntries) : AppQuitResult::notQuit;
+        },
+        [this, app, then](AppQuitResult result) { quitFinished(app, result, then); });
 }
 
-void CleanerStore::quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then)
+void CleanerStore::quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then)
 {
     auto state = uninstaller_;
     state.quittingAppKeys.remove(app.pathKey);
     setUninstaller(std::move(state));
     refreshRunningApps();
+    const bool quit = result == AppQuitResult::quit;
     if (!quit && isAppRunning(app)) {
         state = uninstaller_;
-        state.quitFailedAppKeys.insert(app.pathKey);
+        state.quitFailures.insert(app.pathKey, result);
         setUninstaller(std::move(state));
     }
     if (then)
