@@ -271,10 +271,10 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
         FakeBridgeDesktop desktop;
         desktop.x11 = c.x11;
         desktop.apps = {runningApp(100, "/Apps/Tray.app")};
-        if (c.windowless)
+        if (c.windowless || !c.takesCloseRequest)
             desktop.windowless = {100};
-        else if (!c.takesCloseRequest)
-            desktop.windowless = {100}, desktop.moreWindows = {{1000, 100, false}};
+        if (!c.windowless && !c.takesCloseRequest)
+            desktop.moreWindows = {{1000, 100, false}};
         desktop.moreWindows.insert(desktop.moreWindows.end(), c.otherWindows.begin(), c.otherWindows.end());
         const bool obeys = c.obeysSignal;
         desktop.script = [obeys](FakeBridgeDesktop& d) {
