@@ -589,7 +589,9 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     (void)quitting;
     const auto& state = store_->uninstaller();
     const bool ready = store_->isReadyToUninstall();
-    const auto status = footerStatus(app, running, state.quitFailedAppKeys.contains(app.pathKey), ready,
+    const auto failure = state.quitFailures.constFind(app.pathKey);
+    const auto status = footerStatus(app, running,
+                                     failure != state.quitFailures.cend() ? std::optional(*failure) : std::nullopt, ready,
                                      store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language());
     status_->setVisible(status.has_value());
     if (status) {

@@ -622,7 +622,7 @@ DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t m
 CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const std::lock_guard lock(operationMutex_);
-    anchors_ = {};
+    setAnchors({});
     const std::vector<FileURL> roots = roots_ ? *roots_ : PersonalFileWalker::defaultRoots(home_);
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = minimumBytes_;
@@ -637,7 +637,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     const ScanCancellationFlag flag(stop);
     DedupResult result = deduplicate(std::move(walked), home_, [&flag] { return flag.isCancelled(); }, onProgress);
     if (!flag.isCancelled())
-        anchors_ = std::move(result.anchors);
+        setAnchors(std::move(result.anchors));
     summary.candidates = std::move(result.candidates);
     summary.warnings.append(result.warnings);
     return summary;
@@ -650,10 +650,11 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
     std::vector<CleanupItemOutcome> outcomes;
+    const std::shared_ptr<const DuplicateAnchors> anchors = this->anchors();
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
-        const std::optional<OriginalAnchor> anchor = anchors_.find(item.id);
+        const std::optional<OriginalAnchor> anchor = anchors->find(item.id);
         const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
@@ -667,6 +668,25 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
                                                   CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false, {}, watch));
     }
     return outcomes;
+}
+
+std::optional<FileURL> DuplicateFileCleaner::originalOf(const QUuid& copy) const
+{
+    const std::optional<OriginalAnchor> anchor = anchors()->find(copy);
+    return anchor ? std::optional(anchor->url) : std::nullopt;
+}
+
+void DuplicateFileCleaner::setAnchors(DuplicateAnchors anchors)
+{
+    auto published = std::make_shared<const DuplicateAnchors>(std::move(anchors));
+    const std::lock_guard lock(anchorsMutex_);
+    anchors_ = std::move(published);
+}
+
+std::shared_ptr<const DuplicateAnchors> DuplicateFileCleaner::anchors() const
+{
+    const std::lock_guard lock(anchorsMutex_);
+    return anchors_;
 }
 
 DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFileWalker::Listing walked,

@@ -83,6 +83,10 @@ public:
                                                         bool permanentlyDelete, std::stop_token stop = {},
                                                         const RemovalWatch& watch = {});
 
+    // The kept copy behind the offered copy `copy` of the last scan; none for any other id. Quick:
+    // any thread, never held up by a scan or a clean under way.
+    [[nodiscard]] std::optional<FileURL> originalOf(const QUuid& copy) const;
+
     // The comparison of the walked files the listing keeps: the offered copies, their anchors and
     // the "Skipped" warnings. Empty once isCancelled answers true. Whole paths are made only for
     // the copies offered; the others are read through the walk's table, which is let go before
@@ -107,6 +111,11 @@ private:
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
     std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
-    DuplicateAnchors anchors_; // guarded by operationMutex_
+    void setAnchors(DuplicateAnchors anchors);
+    [[nodiscard]] std::shared_ptr<const DuplicateAnchors> anchors() const;
+
+    // Replaced whole, by a scan, under anchorsMutex_: a reader keeps the set it took.
+    std::shared_ptr<const DuplicateAnchors> anchors_ = std::make_shared<const DuplicateAnchors>();
+    mutable std::mutex anchorsMutex_;
     std::mutex operationMutex_;
 };

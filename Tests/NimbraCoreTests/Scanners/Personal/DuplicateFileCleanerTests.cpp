@@ -365,11 +365,15 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
     EXPECT_TRUE(exists(kept));
 }
 
+// The kept copy of an offered one is known by the offer's id until the next scan.
 TEST_F(DuplicateFileCleanerTest, OnlyCandidatesOfTheLatestScanCanBeRemoved)
 {
     DuplicateFileCleaner subject = cleaner();
     const CleanupCandidate stale = scanPair(subject);
+    EXPECT_EQ(subject.originalOf(stale.id), kept);
+    EXPECT_EQ(subject.originalOf(QUuid::createUuid()), std::nullopt);
     (void)subject.scan();
+    EXPECT_EQ(subject.originalOf(stale.id), std::nullopt);
     expectSkippedAndBothKept(subject, stale);
     expectSkippedAndBothKept(subject, stale, false);
 }
