@@ -11,6 +11,10 @@
 //                     nested loops of ten words: the settings folders' search reads them all
 //   pluginTree        ~/.vim/pack holding a copy of Vim's own runtime (some 1,600 Vim files, 16 MB),
 //                     which the settings folders' search reads whole
+//   manyZshFiles      20,000 files of 4 KB in ~/.zsh naming no history, each read to see that
+//   manyVimFiles      100,000 Vim files in ~/.vim/pack, each naming undodir in a comment
+//   linkedUsr         ~/.zsh, ~/.vim, ~/.config/nvim and ~/.config/fish each holding a link to /usr
+//   luaParentheses    a 1 MB Lua file of "(" in ~/.config/nvim/lua (after a comment naming undodir)
 //   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
 //   debianCompletion  the same, with bash-completion's script and completions copied into the home
 //                     and read in from there, where the reading follows them (its 1.x MB of functions)
@@ -194,6 +198,55 @@ const std::string skelBashrcPath = "/etc/skel/.bashrc";
 const std::string completionScript = "/usr/share/bash-completion/bash_completion";
 
 // Debian's default ~/.bashrc, which reads bash-completion's script in: both are the case's input.
+// A plugin's file of some 4 KB that names no history: the search reads it to see that.
+std::string quietPluginText(int n)
+{
+    std::string text = "# plugin " + std::to_string(n) + "\n";
+    while (text.size() < 4096)
+        text += "alias g" + std::to_string(text.size()) + "='git status --short --branch'\nzstyle ':completion:*' menu select\n";
+    return text;
+}
+
+std::string manyZshFilesHome()
+{
+    return readingHome("many-zsh-files", [](const std::string& home) {
+        for (int i = 0; i < BenchmarkSize::count(20000); ++i) {
+            const std::string n = std::to_string(i);
+            writeReadingFile(home, ".zsh/plugins/p" + std::to_string(i / 100) + "/f" + n + ".zsh", quietPluginText(i));
+        }
+    });
+}
+
+std::string manyVimFilesHome()
+{
+    return readingHome("many-vim-files", [](const std::string& home) {
+        for (int i = 0; i < BenchmarkSize::count(100000); ++i) {
+            const std::string n = std::to_string(i);
+            writeReadingFile(home, ".vim/pack/many/start/p" + std::to_string(i / 100) + "/autoload/f" + n + ".vim",
+                             "\" keeps nothing in undodir\nfunction! f" + n + "#go() abort\n  return " + n + "\nendfunction\n");
+        }
+    });
+}
+
+// Links to /usr in the settings folders: the search follows links, each folder once.
+std::string linkedUsrHome()
+{
+    return readingHome("linked-usr", [](const std::string& home) {
+        for (const char* folder : {".zsh", ".vim", ".config/nvim", ".config/fish"}) {
+            std::filesystem::create_directories(std::filesystem::path(home) / folder);
+            std::filesystem::create_directory_symlink("/usr", std::filesystem::path(home) / folder / "usr");
+        }
+    });
+}
+
+std::string luaParenthesesHome()
+{
+    return readingHome("lua-parentheses", [](const std::string& home) {
+        writeReadingFile(home, ".config/nvim/lua/parentheses.lua",
+                         "-- undodir\n" + std::string(std::size_t(BenchmarkSize::either(1 << 20, 1 << 10)), '('));
+    });
+}
+
 std::string skelBashrc()
 {
     BenchmarkInput::requireFile(skelBashrcPath, "bash");
@@ -233,7 +286,8 @@ std::string debianCompletionHome()
 
 HistorySettings::Found readOnce(const std::string& home)
 {
-    return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"));
+    return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"),
+                                 SettingsDeadline(SettingsDeadline::Clock()));
 }
 
 using HomeMaker = std::string (*)();
@@ -270,6 +324,12 @@ BENCHMARK_CAPTURE(settingsReading, searchedDoubling, searchedDoublingHome, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, pluginTree, pluginTreeHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, manyZshFiles, manyZshFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, manyVimFiles, manyVimFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, linkedUsr, linkedUsrHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, luaParentheses, luaParenthesesHome, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
 BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)
     ->Unit(benchmark::kMillisecond)

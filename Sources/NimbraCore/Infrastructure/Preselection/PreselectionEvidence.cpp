@@ -5,10 +5,10 @@
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locations, const QProcessEnvironment& environment,
-                                                  const FileURL& systemRoot)
+                                                  const FileURL& systemRoot, const SettingsDeadline& deadline)
 {
     PreselectionEvidence evidence;
-    HistorySettings::Found settings = HistorySettings::read(locations.home(), environment, systemRoot);
+    HistorySettings::Found settings = HistorySettings::read(locations.home(), environment, systemRoot, deadline);
     evidence.historyFiles = std::move(settings.historyFiles);
     evidence.historyPatterns = std::move(settings.historyPatterns);
     evidence.recordFolders = std::move(settings.recordFolders);

@@ -6,15 +6,27 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Settings read in settings a few levels deep; a chain of files reading each other in ends here.
 constexpr int editorSourceDepthLimit = 6;
 
+// Whether a glob's last part holds a told character besides its wildcards: `~/.vimrc_*` names some
+// files of the home, `~/*` any of them.
+bool namesSomeFiles(const QString& glob)
+{
+    const QStringView name = QStringView(glob).sliced(glob.lastIndexOf(u'/') + 1);
+    return std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c != SettingsValue::unknown && c != u'*' && c != u'?' && c != u'[' && c != u']';
+    });
+}
+
 class EditorSettingsReading {
 public:
-    EditorSettingsReading(const SettingsFiles& files, const ShellStartupText::Variables& environment)
-        : files_(files), environment_(environment), config_(environment.value(QStringLiteral("XDG_CONFIG_HOME")))
+    EditorSettingsReading(const SettingsFiles& files, const ShellStartupText::Variables& environment, const SettingsDeadline& deadline)
+        : files_(files), environment_(environment), config_(environment.value(QStringLiteral("XDG_CONFIG_HOME"))), deadline_(deadline)
     {
         entries_ = [this](const QString& folder) {
             bool complete = true;
@@ -25,17 +37,22 @@ public:
         };
     }
 
-    EditorSettingsFiles::Found found()
+    EditorSettingsFiles::Found found(const std::vector<ShellStartupText::Assignment>& startup)
     {
         for (const QString& file : {QStringLiteral("/etc/vim/vimrc"), files_.home() + QLatin1String("/.vimrc"),
                                     files_.home() + QLatin1String("/.vim/vimrc"), config_ + QLatin1String("/vim/vimrc"),
                                     QStringLiteral("/etc/xdg/nvim/sysinit.vim"), config_ + QLatin1String("/nvim/init.vim"),
                                     config_ + QLatin1String("/nvim/init.lua")})
             readFile(file, 0);
-        if (const QString init = environment_.value(QStringLiteral("VIMINIT")); !init.isEmpty() && !cutShort()) {
-            follow(EditorSettingsText::readVimScript(init, environment_, &budget_, entries_), 0);
+        for (const ShellStartupText::Assignment& variable : startup) {
+            if (cutShort())
+                break;
+            if (variable.name == QLatin1String("MYVIMRC"))
+                readPath(variable.value, 0);
+            else
+                follow(EditorSettingsText::readVimScript(variable.value, environment_, &budget_, entries_), 0);
             if (cutShort() && cutShort_.isEmpty())
-                cutShort_ = QStringLiteral("$VIMINIT");
+                cutShort_ = u'$' + variable.name;
         }
         EditorSettingsFiles::Found found;
         found.places = std::move(places_);
@@ -57,9 +74,9 @@ private:
         read_.insert(file);
         bool tooLarge = false;
         const std::optional<QString> text = files_.text(file, &tooLarge);
-        if (tooLarge)
+        if (tooLarge || (text && deadline_.passed()))
             caps_.cut();
-        if (text && caps_.mayRead(text->size())) {
+        if (text && !caps_.cutShort() && caps_.mayRead(text->size())) {
             follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_, entries_)
                                                         : EditorSettingsText::readVimScript(*text, environment_, &budget_, entries_),
                    depth);
@@ -85,7 +102,7 @@ private:
                 wild = at;
         }
         const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(u'/', wild), 0));
-        if (!folder.startsWith(u'/') || folder == files_.home() || !files_.mayReadIn(folder))
+        if (!folder.startsWith(u'/') || (folder == files_.home() && !namesSomeFiles(path)) || !files_.mayReadIn(folder))
             return;
         for (const QString& file : EditorOptionText::globbed(path, {budget_, entries_}))
             readFile(file, depth);
@@ -121,6 +138,7 @@ private:
     const SettingsFiles& files_;
     const ShellStartupText::Variables& environment_;
     const QString config_;
+    const SettingsDeadline& deadline_;
     ShellWordList::FolderEntries entries_;
     SettingsReadingCaps caps_;
     ShellStartupText::Budget budget_; // shared by every file and text the editors' settings read
@@ -132,7 +150,9 @@ private:
 
 } // namespace
 
-EditorSettingsFiles::Found EditorSettingsFiles::read(const SettingsFiles& files, const ShellStartupText::Variables& environment)
+EditorSettingsFiles::Found EditorSettingsFiles::read(const SettingsFiles& files, const ShellStartupText::Variables& environment,
+                                                    const std::vector<ShellStartupText::Assignment>& startup,
+                                                    const SettingsDeadline& deadline)
 {
-    return EditorSettingsReading(files, environment).found();
+    return EditorSettingsReading(files, environment, deadline).found(startup);
 }

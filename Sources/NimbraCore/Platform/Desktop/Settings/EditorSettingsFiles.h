@@ -17,7 +17,11 @@ struct Found {
     std::optional<QString> cutShort; // the settings file whose reading went past its caps or its budget
 };
 
-// `environment`: the editors' environment, with HOME and the XDG base folders.
-[[nodiscard]] Found read(const SettingsFiles& files, const ShellStartupText::Variables& environment);
+// `environment`: the editors' environment, with HOME and the XDG base folders; `startup`: every
+// value VIMINIT and EXINIT (Ex commands the editors run at start) and MYVIMRC (a vimrc) were given,
+// each read as the editors read it, besides the vimrcs in their places. Past `deadline` no further
+// file is read and the reading is cut short.
+[[nodiscard]] Found read(const SettingsFiles& files, const ShellStartupText::Variables& environment,
+                         const std::vector<ShellStartupText::Assignment>& startup = {}, const SettingsDeadline& deadline = {});
 
 } // namespace EditorSettingsFiles

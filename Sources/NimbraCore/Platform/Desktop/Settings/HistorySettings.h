@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -22,7 +23,9 @@
 //   tcsh      /etc/csh.cshrc, /etc/csh.login, ~/.tcshrc, ~/.cshrc, ~/.login
 //   fish      /etc/fish/config.fish, configHome/fish/conf.d/*.fish, configHome/fish/config.fish,
 //             configHome/fish/fish_variables; its histories: dataHome/fish/<session>_history
-//   Vim       /etc/vim/vimrc, ~/.vimrc, ~/.vim/vimrc, configHome/vim/vimrc, $VIMINIT
+//   Vim       /etc/vim/vimrc, ~/.vimrc, ~/.vim/vimrc, configHome/vim/vimrc, and every value VIMINIT,
+//             EXINIT (Ex commands) and MYVIMRC (a vimrc) are given, in the environment or in any
+//             shell's files
 //   Neovim    /etc/xdg/nvim/sysinit.vim, configHome/nvim/init.vim and init.lua, and the Lua
 //             modules they require from configHome/nvim/lua
 //   gdb       /etc/gdb/gdbinit, /etc/gdb/gdbinit.d/*, ~/.gdbinit, configHome/gdb/gdbinit
@@ -81,6 +84,9 @@ struct Found {
     std::optional<QString> cutShort;
 };
 
-[[nodiscard]] Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot);
+// `deadline`: past it no further file is read and the reading is cut short; the program's reading
+// passes SettingsDeadline(live clock), a test one of its own clock or none.
+[[nodiscard]] Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot,
+                         const SettingsDeadline& deadline = {});
 
 } // namespace HistorySettings

@@ -3,6 +3,7 @@
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,26 +50,38 @@ std::string_view extensionOf(std::string_view name)
     return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
 }
 
-// The dialect a shell reads the file in; none for a file no shell reads (a picture, a manual, a
-// compiled zsh file, a script of another language).
+// Whether the name's extension says the file is another program's (a script of another language, a
+// document, a picture, an archive, a compiled zsh file): no shell reads it as its own.
+bool isOtherProgramsFile(std::string_view extension)
+{
+    static constexpr std::string_view others[] = {
+        "py",  "pyc", "rb",   "pl",   "pm",   "lua",  "vim", "el",   "elc",  "js",  "mjs", "ts",  "json", "yaml", "yml",
+        "xml", "html", "css", "c",    "h",    "cpp",  "go",  "rs",   "java", "md",  "rst", "org", "adoc", "pdf",  "png",
+        "jpg", "jpeg", "gif", "svg",  "ico",  "gz",   "xz",  "bz2",  "zst",  "zip", "tar", "tgz", "zwc",  "so",   "o",
+        "a",   "db",   "sqlite", "pem", "gpg", "asc", "xsh", "toml", "ini",  "patch", "diff"};
+    return std::find(std::begin(others), std::end(others), extension) != std::end(others);
+}
+
+// The dialect a shell reads the file in: that of its extension, or else the folder's, whatever the
+// file is called (`aliases`, `.zshrc`, `history.cfg`: a shell reads in any file it is told to);
+// none for another program's file.
 std::optional<Dialect> shellDialectOf(std::string_view name, Dialect folder)
 {
-    const std::string_view extension = extensionOf(name);
-    if (extension.empty() || (name.front() == '.' && name.find('.', 1) == std::string_view::npos))
-        return folder; // `aliases`, `.zshrc`
+    std::string extension(extensionOf(name));
+    if (name.front() == '.' && name.find('.', 1) == std::string_view::npos)
+        extension.clear(); // `.zshrc`
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     if (extension == "zsh" || extension == "zsh-theme" || extension == "zshrc" || extension == "zshenv")
         return Dialect::zsh;
     if (extension == "fish")
         return Dialect::fish;
     if (extension == "csh" || extension == "tcsh" || extension == "cshrc" || extension == "tcshrc")
         return Dialect::csh;
-    static constexpr std::string_view bourne[] = {"sh",  "bash", "ksh",   "bashrc",  "profile", "env",     "conf",
-                                                  "inc", "rc",   "local", "aliases", "functions", "exports", "path"};
-    for (const std::string_view known : bourne) {
-        if (extension == known)
-            return folder == Dialect::zsh ? Dialect::zsh : Dialect::bourne;
-    }
-    return std::nullopt;
+    if (isOtherProgramsFile(extension))
+        return std::nullopt;
+    if (extension == "sh" || extension == "bash" || extension == "ksh")
+        return folder == Dialect::zsh ? Dialect::zsh : Dialect::bourne;
+    return folder;
 }
 
 enum class EditorLanguage { vim, lua };
@@ -109,25 +124,36 @@ bool namesAnEditorOption(std::string_view text)
     return false;
 }
 
-// Whether the text holds `word`, in any case.
+// Whether the text holds one of `words` (given in lower case), in any case. The text is lowered once
+// and searched with the library's find, so that a folder of many large files that say nothing costs
+// little more than reading them.
+bool holdsAnyWord(std::string_view text, const std::vector<std::string>& words)
+{
+    thread_local std::string lowered;
+    lowered.resize(text.size());
+    std::transform(text.begin(), text.end(), lowered.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return std::any_of(words.begin(), words.end(), [](const std::string& word) { return lowered.find(word) != std::string::npos; });
+}
+
 bool holdsWord(std::string_view text, std::string_view word)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && lower(text[i + k]) == lower(word[k]))
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
+    return holdsAnyWord(text, {std::string(word)});
+}
+
+// Whether the file's first bytes hold a NUL byte, as no text does.
+bool beginsAsBinary(int folderFd, const char* name)
+{
+    const OwnedDescriptor descriptor = RegularFile::openAt(folderFd, name, RegularFile::Links::followed);
+    std::array<char, 4096> head{};
+    const ssize_t got = descriptor ? ::read(descriptor.get(), head.data(), head.size()) : -1;
+    return got > 0 && std::memchr(head.data(), '\0', std::size_t(got)) != nullptr;
 }
 
 class FolderSearch {
 public:
     FolderSearch(const ShellStartupText::Variables& environment, const std::function<bool(QStringView)>& wanted,
-                 const QStringList& shellWords)
-        : environment_(environment), wanted_(wanted)
+                 const QStringList& shellWords, const SettingsDeadline& deadline)
+        : environment_(environment), wanted_(wanted), deadline_(deadline)
     {
         for (const QString& word : shellWords)
             shellWords_.push_back(word.toLower().toStdString());
@@ -137,7 +163,7 @@ public:
 
     void search(const SettingsSearch::Folder& folder)
     {
-        if (budget_.exhausted)
+        if (budget_.exhausted || ended_)
             return;
         folder_ = &folder;
         cut_ = false;
@@ -145,7 +171,9 @@ public:
         struct stat st {};
         if (::stat(path.constData(), &st) != 0)
             return;
-        if (S_ISREG(st.st_mode)) {
+        if (deadline_.passed()) {
+            cut_ = true;
+        } else if (S_ISREG(st.st_mode)) {
             const qsizetype slash = folder.path.lastIndexOf(u'/');
             file(AT_FDCWD, folder.path, path.toStdString(), QFile::encodeName(folder.path.mid(slash + 1)).toStdString());
         } else if (S_ISDIR(st.st_mode)) {
@@ -155,6 +183,7 @@ public:
         }
         if (cut_ && !found.cutShort)
             found.cutShort = folder.path;
+        ended_ = ended_ || cut_;
     }
 
 private:
@@ -173,7 +202,7 @@ private:
         if (entries_ > SettingsSearch::entriesLimit)
             cut_ = true;
         for (const auto& [name, type] : entries) {
-            if (cut_)
+            if (cut_ || (cut_ = deadline_.passed()))
                 return;
             entry(folderFd, path, name, type, depth);
         }
@@ -222,9 +251,10 @@ private:
         const std::optional<QByteArray> bytes = BoundedFileReader::readAt(folderFd, opened.c_str(), SettingsSearch::fileLimit,
                                                                           &error, RegularFile::Links::followed);
         if (!bytes) {
-            // A history kept among the settings may grow past any settings file; anything else that
-            // large may say what the search cannot read.
-            if (error == EFBIG && !holdsWord(name, "hist"))
+            // A history kept among the settings may grow past any settings file, and a program's binary
+            // (a prompt's status daemon) is no text; any other text that large may say what the
+            // search cannot read.
+            if (error == EFBIG && !holdsWord(name, "hist") && !beginsAsBinary(folderFd, opened.c_str()))
                 cut_ = true;
             return;
         }
@@ -241,7 +271,8 @@ private:
 
     void shellFile(std::string_view text, const QByteArray& bytes, Dialect dialect, const QString& path)
     {
-        if (std::none_of(shellWords_.begin(), shellWords_.end(), [&](const std::string& word) { return holdsWord(text, word); }))
+        // A file with a NUL byte is no text a shell reads.
+        if (text.find('\0') != std::string_view::npos || !holdsAnyWord(text, shellWords_))
             return;
         ShellStartupText::Variables variables = environment_;
         ShellStartupText::Hooks hooks;
@@ -277,6 +308,7 @@ private:
 
     const ShellStartupText::Variables& environment_;
     const std::function<bool(QStringView)>& wanted_;
+    const SettingsDeadline& deadline_;
     std::vector<std::string> shellWords_;
     ShellStartupText::Budget budget_{SettingsSearch::outputLimit, SettingsSearch::commandsLimit, false};
     const SettingsSearch::Folder* folder_ = nullptr;
@@ -286,6 +318,7 @@ private:
     int files_ = 0;
     qint64 bytes_ = 0;
     bool cut_ = false;
+    bool ended_ = false; // a search cut short reads no further folder: what it would find is heard as missed already
 };
 
 } // namespace
@@ -293,9 +326,10 @@ private:
 namespace SettingsSearch {
 
 Found search(const std::vector<Folder>& folders, const ShellStartupText::Variables& environment,
-             const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords)
+             const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords,
+             const SettingsDeadline& deadline)
 {
-    FolderSearch search(environment, wanted, shellWords);
+    FolderSearch search(environment, wanted, shellWords, deadline);
     for (const Folder& folder : folders)
         search.search(folder);
     return std::move(search.found);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 #include "NimbraCore/Platform/Desktop/Shell/ShellStartupText.h"
 
 #include <QString>
@@ -56,7 +57,10 @@ inline constexpr int depthLimit = 16;
 
 // `wanted`: whether a shell's assignment of that name is kept (a history variable, ...);
 // `shellWords`: what a shell's file must hold, in any case, to be read (what such a name holds).
+// A search whose deadline passes stops where it is and is cut short; so is one that goes past a
+// cap, and the folders after the one cut short are not searched.
 [[nodiscard]] Found search(const std::vector<Folder>& folders, const ShellStartupText::Variables& environment,
-                           const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords);
+                           const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords,
+                           const SettingsDeadline& deadline = {});
 
 } // namespace SettingsSearch
