@@ -57,8 +57,10 @@ struct PreselectionEvidence {
                                                      const FileURL& systemRoot = FileURL::fromNative("/"),
                                                      const SettingsDeadline& deadline = {});
 
-    // The warning for a gathering that failed, and the one for settings read past their caps ("%1"
-    // the file), for the translation tables.
+    // The warning for a gathering that failed, the one for settings read past their caps ("%1"
+    // the file) and the one for an editor's place set in a form the reading cannot follow ("%1" the
+    // file), for the translation tables.
     static const char* const failedWarning;
     static const char* const cutShortWarning;
+    static const char* const unfollowedWarning;
 };

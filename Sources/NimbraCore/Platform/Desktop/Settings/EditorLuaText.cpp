@@ -194,13 +194,29 @@ private:
         return tokens_.current().kind == LuaToken::Kind::symbol && tokens_.current().text == symbol;
     }
 
-    [[nodiscard]] bool isName() const { return tokens_.current().kind == LuaToken::Kind::name; }
+    [[nodiscard]] bool isName() const { return tokens_.current().kind == LuaToken::Kind::name && !isKeyword(text()); }
+    [[nodiscard]] bool isKeyword(QStringView word) const
+    {
+        return tokens_.current().kind == LuaToken::Kind::name && text() == word;
+    }
+
+    static bool isKeyword(const QString& name)
+    {
+        static const QSet<QString> keywords{
+            QStringLiteral("and"),   QStringLiteral("break"),  QStringLiteral("do"),   QStringLiteral("else"),
+            QStringLiteral("elseif"), QStringLiteral("end"),   QStringLiteral("false"), QStringLiteral("for"),
+            QStringLiteral("function"), QStringLiteral("goto"), QStringLiteral("if"),   QStringLiteral("in"),
+            QStringLiteral("local"), QStringLiteral("nil"),    QStringLiteral("not"),  QStringLiteral("or"),
+            QStringLiteral("repeat"), QStringLiteral("return"), QStringLiteral("then"), QStringLiteral("true"),
+            QStringLiteral("until"), QStringLiteral("while")};
+        return keywords.contains(name);
+    }
     [[nodiscard]] bool isString() const { return tokens_.current().kind == LuaToken::Kind::string; }
     [[nodiscard]] const QString& text() const { return tokens_.current().text; }
 
     void statement()
     {
-        if (isName() && text() == QLatin1String("local")) {
+        if (isKeyword(u"local")) {
             tokens_.advance();
             localStatement();
             return;
@@ -257,14 +273,18 @@ private:
                 locals_.remove(path[0]);
             return;
         }
-        if (value && isOptionTable(path.mid(0, path.size() - 1).join(u'.')))
-            setOption(path.last(), *value);
+        if (isOptionTable(path.mid(0, path.size() - 1).join(u'.')))
+            setOption(path.last(), value);
     }
 
-    void setOption(const QString& name, const LuaValue& value)
+    // An option set to a value that cannot be told could name any place: said.
+    void setOption(const QString& name, const std::optional<LuaValue>& value)
     {
-        if (const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(name))
-            EditorOptionText::addPlaces(*option, value.joined(), environment_, found_);
+        const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(name);
+        if (option && value)
+            EditorOptionText::addPlaces(*option, value->joined(), environment_, found_);
+        else if (option)
+            found_.unfollowed.append(option->name);
     }
 
     // A name followed by its members, indexes and calls.
@@ -351,8 +371,8 @@ private:
             return values[index]->items.value(0);
         };
         if (name.endsWith(QLatin1String(":append")) || name.endsWith(QLatin1String(":prepend"))) {
-            if (values.size() == 1 && values[0] && isOptionTable(path.mid(0, path.size() - 2).join(u'.')))
-                setOption(path[path.size() - 2], *values[0]);
+            if (values.size() == 1 && isOptionTable(path.mid(0, path.size() - 2).join(u'.')))
+                setOption(path[path.size() - 2], values[0]);
             return std::nullopt;
         }
         if (name == QLatin1String("vim.loop.os_homedir") || name == QLatin1String("vim.uv.os_homedir"))
@@ -388,8 +408,8 @@ private:
         } else if (name == QLatin1String("dofile")) {
             found_.sourced.append(argument);
         } else if (name == QLatin1String("vim.api.nvim_set_option_value") || name == QLatin1String("vim.api.nvim_set_option")) {
-            if (values.size() > 1 && values[1])
-                setOption(argument, *values[1]);
+            if (values.size() > 1)
+                setOption(argument, values[1]);
         } else if (name == QLatin1String("vim.cmd.set") || name == QLatin1String("vim.cmd.source")) {
             vimScript(name.mid(8) + u' ' + argument);
         } else if (name == QLatin1String("vim.cmd") || name == QLatin1String("vim.api.nvim_command")
@@ -464,6 +484,8 @@ private:
         }
         if (isSymbol(u"{"))
             return table();
+        if (isKeyword(u"function"))
+            return functionBody();
         if (isSymbol(u"(")) {
             tokens_.advance();
             std::optional<LuaValue> value = expression();
@@ -478,7 +500,36 @@ private:
         return std::nullopt;
     }
 
-    // { "a", "b" }: its strings; a table with anything else in it is no list of paths.
+    // `function (...) ... end` as a value (a plugin's config or init, an autocommand's callback,
+    // vim.schedule's): its body is read where it stands, as a setting counts wherever it stands;
+    // what the function gives cannot be told.
+    std::optional<LuaValue> functionBody()
+    {
+        tokens_.advance();
+        int depth = 1;
+        while (!tokens_.atEnd() && EditorOptionText::spendCommand(budget_)) {
+            if (tokens_.current().kind == LuaToken::Kind::name && isKeyword(text())) {
+                if (text() == QLatin1String("function") || text() == QLatin1String("do") || text() == QLatin1String("if")
+                    || text() == QLatin1String("repeat"))
+                    ++depth;
+                else if ((text() == QLatin1String("end") || text() == QLatin1String("until")) && --depth == 0)
+                    break;
+                if (!isKeyword(u"local")) {
+                    tokens_.advance();
+                    continue;
+                }
+            }
+            const qsizetype before = tokens_.position();
+            statement();
+            if (tokens_.position() == before)
+                tokens_.advance();
+        }
+        tokens_.advance();
+        return std::nullopt;
+    }
+
+    // { "a", "b" }: its strings; a table with anything else in it is no list of paths. A field
+    // `command = "..."` (an autocommand's or a user command's) is Vim script the editor runs.
     std::optional<LuaValue> table()
     {
         tokens_.advance();
@@ -486,6 +537,18 @@ private:
         bool known = true;
         while (!tokens_.atEnd() && !isSymbol(u"}")) {
             const qsizetype before = tokens_.position();
+            if (isName() && tokens_.next().kind == LuaToken::Kind::symbol && tokens_.next().text == QLatin1String("=")) {
+                const bool command = text() == QLatin1String("command");
+                tokens_.advance();
+                tokens_.advance();
+                const std::optional<LuaValue> field = expression();
+                if (command && field && !field->table)
+                    vimScript(field->items.value(0));
+                known = false;
+                if (isSymbol(u",") || isSymbol(u";"))
+                    tokens_.advance();
+                continue;
+            }
             const std::optional<LuaValue> item = expression();
             if (!item || item->table || !EditorOptionText::spend(budget_, item->items.value(0).size()))
                 known = false;

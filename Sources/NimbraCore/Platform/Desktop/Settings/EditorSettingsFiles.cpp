@@ -50,12 +50,13 @@ public:
             if (variable.name == QLatin1String("MYVIMRC"))
                 readPath(variable.value, 0);
             else
-                follow(EditorSettingsText::readVimScript(variable.value, environment_, &budget_, entries_), 0);
+                follow(EditorSettingsText::readVimScript(variable.value, environment_, &budget_, entries_), 0, u'$' + variable.name);
             if (cutShort() && cutShort_.isEmpty())
                 cutShort_ = u'$' + variable.name;
         }
         EditorSettingsFiles::Found found;
         found.places = std::move(places_);
+        found.unfollowed = unfollowed_;
         if (cutShort())
             found.cutShort = cutShort_;
         return found;
@@ -79,7 +80,7 @@ private:
         if (text && !caps_.cutShort() && caps_.mayRead(text->size())) {
             follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_, entries_)
                                                         : EditorSettingsText::readVimScript(*text, environment_, &budget_, entries_),
-                   depth);
+                   depth, file);
         }
         caps_.done(file);
         if (cutShort() && cutShort_.isEmpty())
@@ -108,9 +109,12 @@ private:
             readFile(file, depth);
     }
 
-    void follow(const EditorSettingsText::Found& found, int depth)
+    // What the file (or variable) `source` found, and the files it leads to.
+    void follow(const EditorSettingsText::Found& found, int depth, const QString& source)
     {
         places_.insert(places_.end(), found.places.begin(), found.places.end());
+        if (!found.unfollowed.isEmpty() && !unfollowed_)
+            unfollowed_ = source;
         if (cutShort())
             return;
         for (const QString& sourced : found.sourced)
@@ -146,6 +150,7 @@ private:
     QSet<QString> required_; // the Lua modules required so far
     std::vector<EditorSettingsText::Place> places_;
     QString cutShort_;
+    std::optional<QString> unfollowed_;
 };
 
 } // namespace

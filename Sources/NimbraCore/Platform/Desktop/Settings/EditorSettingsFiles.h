@@ -15,6 +15,9 @@ namespace EditorSettingsFiles {
 struct Found {
     std::vector<EditorSettingsText::Place> places;
     std::optional<QString> cutShort; // the settings file whose reading went past its caps or its budget
+    // The first settings file that sets a place of the editor's records in a form the reading cannot
+    // follow to its value (EditorSettingsText::Found::unfollowed); none when every one was followed.
+    std::optional<QString> unfollowed;
 };
 
 // `environment`: the editors' environment, with HOME and the XDG base folders; `startup`: every

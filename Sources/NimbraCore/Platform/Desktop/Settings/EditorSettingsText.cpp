@@ -153,6 +153,22 @@ bool isRuntimeCommand(QString name)
     return name.size() >= 2 && QStringLiteral("runtime").startsWith(name);
 }
 
+// :au[tocmd], with or without "!".
+bool isAutocmdCommand(QString name)
+{
+    if (name.endsWith(u'!'))
+        name.chop(1);
+    return name.size() >= 2 && QStringLiteral("autocmd").startsWith(name);
+}
+
+// :com[mand], with or without "!".
+bool isUserCommand(QString name)
+{
+    if (name.endsWith(u'!'))
+        name.chop(1);
+    return name.size() >= 3 && QStringLiteral("command").startsWith(name);
+}
+
 bool isForCommand(const QString& name)
 {
     return name == QLatin1String("for") || name == QLatin1String("fo");
@@ -234,8 +250,15 @@ private:
     {
         if (isSetCommand(name))
             setOptions(arguments);
-        else if (name == QLatin1String("let"))
+        else if (name == QLatin1String("let") || name == QLatin1String("var") || name == QLatin1String("const")
+                 || name == QLatin1String("final"))
             let(arguments);
+        else if (name.isEmpty() && (arguments.startsWith(u'&') || arguments.startsWith(u'$')))
+            let(arguments); // Vim9's `&undodir = ...`
+        else if (isAutocmdCommand(name))
+            autocommand(arguments);
+        else if (isUserCommand(name))
+            userCommand(arguments);
         else if ((name == QLatin1String("exe") || name.startsWith(QLatin1String("exec"))) && depth_ < EditorOptionText::settingsNestingLimit)
             execute(arguments);
         else if (name == QLatin1String("so") || name == QLatin1String("source") || name == QLatin1String("luafile"))
@@ -309,27 +332,87 @@ private:
         const bool appends = target.endsWith(u'.') || target.endsWith(u'+') || target.endsWith(u'^');
         if (appends)
             target = target.left(target.size() - (target.endsWith(QLatin1String("..")) ? 2 : 1)).trimmed();
+        if (const qsizetype type = target.indexOf(QLatin1String(": ")); type > 0)
+            target = target.left(type).trimmed(); // Vim9's `var name: string = ...`
         qsizetype at = equals + 1;
         const std::optional<QString> value = expression(arguments, at);
         if (!value) {
             // The variable no longer holds what was known of it (a value grown past the limit, one
-            // only running could tell).
+            // only running could tell); an option set so could name any place.
             if (!target.startsWith(u'&') && !target.startsWith(u'$'))
                 locals_.remove(target);
+            else if (const std::optional<EditorOptionText::Option> option = optionOf(target))
+                found_.unfollowed.append(option->name);
             return;
         }
         if (target.startsWith(u'&')) {
-            target = target.mid(target.startsWith(QLatin1String("&g:")) || target.startsWith(QLatin1String("&l:")) ? 3 : 1);
             QString added = *value;
             if (appends && added.startsWith(u','))
                 added = added.mid(1);
-            if (const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(target))
+            if (const std::optional<EditorOptionText::Option> option = optionOf(target))
                 EditorOptionText::addPlaces(*option, added, variables(), found_);
         } else if (target.startsWith(u'$')) {
             environmentSet_.insert(target.mid(1), *value);
         } else if (!appends) {
             locals_.insert(target, *value);
         }
+    }
+
+    // The option `&name`, `&g:name` or `&l:name` stands for, where it names a place.
+    static std::optional<EditorOptionText::Option> optionOf(const QString& target)
+    {
+        if (!target.startsWith(u'&'))
+            return std::nullopt;
+        return EditorOptionText::optionNamed(
+            QStringView(target).sliced(target.startsWith(QLatin1String("&g:")) || target.startsWith(QLatin1String("&l:")) ? 3 : 1));
+    }
+
+    // Text the editor runs later (an autocommand's or a user command's), read where it stands.
+    void later(QStringView text)
+    {
+        if (text.isEmpty() || depth_ >= EditorOptionText::settingsNestingLimit)
+            return;
+        VimScriptReader nested(variables(), depth_ + 1, reading_);
+        nested.locals_ = locals_;
+        EditorOptionText::merge(found_, nested.read(text));
+    }
+
+    // `autocmd [group] {events} {pattern} [++once] [++nested] {command}`: the command, after the
+    // pattern with or without a group before the events (read the wrong way, a command reads as
+    // nothing this reading knows).
+    void autocommand(QStringView arguments)
+    {
+        std::vector<qsizetype> starts;
+        for (qsizetype i = 0; i < arguments.size();) {
+            while (i < arguments.size() && arguments[i].isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < arguments.size() && !arguments[i].isSpace())
+                ++i;
+            const QStringView word = arguments.sliced(start, i - start);
+            if (!word.isEmpty() && word != u"++once" && word != u"++nested" && word != u"nested")
+                starts.push_back(start);
+        }
+        for (const size_t skipped : {size_t(2), size_t(3)}) {
+            if (starts.size() > skipped)
+                later(arguments.sliced(starts[skipped]));
+        }
+    }
+
+    // `command[!] [-attributes] {name} {replacement}`: the replacement.
+    void userCommand(QStringView arguments)
+    {
+        qsizetype i = 0;
+        for (;;) {
+            while (i < arguments.size() && arguments[i].isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < arguments.size() && !arguments[i].isSpace())
+                ++i;
+            if (start >= arguments.size() || arguments[start] != u'-')
+                break;
+        }
+        later(arguments.sliced(i).trimmed());
     }
 
     void execute(QStringView arguments)
@@ -578,6 +661,10 @@ private:
     // (fnameescape(), resolve(), fnamemodify(x, ':p')); nothing else is known.
     std::optional<QString> call(const QString& name, QStringView text, qsizetype& at)
     {
+        if (name == QLatin1String("getcwd") && text.sliced(at).startsWith(u"()")) {
+            at += 2;
+            return QStringLiteral("."); // wherever the editor runs: beside the files, as "." is
+        }
         ++at;
         std::optional<QString> argument = expression(text, at);
         int depth = 1;

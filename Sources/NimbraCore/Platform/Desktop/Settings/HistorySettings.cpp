@@ -121,6 +121,13 @@ bool isFolderPath(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether an editor's place has parts that cannot be told in its last part: it names a folder's
+// worth of places, not a file (EditorOptionText keeps only those below a told folder).
+bool isFolderPattern(const QString& place)
+{
+    return !SettingsValue::isKnown(place) && !SettingsValue::namesFile(place);
+}
+
 // One shell's reading: its variables as its files set them, and its caps.
 struct ShellReading {
     HistoryShellDialect dialect;
@@ -153,16 +160,17 @@ public:
         readZsh();
         readCsh();
         readFish();
-        std::vector<EditorSettingsText::Place> searched = searchSettingsFolders();
+        SettingsSearch::Found searched = searchSettingsFolders();
         EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, editorEnvironment(), editorStartup_, deadline_);
-        editors.places.insert(editors.places.end(), searched.begin(), searched.end());
+        editors.places.insert(editors.places.end(), searched.places.begin(), searched.places.end());
         HistorySettings::Found found;
         QStringList paths = namedHistories();
         followRoles(paths);
         for (const EditorSettingsText::Place& place : editors.places) {
-            if (place.keeps == EditorSettingsText::Keeps::history)
+            if (place.keeps == EditorSettingsText::Keeps::history && !isFolderPattern(place.path))
                 paths.append(place.path);
         }
+        found.unfollowed = editors.unfollowed ? editors.unfollowed : searched.unfollowed;
         found.historyFiles = historyPaths(paths);
         found.historyPatterns = historyPatterns(paths);
         found.recordFolders = recordFolders(editors.places);
@@ -342,9 +350,8 @@ private:
         }
     }
 
-    // The home's own settings folders searched for what the following of the startup files missed;
-    // the editors' places found there.
-    std::vector<EditorSettingsText::Place> searchSettingsFolders()
+    // The home's own settings folders searched for what the following of the startup files missed.
+    SettingsSearch::Found searchSettingsFolders()
     {
         const QString config = variable(base_, "XDG_CONFIG_HOME");
         const QString data = variable(base_, "XDG_DATA_HOME");
@@ -370,7 +377,7 @@ private:
             note(assignment.name, assignment.value);
         if (found.cutShort && !cutShort_)
             cutShort_ = found.cutShort;
-        return std::move(found.places);
+        return found;
     }
 
     // The environment the editors start with: the session's, and what the shells' startup files
@@ -568,6 +575,22 @@ std::vector<std::string> bothPatternForms(const QString& named)
     return forms;
 }
 
+// The pattern of such a place as named and, where links lead its told folder elsewhere, resolved.
+std::vector<std::string> bothFolderPatternForms(const QString& named)
+{
+    const qsizetype folderEnd = named.lastIndexOf(u'/', named.indexOf(SettingsValue::unknown));
+    if (folderEnd <= 0)
+        return {};
+    const QString folder = QDir::cleanPath(named.left(folderEnd));
+    if (isDeviceHistoryPath(folder))
+        return {};
+    std::vector<std::string> forms{SettingsValue::pattern(folder + named.mid(folderEnd)).toStdString()};
+    const std::string told = FileURL::fromPath(folder).native();
+    if (const std::optional<std::string> resolved = resolvedHistoryPath(told); resolved && *resolved != told)
+        forms.push_back(SettingsValue::pattern(QFile::decodeName(QByteArray::fromStdString(*resolved)) + named.mid(folderEnd)).toStdString());
+    return forms;
+}
+
 // Every form `formsOf` gives of the named values, sorted, each once.
 std::vector<std::string> sortedForms(const QStringList& named, std::vector<std::string> (*formsOf)(const QString&))
 {
@@ -596,6 +619,13 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
 {
     std::vector<HistorySettings::RecordFolder> folders;
     for (const EditorSettingsText::Place& place : places) {
+        // A place the reading could tell no file of (`undodir=~/.cache/vim/$X`): the folders below its
+        // told folder, whatever they keep.
+        if (isFolderPattern(place.path)) {
+            for (std::string& form : bothFolderPatternForms(place.path))
+                folders.push_back({std::move(form), place.keeps, true});
+            continue;
+        }
         // A record kept in the home itself is a file of the home's, judged by what it holds.
         if (place.keeps == EditorSettingsText::Keeps::history || QDir::cleanPath(place.path) == home_)
             continue;

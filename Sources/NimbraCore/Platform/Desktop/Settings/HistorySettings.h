@@ -79,9 +79,14 @@ struct Found {
     // repeats.
     std::vector<std::string> commands;
     // The file whose reading went past a cap (a startup file and what it reads in, or a folder of
-    // the search path), so that what the settings name may have been missed; none when every
-    // reading ended within its caps.
+    // the search path) or its deadline, so that what the settings name may have been missed; none
+    // when every reading ended within its caps.
     std::optional<QString> cutShort;
+    // The first settings file (or $VIMINIT ...) that sets a place of the editor's records in a form
+    // the reading cannot follow to its value, so that the records it keeps could be anywhere; none
+    // when every one was followed. A value whose told part is a folder of its own (not the home) is
+    // no such form: it is a pattern of recordFolders, the places below that folder.
+    std::optional<QString> unfollowed;
 };
 
 // `deadline`: past it no further file is read and the reading is cut short; the program's reading

@@ -293,6 +293,8 @@ private:
             ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
             : EditorSettingsText::readLua(contents, environment_, &budget_);
         found.places.insert(found.places.end(), places.places.begin(), places.places.end());
+        if (!places.unfollowed.isEmpty() && !found.unfollowed)
+            found.unfollowed = path;
         spent(path);
     }
 

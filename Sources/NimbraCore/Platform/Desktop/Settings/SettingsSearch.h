@@ -41,6 +41,9 @@ struct Found {
     std::vector<ShellStartupText::Assignment> assignments; // those `wanted`, in the order found
     std::vector<EditorSettingsText::Place> places;
     std::optional<QString> cutShort; // the folder whose search went past a cap
+    // The first file that sets a place of the editor's records in a form the reading cannot follow
+    // to its value (EditorSettingsText::Found::unfollowed).
+    std::optional<QString> unfollowed;
 };
 
 // The caps of one search, and what the reading of its files may spend together
