@@ -302,6 +302,7 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     home.fileWithContents(".config/nvim/init.lua", "for _, name in ipairs(vim.fn.readdir(vim.fn.expand('~/dotnvim'))) do\n"
                                                    "  dofile(vim.fn.expand('~/dotnvim/') .. name)\nend\n");
     home.fileWithContents("dotnvim/undo.lua", "vim.opt.undodir = vim.fn.expand('~/.cache/nvim/undo_from_loop')\n");
+    home.fileWithContents(".vim/plugin/undo.vim", "let &undodir = expand('~/.cache/vim/') . g:host\n");
 
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     for (const char* named : {"/.cache/bash/from_function", "/.cache/redis/history", "/.cache/node/repl", "/.cache/zsh/from_loop",
@@ -312,7 +313,10 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
                           HistorySettings::RecordFolder{h + "/.cache/nvim/undo_from_loop", EditorSettingsText::Keeps::undo})
                 != found.recordFolders.end());
-    EXPECT_EQ(found.cutShort, std::nullopt);
+    EXPECT_EQ(found.cutShort, std::nullopt);    EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
+                          HistorySettings::RecordFolder{h + "/.cache/vim/*", EditorSettingsText::Keeps::undo, true})
+                != found.recordFolders.end());
+    EXPECT_EQ(found.unfollowed, std::nullopt);
 }
 
 // The search of the settings folders reads real plugin trees whole, leaves the editor's record
