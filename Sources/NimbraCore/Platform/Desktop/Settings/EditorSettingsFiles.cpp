@@ -1,6 +1,7 @@
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsFiles.h"
 
 #include "NimbraCore/Platform/Desktop/Settings/EditorOptionText.h"
+#include "NimbraCore/Platform/Desktop/Settings/EmacsSettingsText.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
 
 #include <QDir>
@@ -42,7 +43,10 @@ public:
         for (const QString& file : {QStringLiteral("/etc/vim/vimrc"), files_.home() + QLatin1String("/.vimrc"),
                                     files_.home() + QLatin1String("/.vim/vimrc"), config_ + QLatin1String("/vim/vimrc"),
                                     QStringLiteral("/etc/xdg/nvim/sysinit.vim"), config_ + QLatin1String("/nvim/init.vim"),
-                                    config_ + QLatin1String("/nvim/init.lua")})
+                                    config_ + QLatin1String("/nvim/init.lua"), files_.home() + QLatin1String("/.emacs"),
+                                    files_.home() + QLatin1String("/.emacs.el"), files_.home() + QLatin1String("/.emacs.d/early-init.el"),
+                                    files_.home() + QLatin1String("/.emacs.d/init.el"), config_ + QLatin1String("/emacs/early-init.el"),
+                                    config_ + QLatin1String("/emacs/init.el")})
             readFile(file, 0);
         for (const ShellStartupText::Assignment& variable : startup) {
             if (cutShort())
@@ -78,13 +82,21 @@ private:
         if (tooLarge || (text && deadline_.passed()))
             caps_.cut();
         if (text && !caps_.cutShort() && caps_.mayRead(text->size())) {
-            follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_, entries_)
-                                                        : EditorSettingsText::readVimScript(*text, environment_, &budget_, entries_),
-                   depth, file);
+            follow(readText(file, *text), depth, file);
         }
         caps_.done(file);
         if (cutShort() && cutShort_.isEmpty())
             cutShort_ = file;
+    }
+
+    // The file's text in the language of the editor that reads it.
+    EditorSettingsText::Found readText(const QString& file, const QString& text)
+    {
+        if (file.endsWith(QLatin1String(".lua")))
+            return EditorSettingsText::readLua(text, environment_, &budget_, entries_);
+        if (file.endsWith(QLatin1String(".el")) || file.endsWith(QLatin1String("/.emacs")))
+            return EmacsSettingsText::read(text, environment_, &budget_);
+        return EditorSettingsText::readVimScript(text, environment_, &budget_, entries_);
     }
 
     // A path read in: one with parts that cannot be told, or a glob's, is every file it matches,

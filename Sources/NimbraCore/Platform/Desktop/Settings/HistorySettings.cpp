@@ -80,6 +80,9 @@ constexpr SearchedSettingsFolder searchedSettingsFolders[] = {
     {".vim", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
     {"vim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
     {"nvim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {".emacs.d", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"emacs", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"doom", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
 };
 
 // The variables that tell Vim and Neovim what to read at start: Ex commands (VIMINIT, EXINIT) and
@@ -461,6 +464,14 @@ private:
         case HistoryRole::fishSession:
             paths.append(fishFolder() + u'/' + value + QLatin1String("_history"));
             break;
+        case HistoryRole::xonshData: {
+            // Each session's history is a file of its own, named for the session.
+            QString session = value + QLatin1String("/history_json/xonsh-");
+            SettingsValue::appendUnknown(session);
+            paths.append(session + QLatin1String(".json"));
+            paths.append(value + QLatin1String("/xonsh-history.sqlite"));
+            break;
+        }
         case HistoryRole::gdbStartup:
             followGdb(value, paths, 0);
             break;

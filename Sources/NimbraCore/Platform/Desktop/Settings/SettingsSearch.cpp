@@ -1,5 +1,7 @@
 #include "NimbraCore/Platform/Desktop/Settings/SettingsSearch.h"
 
+#include "NimbraCore/Platform/Desktop/Settings/EmacsSettingsText.h"
+
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
@@ -29,8 +31,11 @@ using ShellStartupText::Dialect;
 bool isLeftOutFolder(std::string_view name, SettingsSearch::Kind kind)
 {
     static constexpr std::string_view unread[] = {".git", ".hg", ".svn", "node_modules", "__pycache__"};
+    // Emacs's packages' own code (its package managers' trees and compiled code) sets no user's
+    // settings.
     static constexpr std::string_view records[] = {"undo", "undodir", ".undo", "swap", "swp", ".swap", "backup", "backups",
-                                                   ".backup", "sessions", "session", "view", "views", "shada", "tmp"};
+                                                   ".backup", "sessions", "session", "view", "views", "shada", "tmp",
+                                                   "auto-save-list", "elpa", "straight", "eln-cache", "quelpa", "el-get"};
     for (const std::string_view left : unread) {
         if (name == left)
             return true;
@@ -84,7 +89,7 @@ std::optional<Dialect> shellDialectOf(std::string_view name, Dialect folder)
     return folder;
 }
 
-enum class EditorLanguage { vim, lua };
+enum class EditorLanguage { vim, lua, emacsLisp };
 
 std::optional<EditorLanguage> editorLanguageOf(std::string_view name)
 {
@@ -93,6 +98,8 @@ std::optional<EditorLanguage> editorLanguageOf(std::string_view name)
         return EditorLanguage::vim;
     if (extension == "lua")
         return EditorLanguage::lua;
+    if (extension == "el" || name == ".emacs")
+        return EditorLanguage::emacsLisp;
     return std::nullopt;
 }
 
@@ -286,12 +293,12 @@ private:
 
     void editorFile(std::string_view text, const QByteArray& bytes, EditorLanguage language, const QString& path)
     {
-        if (!namesAnEditorOption(text))
-            return;
         const QString contents = QString::fromUtf8(bytes);
-        EditorSettingsText::Found places = language == EditorLanguage::vim
-            ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
-            : EditorSettingsText::readLua(contents, environment_, &budget_);
+        if (language == EditorLanguage::emacsLisp ? !EmacsSettingsText::namesARecordVariable(contents) : !namesAnEditorOption(text))
+            return;
+        EditorSettingsText::Found places = language == EditorLanguage::vim ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
+            : language == EditorLanguage::lua                              ? EditorSettingsText::readLua(contents, environment_, &budget_)
+                                                                           : EmacsSettingsText::read(contents, environment_, &budget_);
         found.places.insert(found.places.end(), places.places.begin(), places.places.end());
         if (!places.unfollowed.isEmpty() && !found.unfollowed)
             found.unfollowed = path;

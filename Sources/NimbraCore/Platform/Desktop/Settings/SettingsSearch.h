@@ -27,7 +27,7 @@ namespace SettingsSearch {
 
 enum class Kind {
     shell,  // files in a shell's dialect: by their extension, else the folder's
-    editor, // Vim script (*.vim, vimrc) and Lua (*.lua)
+    editor, // Vim script (*.vim, vimrc), Lua (*.lua) and Emacs Lisp (*.el, .emacs)
 };
 
 // A folder, or a file of its own (~/.bash_completion).

@@ -449,3 +449,28 @@ TEST(HistorySettings, AReadingEndsAtItsDeadlineAndSaysWhereItStopped)
     late += std::chrono::hours(1);
     EXPECT_EQ(HistorySettings::read(home.url(), QProcessEnvironment(), none, passed).cutShort, home.path() + QStringLiteral("/.bashrc"));
 }
+
+// Each settings file is read in the language of the program that reads it: Emacs's Lisp (an init
+// file and a module of the user's that only Emacs loads), GNU screen's commands (its logfile, with
+// its escapes), and a shell's file for the variable that moves xonsh's histories.
+TEST(HistorySettings, EachSettingsFileIsReadInItsProgramsOwnLanguage)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.fileWithContents(".emacs.d/init.el", "(setq savehist-file \"~/.cache/emacs/savehist\")\n(load \"~/.emacs.d/lisp/backups\")\n");
+    home.fileWithContents(".emacs.d/lisp/backups.el", "(setq backup-directory-alist '((\".\" . \"~/.cache/emacs/backups\")))\n");
+    home.fileWithContents(".emacs.d/modules/undo.el", "(with-eval-after-load 'undo-tree\n"
+                                                     "  (setq undo-tree-history-directory-alist '((\".\" . \"~/.cache/emacs/undo\"))))\n");
+    home.fileWithContents(".screenrc", "deflog on\nlogfile $HOME/.cache/screen/screenlog.%n\n");
+    home.fileWithContents(".profile", "export XONSH_DATA_DIR=\"$HOME/.cache/xonsh\"\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_TRUE(listsHistory(found.historyFiles, h + "/.cache/emacs/savehist"));
+    EXPECT_TRUE(listsHistory(found.historyFiles, h + "/.cache/xonsh/xonsh-history.sqlite"));
+    EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/xonsh/history_json/xonsh-*.json"));
+    EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/screen/screenlog.*"));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/emacs/backups", EditorSettingsText::Keeps::backup));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/emacs/undo", EditorSettingsText::Keeps::undo));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+    EXPECT_EQ(found.unfollowed, std::nullopt);
+}
