@@ -15,6 +15,8 @@
 //   manyVimFiles      100,000 Vim files in ~/.vim/pack, each naming undodir in a comment
 //   linkedUsr         ~/.zsh, ~/.vim, ~/.config/nvim and ~/.config/fish each holding a link to /usr
 //   luaParentheses    a 1 MB Lua file of "(" in ~/.config/nvim/lua (after a comment naming undodir)
+//   largeOddFiles     a file of 4 MB (the search's cap) for each language it reads, each naming what
+//                     makes it read: Vim script of "a|", Emacs Lisp of "(a ", a zsh file of ";" and "$("
 //   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
 //   debianCompletion  the same, with bash-completion's script and completions copied into the home
 //                     and read in from there, where the reading follows them (its 1.x MB of functions)
@@ -247,6 +249,23 @@ std::string luaParenthesesHome()
     });
 }
 
+std::string largeOddFilesHome()
+{
+    return readingHome("large-odd-files", [](const std::string& home) {
+        const auto filled = [](const std::string& first, const std::string& unit) {
+            std::string text = first;
+            const std::size_t size = std::size_t(BenchmarkSize::either(4 << 20, 4 << 10)) - 64;
+            while (text.size() + unit.size() < size)
+                text += unit;
+            return text;
+        };
+        writeReadingFile(home, ".vim/plugin/bars.vim", filled("\" undodir\n", "a|"));
+        writeReadingFile(home, ".emacs.d/lisp/lists.el", filled(";; savehist-file\n(", "(a "));
+        writeReadingFile(home, ".zsh/semicolons.zsh", filled("# HISTFILE\n", ";"));
+        writeReadingFile(home, ".zsh/substitutions.zsh", filled("# HISTFILE\nA=", "$("));
+    });
+}
+
 std::string skelBashrc()
 {
     BenchmarkInput::requireFile(skelBashrcPath, "bash");
@@ -330,6 +349,7 @@ BENCHMARK_CAPTURE(settingsReading, linkedUsr, linkedUsrHome, true)->Unit(benchma
 BENCHMARK_CAPTURE(settingsReading, luaParentheses, luaParenthesesHome, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, largeOddFiles, largeOddFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
 BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <deque>
+
 #include <optional>
 #include <vector>
 
@@ -14,20 +16,32 @@ using ShellStartupText::Variables;
 using EditorSettingsText::Found;
 
 // The lines as Vim reads them: one that begins with "\" after its blanks continues the line
-// before, and one that begins with '"\ ' is a comment among such lines; comment lines are left out.
-QStringList vimLines(QStringView text)
+// before, and one that begins with '"\ ' is a comment among such lines; comment lines and empty
+// ones are left out. Views into the text, or into `joined` for a line continued; at most `most`.
+std::vector<QStringView> vimLines(QStringView text, std::deque<QString>& joined, qsizetype most)
 {
-    QStringList lines;
-    for (const QStringView line : text.split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(u"\"\\ ") && !lines.isEmpty())
+    std::vector<QStringView> lines;
+    bool inComment = false; // the last line was a comment, which a continuation line continues
+    for (qsizetype start = 0; start <= text.size() && qsizetype(lines.size()) <= most;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView trimmed = text.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (trimmed.isEmpty() || (trimmed.startsWith(u"\"\\ ") && !lines.empty()))
             continue;
-        if (trimmed.startsWith(u'\\') && !lines.isEmpty())
-            lines.last() += trimmed.sliced(1);
-        else if (trimmed.startsWith(u'"'))
-            lines.append(QString());
-        else
-            lines.append(trimmed.toString());
+        if (trimmed.startsWith(u'\\')) {
+            if (inComment || lines.empty())
+                continue;
+            if (joined.empty() || lines.back().constData() != joined.back().constData())
+                joined.push_back(lines.back().toString());
+            joined.back() += trimmed.sliced(1);
+            lines.back() = joined.back();
+            continue;
+        }
+        inComment = trimmed.startsWith(u'"');
+        if (!inComment)
+            lines.push_back(trimmed);
     }
     return lines;
 }
@@ -44,8 +58,14 @@ bool isVimNameChar(QChar c)
 // One command of a line: its name and its arguments; a `lua << EOF` block as the command "lua"
 // with the block's text.
 struct VimCommand {
-    QString name;
-    QString arguments;
+    QStringView name;
+    QStringView arguments;
+};
+
+// The commands of a text, views into it or into the lines and blocks the reading made of it.
+struct VimScript {
+    std::deque<QString> made;
+    std::vector<VimCommand> commands;
 };
 
 // :se[t], :setl[ocal], :setg[lobal].
@@ -102,9 +122,11 @@ qsizetype setArgumentsEnd(QStringView text, bool& comment)
 }
 
 // `lua << EOF`, `lua <<trim EOF`, `lua <<`: the line that ends the block ("." by default).
-std::optional<QString> luaBlockMarker(const QString& line)
+std::optional<QString> luaBlockMarker(QStringView line)
 {
-    QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (!line.startsWith(u"lua"))
+        return std::nullopt;
+    QStringList words = line.toString().split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2 || words[0] != QLatin1String("lua") || !words[1].startsWith(QLatin1String("<<")))
         return std::nullopt;
     QString rest = words.mid(1).join(u' ').mid(2).trimmed();
@@ -113,36 +135,39 @@ std::optional<QString> luaBlockMarker(const QString& line)
     return rest.isEmpty() ? QStringLiteral(".") : rest;
 }
 
-// The commands of the text, each line's split at its "|"s.
-std::vector<VimCommand> vimCommands(QStringView text)
+// The commands of the text, each line's split at its "|"s; at most `most` of them (a reading runs
+// no more than its budget's commands, and keeps no more in memory).
+VimScript vimCommands(QStringView text, qsizetype most)
 {
-    const QStringList lines = vimLines(text);
-    std::vector<VimCommand> commands;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    VimScript script;
+    const std::vector<QStringView> lines = vimLines(text, script.made, most);
+    std::vector<VimCommand>& commands = script.commands;
+    for (size_t i = 0; i < lines.size() && qsizetype(commands.size()) <= most; ++i) {
         if (const std::optional<QString> marker = luaBlockMarker(lines[i])) {
             QString block;
             for (++i; i < lines.size() && lines[i] != *marker; ++i)
-                block += lines[i] + u'\n';
-            commands.push_back({QStringLiteral("lua"), block});
+                block += lines[i].toString() + u'\n';
+            script.made.push_back(block);
+            commands.push_back({u"lua", script.made.back()});
             continue;
         }
         QStringView line(lines[i]);
-        while (!line.isEmpty()) {
+        while (!line.isEmpty() && qsizetype(commands.size()) <= most) {
             while (!line.isEmpty() && (line.front() == u':' || line.front().isSpace()))
                 line = line.sliced(1);
             const qsizetype nameEnd = commandNameEnd(line);
-            const QString name = line.first(nameEnd).toString();
+            const QStringView name = line.first(nameEnd);
             const QStringView rest = line.sliced(nameEnd).trimmed();
             bool comment = false;
-            const qsizetype end = isSetCommand(name) ? setArgumentsEnd(rest, comment) : commandEnd(rest);
+            const qsizetype end = isSetCommand(name.toString()) ? setArgumentsEnd(rest, comment) : commandEnd(rest);
             if (!name.isEmpty() || end > 0)
-                commands.push_back({name, rest.first(end).toString()});
+                commands.push_back({name, rest.first(end)});
             line = comment || end >= rest.size() ? QStringView() : rest.sliced(end + 1);
             if (nameEnd == 0 && end == 0 && !line.isEmpty())
                 line = line.sliced(1); // nothing this reading knows: past it
         }
     }
-    return commands;
+    return script;
 }
 
 // :ru[ntime], with or without "!".
@@ -169,12 +194,12 @@ bool isUserCommand(QString name)
     return name.size() >= 3 && QStringLiteral("command").startsWith(name);
 }
 
-bool isForCommand(const QString& name)
+bool isForCommand(QStringView name)
 {
     return name == QLatin1String("for") || name == QLatin1String("fo");
 }
 
-bool isEndForCommand(const QString& name)
+bool isEndForCommand(QStringView name)
 {
     return name == QLatin1String("endfor") || name == QLatin1String("endfo");
 }
@@ -202,8 +227,8 @@ public:
 
     Found read(QStringView text)
     {
-        const std::vector<VimCommand> commands = vimCommands(text);
-        run(commands, 0, commands.size(), 0);
+        const VimScript script = vimCommands(text, budget_.commands);
+        run(script.commands, 0, script.commands.size(), 0);
         return std::move(found_);
     }
 
@@ -220,7 +245,7 @@ private:
                     continue;
                 }
             }
-            command(commands[i].name, commands[i].arguments);
+            command(commands[i].name.toString(), commands[i].arguments);
         }
     }
 
@@ -228,7 +253,7 @@ private:
     // variable unknown where the list cannot be told or holds nothing. Each pass costs a command.
     void runFor(const std::vector<VimCommand>& commands, size_t at, size_t last, int loops)
     {
-        const QString& header = commands[at].arguments;
+        const QString header = commands[at].arguments.toString();
         const qsizetype in = header.indexOf(QLatin1String(" in "));
         if (in <= 0)
             return;
