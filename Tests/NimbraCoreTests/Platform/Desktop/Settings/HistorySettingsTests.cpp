@@ -408,7 +408,7 @@ TEST(HistorySettings, TheSettingsFoldersSearchReadsWhatNothingCanBeShownToReadIn
     home.fileWithContents(".bashrc.d/history.cfg", "HISTFILE=~/.cache/bash/from_cfg\n");
     home.fileWithContents(".bashrc", ". ~/.bashrc_$(hostname)\n");
     home.fileWithContents(".bashrc_laptop", "export LESSHISTFILE=~/.cache/less/from_host\n");
-    home.fileWithContents(".bashrc.d/notes.py", "HISTFILE='~/.cache/not/a/shell'\n");
+    home.fileWithContents(".bashrc.d/notes.py", "HISTFILE=\"" + h + "/.cache/not/a/shell\"\n");
 
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     for (const char* named : {"/.cache/zsh/from_zdotdir", "/.cache/bash/from_cfg", "/.cache/less/from_host"})
