@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettingsText.h"
 
+#include "NimbraCore/Platform/Desktop/Settings/EditorOptionText.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
 
 #include <QHash>
@@ -571,8 +572,8 @@ QStringList gdbHistories(QStringView text, const Variables& variables)
 
 // GNU screen's settings: `logfile <file>` (a window's log, all it showed: what was typed and its
 // output), as screen reads its commands: words split at blanks, quotes joining them, "~" and
-// $VARIABLES expanded, its %-escapes (%n the window's number, %t its title ...) any text. Relative
-// files lie in the window's folder and are given as written.
+// $VARIABLES expanded as a path, its %-escapes (%n the window's number, %t its title ...) any text.
+// A relative file lies in the window's folder, wherever that is: no place of its own.
 QStringList screenLogs(QStringView text, const Variables& variables)
 {
     QStringList found;
@@ -597,23 +598,11 @@ QStringList screenLogs(QStringView text, const Variables& variables)
                 while (i + 1 < word.size() && !word[i + 1].isLetter())
                     ++i; // its arguments: %0c, %-w
                 ++i;
-            } else if (word[i] == u'$') {
-                const bool braced = i + 1 < word.size() && word[i + 1] == u'{';
-                qsizetype end = i + (braced ? 2 : 1);
-                while (end < word.size() && (word[end].isLetterOrNumber() || word[end] == u'_'))
-                    ++end;
-                const QString name = word.mid(i + (braced ? 2 : 1), end - i - (braced ? 2 : 1));
-                const auto value = variables.constFind(name);
-                if (value == variables.constEnd())
-                    SettingsValue::appendUnknown(path);
-                else
-                    path += *value;
-                i = braced ? end : end - 1;
             } else {
                 path += word[i];
             }
         }
-        if (const std::optional<QString> expanded = expandedUser(path, variables); expanded && !expanded->isEmpty())
+        if (const std::optional<QString> expanded = EditorOptionText::expandedPath(path, variables))
             found.append(*expanded);
     }
     return found;
