@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -131,20 +132,56 @@ bool namesAnEditorOption(std::string_view text)
     return false;
 }
 
-// Whether the text holds one of `words` (given in lower case), in any case. The text is lowered once
-// and searched with the library's find, so that a folder of many large files that say nothing costs
-// little more than reading them.
-bool holdsAnyWord(std::string_view text, const std::vector<std::string>& words)
+char lowered(char c)
 {
-    thread_local std::string lowered;
-    lowered.resize(text.size());
-    std::transform(text.begin(), text.end(), lowered.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return std::any_of(words.begin(), words.end(), [](const std::string& word) { return lowered.find(word) != std::string::npos; });
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
+
+// Words to find in any case, in one pass over a text: only where a word's first two letters stand
+// are the words compared, so that a folder of many large files that say nothing costs little more
+// than reading them.
+class WordFinder {
+public:
+    explicit WordFinder(const QStringList& words)
+    {
+        for (const QString& word : words) {
+            const std::string lower = word.toLower().toStdString();
+            if (lower.size() < 2)
+                continue;
+            words_.push_back(lower);
+            starts_.set(pairAt(lower, 0));
+        }
+    }
+
+    [[nodiscard]] bool foundIn(std::string_view text) const
+    {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            if (!starts_.test(std::size_t(static_cast<unsigned char>(lowered(text[i]))) << 8
+                              | static_cast<unsigned char>(lowered(text[i + 1]))))
+                continue;
+            for (const std::string& word : words_) {
+                if (word.size() <= text.size() - i
+                    && std::equal(word.begin(), word.end(), text.begin() + std::ptrdiff_t(i),
+                                  [](char a, char b) { return a == lowered(b); }))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static std::size_t pairAt(const std::string& word, std::size_t i)
+    {
+        return std::size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
+    }
+
+    std::vector<std::string> words_;
+    std::bitset<65536> starts_;
+};
 
 bool holdsWord(std::string_view text, std::string_view word)
 {
-    return holdsAnyWord(text, {std::string(word)});
+    return WordFinder(QStringList{QString::fromLatin1(word.data(), qsizetype(word.size()))}).foundIn(text);
 }
 
 // Whether the file's first bytes hold a NUL byte, as no text does.
@@ -160,10 +197,8 @@ class FolderSearch {
 public:
     FolderSearch(const ShellStartupText::Variables& environment, const std::function<bool(QStringView)>& wanted,
                  const QStringList& shellWords, const SettingsDeadline& deadline)
-        : environment_(environment), wanted_(wanted), deadline_(deadline)
+        : environment_(environment), wanted_(wanted), deadline_(deadline), shellWords_(shellWords)
     {
-        for (const QString& word : shellWords)
-            shellWords_.push_back(word.toLower().toStdString());
     }
 
     SettingsSearch::Found found;
@@ -279,7 +314,7 @@ private:
     void shellFile(std::string_view text, const QByteArray& bytes, Dialect dialect, const QString& path)
     {
         // A file with a NUL byte is no text a shell reads.
-        if (text.find('\0') != std::string_view::npos || !holdsAnyWord(text, shellWords_))
+        if (text.find('\0') != std::string_view::npos || !shellWords_.foundIn(text))
             return;
         ShellStartupText::Variables variables = environment_;
         ShellStartupText::Hooks hooks;
@@ -318,7 +353,7 @@ private:
     const ShellStartupText::Variables& environment_;
     const std::function<bool(QStringView)>& wanted_;
     const SettingsDeadline& deadline_;
-    std::vector<std::string> shellWords_;
+    WordFinder shellWords_;
     ShellStartupText::Budget budget_{SettingsSearch::outputLimit, SettingsSearch::commandsLimit, false};
     const SettingsSearch::Folder* folder_ = nullptr;
     std::set<std::pair<dev_t, ino_t>> visited_;
