@@ -149,15 +149,18 @@ public:
             if (lower.size() < 2)
                 continue;
             words_.push_back(lower);
-            starts_.set(pairAt(lower, 0));
+            // Each case of the two letters, so that the pass compares the text's bytes as they are.
+            for (const char first : {lower[0], upper(lower[0])}) {
+                for (const char second : {lower[1], upper(lower[1])})
+                    starts_.set(std::size_t(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second));
+            }
         }
     }
 
     [[nodiscard]] bool foundIn(std::string_view text) const
     {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (!starts_.test(std::size_t(static_cast<unsigned char>(lowered(text[i]))) << 8
-                              | static_cast<unsigned char>(lowered(text[i + 1]))))
+            if (!starts_.test(std::size_t(static_cast<unsigned char>(text[i])) << 8 | static_cast<unsigned char>(text[i + 1])))
                 continue;
             for (const std::string& word : words_) {
                 if (word.size() <= text.size() - i
@@ -170,10 +173,7 @@ public:
     }
 
 private:
-    static std::size_t pairAt(const std::string& word, std::size_t i)
-    {
-        return std::size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
-    }
+    static char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
     std::vector<std::string> words_;
     std::bitset<65536> starts_;
