@@ -21,8 +21,9 @@
 //   debianCompletion  the same, with bash-completion's script and completions copied into the home
 //                     and read in from there, where the reading follows them (its 1.x MB of functions)
 // Each case reports whether its reading was cut short (cutShort, 1 for the pathological files,
-// which must say so; 0 for Debian's) and, from a fresh process reading it once, its peak memory
-// beside that of the same process reading an empty home (peakMB, emptyMB).
+// which must say so; 0 for Debian's and Vim's own runtime), whether it met an editor's place it
+// could not follow (unfollowed, 0 for those too) and, from a fresh process reading it once, its
+// peak memory beside that of the same process reading an empty home (peakMB, emptyMB).
 // Goal (Release build, quiet machine): every reading within 1 s and 50 MB more than the empty home;
 // Debian's never cut short.
 #include "BenchmarkCache.h"
@@ -319,14 +320,19 @@ void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort
     const std::string empty = BenchmarkCache::folder() + "/settings-reading/empty";
     std::filesystem::create_directories(empty);
     bool cutShort = false;
+    bool unfollowed = false;
     for (auto _ : state) {
         const HistorySettings::Found found = readOnce(home);
         cutShort = found.cutShort.has_value();
+        unfollowed = found.unfollowed.has_value();
         benchmark::DoNotOptimize(found.historyFiles.data());
     }
     if (cutShort && !mayBeCutShort)
         state.SkipWithError("the reading was cut short");
+    if (unfollowed && !mayBeCutShort)
+        state.SkipWithError("the reading met an editor's place it could not follow");
     state.counters["cutShort"] = cutShort ? 1 : 0;
+    state.counters["unfollowed"] = unfollowed ? 1 : 0;
     state.counters["peakMB"] = double(ChildPeakMemory::peakOfChild("--read", home)) / 1e6;
     state.counters["emptyMB"] = double(ChildPeakMemory::peakOfChild("--read", empty)) / 1e6;
 }
