@@ -543,7 +543,7 @@ QString AppRecordBuilder::launchedProgram(LauncherReading& reading) const
     // Started through a tool (firejail, systemd-run --user, one no table names), the program
     // installed by hand it is handed is the one the launcher is for.
     const std::optional<FileURL>& handed = handedOf(reading).program;
-    if (!handed && !program->file)
+    if ((!handed && !program->file) || handedOf(reading).launcherOnly)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
     // line, /home/<user>/bin/tool), a link of the home folder stands for what it leads to there.
