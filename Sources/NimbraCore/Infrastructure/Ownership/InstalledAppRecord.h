@@ -92,12 +92,15 @@ struct InstalledAppRecord {
     // which stays with everything else it holds, and its entries beside the application's folder
     // that hold another program, in name order (none when what it holds could not be told). `own`
     // is the application's folder. Where ownStays, that stays too, and only the launcher goes: the
-    // administrator removes nothing in /opt but a folder directly in it.
+    // administrator removes nothing in /opt but a folder directly in it. Where separatePrograms,
+    // `folder` is one of separate programs (a "bin" no installation owns, a folder of AppImages)
+    // and `own` the application's program in it, which alone is the application's.
     struct SharedFolder {
         FileURL folder;
         std::vector<FileURL> others;
         FileURL own;
         bool ownStays = false;
+        bool separatePrograms = false;
         friend bool operator==(const SharedFolder&, const SharedFolder&) = default;
     };
     std::optional<SharedFolder> sharedFolder;

@@ -89,6 +89,11 @@ mode_t typeOf(const FileURL& url)
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+bool isFolder(const FileURL& url)
+{
+    return typeOf(url) == S_IFDIR;
+}
+
 // The path with every link on it followed; none when it leads nowhere.
 std::optional<QString> realPathOf(const FileURL& url)
 {
@@ -495,8 +500,8 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
         if (type == S_IFDIR && parts.size() > base.size() + 1)
-            return climbedFolder(path.deletingLastComponent(), top, AppFolderClimb::Programs::native,
-                                 isInside(folder, context_.locations.home()), shared);
+            return climbedFolder(path, top, AppFolderClimb::Programs::native, isInside(folder, context_.locations.home()),
+                                 shared, true);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -509,15 +514,18 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
 }
 
 std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared) const
+                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
+                                                     bool fromProgram) const
 {
     const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
-    const auto climbed = AppFolderClimb::climb(start, top, programs, named);
+    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, programs, named)
+                                     : AppFolderClimb::climb(start, top, programs, named);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)
         return {};
     if (climbed->stopped)
-        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome};
+        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome,
+                                                  fromProgram && !isFolder(climbed->folder)};
     if (climbed->stopped && !inHome)
         return {};
     return {climbed->folder};

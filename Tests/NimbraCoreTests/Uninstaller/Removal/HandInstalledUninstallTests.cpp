@@ -1032,8 +1032,9 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     system.fixture.symlink("home/.local/bin/elsewhere", system.home.appending("Apps/Other.AppImage").native());
     image("Apps/Other.AppImage");
     launcher("viewer", viewer.path());
-    const FileURL suite = image(".local/opt/Suite/bin/suite");
+    const FileURL suite = script("home/.local/opt/Suite/bin/suite");
     system.fixture.file("home/.local/opt/Suite/bin/helper", 100);
+    system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100); // the bin is an installation's own
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
     image(".local/opt/SuiteX/bin/x");
