@@ -266,3 +266,34 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
 {
     return climbFrom(program, top, programs, named, Limits());
 }
+
+std::optional<std::vector<FileURL>> AppFolderClimb::shallowestPrograms(const FileURL& top, Limits limits)
+{
+    std::vector<FileURL> level{top};
+    std::size_t left = limits.entries;
+    for (int depth = 0; !level.empty() && depth <= limits.depth; ++depth) {
+        std::vector<FileURL> programs;
+        std::vector<FileURL> next;
+        for (const FileURL& folder : level) {
+            const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+            std::vector<std::string> names;
+            std::vector<unsigned char> types;
+            if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0 || names.size() > left)
+                return std::nullopt;
+            left -= names.size();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                struct stat st {};
+                if (::fstatat(dir.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode))
+                    next.push_back(folder.appendingNative(names[i]));
+                else if (S_ISREG(st.st_mode) && ExecutableFile::mayBeProgramAt(dir.get(), names[i].c_str()))
+                    programs.push_back(folder.appendingNative(names[i]));
+            }
+        }
+        if (!programs.empty())
+            return programs;
+        level = std::move(next);
+    }
+    return level.empty() ? std::optional(std::vector<FileURL>()) : std::nullopt;
+}

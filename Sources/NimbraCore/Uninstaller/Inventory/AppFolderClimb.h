@@ -73,4 +73,10 @@ public:
                                                          const Named& named, Limits limits);
     [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, Programs programs,
                                                          const Named& named);
+
+    // The files in `top` or below it that may be programs (ExecutableFile::mayBeProgramAt), those
+    // of the shallowest folders that hold any, in name order, links never followed: where a program
+    // the launchers do not name would start the climb. Empty for a folder that holds none; none
+    // when what it holds cannot be told within `limits`.
+    [[nodiscard]] static std::optional<std::vector<FileURL>> shallowestPrograms(const FileURL& top, Limits limits);
 };
