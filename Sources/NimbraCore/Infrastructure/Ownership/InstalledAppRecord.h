@@ -161,6 +161,15 @@ struct InstalledAppRecord {
         friend bool operator==(const KeptProgram&, const KeptProgram&) = default;
     };
     std::optional<KeptProgram> keptProgram;
+    // For an application installed by hand whose program is a file of the user's own directly in
+    // ~/bin or ~/.local/bin (no AppImage): that file, among owner.files, and whether it is a script.
+    // It goes with the launcher, and the detail and the confirmation say it is the user's own.
+    struct UsersOwnProgram {
+        FileURL file;
+        bool script = false;
+        friend bool operator==(const UsersOwnProgram&, const UsersOwnProgram&) = default;
+    };
+    std::optional<UsersOwnProgram> usersOwnProgram;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

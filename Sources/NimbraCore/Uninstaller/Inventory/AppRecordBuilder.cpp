@@ -10,6 +10,7 @@
 #include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
@@ -23,6 +24,7 @@
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -640,6 +642,16 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
     return links;
 }
 
+std::optional<InstalledAppRecord::UsersOwnProgram> AppRecordBuilder::usersOwnProgramOf(const std::vector<FileURL>& files) const
+{
+    if (files.empty() || typeOf(files.front()) != S_IFREG || !handInstalled_.isInHomeProgramFolder(files.front())
+        || AppImageFile::hasAppImageHeader(files.front()))
+        return std::nullopt;
+    QFile file;
+    const bool script = RegularFile::openInto(file, files.front()) && file.read(2) == "#!";
+    return InstalledAppRecord::UsersOwnProgram{files.front(), script};
+}
+
 bool AppRecordBuilder::isProtected(const Draft& draft) const
 {
     const QString executable = draft.executableName.toLower();
@@ -740,6 +752,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
             && !draft.packagedFolder;
         if (record.programUntold)
             record.keptProgram = draft.keptProgram;
+        record.usersOwnProgram = usersOwnProgramOf(owner.files);
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);

@@ -174,6 +174,8 @@ private:
     // the package, or none.
     [[nodiscard]] std::optional<InstalledAppRecord::PackagedFolder> takePackagedFolder(AppInstallOwner& owner) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
+    // The user's own program among an application's files (InstalledAppRecord::usersOwnProgram).
+    [[nodiscard]] std::optional<InstalledAppRecord::UsersOwnProgram> usersOwnProgramOf(const std::vector<FileURL>& files) const;
     struct PackageSlot;
     struct Measurements;
     [[nodiscard]] std::shared_ptr<PackageSlot> packageSlot(const QString& listName) const;

@@ -871,6 +871,8 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItsLinesRunIs
         system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
     }
     system.userEntry("own.desktop", UninstallerFixture::entry("own", h + "/bin/mywrap " + h + "/bin/other"));
+    wrapper("bin/backup.sh", "rsync -a ~/Documents /media/backup\n");
+    system.userEntry("backup.desktop", UninstallerFixture::entry("backup", "bash " + h + "/bin/backup.sh"));
     const auto records = scanned();
 
     for (const auto& c : cases) {
@@ -899,6 +901,11 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItsLinesRunIs
     for (const char* tool : {"bin/mywrap", "bin/start.sh", ".local/bin/start-a19", "bin/edit", "bin/opaque"})
         EXPECT_TRUE(present(system.home.appending(tool))) << tool;
     EXPECT_EQ(records.at("own").owner.files, std::vector<FileURL>{system.home.appending("bin/mywrap")});
+    // The user's own script that is the application is named as theirs before it goes.
+    const FileURL backup = system.home.appending("bin/backup.sh");
+    EXPECT_EQ(records.at("backup").owner.files, std::vector<FileURL>{backup});
+    EXPECT_EQ(records.at("backup").usersOwnProgram, (InstalledAppRecord::UsersOwnProgram{backup, true}));
+    EXPECT_EQ(records.at("A01").usersOwnProgram, std::nullopt);
 }
 
 // A prefix whose drive_c is a link (here to the home folder) names no folder of the program's: the
