@@ -90,6 +90,7 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
         std::function<void()> beside; // what else it holds, and what names it
         bool goes;
         bool untold = false; // refused as a launcher naming it whose program there is not told
+        std::string appLauncher = {}; // the application's own launcher's lines, when not its program's path
     } cases[] = {
         {"Relative", [&] { program("opt/Relative/b/run"); entry("relative-b", "Path=/opt/Relative/b\nExec=./run\n"); }, false},
         {"Env", [&] { program("opt/Env/b/run"); entry("env-b", "Path=/opt/Env/b\nExec=env FOO=1 ./run %U\n"); }, false},
@@ -107,6 +108,10 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
              entry("unsafe-b", "Exec=unsafe-b\n");
          }, false, true},
         {"Data", [&] { fixture.file("root/opt/Data/share/b/data.bin", 100); entry("data-b", "Exec=true\n"); }, true},
+        {"OwnPath", [] {}, true, false, "Path=/opt/OwnPath/a\nExec=env LANG=C ./app %U\n"},
+        {"OwnWrapper", [&] {
+             systemFile("usr/local/bin/own-wrapper", "#!/bin/sh\ncd " + systemPath("opt/OwnWrapper/a") + " && exec ./app \"$@\"\n", 0755);
+         }, true, false, "Exec=own-wrapper %F\n"},
         {"Ide", [&] {
              program("opt/Ide/bin/fsnotifier");
              program("opt/Ide/jbr/bin/java");
@@ -119,7 +124,10 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
         // The application's program: an installation's own bin for the IDE, a folder of its own else.
         const QString app = folder + (QString::fromLatin1(c.folder) == "Ide" ? "/bin/app.sh" : "/a/app");
         program(app);
-        launcher(QString::fromLatin1(c.folder).toLower(), app);
+        if (c.appLauncher.empty())
+            launcher(QString::fromLatin1(c.folder).toLower(), app);
+        else
+            entry(QString::fromLatin1(c.folder).toLower(), c.appLauncher);
         c.beside();
     }
     fixture.setMode("root/usr/local/bin/unsafe-b", 0777);
