@@ -74,6 +74,23 @@ constexpr Translation noteTable[] = {
      "Đổ Thùng rác sẽ xóa vĩnh viễn mục này."},
     {"Reinstall dependencies after removing.",
      "Cần cài lại thư viện phụ thuộc sau khi xóa."},
+    {"Build output folder: building the project makes it again. Review before removing.",
+     "Thư mục đầu ra của bản build: build lại dự án sẽ tạo lại nó. Hãy kiểm tra trước khi xóa."},
+    {"This copy lies on another volume than your home folder.",
+     "Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn."},
+    {"This file has other hard links, which keep its data: removing it frees no space.",
+     "Tệp này còn các liên kết cứng khác giữ dữ liệu của nó: xóa tệp này không giải phóng dung lượng nào."},
+    {"This file shares all its blocks with another file (a copy or a snapshot): removing it frees no space.",
+     "Tệp này dùng chung toàn bộ khối dữ liệu với một tệp khác (một bản sao hoặc một snapshot): xóa tệp này không "
+     "giải phóng dung lượng nào."},
+    {"This file shares part of its blocks with another file (a copy or a snapshot): only the space it alone holds is "
+     "counted.",
+     "Tệp này dùng chung một phần khối dữ liệu với một tệp khác (một bản sao hoặc một snapshot): chỉ phần dung lượng "
+     "riêng của nó được tính."},
+    {"Some of its data is also kept under other names (hard links) or shared with other files: removing it does not "
+     "free that space, which is not counted.",
+     "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
+     "này không giải phóng phần dung lượng đó, nên phần đó không được tính."},
     {"Symbols are re-copied from a device on next connect.",
      "Ký hiệu debug sẽ được chép lại khi kết nối thiết bị lần tới."},
     {"Xcode is running; quit it before cleaning.",
@@ -875,8 +892,8 @@ std::optional<QString> framedValue(const QString& text, const QString& opening, 
     return viOpening + text.mid(opening.size(), text.size() - opening.size() - ending.size()) + viEnding;
 }
 
-// Outcome texts of a stopped tool and of a volume without a usable Trash, and the warning of
-// settings read past their caps; the path stays as it is.
+// Outcome texts of a stopped tool and of a volume without a usable Trash, the warning of settings
+// read past their caps and the note of a copy on another volume; the path stays as it is.
 std::optional<QString> cancelOrTrashNote(const QString& text)
 {
     if (auto note = framedValue(text, QStringLiteral("Could not read all of your settings: "),
@@ -885,6 +902,11 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                 QStringLiteral("Không đọc được hết thiết lập của bạn: "),
                                 QStringLiteral(" nạp nhiều tệp hơn mức Korvane đọc. Các mục tìm thấy được đề xuất ở mức thận "
                                                "trọng, vì thiết lập của bạn có thể chỉ định một tệp lịch sử nằm trong đó.")))
+        return note;
+    if (auto note = framedValue(text, QStringLiteral("This copy lies on another volume than your home folder, mounted at "),
+                                QStringLiteral("."),
+                                QStringLiteral("Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn, được gắn tại "),
+                                QStringLiteral(".")))
         return note;
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))

@@ -114,7 +114,7 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
         c.deletionMethod = DeletionMethod::trash;
         c.isSelectedByDefault = true;
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
 }
 

@@ -500,8 +500,9 @@ TEST_F(AppCacheCleanerTest, AFolderListedButNotEnteredLeavesItsCacheForReview)
                                                       "Cannot read " + drafts.path() + ": Permission denied"}));
 }
 
-// As `du -s -B1` over both: each item alone counts the shared file, the category counts it once.
-TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
+// A file linked into two caches keeps its data under the other name whichever of them goes: each
+// counts only what it alone holds, and says why its figure is smaller than its tree.
+TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsInNeither)
 {
     const FileURL shared = cache("alpha/shared", 1000 * 1000);
     cache("alpha/own", 8192);
@@ -511,12 +512,12 @@ TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
     const auto result = cleaner().scan({});
     const CleanupCandidate& alpha = named(result.appCaches, "alpha");
     const CleanupCandidate& beta = named(result.appCaches, "beta");
-    EXPECT_EQ(alpha.allocatedBytes, treeBytesOf(alpha.url));
-    EXPECT_EQ(beta.allocatedBytes, treeBytesOf(beta.url));
-    const FileURL caches = home.appending(".cache");
-    EXPECT_EQ(result.appCaches.totalBytes(), treeBytesOf(caches) - blocksOf(caches));
-    EXPECT_EQ(result.appCaches.totalBytes(), alpha.allocatedBytes + beta.allocatedBytes - blocksOf(shared));
-    EXPECT_EQ(result.appCaches.safeBytes(), result.appCaches.totalBytes());
+    EXPECT_EQ(alpha.allocatedBytes, treeBytesOf(alpha.url) - blocksOf(shared));
+    EXPECT_EQ(beta.allocatedBytes, treeBytesOf(beta.url) - blocksOf(shared));
+    EXPECT_EQ(result.appCaches.totalBytes(), alpha.allocatedBytes + beta.allocatedBytes);
+    const QString held = QStringLiteral("Some of its data is also kept under other names (hard links) or shared with "
+                                        "other files: removing it does not free that space, which is not counted.");
+    EXPECT_TRUE(alpha.warningNote && alpha.warningNote->endsWith(held)) << alpha.warningNote.value_or("").toStdString();
 }
 
 TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)
