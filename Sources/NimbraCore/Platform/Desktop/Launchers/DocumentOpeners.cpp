@@ -150,7 +150,7 @@ QByteArray headOf(const FileURL& file)
     return RegularFile::openInto(device, file, RegularFile::Links::followed) ? device.read(256) : QByteArray();
 }
 
-bool isSameFile(const FileURL& a, const FileURL& b)
+bool namesSameFile(const FileURL& a, const FileURL& b)
 {
     struct stat first {};
     struct stat second {};
@@ -352,7 +352,7 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::scriptHandling(const L
     if (depth >= deepestWrapper)
         return Handling::untold;
     for (const LauncherProgramResolver::Program& program : *programs) {
-        if (program.file && isSameFile(*program.file, *handed.file))
+        if (program.file && namesSameFile(*program.file, *handed.file))
             return Handling::runs;
     }
     // Handed on: what the program its lines hand it to does with it, past the programs that run
@@ -363,7 +363,7 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::scriptHandling(const L
         QString firstWord = program.handed.empty() ? QString() : program.handed.front().written;
         for (std::size_t i = 0; i < program.handed.size(); ++i) {
             const LauncherProgramResolver::Program& word = program.handed[i];
-            if (word.file && isSameFile(*word.file, *handed.file))
+            if (word.file && namesSameFile(*word.file, *handed.file))
                 return handling(*current, firstWord, word, depth + 1);
             if (word.file && mayRunFile(*word.file) && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
                 current = &word;

@@ -33,7 +33,7 @@ bool beginsAsProgram(int fd)
 }
 
 // Reads `size` bytes at `offset`; false when fewer are there.
-bool readFully(int fd, void* into, std::size_t size, off_t offset)
+bool readBytesAt(int fd, void* into, std::size_t size, off_t offset)
 {
     auto* bytes = static_cast<char*>(into);
     std::size_t filled = 0;
@@ -62,10 +62,10 @@ T littleEndianAt(const unsigned char* bytes)
 bool isElfExecutable(int fd)
 {
     std::array<unsigned char, 64> header{};
-    if (!readFully(fd, header.data(), 52, 0) || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0)
+    if (!readBytesAt(fd, header.data(), 52, 0) || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0)
         return false;
     const bool wide = header[4] == 2;
-    if (header[5] != 1 || (wide && !readFully(fd, header.data(), 64, 0)))
+    if (header[5] != 1 || (wide && !readBytesAt(fd, header.data(), 64, 0)))
         return header[5] != 1;
     const auto type = littleEndianAt<std::uint16_t>(header.data() + 16);
     if (type == 2)
@@ -78,7 +78,7 @@ bool isElfExecutable(int fd)
     constexpr std::uint32_t interpreterSegment = 3;
     for (std::uint16_t i = 0; i < entries && i < 64; ++i) {
         std::array<unsigned char, 4> segment{};
-        if (!readFully(fd, segment.data(), segment.size(), off_t(table + std::uint64_t(i) * entrySize)))
+        if (!readBytesAt(fd, segment.data(), segment.size(), off_t(table + std::uint64_t(i) * entrySize)))
             return false;
         if (littleEndianAt<std::uint32_t>(segment.data()) == interpreterSegment)
             return true;
@@ -124,7 +124,7 @@ bool ExecutableFile::mayBeProgramAt(int folderFd, const char* name)
     if (hasProgramEnding(name))
         return true;
     std::array<char, 2> head{};
-    if (readFully(fd.get(), head.data(), head.size(), 0) && head[0] == '#' && head[1] == '!')
+    if (readBytesAt(fd.get(), head.data(), head.size(), 0) && head[0] == '#' && head[1] == '!')
         return true;
     return ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 && beginsAsProgram(fd.get())) || isElfExecutable(fd.get());
 }
