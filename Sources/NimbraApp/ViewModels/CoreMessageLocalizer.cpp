@@ -349,7 +349,8 @@ constexpr Translation namedEndings[] = {
     {" is not running.", " chưa chạy."},
 };
 
-// The safety policy's refusals, each followed by the path (and some by a rule or a program first).
+// The safety policy's refusals, each followed by the path (and some by a rule or a program first),
+// and the other openings an item's path follows.
 constexpr Translation refusalPrefixes[] = {
     {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
     {"Path is outside the allowed roots: ", "Đường dẫn nằm ngoài các thư mục được phép: "},
@@ -359,6 +360,9 @@ constexpr Translation refusalPrefixes[] = {
     // How earlier versions said the first, kept in the outcomes of past runs.
     {"Blocked by rule '", "Bị chặn bởi quy tắc '"},
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
+    {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
+     "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
+    {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
@@ -493,6 +497,10 @@ constexpr Translation outcomeTable[] = {
      "Trình khởi chạy của gói này thuộc về một ứng dụng khác, không phải ứng dụng đang được gỡ."},
     {"Cannot tell which application its launcher belongs to.",
      "Không xác định được trình khởi chạy của gói này thuộc về ứng dụng nào."},
+    {"It installs the launcher of an application, so it goes only on a line that names that launcher.",
+     "Gói này cài trình khởi chạy của một ứng dụng, nên chỉ được gỡ trên dòng có nêu trình khởi chạy đó."},
+    {"It installs the launcher of an application that the plan does not name as going too.",
+     "Gói này cài trình khởi chạy của một ứng dụng mà kế hoạch gỡ không nêu là cũng bị gỡ theo."},
     {"It belongs to the base system (essential, required, important or protected), which is never removed.",
      "Gói này thuộc hệ thống nền (thiết yếu, bắt buộc, quan trọng hoặc được bảo vệ), vốn không bao giờ bị gỡ."},
     {"Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
@@ -517,6 +525,8 @@ constexpr Translation outcomePrefixTable[] = {
     {"Leftovers could not be searched for ", "Không tìm được phần sót lại của "},
     {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
     {"Removing it would also install: ", "Xóa mục này sẽ cài thêm: "},
+    {"Removing it would also remove packages of the base system, which are never removed: ",
+     "Xóa mục này sẽ gỡ luôn các gói của hệ thống nền, vốn không bao giờ bị gỡ: "},
     {"Nothing was removed: no longer needed only by this app: ",
      "Không gỡ gì cả: không còn chỉ riêng ứng dụng này cần: "},
     {"Nothing was removed: the package manager would now also remove packages that were not approved: ",

@@ -433,6 +433,13 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Blocked by rule 'ssh': /home/ana/.ssh", "Bị chặn bởi quy tắc 'ssh': /home/ana/.ssh"},
         {"In use by a running process (/usr/bin/code): /home/ana/.config/Code",
          "Đang được tiến trình sử dụng (/usr/bin/code): /home/ana/.config/Code"},
+        {"In use by a running process (python, PID 4242): /home/ana/web/venv",
+         "Đang được tiến trình sử dụng (python, PID 4242): /home/ana/web/venv"},
+        {"Kept, as the list of running programs cannot be read to tell whether one uses it: /home/ana/web/venv",
+         "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "
+         "/home/ana/web/venv"},
+        {"In the Trash of the volume at /media/ana/USB\nEmptying the Trash deletes this permanently.",
+         "Nằm trong Thùng rác của ổ đĩa tại /media/ana/USB\nĐổ Thùng rác sẽ xóa vĩnh viễn mục này."},
         {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
         {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
         {PrivilegedUninstallRunner::cannotAskMessage,

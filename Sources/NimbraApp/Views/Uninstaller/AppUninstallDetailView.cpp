@@ -540,12 +540,13 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
 void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
+    const AppLanguage language = this->language();
+    const QStringList systemStays = plan ? AppRemovalText::systemStaysLines(app, *plan, language) : QStringList();
     const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
-                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty());
+                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty() || !systemStays.isEmpty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
-    const AppLanguage language = this->language();
     programChoice_->setVisible(plan->offersProgram());
     if (plan->offersProgram()) {
         programTitle_->setFullText(AppRemovalText::removeProgramTitle(*plan, language));
@@ -555,7 +556,8 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
         programCheck_->setAccessibleName(programTitle_->fullText());
     }
     // Another application that goes with it, and a program that stays, are said in the caution's colour.
-    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)
+        + systemStays;
     programStays_->setVisible(!stays.isEmpty());
     programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {
