@@ -98,7 +98,8 @@ TEST(ProcessUsageTable, OpenAndMappedFilesCountAndWhatCannotBeReadAddsNothing)
     EXPECT_EQ(processOf(reading, 303), nullptr);
     EXPECT_EQ(reading.processes.size(), 1u) << "'self' is no process";
 
-    const ProcessUsage* other = processOf(ProcessUsageTable(proc.url(), std::nullopt).read(), 202);
+    const ProcessUsageReading whole = ProcessUsageTable(proc.url(), std::nullopt).read();
+    const ProcessUsage* other = processOf(whole, 202);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->paths, std::vector<std::string>{"/home/u/.npm/_npx/1415/cli.js"});
 

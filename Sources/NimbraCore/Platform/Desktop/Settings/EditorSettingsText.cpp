@@ -397,7 +397,9 @@ private:
     {
         if (text.isEmpty() || depth_ >= EditorOptionText::settingsNestingLimit)
             return;
-        VimScriptReader nested(variables(), depth_ + 1, reading_);
+        // The nested reader keeps a reference to its environment: it must outlive the reading.
+        const Variables environment = variables();
+        VimScriptReader nested(environment, depth_ + 1, reading_);
         nested.locals_ = locals_;
         EditorOptionText::merge(found_, nested.read(text));
     }
