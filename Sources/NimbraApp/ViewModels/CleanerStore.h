@@ -330,6 +330,11 @@ public:
     // while its inspection is not in.
     [[nodiscard]] const std::optional<AppRemovalPlan>& uninstallPlan() const;
     [[nodiscard]] bool isReadyToUninstall() const;
+    // Whether the application may be uninstalled at all: it is no system application, and no
+    // removal plan that came for it (the detail's or the batch's) found that apt would take a
+    // package of the base system along (AppRemovalPlan::baseSystemTaken), which the administrator
+    // helper would refuse. One that may not is offered neither alone nor in a batch.
+    [[nodiscard]] bool canUninstall(const InstalledAppRecord& app) const;
     // The user's choice for the selected application whose plan holds its program in packages of
     // their own (AppRemovalPlan::offersProgram): keeping it leaves those packages installed, and
     // its folders in the home folder and the packages only it uses are not offered meanwhile.
@@ -362,7 +367,7 @@ public:
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);
     void clearBatchAppSelection();
-    // The ticked, unprotected applications, larger first (stable).
+    // The ticked applications that may be uninstalled (canUninstall), larger first (stable).
     [[nodiscard]] std::vector<InstalledAppRecord> batchSelectedApps() const;
     [[nodiscard]] std::int64_t batchSelectedBundleBytes() const;
     // The packages apt removes along with these ticked applications, as their plans name them, each

@@ -178,6 +178,9 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
         std::erase_if(search.items, [&](const AppLeftoverItem& item) { return item.isExclusivePackage() && plan.takes(item.displayName); });
         if (plan.packagesProblem.isEmpty())
             state.plannedAppBytes.insert(app.pathKey, plan.bytesWithExclusivePackages(app));
+        // It cannot go, so a batch does not take it either.
+        if (!plan.baseSystemTaken.isEmpty())
+            state.batchSelectedAppKeys.remove(app.pathKey);
         inspection.removalPlan = plan.keepingProgram(state.keptProgramAppKeys.contains(app.pathKey));
     }
     inspection.pkgReceiptIDs = receiptList(inspection, search.items);
@@ -236,9 +239,22 @@ bool CleanerStore::allUnlockedLeftoversSelected() const
 bool CleanerStore::isReadyToUninstall() const
 {
     const auto& app = uninstaller_.selectedApp;
-    return app && !app->isProtected && !isScanning_ && !isCleaning_ && !uninstaller_.isLoadingApps &&
+    return app && canUninstall(*app) && !isScanning_ && !isCleaning_ && !uninstaller_.isLoadingApps &&
            uninstaller_.appSizes == AppSizesState::measured &&
            !uninstaller_.isLoadingLeftovers && uninstaller_.leftoversOwnerID == app->pathKey;
+}
+
+bool CleanerStore::canUninstall(const InstalledAppRecord& app) const
+{
+    if (app.isProtected)
+        return false;
+    const auto& selected = uninstaller_.selectedApp;
+    const auto& inspected = uninstaller_.bundleInspection.removalPlan;
+    if (selected && selected->pathKey == app.pathKey && uninstaller_.leftoversOwnerID == app.pathKey && inspected
+        && !inspected->baseSystemTaken.isEmpty())
+        return false;
+    const auto batch = uninstaller_.batchRemovalPlans.constFind(app.pathKey);
+    return batch == uninstaller_.batchRemovalPlans.constEnd() || batch->baseSystemTaken.isEmpty();
 }
 
 const std::optional<AppRemovalPlan>& CleanerStore::uninstallPlan() const

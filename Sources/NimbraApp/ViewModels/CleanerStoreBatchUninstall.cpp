@@ -63,7 +63,7 @@ void CleanerStore::foldEarlierBatchRemovals(const InstalledAppRecord& app, const
 
 void CleanerStore::setBatchAppSelected(const InstalledAppRecord& app, bool selected)
 {
-    if (app.isProtected || isCleaning_)
+    if (isCleaning_ || (selected && !canUninstall(app)))
         return;
     auto state = uninstaller_;
     if (selected)
@@ -87,7 +87,7 @@ std::vector<InstalledAppRecord> CleanerStore::batchSelectedApps() const
 {
     std::vector<InstalledAppRecord> apps;
     for (const auto& app : uninstaller_.installedApps) {
-        if (!app.isProtected && uninstaller_.batchSelectedAppKeys.contains(app.pathKey))
+        if (uninstaller_.batchSelectedAppKeys.contains(app.pathKey) && canUninstall(app))
             apps.push_back(app);
     }
     std::stable_sort(apps.begin(), apps.end(),
@@ -192,6 +192,9 @@ void CleanerStore::planBatchRemovals()
                                                  [&](const InstalledAppRecord& app) { return app.pathKey == key; });
                 if (listed != state.installedApps.end() && plan.packagesProblem.isEmpty())
                     state.plannedAppBytes.insert(key, plan.bytesWithExclusivePackages(*listed));
+                // apt would take part of the system with it: the batch leaves it (canUninstall).
+                if (!plan.baseSystemTaken.isEmpty())
+                    state.batchSelectedAppKeys.remove(key);
                 state.batchRemovalPlans.insert(key, std::move(plan));
                 setUninstaller(std::move(state));
             });

@@ -851,6 +851,66 @@ TEST(UninstallerStoreBatch, ThePackagesAptRemovesWithTheBatchCountOnce)
     EXPECT_EQ(store->appUninstallBytes(store->batchSelectedApps().front()), 700 + 4096);
 }
 
+// apt would take a package of the base system along with the player: the administrator helper
+// never removes one, so neither the detail nor a batch offers it. A tick waits for apt's answer and
+// goes with it; the editor, whose plan takes nothing of the system, stays ticked and ready.
+TEST(UninstallerStoreBatch, AnAppWhoseRemovalTakesPartOfTheSystemIsOfferedNeitherAloneNorInABatch)
+{
+    StoreUninstallerFixture fixture;
+    auto player = makeApp("Player", 9000);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    auto editor = makeApp("Editor", 8000);
+    editor.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("editor"), true, {}, std::nullopt};
+    *fixture.apps = {player, editor};
+    AppRemovalPlan taking;
+    taking.removedBytes = 9000;
+    taking.packagesProblem = QStringLiteral("Removing it would also remove packages of the base system, which are never removed: libplayer-core.");
+    taking.baseSystemTaken = {QStringLiteral("libplayer-core")};
+    const auto planOf = [taking](const InstalledAppRecord& app) {
+        return app.displayName == QLatin1String("Player") ? taking : AppRemovalPlan{};
+    };
+    auto gate = std::make_shared<ThreadGate>();
+    fixture.base.services.planPackageRemoval = [gate, planOf](const InstalledAppRecord& app, const CleanerServices::Apps&, std::stop_token) {
+        gate->wait();
+        return planOf(app);
+    };
+    fixture.base.services.inspectAppBundle = [planOf](const InstalledAppRecord& app, const CleanerServices::Apps&, std::stop_token) {
+        AppBundleInspection inspection;
+        inspection.removalPlan = planOf(app);
+        return inspection;
+    };
+    auto uninstalls = std::make_shared<std::atomic<int>>(0);
+    fixture.base.services.uninstall = [uninstalls](const InstalledAppRecord& app, const CleanerServices::Leftovers&, bool,
+                                                   const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
+        ++*uninstalls;
+        return CleanerServices::Outcomes{appOutcome(app, OutcomeStatus::succeeded)};
+    };
+    auto store = fixture.withSelected(player);
+    EXPECT_FALSE(store->canUninstall(player));
+    EXPECT_FALSE(store->isReadyToUninstall());
+    EXPECT_EQ(store->uninstallReclaimableBytes(), 0) << "no figure of what it would free";
+    store->uninstallSelectedApp();
+    store->setBatchAppSelected(player, true);
+    EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
+
+    // Once another application is shown, a tick asks apt again and goes with its answer.
+    store->resetSelectedApp(editor);
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyToUninstall(); }));
+    store->setBatchAppSelected(player, true);
+    store->setBatchAppSelected(editor, true);
+    EXPECT_TRUE(store->canUninstall(player)) << "nothing is known of it before apt answers";
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyForBatchUninstall(); }));
+    EXPECT_FALSE(store->canUninstall(player));
+    EXPECT_TRUE(store->canUninstall(editor));
+    EXPECT_EQ(appNames(store->batchSelectedApps()), QStringList{"Editor"});
+    EXPECT_EQ(store->uninstaller().batchSelectedAppKeys, QSet<QString>{editor.pathKey}) << "its row is no longer ticked";
+    store->setBatchAppSelected(player, true);
+    EXPECT_EQ(appNames(store->batchSelectedApps()), QStringList{"Editor"}) << "a tick again is refused";
+    finishTurn();
+    EXPECT_EQ(uninstalls->load(), 0);
+}
+
 namespace {
 
 struct OrphanFixture : StoreUninstallerFixture {

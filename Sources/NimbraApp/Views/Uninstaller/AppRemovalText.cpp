@@ -333,12 +333,25 @@ QString packagesWithItSummary(const AppRemovalPlan& plan, AppLanguage language)
 
 QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (!plan.baseSystemTaken.isEmpty())
+        return language
+            .text(QStringLiteral("Removing it would also remove part of the system: %1. Packages of the base system are "
+                                 "never removed, so Korvane can't uninstall it."),
+                  QStringLiteral("Gỡ ứng dụng này sẽ xóa luôn một phần của hệ thống: %1. Các gói của hệ thống nền không "
+                                 "bao giờ bị gỡ, nên Korvane không thể gỡ ứng dụng này."))
+            .arg(plan.baseSystemTaken.join(QStringLiteral(", ")));
     return language
         .text(QStringLiteral("The package manager could not tell what it removes with it (%1). The package goes only if "
                              "nothing else would go with it."),
               QStringLiteral("Trình quản lý gói không cho biết sẽ gỡ những gì cùng ứng dụng (%1). Gói chỉ bị gỡ nếu "
                              "không có gì khác bị gỡ theo."))
         .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
+}
+
+QString baseSystemTakenNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Can't be uninstalled: it would remove part of the system."),
+                         QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
 }
 
 QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)

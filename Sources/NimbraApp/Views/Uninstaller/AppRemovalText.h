@@ -85,8 +85,14 @@ inline constexpr int listedCommands = 12;
 // A batch row's short form: "With it: a, b, c (250 MB)"; empty when nothing goes with it.
 [[nodiscard]] QString packagesWithItSummary(const AppRemovalPlan& plan, AppLanguage language);
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
-// then: it removes the package only if apt would take nothing else.
+// then: it removes the package only if apt would take nothing else. Where apt would take packages
+// of the base system along, that it would remove part of the system, naming them, so that it
+// cannot be uninstalled.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
+// An application whose removal would take packages of the base system along
+// (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
+// the system."
+[[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
 // Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
 // 1234)", or empty when nothing is known.
 [[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);

@@ -594,9 +594,11 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     const auto& state = store_->uninstaller();
     const bool ready = store_->isReadyToUninstall();
     const auto failure = state.quitFailures.constFind(app.pathKey);
+    const auto& plan = store_->uninstallPlan();
     const auto status = footerStatus(app, running,
                                      failure != state.quitFailures.cend() ? std::optional(*failure) : std::nullopt, ready,
-                                     store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language());
+                                     store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language(),
+                                     plan && !plan->baseSystemTaken.isEmpty());
     status_->setVisible(status.has_value());
     if (status) {
         status_->setFullText(status->text);
@@ -605,7 +607,7 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     }
     uninstall_->setText(language().text(QStringLiteral("Uninstall…"), QStringLiteral("Gỡ cài đặt…")));
     uninstall_->setEnabled(ready && !running);
-    uninstall_->setToolTip(app.isProtected ? QString() : UninstallerLook::sizesPendingNote(state.appSizes, language()));
+    uninstall_->setToolTip(store_->canUninstall(app) ? UninstallerLook::sizesPendingNote(state.appSizes, language()) : QString());
     uninstall_->updateGeometry();
 }
 

@@ -59,7 +59,9 @@ public:
     // were asked and it may be asking about unsaved work; nothing could ask it, so the user quits
     // it; or it did not quit.
     [[nodiscard]] static QString quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language);
-    // The footer's status line, first rule that applies: a system application; a running one whose
+    // The footer's status line, first rule that applies: a system application; one whose removal
+    // would take part of the system along (takesBaseSystem: AppRemovalPlan::baseSystemTaken), which
+    // cannot be uninstalled either; a running one whose
     // quit failed (quitFailureText); a running one; ready ("Frees" and the size, "Launcher only"
     // after it for a launcher whose program Korvane could not tell, with the administrator note for
     // `adminItems` > 0, for a package whose removal asks for approval, or for an application
@@ -67,7 +69,7 @@ public:
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running,
                                                                   std::optional<AppQuitResult> quitFailure, bool ready,
                                                                   std::int64_t reclaimableBytes, int adminItems,
-                                                                  AppLanguage language);
+                                                                  AppLanguage language, bool takesBaseSystem = false);
 
     // What is shown, for tests and checks.
     [[nodiscard]] bool showsEmptyState() const;

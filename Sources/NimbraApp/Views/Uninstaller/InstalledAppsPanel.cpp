@@ -268,7 +268,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               store_->isCleaning(),
                               store_->launcherFoundBySearch(app),
                               state.appSizes,
-                              store_->isAppUninstallBytesPlanned(app) ? std::optional(store_->appUninstallBytes(app)) : std::nullopt};
+                              store_->isAppUninstallBytesPlanned(app) ? std::optional(store_->appUninstallBytes(app)) : std::nullopt,
+                              !app.isProtected && !store_->canUninstall(app)};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {

@@ -40,6 +40,10 @@ struct AppRemovalPlan {
     // Why apt could not tell what goes with it (its simulation failed, or would install another
     // package); empty when it told. The removal then asks for the application's package alone.
     QString packagesProblem;
+    // The packages of the base system apt's remove would take along (as apt names them): then the
+    // application cannot be uninstalled, as the administrator helper never removes such a package;
+    // nothing goes with it (packages stays empty) and packagesProblem says why.
+    QStringList baseSystemTaken;
 
     // Where packages hold the program the application's launchers start (InstalledAppRecord::
     // programPackages), apt was asked twice: packagesWithProgram is what goes with them (those

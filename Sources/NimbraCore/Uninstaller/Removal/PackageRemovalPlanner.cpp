@@ -355,6 +355,7 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
         return plan;
     if (const QStringList base = baseSystemAmong(*simulation, names); !base.isEmpty()) {
         plan.packagesProblem = QString::fromLatin1(baseSystemTakenMessage) + base.join(QStringLiteral(", ")) + u'.';
+        plan.baseSystemTaken = base;
         return plan;
     }
     addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);

@@ -403,6 +403,49 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
                              "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
 }
 
+// apt would take packages of the base system along with the player: the detail says it would
+// remove part of the system, naming them, and that it cannot be uninstalled; it promises no figure,
+// offers no Uninstall, and its row is locked, in either language.
+TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemAlongCannotBeUninstalled)
+{
+    InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
+    player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
+    UninstallerTest::Engines engines;
+    engines.apps = {player};
+    AppRemovalPlan plan;
+    plan.removedBytes = 2 * MB;
+    plan.packagesProblem = QStringLiteral("Removing it would also remove packages of the base system, which are never removed: "
+                                          "libplayer-core, libplayer-data.");
+    plan.baseSystemTaken = {QStringLiteral("libplayer-core"), QStringLiteral("libplayer-data")};
+    engines.inspection.removalPlan = plan;
+    const struct {
+        AppLanguage language;
+        QString removedWith;
+        QString status;
+    } cases[] = {
+        {AppLanguage::english,
+         QStringLiteral("Removed With It\nRemoving it would also remove part of the system: libplayer-core, libplayer-data. "
+                        "Packages of the base system are never removed, so Korvane can't uninstall it."),
+         QStringLiteral("Can't be uninstalled: it would remove part of the system.")},
+        {AppLanguage::vietnamese,
+         QStringLiteral("Bị gỡ cùng\nGỡ ứng dụng này sẽ xóa luôn một phần của hệ thống: libplayer-core, libplayer-data. Các gói "
+                        "của hệ thống nền không bao giờ bị gỡ, nên Korvane không thể gỡ ứng dụng này."),
+         QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống.")},
+    };
+    for (const auto& c : cases) {
+        ScreenFixture fixture(engines, c.language);
+        AppUninstallerView* screen = fixture.show();
+        AppUninstallDetailView* detail = screen->detailPane();
+        fixture.select(player);
+        EXPECT_EQ(detail->removedWithText(), c.removedWith);
+        EXPECT_EQ(detail->statusText(), c.status);
+        EXPECT_FALSE(detail->uninstallButton()->isEnabled());
+        auto* row = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(0));
+        EXPECT_TRUE(row->showsLock());
+        EXPECT_FALSE(row->checkBox()->isVisibleTo(row));
+    }
+}
+
 // The package holding the program a metapackage's launcher runs is named with what goes and ticked:
 // unticking it keeps the program, frees only the rest, and says what stays, in either language. A
 // program another package needs stays whatever is ticked, and the detail says why.

@@ -241,6 +241,8 @@ TEST(PackageRemovalPlanner, PlansNoPackageOfTheBaseSystemAndNamesTheLauncherOfAn
     const AppRemovalPlan playerPlan = PackageRemovalPlanner::plan(player, owners, apt.runner());
     EXPECT_THAT(playerPlan.packages, IsEmpty());
     EXPECT_EQ(playerPlan.packagesProblem, QString::fromLatin1(PackageRemovalPlanner::baseSystemTakenMessage) + "libplayer-core.");
+    EXPECT_EQ(playerPlan.baseSystemTaken, QStringList{"libplayer-core"}) << "the detail offers no uninstall for it";
+    EXPECT_TRUE(vimPlan.baseSystemTaken.isEmpty());
 
     const AppRemovalPlan editorPlan = PackageRemovalPlanner::plan(editor, owners, apt.runner(), {}, {editor, editorQt});
     ASSERT_EQ(editorPlan.packages.size(), 1u);
