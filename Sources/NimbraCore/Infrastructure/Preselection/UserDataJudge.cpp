@@ -1,7 +1,9 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
+#include "NimbraCore/Infrastructure/Preselection/TextWriters.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
@@ -43,8 +45,8 @@ struct HeldNote {
 // user made and nothing holds again comes first (unsaved work, drafts, documents, conversations,
 // what they typed or did, their edits and sessions, what a program learnt from them, files sent to
 // them); then a database whose purpose cannot be told; then backup copies, which a name alone
-// tells and whose originals are kept elsewhere; then what could not be read or heard, which says
-// nothing of what the item holds.
+// tells and whose originals are kept elsewhere; then text no writer vouches for, of which nothing
+// more is known; then what could not be read or heard, which says nothing of what the item holds.
 constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
@@ -52,12 +54,14 @@ constexpr HeldNote heldNotes[] = {
     {conversations, "Holds your conversations: chat or mail. Review before removing."},
     {editHistory, "Holds a local history of your edits, which cannot be rebuilt. Review before removing."},
     {commandHistory, "Holds the history of commands you have typed. Review before removing."},
+    {terminalCaptures, "Holds what a terminal showed: the commands you typed and their output. Review before removing."},
     {keptRecord, "Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
     {learntWords, "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing."},
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
     {backups, "Holds backup copies of your files. Review before removing."},
+    {unvouchedText, "Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
@@ -80,6 +84,8 @@ constexpr const char* findingLines[] = {
     "Found in %1: rebuilt by %2.",
     "Found in %1: it could not be read.",
     "Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
+    "Found in %1: its format shows %2.",
+    "Found in %1: no installed program is known to write it.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
 
@@ -214,12 +220,14 @@ int evidenceWeight(Finding::Kind kind)
     switch (kind) {
     case Finding::Kind::settings:
     case Finding::Kind::settingsFolder:
+    case Finding::Kind::format:
     case Finding::Kind::keptBy: return 3;
     case Finding::Kind::typedLines:
     case Finding::Kind::conversation:
     case Finding::Kind::document:
     case Finding::Kind::database: return 2;
-    case Finding::Kind::name: return 1;
+    case Finding::Kind::name:
+    case Finding::Kind::unvouchedText: return 1;
     case Finding::Kind::rebuiltBy:
     case Finding::Kind::unreadable: break;
     }
@@ -235,6 +243,7 @@ QString findingLine(const Finding& finding)
     switch (finding.kind) {
     case Finding::Kind::typedLines:
     case Finding::Kind::conversation:
+    case Finding::Kind::format:
     case Finding::Kind::document: return form.arg(path, QString::fromUtf8(finding.sample));
     case Finding::Kind::keptBy:
     case Finding::Kind::rebuiltBy: return form.arg(path, finding.program);
@@ -251,8 +260,9 @@ std::optional<std::string> UserDataJudge::pathWithoutLinks(const std::string& pa
 }
 
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
-                                    std::string_view folderWithoutLinks)
-    : root_(item.native()), commands_(evidence.commands), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
+                                    std::string_view folderWithoutLinks, TextRule textRule)
+    : root_(item.native()), commands_(evidence.commands), installedWriters_(evidence.installedWriters),
+      textRule_(textRule), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
@@ -530,6 +540,8 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
                                                     naming.programCode ? std::nullopt : std::optional(commands_), inflated);
+    // Text as the file holds it; what a gzip stream inflates to is data a program packed.
+    const bool text = found.text && inflated.empty();
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {
@@ -540,6 +552,8 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     }
     if (byName != 0)
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
+    if (judgedByFormat(folder, name, head, text))
+        return;
     switch (found.kind) {
     case FileHead::Kind::document:
         add(documents, {Finding::Kind::document, shownPath(folder, name), std::string(found.detail), {}});
@@ -567,12 +581,15 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     case FileHead::Kind::picture: break;
     }
     // A file named as a history is one where its text is no file of its own structure.
-    if (naming.namedHistory && found.kind == FileHead::Kind::nothing && found.text && inflated.empty()
+    if (naming.namedHistory && found.kind == FileHead::Kind::nothing && text
         && !TypedLines::showsStructure(head.view(), head.truncated)) {
-        const std::string_view text = head.view();
+        const std::string_view lines = head.view();
         add(commandHistory, {Finding::Kind::typedLines, shownPath(folder, name),
-                             shownSample(text.substr(0, std::min(text.find('\n'), text.size()))), {}});
+                             shownSample(lines.substr(0, std::min(lines.find('\n'), lines.size()))), {}});
     }
+    // No writer vouched for this text (judgedByFormat): whatever it says, it may be the user's.
+    if (text && textRule_ == TextRule::writerVouches)
+        add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
     if (anyFlagged_.load(std::memory_order_relaxed))
         confirmFolders(folder, ~0u);
 }
@@ -643,6 +660,32 @@ bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::str
     return true;
 }
 
+bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
+                                              bool text)
+{
+    if (const std::optional<RecordFormats::Record> record = RecordFormats::recordOf(name, head.view(), head.truncated, text)) {
+        add(record->held, {Finding::Kind::format, shownPath(folder, name), record->what, {}});
+        if (anyFlagged_.load(std::memory_order_relaxed))
+            confirmFolders(folder, ~0u);
+        return true;
+    }
+    if (!text)
+        return false;
+    const std::optional<InstalledWriters::Writer> writer = TextWriters::formatOf({folder, name, head.view(), head.truncated});
+    if (!writer)
+        return false;
+    if (InstalledWriters::has(installedWriters_, *writer)) {
+        // Named from the item down: the item, or the file that is the item.
+        noteRebuilt(root_.substr(nameStart_), QString::fromLatin1(InstalledWriters::program(*writer)), rebuiltStoreNote);
+        return true;
+    }
+    // A writer's own format tells what the file is (a build cache's list of sources is no one's
+    // typing), but only the installed writer makes it again.
+    if (textRule_ == TextRule::writerVouches)
+        add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
+    return textRule_ == TextRule::writerVouches;
+}
+
 std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Writer& writer) const
 {
     // The place its writer makes again is named, not one of its many files.
@@ -682,12 +725,12 @@ UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
 
 UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled,
                                                const PreselectionEvidence& evidence, const HeadWitness& witness,
-                                               std::string_view folderWithoutLinks)
+                                               std::string_view folderWithoutLinks, TextRule textRule)
 {
     struct stat st {};
     if (item.isEmpty() || !DirectorySizeLister::statPath(item.native(), false, st))
         return {};
-    Judgement judgement(item, st.st_mode & S_IFMT, evidence, folderWithoutLinks);
+    Judgement judgement(item, st.st_mode & S_IFMT, evidence, folderWithoutLinks, textRule);
     if (witness)
         judgement.showHeads(witness);
     Measured measured;
@@ -707,9 +750,9 @@ UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSi
     return measured;
 }
 
-std::optional<QString> UserDataJudge::note(const FileURL& item, const PreselectionEvidence& evidence)
+std::optional<QString> UserDataJudge::note(const FileURL& item, const PreselectionEvidence& evidence, TextRule textRule)
 {
-    return measure(item, {}, evidence).note;
+    return measure(item, {}, evidence, {}, {}, textRule).note;
 }
 
 std::optional<QString> UserDataJudge::offeredNote(const Measured& measured)
