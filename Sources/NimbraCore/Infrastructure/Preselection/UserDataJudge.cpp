@@ -45,8 +45,8 @@ struct HeldNote {
 // user made and nothing holds again comes first (unsaved work, drafts, documents, conversations,
 // what they typed or did, their edits and sessions, what a program learnt from them, files sent to
 // them); then a database whose purpose cannot be told; then backup copies, which a name alone
-// tells and whose originals are kept elsewhere; then text no writer vouches for, of which nothing
-// more is known; then what could not be read or heard, which says nothing of what the item holds.
+// tells and whose originals are kept elsewhere; then what could not be read, text no writer vouches
+// for, of which nothing more is known, and what could not be heard.
 constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
@@ -61,8 +61,8 @@ constexpr HeldNote heldNotes[] = {
     {receivedFiles, "Holds files received over Bluetooth. Move the ones you want to keep before removing."},
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
     {backups, "Holds backup copies of your files. Review before removing."},
-    {unvouchedText, "Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
+    {unvouchedText, "Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
 };
@@ -88,6 +88,19 @@ constexpr const char* findingLines[] = {
     "Found in %1: no installed program is known to write it.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
+
+// Text as a person or a program writes it, as the file holds it: no control byte but the blanks,
+// line ends, a terminal's escapes and bells. What a gzip stream inflates to is data a program
+// packed, and bytes that only happen to be valid UTF-8 are a program's binary record.
+bool isWrittenText(std::string_view head)
+{
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v'
+                && byte != '\b' && byte != '\a' && byte != 0x1b)
+            || byte == 0x7f;
+    });
+}
 
 // How much of a line a note shows.
 constexpr std::size_t shownSampleBytes = 60;
@@ -540,8 +553,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
                                                     naming.programCode ? std::nullopt : std::optional(commands_), inflated);
-    // Text as the file holds it; what a gzip stream inflates to is data a program packed.
-    const bool text = found.text && inflated.empty();
+    const bool text = found.text && inflated.empty() && isWrittenText(head.view());
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {
