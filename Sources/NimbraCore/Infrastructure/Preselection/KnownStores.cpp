@@ -40,6 +40,7 @@ constexpr const char* storeWriters[KnownStores::layoutCount] = {
     "the graphics library Mesa",
     "the font library Fontconfig",
     "the desktop's thumbnailers",
+    "the hook manager pre-commit",
 };
 
 // Databases a program fills again as it is used, by the tables only it makes.
@@ -171,7 +172,8 @@ bool isEntryOf(StoreLayout layout, int folderFd, const char* name, EntryContext&
     case StoreLayout::fontconfig: return StoreFormats::isFontconfigCache(*head, name);
     case StoreLayout::thumbnails: return StoreFormats::isThumbnail(*head, name);
     case StoreLayout::gecko:
-    case StoreLayout::mesa: break;
+    case StoreLayout::mesa:
+    case StoreLayout::preCommit: break;
     }
     return false;
 }
@@ -260,6 +262,28 @@ bool isGeckoTrash(std::string_view name)
     return name.starts_with("trash") && isRandomNumber(name.substr(5));
 }
 
+// "repoab12_x9z": the folder pre-commit clones a hook repository into (mkdtemp's name).
+bool isPreCommitClone(std::string_view name)
+{
+    return name.size() == 12 && name.starts_with("repo") && std::all_of(name.begin() + 4, name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+           });
+}
+
+// How many folders above the listed folder the clone lies whose parent is a pre-commit store's root,
+// counting the folder itself as 0; none outside a clone.
+std::optional<int> levelsToPreCommitClone(std::string_view folder)
+{
+    for (int level = 0; level < 32; ++level) {
+        const std::string_view name = nameFromEnd(folder, level);
+        if (name.empty())
+            return std::nullopt;
+        if (isPreCommitClone(name))
+            return level;
+    }
+    return std::nullopt;
+}
+
 // --- Each store -----------------------------------------------------------------------------------
 
 // Its live entries first, then what a clear left behind (a cleared cache's new entries folder may
@@ -330,6 +354,18 @@ void sampleStore(StoreLayout layout, int rootFd, EntryContext& context, StoreSam
         break;
     case StoreLayout::fontconfig: sampleFolder(rootFd, {StoreLayout::fontconfig, 0}, context, sample); break;
     case StoreLayout::thumbnails: sampleThumbnails(rootFd, context, sample); break;
+    case StoreLayout::preCommit: {
+        // Its database of the clones it made, by the tables only pre-commit makes: what it names
+        // it made. Its clones are then known by their folders' names.
+        const std::optional<std::string> database = storeHead(rootFd, "db.db");
+        sample.tried = 1;
+        sample.formed = database && database->starts_with(std::string_view("SQLite format 3\0", 16))
+                && database->find("CREATE TABLE repos (") != std::string::npos
+                && database->find("CREATE TABLE configs (") != std::string::npos
+            ? 1
+            : 0;
+        break;
+    }
     }
 }
 
@@ -353,7 +389,15 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
 {
     Placements placements;
     const std::string_view own = nameFromEnd(folder, 0);
-    if (own.empty() || own[0] == '.')
+    if (own.empty())
+        return placements;
+    // Everything below a hook repository's clone is the clone's, its dot-folders too; the store's
+    // root holds the database that names the clones.
+    if (const std::optional<int> clone = levelsToPreCommitClone(folder))
+        addPlacement(placements, {Layout::preCommit, *clone + 1});
+    else
+        addPlacement(placements, {Layout::preCommit, 0});
+    if (own[0] == '.')
         return placements;
     const std::string_view parent = nameFromEnd(folder, 1);
     if (parent == "cache2" && own == "entries")
@@ -392,8 +436,17 @@ bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
     case Layout::mesa: return isHexName(name, 38, false);
     case Layout::fontconfig: return isFontconfigName(name);
     case Layout::thumbnails: return name.size() == 36 && isHexName(name.substr(0, 32), 32, false) && name.ends_with(".png");
+    case Layout::preCommit:
+        return placement.rootLevels > 0 || name == "README" || name == "db.db" || name == "db.db-journal" || name == ".lock";
     }
     return false;
+}
+
+std::optional<InstalledWriters::Writer> KnownStores::installedWriter(Layout layout)
+{
+    if (layout == Layout::preCommit)
+        return InstalledWriters::Writer::preCommit;
+    return std::nullopt;
 }
 
 KnownStores::Sampled KnownStores::sample(Layout layout, int rootFd, std::string_view rootName)

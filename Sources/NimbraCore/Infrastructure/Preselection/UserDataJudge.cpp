@@ -491,6 +491,9 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
         const KnownStores::Placement& placement = cached.placements.placed[i];
         if (!KnownStores::fitsEntry(placement, name))
             continue;
+        if (const std::optional<InstalledWriters::Writer> needed = KnownStores::installedWriter(placement.layout);
+            needed && !InstalledWriters::has(installedWriters_, *needed))
+            continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
         const Store& store = *static_cast<const Store*>(cached.stores[i]);

@@ -166,3 +166,33 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
         EXPECT_TRUE(note.has_value()) << miss.item;
     }
 }
+
+// pre-commit's store is its own where pre-commit is installed: the clones of the hook repositories
+// it names in its database (their dot-folders too) and the environments made for them, whatever
+// text they hold. Without pre-commit, or where the database is none of its, nothing there vouches.
+TEST(TextWriters, PreCommitsStoreIsItsWhereItIsInstalled)
+{
+    FixtureHome fixture;
+    const std::string database = std::string("SQLite format 3\0", 16) + std::string(84, '\x01')
+        + "CREATE TABLE repos (    repo TEXT NOT NULL,    ref TEXT NOT NULL,    path TEXT NOT NULL,    PRIMARY KEY "
+          "(repo, ref))CREATE TABLE configs (   path TEXT NOT NULL,   PRIMARY KEY (path))";
+    for (const char* item : {"pre-commit", "other-store"}) {
+        const QString root = QString::fromLatin1(item);
+        fixture.fileWithContents(root + "/README", "This directory is maintained by the pre-commit project.\n");
+        fixture.fileWithContents(root + "/.lock", "");
+        fixture.fileWithContents(root + "/db.db", item == std::string_view("pre-commit")
+                                                      ? database
+                                                      : std::string("SQLite format 3\0", 16) + std::string(84, '\x01'));
+        fixture.fileWithContents(root + "/repoy5x1gc4p/.pre-commit-hooks.yaml", "- id: no-tabs\n  entry: check-tabs.sh\n");
+        fixture.fileWithContents(root + "/repoy5x1gc4p/check-tabs.sh", "#!/bin/sh\n! grep -P \"\\t\" \"$@\"\n");
+        fixture.fileWithContents(root + "/repoy5x1gc4p/.github/workflows/ci.yml", "on: push\n");
+        fixture.fileWithContents(root + "/repoy5x1gc4p/py_env-python3/bin/activate", "deactivate () {\n    unset VIRTUAL_ENV\n}\n");
+    }
+    const UserDataJudge::Measured installed =
+        UserDataJudge::measure(fixture.url("pre-commit"), {}, installedWriters(InstalledWriters::all()));
+    EXPECT_EQ(installed.note, std::nullopt);
+    EXPECT_EQ(installed.rebuiltNote, rebuiltNote + QStringLiteral("\nFound in pre-commit: rebuilt by the hook manager pre-commit."));
+    EXPECT_TRUE(UserDataJudge::measure(fixture.url("pre-commit"), {}, {}).note.has_value()) << "without pre-commit";
+    EXPECT_TRUE(UserDataJudge::measure(fixture.url("other-store"), {}, installedWriters(InstalledWriters::all())).note.has_value())
+        << "a database of other tables";
+}
