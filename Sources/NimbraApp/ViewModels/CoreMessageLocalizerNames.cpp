@@ -57,6 +57,7 @@ constexpr ItemNameRow writerKinds[] = {
     {"the font library ", "thư viện phông chữ "},
     {"the network library ", "thư viện mạng "},
     {"the desktop's thumbnailers", "các trình tạo ảnh thu nhỏ của máy"},
+    {"the compiler cache ", "bộ nhớ đệm biên dịch "},
     {"the compiler ", "trình biên dịch "},
     {"the hook manager ", "trình quản lý hook "},
     {"the plotting library ", "thư viện vẽ đồ thị "},

@@ -28,6 +28,8 @@ constexpr WriterRow writerRows[] = {
     {Writer::neovim, "the editor Neovim", {"neovim"}, {}},
     {Writer::openbox, "the window manager Openbox", {"openbox"}, {}},
     {Writer::pip, "the package manager pip", {"python3-pip"}, {}},
+    {Writer::fontconfig, "the font library Fontconfig", {"fontconfig", "libfontconfig1"}, {}},
+    {Writer::ccache, "the compiler cache ccache", {"ccache"}, {}},
 };
 static_assert(std::size(writerRows) == InstalledWriters::writerCount);
 

@@ -28,8 +28,10 @@ enum class Writer : unsigned char {
     neovim,
     openbox,
     pip,
+    fontconfig,
+    ccache,
 };
-inline constexpr std::size_t writerCount = 11;
+inline constexpr std::size_t writerCount = 13;
 using Set = std::bitset<writerCount>;
 
 [[nodiscard]] inline bool has(const Set& set, Writer writer)

@@ -186,6 +186,30 @@ bool isPipSelfCheck(const File& file)
         && file.head.find("\"last_check\"") != std::string_view::npos;
 }
 
+// The cache directory standard's tag, as the program that made the folder writes it ("# This file is
+// a cache directory tag created by fontconfig."); none for another writer or another file.
+std::optional<Writer> cacheTagWriter(const File& file)
+{
+    constexpr std::string_view signature = "Signature: 8a477f597d28d172789f06886806bc55\n";
+    constexpr std::string_view creator = "# This file is a cache directory tag created by ";
+    if (file.name != "CACHEDIR.TAG" || !file.head.starts_with(signature)
+        || !file.head.substr(signature.size()).starts_with(creator))
+        return std::nullopt;
+    const std::string_view by = firstLine(file.head.substr(signature.size() + creator.size()));
+    if (by == "fontconfig.")
+        return Writer::fontconfig;
+    if (by == "ccache.")
+        return Writer::ccache;
+    return std::nullopt;
+}
+
+bool isCcacheCounters(const File& file)
+{
+    const std::string_view folder = nameFromEnd(file.folder, 0);
+    return file.name == "stats" && folder.size() == 1 && isLowerHex(folder, 1)
+        && everyLine(file, [](std::string_view line) { return line.size() <= 20 && allOf(line, isDigit); });
+}
+
 } // namespace
 } // namespace TextWriters
 
@@ -211,5 +235,7 @@ std::optional<InstalledWriters::Writer> TextWriters::formatOf(const File& file)
         return Writer::openbox;
     if (isPipSelfCheck(file))
         return Writer::pip;
-    return std::nullopt;
+    if (isCcacheCounters(file))
+        return Writer::ccache;
+    return cacheTagWriter(file);
 }

@@ -25,6 +25,8 @@
 //   Neovim                 nvim/log: lines of a level, a time and the process
 //   Openbox                openbox/openbox.log: lines of Openbox's own messages
 //   pip                    selfcheck/<64 hex>.json: the time of its last check for a new version
+//   Fontconfig, ccache     CACHEDIR.TAG: the tag of the cache directory standard, naming them
+//   ccache                 stats: its counters, a number a line, in the folders of one hex digit
 namespace TextWriters {
 
 // A text file the walk found: the folder holding it (a path, as the walk names it), its name, and

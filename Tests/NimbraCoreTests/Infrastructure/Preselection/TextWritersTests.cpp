@@ -73,6 +73,15 @@ std::vector<WriterRow> writerRows()
         {"openbox",
          {{"openbox.log", "Openbox-Message: Unable to find a valid menu file \"/var/lib/openbox/debian-menu.xml\"\n"}},
          "the window manager Openbox"},
+        {"fontconfig",
+         {{"CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag created by "
+                           "fontconfig.\n# For information about cache directory tags, see:\n#\thttp://www.brynosaurus.com/cachedir/\n"}},
+         "the font library Fontconfig"},
+        {"ccache",
+         {{"f/stats", "0\n0\n0\n0\n1\n"},
+          {"f/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag created by "
+                             "ccache.\n"}},
+         "the compiler cache ccache"},
         {"pip", {{"selfcheck/" + hex64('c') + ".json", "{\"key\":\"/usr\",\"last_check\":\"2026-12-17T11:57:40Z\",\"pypi_version\":\"23.0.1\"}"}},
          "the package manager pip"},
     };
@@ -154,6 +163,8 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
     } nearMisses[] = {
         {"go-misplaced", {{"33/44" + hex64('d').substr(2) + "-d", goSources}}}, // not in its first byte's folder
         {"go-readme", {{"README", "This directory holds my own notes about the Go build.\n"}}},
+        {"tagged-by-another", {{"CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory "
+                                                "tag created by my-backup-script.\n# PIN 8812\n"}}},
         {"dmenu-typed", {{"dmenu_run", "firefox\nssh -p 2222 admin@db.internal\n"}}},
         {"mc-other", {{"Tree", "Midnight Commander notes: buy milk\n"}}},
         {"nvim-other", {{"log", "WARN  my own reminder\n"}}},
