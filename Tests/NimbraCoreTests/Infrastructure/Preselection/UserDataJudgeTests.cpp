@@ -932,3 +932,28 @@ TEST(UserDataJudge, ASettingsPatternMeetsTheFilesItMatches)
               QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing."));
     EXPECT_EQ(UserDataJudge::measure(fixture.url("editor")).note, std::nullopt) << "without the settings, nothing tells";
 }
+
+// A note says what is so: the input method's learnt words in ibus's cache are what make it the
+// user's, never the version file beside them; a list of the programs on the search path and a
+// build cache's list of sources are no typed history, whether or not their writer is installed.
+TEST(UserDataJudge, NotesSayWhatIsSo)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("ibus/libpinyin/user.conf", "binary format version:5\nmodel data version:8\nlambda parameter:0.588792\n");
+    fixture.fileWithContents("ibus/libpinyin/user_bigram.db", std::string("\0\x05\x16\x62", 4) + std::string(60, '\x01'));
+    fixture.fileWithContents("ibus/libpinyin/user_phrase_index.bin", std::string("\0\x01\x02", 3));
+    fixture.fileWithContents("dmenu_run", "apt\nbash\ngit\nls\nmake\nssh\nsudo\n");
+    fixture.fileWithContents("gocache/04/04" + QString::fromStdString(std::string(62, 'b')) + "-d",
+                             "./deflate.go\n./deflatefast.go\n./inflate.go\n");
+    EXPECT_EQ(judgeFullNoteOfFolder(fixture, "ibus", {}),
+              QStringLiteral("Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.\n"
+                             "Found in ibus/libpinyin/user_bigram.db: its name says so."));
+    PreselectionEvidence nothingInstalled = judgeUserEvidence();
+    nothingInstalled.installedWriters.reset();
+    for (const char* item : {"dmenu_run", "gocache"}) {
+        EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url(QString::fromLatin1(item)), {}, nothingInstalled).note),
+                  unvouchedNote)
+            << item;
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(QString::fromLatin1(item)), {}, judgeUserEvidence()).note, std::nullopt) << item;
+    }
+}
