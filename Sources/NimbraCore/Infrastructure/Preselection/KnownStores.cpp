@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
@@ -60,21 +61,7 @@ bool isHexName(std::string_view name, std::size_t length, bool upper)
            });
 }
 
-// The n-th name of the path counted from its end (0: its own), or empty.
-std::string_view nameFromEnd(std::string_view path, int n)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    for (;; --n) {
-        const std::size_t slash = path.rfind('/');
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (n == 0)
-            return name;
-        if (slash == std::string_view::npos || slash == 0)
-            return {};
-        path = path.substr(0, slash);
-    }
-}
+using FolderNames::nameFromEnd;
 
 // The number a name such as "Version 17" or "data8" ends with, after `prefix`.
 std::optional<unsigned> numberAfter(std::string_view name, std::string_view prefix)

@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/TextWriters.h"
 
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -29,21 +31,7 @@ bool isIdentifier(std::string_view text)
         && !isDigit(text[0]);
 }
 
-// The n-th name of the path counted from its end (0: its own), or empty.
-std::string_view nameFromEnd(std::string_view path, int n)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    for (;; --n) {
-        const std::size_t slash = path.rfind('/');
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (n == 0)
-            return name;
-        if (slash == std::string_view::npos || slash == 0)
-            return {};
-        path = path.substr(0, slash);
-    }
-}
+using FolderNames::nameFromEnd;
 
 // Calls `each` with every whole line of the head (the last one left out where the file goes on
 // past it), until it answers false; false when a line was refused or there was none.

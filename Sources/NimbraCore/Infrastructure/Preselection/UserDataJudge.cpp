@@ -22,6 +22,7 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -94,12 +95,16 @@ constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a
 // packed, and bytes that only happen to be valid UTF-8 are a program's binary record.
 bool isWrittenText(std::string_view head)
 {
-    return std::none_of(head.begin(), head.end(), [](char c) {
+    // The control bytes text may hold, as bits: bell, backspace, tab, line feed, vertical tab, form
+    // feed, carriage return, escape.
+    constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
+        | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
+    bool written = true;
+    for (const char c : head) {
         const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v'
-                && byte != '\b' && byte != '\a' && byte != 0x1b)
-            || byte == 0x7f;
-    });
+        written &= (byte >= 0x20 || ((allowed >> byte) & 1u) != 0) && byte != 0x7f;
+    }
+    return written;
 }
 
 // How much of a line a note shows.
@@ -218,6 +223,21 @@ std::string_view folderAbove(std::string_view folder, int levels)
         folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash == 0 ? 1 : slash);
     }
     return folder;
+}
+
+// Whether the pieces, one after the other, come before `text` in byte order, as the path they make
+// would.
+bool piecesComeBefore(std::initializer_list<std::string_view> pieces, std::string_view text)
+{
+    for (const std::string_view piece : pieces) {
+        const std::size_t common = std::min(piece.size(), text.size());
+        if (const int order = piece.substr(0, common).compare(text.substr(0, common)); order != 0)
+            return order < 0;
+        if (piece.size() > text.size())
+            return false;
+        text.remove_prefix(common);
+    }
+    return !text.empty();
 }
 
 std::string_view lastName(std::string_view path)
@@ -604,7 +624,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     }
     // No writer vouched for this text (judgedByFormat): whatever it says, it may be the user's.
     if (text && textRule_ == TextRule::writerVouches)
-        add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
+        addUnvouchedText(folder, name);
     if (anyFlagged_.load(std::memory_order_relaxed))
         confirmFolders(folder, ~0u);
 }
@@ -643,6 +663,24 @@ void UserDataJudge::Judgement::add(unsigned held, Finding finding)
         if (weight > slotWeight || (weight == slotWeight && finding.path < slot->path))
             slot = finding;
     }
+}
+
+void UserDataJudge::Judgement::addUnvouchedText(std::string_view folder, std::string_view name)
+{
+    // Most files of a cache of text are such text: the path is made only for one that comes before
+    // the one the note names so far.
+    held_.fetch_or(unvouchedText, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(mutex_);
+        const auto& slot = findings_[std::size_t(std::countr_zero(unsigned(unvouchedText)))];
+        const std::string_view item = std::string_view(root_).substr(nameStart_);
+        const bool before = folder.size() < root_.size()
+            ? piecesComeBefore({name}, slot ? slot->path : std::string_view())
+            : piecesComeBefore({item, folder.substr(root_.size()), "/", name}, slot ? slot->path : std::string_view());
+        if (slot && !before)
+            return;
+    }
+    add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
 }
 
 std::string UserDataJudge::Judgement::shownPath(std::string_view folder, std::string_view name) const
@@ -697,7 +735,7 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::stri
     // A writer's own format tells what the file is (a build cache's list of sources is no one's
     // typing), but only the installed writer makes it again.
     if (textRule_ == TextRule::writerVouches)
-        add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
+        addUnvouchedText(folder, name);
     return textRule_ == TextRule::writerVouches;
 }
 

@@ -156,6 +156,8 @@ private:
     void judgeHead(std::string_view folder, std::string_view name, unsigned byName, const UserDataNames::FileNaming& naming,
                    bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
+    // A text file no writer vouches for lies there.
+    void addUnvouchedText(std::string_view folder, std::string_view name);
     // A file that can hold someone's work lies in `folder`: the folders above it whose names warned
     // of what `counted` holds count now.
     void confirmFolders(std::string_view folder, unsigned counted);
