@@ -261,12 +261,16 @@ bool isPreCommitClone(std::string_view name)
 // counting the folder itself as 0; none outside a clone.
 std::optional<int> levelsToPreCommitClone(std::string_view folder)
 {
-    for (int level = 0; level < 32; ++level) {
-        const std::string_view name = nameFromEnd(folder, level);
-        if (name.empty())
-            return std::nullopt;
-        if (isPreCommitClone(name))
+    // One pass from the end, name by name.
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    for (int level = 0; level < 32 && !folder.empty(); ++level) {
+        const std::size_t slash = folder.rfind('/');
+        if (isPreCommitClone(slash == std::string_view::npos ? folder : folder.substr(slash + 1)))
             return level;
+        if (slash == std::string_view::npos)
+            break;
+        folder = folder.substr(0, slash);
     }
     return std::nullopt;
 }

@@ -276,11 +276,13 @@ std::optional<Record> textRecordOf(std::string_view head, bool truncated)
         return terminalSession;
     if (isDigit(head.front()) && isCountedHistory(head, truncated))
         return countedHistory;
-    if (contains(head, "# ")) {
+    // prompt_toolkit's histories open with a blank line before their first stamp.
+    if (head.starts_with("# ") || head.starts_with("\n# ")) {
         if (std::optional<Record> stamped = stampedHistoryOf(head, truncated))
             return stamped;
     }
-    if (contains(head, "@") && holdsPromptsAndCommands(head, truncated))
+    // A terminal's log shows a prompt from its first lines on.
+    if (contains(head.substr(0, 512), "@") && holdsPromptsAndCommands(head, truncated))
         return terminalLog;
     return std::nullopt;
 }

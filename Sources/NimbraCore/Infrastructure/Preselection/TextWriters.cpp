@@ -15,7 +15,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool allOf(std::string_view text, const std::function<bool(char)>& accepts)
+template <typename Accepts>
+bool allOf(std::string_view text, Accepts accepts)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), accepts);
 }
@@ -86,9 +87,9 @@ bool isGoBuildCacheFile(const File& file)
 bool isZshCompletionDump(const File& file)
 {
     // "#files: 990\tversion: 5.9"
-    const std::string_view line = firstLine(file.head);
-    if (!line.starts_with("#files: "))
+    if (!file.head.starts_with("#files: "))
         return false;
+    const std::string_view line = firstLine(file.head);
     const std::size_t tab = line.find('\t');
     return tab != std::string_view::npos && allOf(line.substr(8, tab - 8), isDigit)
         && line.substr(tab + 1).starts_with("version: ");
@@ -98,11 +99,9 @@ bool isZshCompletionCache(const File& file)
 {
     // What _store_cache writes: the variable, named as the file, set to the words of a here-document
     // ("_deb_packages_cache_avail=( ${(Q)"${(z)$(<<\EO:_deb_packages_cache_avail"), or to a quoted list.
-    const std::string_view line = firstLine(file.head);
-    const std::size_t equals = line.find("=( ");
-    if (equals == std::string_view::npos || !isIdentifier(line.substr(0, equals)) || line.substr(0, equals) != file.name)
+    if (!file.head.starts_with(file.name) || !file.head.substr(file.name.size()).starts_with("=( ") || !isIdentifier(file.name))
         return false;
-    const std::string_view rest = line.substr(equals + 3);
+    const std::string_view rest = firstLine(file.head).substr(file.name.size() + 3);
     return rest == std::string("${(Q)\"${(z)$(<<\\EO:").append(file.name) || rest.starts_with('\'');
 }
 
@@ -133,6 +132,8 @@ bool isNodeGypHeaders(const File& file)
     };
     if (file.name == "installVersion")
         return isVersion(nameFromEnd(file.folder, 0)) && nameFromEnd(file.folder, 1) == "node-gyp" && isNumberLine(file.head);
+    if (!file.name.ends_with(".h") && !file.name.ends_with(".gypi"))
+        return false;
     const std::size_t at = file.folder.find("/node-gyp/");
     if (at == std::string_view::npos)
         return false;
@@ -169,7 +170,7 @@ bool isOpenboxLog(const File& file)
 
 bool isPipSelfCheck(const File& file)
 {
-    return nameFromEnd(file.folder, 0) == "selfcheck" && file.name.size() == 69 && file.name.ends_with(".json")
+    return file.name.size() == 69 && file.name.ends_with(".json") && nameFromEnd(file.folder, 0) == "selfcheck"
         && isLowerHex(file.name.substr(0, 64), 64) && file.head.starts_with("{\"key\"")
         && file.head.find("\"last_check\"") != std::string_view::npos;
 }
@@ -193,8 +194,10 @@ std::optional<Writer> cacheTagWriter(const File& file)
 
 bool isCcacheCounters(const File& file)
 {
+    if (file.name != "stats")
+        return false;
     const std::string_view folder = nameFromEnd(file.folder, 0);
-    return file.name == "stats" && folder.size() == 1 && isLowerHex(folder, 1)
+    return folder.size() == 1 && isLowerHex(folder, 1)
         && everyLine(file, [](std::string_view line) { return line.size() <= 20 && allOf(line, isDigit); });
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,21 +91,30 @@ constexpr const char* findingLines[] = {
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
 
-// Text as a person or a program writes it, as the file holds it: no control byte but the blanks,
-// line ends, a terminal's escapes and bells. What a gzip stream inflates to is data a program
-// packed, and bytes that only happen to be valid UTF-8 are a program's binary record.
+// Text as a person or a program writes it, as the file holds it: its beginning holds no control
+// byte but the blanks, line ends, a terminal's escapes and bells. What a gzip stream inflates to is
+// data a program packed, and bytes that only happen to be valid UTF-8 are a program's binary
+// record, whose header (its first bytes) shows what text does not.
 bool isWrittenText(std::string_view head)
 {
-    // The control bytes text may hold, as bits: bell, backspace, tab, line feed, vertical tab, form
-    // feed, carriage return, escape.
     constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
         | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
-    bool written = true;
-    for (const char c : head) {
-        const auto byte = static_cast<unsigned char>(c);
-        written &= (byte >= 0x20 || ((allowed >> byte) & 1u) != 0) && byte != 0x7f;
+    const std::string_view start = head.substr(0, FileHead::magicBytes);
+    // Eight bytes at a time, each looked at alone only where one of them may be a control byte.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= start.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, start.data() + at, 8);
+        const std::uint64_t deletes = word ^ (0x7f * ones);
+        if ((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            break;
     }
-    return written;
+    return std::none_of(start.begin() + std::ptrdiff_t(at), start.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
+    });
 }
 
 // How much of a line a note shows.
