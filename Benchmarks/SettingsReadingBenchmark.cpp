@@ -20,13 +20,13 @@
 // Goal (Release build, quiet machine): every reading within 1 s and 50 MB more than the empty home;
 // Debian's never cut short.
 #include "BenchmarkCache.h"
+#include "BenchmarkInput.h"
 #include "BenchmarkSize.h"
 #include "ChildPeakMemory.h"
 
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcessEnvironment>
 
 #include <benchmark/benchmark.h>
@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -168,34 +169,45 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
     }
 }
 
+// Vim's own runtime, from the first of its folders this machine has; vim-runtime installs it.
+std::filesystem::path vimRuntime()
+{
+    for (const char* runtime : {"/usr/share/vim/vim90", "/usr/share/vim/vim91"}) {
+        if (std::filesystem::is_directory(runtime))
+            return runtime;
+    }
+    return "/usr/share/vim/vim90";
+}
+
 std::string pluginTreeHome()
 {
-    return readingHome("plugin-tree", [](const std::string& home) {
-        for (const char* runtime : {"/usr/share/vim/vim90", "/usr/share/vim/vim91", "/usr/share/nvim/runtime"}) {
-            if (std::filesystem::is_directory(runtime)) {
-                copyTree(runtime, std::filesystem::path(home) / ".vim/pack/copied/start/runtime", BenchmarkSize::either(100000, 50));
-                break;
-            }
-        }
+    const std::filesystem::path runtime = vimRuntime();
+    BenchmarkInput::requireFile(runtime / "filetype.vim", "vim-runtime");
+    BenchmarkInput::requireFolderOfFiles(runtime / "syntax", "vim-runtime");
+    return readingHome("plugin-tree", [&](const std::string& home) {
+        copyTree(runtime, std::filesystem::path(home) / ".vim/pack/copied/start/runtime", BenchmarkSize::either(100000, 50));
         writeReadingFile(home, ".vim/pack/copied/start/undo/plugin/undo.vim", "set undodir=~/.cache/vim/undo\n");
     });
 }
 
+const std::string skelBashrcPath = "/etc/skel/.bashrc";
+const std::string completionScript = "/usr/share/bash-completion/bash_completion";
+
+// Debian's default ~/.bashrc, which reads bash-completion's script in: both are the case's input.
 std::string skelBashrc()
 {
-    QFile skel(QStringLiteral("/etc/skel/.bashrc"));
-    if (skel.open(QIODevice::ReadOnly))
-        return skel.readAll().toStdString();
-    // Its lines that read other files in, where a machine has none.
-    return "if [ -f ~/.bash_aliases ]; then\n    . ~/.bash_aliases\nfi\nif ! shopt -oq posix; then\n"
-           "  if [ -f /usr/share/bash-completion/bash_completion ]; then\n    . /usr/share/bash-completion/bash_completion\n"
-           "  elif [ -f /etc/bash_completion ]; then\n    . /etc/bash_completion\n  fi\nfi\n";
+    BenchmarkInput::requireFile(skelBashrcPath, "bash");
+    BenchmarkInput::requireFile(completionScript, "bash-completion");
+    std::ifstream skel(skelBashrcPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(skel), std::istreambuf_iterator<char>());
 }
 
 std::string debianBashrcHome()
 {
-    return readingHome("debian-bashrc", [](const std::string& home) {
-        writeReadingFile(home, ".bashrc", skelBashrc());
+    // Checked on every run, not only when the home is made: the reading follows the script in /usr.
+    const std::string bashrc = skelBashrc();
+    return readingHome("debian-bashrc", [&](const std::string& home) {
+        writeReadingFile(home, ".bashrc", bashrc);
         writeReadingFile(home, ".profile", "if [ -n \"$BASH_VERSION\" ]; then\n    if [ -f \"$HOME/.bashrc\" ]; then\n"
                                            "\t. \"$HOME/.bashrc\"\n    fi\nfi\n");
     });
@@ -205,18 +217,16 @@ std::string debianBashrcHome()
 // script reads its completions in through functions whose file names it cannot tell.
 std::string debianCompletionHome()
 {
-    return readingHome("debian-completion", [](const std::string& home) {
-        const std::filesystem::path completion = "/usr/share/bash-completion";
+    std::string bashrc = skelBashrc();
+    const std::filesystem::path completion = "/usr/share/bash-completion";
+    BenchmarkInput::requireFolderOfFiles(completion / "completions", "bash-completion");
+    return readingHome("debian-completion", [&](const std::string& home) {
         const std::filesystem::path copy = std::filesystem::path(home) / ".local/share/bash-completion";
-        if (std::filesystem::is_directory(completion)) {
-            std::filesystem::create_directories(copy);
-            std::filesystem::copy_file(completion / "bash_completion", copy / "bash_completion");
-            copyTree(completion / "completions", copy / "completions", BenchmarkSize::either(100000, 5));
-        }
-        std::string bashrc = skelBashrc();
-        const std::string system = "/usr/share/bash-completion/bash_completion";
-        for (std::size_t at = bashrc.find(system); at != std::string::npos; at = bashrc.find(system, at))
-            bashrc.replace(at, system.size(), "$HOME/.local/share/bash-completion/bash_completion");
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(completionScript, copy / "bash_completion");
+        copyTree(completion / "completions", copy / "completions", BenchmarkSize::either(100000, 5));
+        for (std::size_t at = bashrc.find(completionScript); at != std::string::npos; at = bashrc.find(completionScript, at))
+            bashrc.replace(at, completionScript.size(), "$HOME/.local/share/bash-completion/bash_completion");
         writeReadingFile(home, ".bashrc", bashrc);
     });
 }
@@ -230,7 +240,9 @@ using HomeMaker = std::string (*)();
 
 void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort)
 {
-    const std::string home = make();
+    std::string home;
+    if (!BenchmarkInput::prepare(state, [&] { home = make(); }))
+        return;
     const std::string empty = BenchmarkCache::folder() + "/settings-reading/empty";
     std::filesystem::create_directories(empty);
     bool cutShort = false;
@@ -275,5 +287,5 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkInput::exitStatus();
 }

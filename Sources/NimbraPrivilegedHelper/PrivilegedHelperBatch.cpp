@@ -218,7 +218,7 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
         return refuseAlongside(line, alongside_, dependenciesOf("deb"), *refusal);
     if (!alongside_.empty())
         return removeDebianAlongside(line, alongside_, dependenciesOf("deb"));
-    if (auto refusal = launcherRefusal(package, line.fields[2])) {
+    if (auto refusal = applicationLauncherRefusal(package, line.fields[2])) {
         // A package removed since it was chosen takes its launcher along.
         if (*refusal == PrivilegedLauncherCheck::refusal(PrivilegedLauncherCheck::Verdict::missing) && isGone(package))
             return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);

@@ -35,19 +35,30 @@
 // own launcher line is and each a launcher the user side makes part of the application (the
 // application's package is the one that installs it, or one built from the same source named
 // after the program it runs or its id: LauncherApplicationPackage), those that hold the program its
-// launchers start, and those apt removes along with them. A package holding the program goes only while the program is one a launcher of
+// launchers start, and those apt removes along with them. A package that installs the launcher of
+// an application the menu shows goes only on a line naming such a launcher; where that launcher is
+// another application's (apt takes it along), it is never asked for by name, and goes only where
+// every application whose launcher it installs is the application or one whose launcher a line of
+// the plan names. A package holding the program goes only while the program is one a launcher of
 // the application starts, as the helper finds it itself (PrivilegedLauncherProgram) from the
 // launcher the line names and those the application's package and its launchers' packages
 // install, leaving out a launcher whose program only runs a file of those packages or is handed a
-// program no package holds; while dpkg records the program as the package's; and while the package
-// installs no launcher of its own (it would be another application's). A simulation of removing the application's
-// package and the packages of its launchers and its program must take every approved package and
-// no other, and install nothing; otherwise nothing is removed and every line says why.
+// program no package holds or a file others can change, and never past a link no package records
+// (Debian's alternatives, the administrator's links: the system chose that program, not the
+// application); while dpkg records the program as the package's; and while the package installs no
+// launcher of its own (it would be another application's). A simulation of removing the
+// application's package and the packages of its launchers and its program must take every
+// approved package and no other, and install nothing; otherwise nothing is removed and every line
+// says why. The application's own line may name a launcher that a package of the base system
+// installs where that launcher stands for the application (vim-common's vim.desktop of vim): the
+// application's package goes, and that package and its launcher stay.
 //
 // Before anything is done, a manifest whose package lines (REMOVE_PACKAGE, REMOVE_WITH,
-// REMOVE_PROGRAM) name a package of the base system, whose launcher's package installs another
-// application's launcher, or whose program's package is not as above, is refused whole: a plan the
-// user side writes never names one, and apt would take most of them without a word.
+// REMOVE_PROGRAM, REMOVE_DEPENDENCY) name a package of the base system, that approves a package of
+// launchers without naming them, one of another application's launcher that apt's remove does not
+// take along or that installs the launcher of an application the plan does not name, or a
+// program's package that is not as above, is refused whole: a plan the user side writes never
+// names one, and apt would take most of them without a word.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
@@ -62,9 +73,16 @@ public:
     static constexpr const char* anotherApplicationsMessage =
         "The program is another application's: its package installs launchers of its own.";
     static constexpr const char* unknownLaunchersMessage = "Cannot tell whether the package installs launchers of its own.";
-    // A package approved for the launcher it installs, where that launcher is not the application's.
+    // A package approved for the launcher it installs, where that launcher is another application's
+    // that removing the application does not take along.
     static constexpr const char* otherApplicationsLauncherMessage =
         "Its launcher belongs to another application, not to the one being uninstalled.";
+    // A package approved without a launcher that installs one.
+    static constexpr const char* launcherNotNamedMessage =
+        "It installs the launcher of an application, so it goes only on a line that names that launcher.";
+    // A package of another application's launcher that also installs one of an application the plan does not name.
+    static constexpr const char* unnamedApplicationMessage =
+        "It installs the launcher of an application that the plan does not name as going too.";
     static constexpr const char* unknownApplicationMessage = "Cannot tell which application its launcher belongs to.";
     static constexpr const char* baseSystemMessage =
         "It belongs to the base system (essential, required, important or protected), which is never removed.";
@@ -107,16 +125,39 @@ private:
     // naming it; none when each may.
     [[nodiscard]] std::optional<std::string> packagesRefusal(const PrivilegedUninstallManifest& manifest) const;
     [[nodiscard]] std::optional<std::string> baseSystemRefusal(const PrivilegedUninstallManifest& manifest) const;
-    // Why a package approved for the launcher it installs may not go with the application of a
-    // REMOVE_PACKAGE line (otherApplicationRefusal), naming it; none when each may, and for a
-    // package gone already or one that does not install its launcher (its application's lines
-    // answer for it).
+    // Why a package approved to go with the application of a REMOVE_PACKAGE line may not go for
+    // the launchers it installs (launcherLineRefusal, unnamedLauncherRefusal), naming it; none when
+    // each may, and for a package gone already or one that does not install the launcher its line
+    // names (its application's lines answer for it).
     [[nodiscard]] std::optional<std::string> launchersRefusal(const PrivilegedUninstallManifest& manifest) const;
-    // Why the launcher the package installs is not one of the application's (the package the
-    // REMOVE_PACKAGE line names): as the user side makes an application of launchers
-    // (LauncherApplicationPackage), read from dpkg's status and the launcher as root keeps it.
-    [[nodiscard]] std::optional<std::string> otherApplicationRefusal(const std::string& application, const Alongside& package,
-                                                                     const std::optional<std::vector<DpkgPackage>>& status) const;
+    // The package whose application a launcher the lister installs (a system path) is, as the user
+    // side makes an application of launchers (LauncherApplicationPackage), read from dpkg's status
+    // and the launcher as root keeps it; none when that cannot be told.
+    [[nodiscard]] std::optional<DpkgPackage> launcherApplication(const std::string& lister, const std::string& launcher,
+                                                                 const std::optional<std::vector<DpkgPackage>>& status) const;
+    // Why a package approved for the launcher its line names may not go with the application (the
+    // package the REMOVE_PACKAGE line names): where that launcher is the application's, never;
+    // where it is another application's (`another` is then set, and the package goes only as apt
+    // takes it along), unless every launcher of an application that the package installs is of
+    // the application or of one whose launcher a line of the plan names, which the plan then
+    // uninstalls too. Also why when it cannot be told.
+    [[nodiscard]] std::optional<std::string> launcherLineRefusal(const std::string& application, const Alongside& package,
+                                                                 const std::vector<Alongside>& alongside,
+                                                                 const std::optional<std::vector<DpkgPackage>>& status,
+                                                                 bool& another) const;
+    // Why the packages of other applications' launchers (`others`) may not go with the packages
+    // asked for: apt's remove of those would not take each along (otherApplicationsLauncherMessage),
+    // or apt could not tell; naming the package.
+    [[nodiscard]] std::optional<std::string> notTakenAlongRefusal(const std::vector<std::string>& asked,
+                                                                  const std::vector<std::string>& others,
+                                                                  const std::optional<std::vector<DpkgPackage>>& status) const;
+    // Why a package approved without a launcher (PrivilegedUninstallManifest::noLauncher) may not
+    // go: it installs a launcher of an application, or that cannot be told.
+    [[nodiscard]] std::optional<std::string> unnamedLauncherRefusal(const std::string& package) const;
+    // The launchers of applications the menu shows (Type=Application, neither NoDisplay nor
+    // Hidden) that dpkg records for the package, as the system names them; none when dpkg cannot
+    // tell or one of them cannot be read as root keeps it.
+    [[nodiscard]] std::optional<std::vector<std::string>> shownLaunchersOf(const std::string& package) const;
     // Whether a package is approved for the launcher it installs.
     [[nodiscard]] static bool approvesLauncherPackage(const std::vector<Alongside>& alongside);
     // dpkg's status as dpkg keeps it below the system root; none when it cannot be read.
@@ -128,18 +169,26 @@ private:
     void removeDebianPackage(const Line& line);
     void removeSnap(const Line& line);
     [[nodiscard]] std::optional<std::string> launcherRefusal(const std::string& package, const std::string& launcher) const;
+    // launcherRefusal of the application's own line, which also passes a launcher that a package of
+    // the base system installs where that launcher comes out as the application's (launcherApplication):
+    // vim-common's vim.desktop names vim, which goes while vim-common and its launcher stay.
+    [[nodiscard]] std::optional<std::string> applicationLauncherRefusal(const std::string& package, const std::string& launcher) const;
     // Why the package is not asked for as the holder of the program for the application of the
     // line: the path is not below the system root, no launcher of the application starts it, dpkg
     // does not record it as the package's, or the package installs launchers of its own.
     [[nodiscard]] std::optional<std::string> programRefusal(const Line& line, const std::vector<Alongside>& alongside,
                                                             const std::string& package, const std::string& program) const;
-    // The programs (each path of PrivilegedLauncherProgram::Found::chain) the application's
-    // launchers start, but for a launcher whose program runs a file of the application's own
-    // packages (an engine, a runner) or is handed a program no package holds (which is then the
-    // application's program), or one handed anything it cannot tell of.
+    // The programs the application's launchers start: each path of PrivilegedLauncherProgram::
+    // Found::chain up to the first one no package records (isRecordedByAPackage), but for a
+    // launcher whose program runs a file of the application's own packages (an engine, a runner)
+    // or is handed a program no package holds (which is then the application's program), or one
+    // handed anything it cannot tell of.
     [[nodiscard]] std::set<std::string> startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const;
     [[nodiscard]] bool startsAnotherProgram(const PrivilegedLauncherProgram::Found& found,
                                             const std::vector<std::string>& ownPackages) const;
+    // Whether dpkg records the path (as the system names it) as a package's: a program's chain is
+    // followed past it only then.
+    [[nodiscard]] bool isRecordedByAPackage(const std::string& systemPath) const;
     // The launchers dpkg records for the package in the packages' launcher folders, as the system
     // names them; none when dpkg cannot tell.
     [[nodiscard]] std::optional<std::vector<std::string>> launchersListedBy(const std::string& package) const;

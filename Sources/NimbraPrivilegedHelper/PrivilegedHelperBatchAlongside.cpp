@@ -3,16 +3,10 @@
 // with them.
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
-#include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
-#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
-#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
-#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Models/Applications/ExclusivePackage.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
-
-#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -38,106 +32,7 @@ bool namesLauncher(const std::string& launcher)
     return launcher != Manifest::noLauncher;
 }
 
-// The desktop-file id the menu gives a launcher in a folder of the packages' launchers (a system
-// path): its folders below that folder and its name joined by "-", without ".desktop".
-std::optional<QString> desktopFileID(const std::string& systemPath)
-{
-    constexpr std::string_view suffix = ".desktop";
-    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(systemPath));
-    for (const char* folder : AdministratorPlaces::packageLauncherFolders) {
-        const std::vector<std::string> base = SafetyBlocklistRules::pathPieces(FileURL::fromNative(std::string("/") + folder));
-        if (pieces.size() <= base.size() || !std::equal(base.begin(), base.end(), pieces.begin()))
-            continue;
-        std::string id;
-        for (auto piece = pieces.begin() + std::ptrdiff_t(base.size()); piece != pieces.end(); ++piece)
-            id += (id.empty() ? "" : "-") + *piece;
-        if (!id.ends_with(suffix) || id.size() == suffix.size())
-            return std::nullopt;
-        id.resize(id.size() - suffix.size());
-        return QString::fromStdString(id);
-    }
-    return std::nullopt;
-}
-
-// Whether the record is the package a plan names: "foo", or with its architecture ("foo:i386",
-// "libfoo:amd64" as dpkg names a package installable for several architectures at once).
-bool isPackageNamed(const DpkgPackage& record, const std::string& package)
-{
-    const std::size_t colon = package.find(':');
-    if (record.name.toStdString() != package.substr(0, colon))
-        return false;
-    return colon == std::string::npos || record.architecture.toStdString() == package.substr(colon + 1);
-}
-
-// The installed record of the package as apt names it: without an architecture, the system's own
-// or one for every architecture.
-std::optional<DpkgPackage> installedRecord(const std::vector<DpkgPackage>& status, const std::string& package)
-{
-    const QString native = AptAutoRemoval::nativeArchitectureOf(status);
-    const bool spelledWithArchitecture = package.find(':') != std::string::npos;
-    const auto found = std::find_if(status.begin(), status.end(), [&](const DpkgPackage& record) {
-        const bool architecture = spelledWithArchitecture || record.architecture == native || record.architecture == QLatin1String("all");
-        return record.isInstalled() && architecture && isPackageNamed(record, package);
-    });
-    return found == status.end() ? std::nullopt : std::optional(*found);
-}
-
 } // namespace
-
-bool PrivilegedHelperBatch::approvesLauncherPackage(const std::vector<Alongside>& alongside)
-{
-    return std::any_of(alongside.begin(), alongside.end(),
-                       [](const Alongside& package) { return !package.holdsProgram && namesLauncher(package.launcher); });
-}
-
-// Each launcher a package is approved for must be one of the application's as the user side makes
-// an application of launchers: a forged plan that adds another application's package with its
-// launcher to the application the administrator approved is refused whole.
-std::optional<std::string> PrivilegedHelperBatch::launchersRefusal(const PrivilegedUninstallManifest& manifest) const
-{
-    if (!approvesLauncherPackage(alongside_))
-        return std::nullopt;
-    const auto status = dpkgStatus();
-    for (const Line& line : manifest.lines) {
-        if (line.action != Manifest::Action::removePackage || line.fields[0] != "deb")
-            continue;
-        for (const Alongside& package : alongside_) {
-            if (package.holdsProgram || !namesLauncher(package.launcher) || isGone(package.name)
-                || launcherRefusal(package.name, package.launcher))
-                continue;
-            if (auto refusal = otherApplicationRefusal(line.fields[1], package, status))
-                return Manifest::packageRefusedPrefix + package.name + ": " + *refusal;
-        }
-    }
-    return std::nullopt;
-}
-
-// A launcher whose text or id cannot be read as root keeps it, or a package dpkg's status does not
-// tell, belongs to no application that can be told: the package stays.
-std::optional<std::string> PrivilegedHelperBatch::otherApplicationRefusal(const std::string& application, const Alongside& package,
-                                                                          const std::optional<std::vector<DpkgPackage>>& status) const
-{
-    const auto launcher = remover_.systemPath(package.launcher);
-    const auto id = launcher ? desktopFileID(*launcher) : std::nullopt;
-    const auto entry = launcher ? programs_.entryOf(*launcher) : std::nullopt;
-    const auto lister = status ? installedRecord(*status, package.name) : std::nullopt;
-    if (!id || !entry || !lister)
-        return std::string(unknownApplicationMessage);
-    const auto installedNamed = [&](const QString& name) -> std::optional<DpkgPackage> {
-        const auto found = std::find_if(status->begin(), status->end(),
-                                        [&](const DpkgPackage& record) { return record.isInstalled() && record.name == name; });
-        return found == status->end() ? std::nullopt : std::optional(*found);
-    };
-    if (!isPackageNamed(LauncherApplicationPackage::of(*lister, *entry, *id, installedNamed), application))
-        return std::string(otherApplicationsLauncherMessage);
-    return std::nullopt;
-}
-
-std::optional<std::vector<DpkgPackage>> PrivilegedHelperBatch::dpkgStatus() const
-{
-    QStringList warnings;
-    return DpkgDatabase(environment_.systemRoot).readStatus(warnings);
-}
 
 void PrivilegedHelperBatch::refuseAlongside(const Line& line, const std::vector<Alongside>& alongside,
                                             const std::vector<Dependency>& dependencies, const std::string& reason)
@@ -150,16 +45,20 @@ void PrivilegedHelperBatch::refuseAlongside(const Line& line, const std::vector<
 }
 
 // An application whose own package holds none of its launchers (a metapackage) names one of them
-// all the same: the package approved to go with it that installs it vouches for it.
+// all the same: the package approved to go with it that installs it vouches for it, where that
+// launcher is the application's.
 std::optional<std::string> PrivilegedHelperBatch::alongsideLauncherRefusal(const Line& line,
                                                                            const std::vector<Alongside>& alongside) const
 {
     const std::string& launcher = line.fields[2];
-    auto refusal = launcherRefusal(line.fields[1], launcher);
+    auto refusal = applicationLauncherRefusal(line.fields[1], launcher);
     if (!refusal || *refusal != notOwnerMessage)
         return refusal;
+    const auto status = dpkgStatus();
     const bool vouched = std::any_of(alongside.begin(), alongside.end(), [&](const Alongside& package) {
-        return !package.holdsProgram && package.launcher == launcher && !launcherRefusal(package.name, launcher);
+        bool another = false;
+        return !package.holdsProgram && package.launcher == launcher && !launcherRefusal(package.name, launcher)
+            && !launcherLineRefusal(line.fields[1], package, alongside, status, another) && !another;
     });
     return vouched ? std::nullopt : refusal;
 }
@@ -183,17 +82,19 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         approved.insert(AptSimulation::aptSpelling(other.name, native));
         if (gone.count(other.name))
             continue;
-        if (other.holdsProgram || namesLauncher(other.launcher)) {
-            auto refusal = other.holdsProgram ? programRefusal(line, alongside, other.name, other.launcher)
-                                              : launcherRefusal(other.name, other.launcher);
-            if (!refusal && !other.holdsProgram)
-                refusal = otherApplicationRefusal(package, other, status);
-            if (refusal)
-                return other.name + ": " + *refusal;
-            roots.push_back(other.name);
-        } else {
-            along.push_back(other.name);
-        }
+        // Another application's package is never asked for: it goes only where apt takes it along.
+        bool another = false;
+        std::optional<std::string> refusal;
+        if (other.holdsProgram)
+            refusal = programRefusal(line, alongside, other.name, other.launcher);
+        else if (!namesLauncher(other.launcher))
+            refusal = unnamedLauncherRefusal(other.name);
+        else if (refusal = launcherRefusal(other.name, other.launcher); !refusal)
+            refusal = launcherLineRefusal(package, other, alongside, status, another);
+        if (refusal)
+            return other.name + ": " + *refusal;
+        const bool asked = other.holdsProgram || (namesLauncher(other.launcher) && !another);
+        (asked ? roots : along).push_back(other.name);
     }
     for (const Dependency& dependency : dependencies)
         approved.insert(AptSimulation::aptSpelling(dependency.name, native));

@@ -15,19 +15,14 @@
 
 namespace {
 
-// What the system needs to start, to be administered, or to be a Unix system at all: apt itself
-// guards only the essential and protected ones.
-bool belongsToBaseSystem(const DpkgPackage& package)
-{
-    return package.essential || package.isProtected || package.priority == QLatin1String("required")
-        || package.priority == QLatin1String("important");
-}
-
-// The lines that name a Debian package for apt's run as one of the application's.
-bool namesApplicationPackage(const PrivilegedUninstallManifest::Line& line)
+// The lines that name a Debian package for apt's run: the application's, those approved to go
+// with it and those only it needs.
+bool namesPackageForApt(const PrivilegedUninstallManifest::Line& line)
 {
     using enum PrivilegedUninstallManifest::Action;
-    return (line.action == removePackage || line.action == removeWith || line.action == removeProgram) && line.fields[0] == "deb";
+    return (line.action == removePackage || line.action == removeWith || line.action == removeProgram
+            || line.action == removeDependency)
+        && line.fields[0] == "deb";
 }
 
 bool inPackageLauncherFolder(const std::string& path)
@@ -75,7 +70,7 @@ std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const Privil
 {
     std::vector<std::string> named;
     for (const Line& line : manifest.lines) {
-        const std::string name = namesApplicationPackage(line) ? PrivilegedHelperCommands::withoutArchitecture(line.fields[1]) : std::string();
+        const std::string name = namesPackageForApt(line) ? PrivilegedHelperCommands::withoutArchitecture(line.fields[1]) : std::string();
         if (!name.empty() && std::find(named.begin(), named.end(), name) == named.end())
             named.push_back(name);
     }
@@ -86,7 +81,7 @@ std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const Privil
         return PrivilegedUninstallManifest::packageRefusedPrefix + named.front() + ": " + unknownBaseSystemMessage;
     for (const std::string& name : named) {
         const bool base = std::any_of(packages->begin(), packages->end(), [&](const DpkgPackage& package) {
-            return package.name.toStdString() == name && package.isUnpacked() && belongsToBaseSystem(package);
+            return package.name.toStdString() == name && package.isUnpacked() && package.isBaseSystem();
         });
         if (base)
             return PrivilegedUninstallManifest::packageRefusedPrefix + name + ": " + baseSystemMessage;
@@ -113,15 +108,19 @@ std::optional<std::string> PrivilegedHelperBatch::programRefusal(const Line& lin
 }
 
 // The application's launchers are the one its line names, those named by the packages approved
-// to go with it for their launchers, and every launcher those packages and its own install.
+// to go with it for their launchers of the application, and every launcher those packages and its
+// own install.
 std::set<std::string> PrivilegedHelperBatch::startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const
 {
     std::vector<std::string> ownPackages{line.fields[1]};
     std::vector<std::string> launchers;
     if (const auto launcher = remover_.systemPath(line.fields[2]))
         launchers.push_back(*launcher);
+    const auto status = approvesLauncherPackage(alongside) ? dpkgStatus() : std::nullopt;
     for (const Alongside& package : alongside) {
-        if (package.holdsProgram || package.launcher == PrivilegedUninstallManifest::noLauncher)
+        bool another = false;
+        if (package.holdsProgram || package.launcher == PrivilegedUninstallManifest::noLauncher
+            || launcherLineRefusal(line.fields[1], package, alongside, status, another) || another)
             continue;
         ownPackages.push_back(package.name);
         if (const auto launcher = remover_.systemPath(package.launcher))
@@ -136,10 +135,26 @@ std::set<std::string> PrivilegedHelperBatch::startedPrograms(const Line& line, c
     std::set<std::string> started;
     for (const std::string& launcher : launchers) {
         const auto found = programs_.of(launcher);
-        if (found && !startsAnotherProgram(*found, ownPackages))
-            started.insert(found->chain.begin(), found->chain.end());
+        if (!found || startsAnotherProgram(*found, ownPackages))
+            continue;
+        for (const std::string& path : found->chain) {
+            started.insert(path);
+            if (!isRecordedByAPackage(path))
+                break;
+        }
     }
     return started;
+}
+
+// A path of a program's chain leads on to the next only as a package installed it: a link that no
+// package records (one of Debian's alternatives, which update-alternatives makes, or a link the
+// administrator made in /usr/local/bin) is a choice the system made for the launcher, and what it
+// leads to is not the application's program. So is whatever lies past a path dpkg cannot tell of.
+bool PrivilegedHelperBatch::isRecordedByAPackage(const std::string& systemPath) const
+{
+    const auto owners = ownersOf(systemPath);
+    const auto* names = std::get_if<std::vector<std::string>>(&owners);
+    return names && !names->empty();
 }
 
 // As the user side tells the application's program: a file of the application's own packages

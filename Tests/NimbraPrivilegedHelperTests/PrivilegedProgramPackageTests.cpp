@@ -94,21 +94,34 @@ public:
 
 // The package holding an application's program goes with it only for a program one of its
 // launchers starts, as the helper finds it from the system's own files: past wrappers, through
-// root's links (Debian's alternatives), and never for a program that only runs the application's own
-// file, is handed a program installed by hand, is another application's, or is reached through
-// anything another user may change. Otherwise the whole plan is refused before apt runs, its other
+// the links its packages install, and never for a program the launcher reaches only through a link
+// no package installs (Debian's alternatives, the administrator's), that only runs the
+// application's own file, is handed a program installed by hand or a file others can change, is
+// another application's, or is reached through anything another user may change. Otherwise the whole plan is refused before apt runs, its other
 // removals too.
 TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStarts)
 {
     launcher("player", "player.desktop", "player --started-from-file %U");
     program("player-bin", "usr/bin/player");
     program("leaf", "usr/bin/leaf");
-    // Vim's shape: the command is an alternative, its links root's.
+    // Vim's shape: the command is an alternative, its links root's, and no package records them:
+    // the system chose the program, which is not the application's.
     launcher("editor-common", "editor.desktop", "editor %F");
     systemFolder("etc/alternatives");
     fixture.symlink("root/usr/bin/editor", "../../etc/alternatives/editor");
     fixture.symlink("root/etc/alternatives/editor", "../../usr/bin/editor.basic");
     program("editor-basic", "usr/bin/editor.basic");
+    // A link the administrator made, and one the program's package installs.
+    launcher("tool", "tool.desktop", "tool");
+    fixture.symlink("root/usr/local/bin/tool", "../../lib/tool/tool");
+    program("tool-core", "usr/lib/tool/tool");
+    launcher("linked", "linked.desktop", "linked");
+    fixture.symlink("root/usr/bin/linked", "../lib/linked/linked");
+    listed["linked-bin"].push_back("/usr/bin/linked");
+    program("linked-bin", "usr/lib/linked/linked");
+    // Handed a file any user may change, which may make the program run anything.
+    launcher("playlist", "playlist.desktop", "player /srv/shared/list.m3u");
+    install("", "srv/shared/list.m3u", "#EXTM3U\n", 0666);
     launcher("viewer", "viewer.desktop", "env LANG=C nice -n 5 viewer %F");
     program("viewer-bin", "usr/bin/viewer");
     launcher("scripted", "scripted.desktop", "python3 /opt/Scripted/scripted.py");
@@ -141,7 +154,10 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
     } cases[] = {
         {"the program its launcher starts", "player", "player.desktop", "player-bin", "usr/bin/player", {}},
         {"any other package's file", "player", "player.desktop", "leaf", "usr/bin/leaf", notStarted},
-        {"the file the alternatives' links lead to", "editor-common", "editor.desktop", "editor-basic", "usr/bin/editor.basic", {}},
+        {"the file the alternatives' links lead to", "editor-common", "editor.desktop", "editor-basic", "usr/bin/editor.basic", notStarted},
+        {"past a link the administrator made", "tool", "tool.desktop", "tool-core", "usr/lib/tool/tool", notStarted},
+        {"past a link its package installs", "linked", "linked.desktop", "linked-bin", "usr/lib/linked/linked", {}},
+        {"a program handed a file others can change", "playlist", "playlist.desktop", "player-bin", "usr/bin/player", notStarted},
         {"past env and nice", "viewer", "viewer.desktop", "viewer-bin", "usr/bin/viewer", {}},
         {"the script an interpreter runs", "scripted", "scripted.desktop", "scripted-core", "opt/Scripted/scripted.py", {}},
         {"an engine running the application's own file", "game", "game.desktop", "engine", "usr/bin/engine", notStarted},
@@ -177,8 +193,9 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
     }
 }
 
-// A package of the base system never reaches apt, whichever package line names it, and whatever
-// apt would say: the whole plan is refused, as it is when dpkg's status cannot be read.
+// A package of the base system never reaches apt, whichever package line names it (the
+// application's, one approved to go with it, one only it needs), and whatever apt would say: the
+// whole plan is refused, as it is when dpkg's status cannot be read.
 TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
 {
     launcher("player", "player.desktop", "player");
@@ -230,6 +247,16 @@ TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
         else
             EXPECT_EQ(result.out, refusedWhole(4, c.package, PrivilegedHelperBatch::baseSystemMessage)) << c.name;
     }
+
+    // Nor one the plan names as only the application's need.
+    removed.clear();
+    std::string status;
+    for (const char* package : {"player", "player-skins", "player-bin"})
+        status += stanza(package, "Priority: optional\n");
+    systemFile("var/lib/dpkg/status", status + stanza("player-libs", "Priority: important\n"), 0644);
+    EXPECT_EQ(run(manifest() + "4\tREMOVE_DEPENDENCY\tdeb\tplayer-libs\n").out,
+              refusedWhole(5, "player-libs", PrivilegedHelperBatch::baseSystemMessage));
+    EXPECT_TRUE(exists("root/opt/leftover/data"));
 
     ::unlink(system("var/lib/dpkg/status").c_str());
     removed.clear();
@@ -381,9 +408,106 @@ TEST_F(ProgramPackageTest, ALaunchersPackageGoesOnlyForALauncherOfTheApplication
                            + launcherPath("office-writer.desktop") + "\n2\tREMOVE_WITH\tdeb\toffice-common\t"
                            + launcherPath("office-startcenter.desktop") + '\n');
 
-    const std::string reason = "office-common: " + other;
+    // Now another application's, it could only go as apt takes it along, which apt does not.
+    const std::string reason = std::string(PrivilegedHelperBatch::notTakenMessage) + "office-common.";
     EXPECT_EQ(result.out, "BUSY\t0\t1234 apt-get\nREADY\t0\t\nSKIP\t0\t" + reason + "\nSKIP\t1\t" + reason + "\nSKIP\t2\t" + reason + '\n');
     const auto all = tools.commandLines();
     EXPECT_TRUE(std::none_of(all.begin() + std::ptrdiff_t(earlier), all.end(),
                              [](const std::string& call) { return call.starts_with(aptRemoval); }));
+}
+
+// A package that installs the launcher of an application goes only on a line that names that
+// launcher, never hidden behind "none" (a launcher the menu does not show names no application);
+// where that launcher is another application's, the package goes only as apt's remove of the
+// application takes it along, and only where every application whose launcher it installs is one
+// the plan names: that application's launcher then goes as the detail said it would.
+TEST_F(ProgramPackageTest, APackageOfLaunchersGoesOnlyOnALineNamingTheApplicationThatGoesWithIt)
+{
+    launcher("editor", "editor.desktop", "editor %F");
+    launcher("editor-qt", "editor-qt.desktop", "editor-qt %F");
+    install("editor-libs", "usr/share/applications/editor-handler.desktop",
+            "[Desktop Entry]\nType=Application\nName=H\nNoDisplay=true\nExec=editor-handler %u\n", 0644);
+    launcher("viewer", "viewer.desktop", "viewer");
+    dependents["editor"] = {"editor-qt", "editor-libs"};
+    recordInstalled({{"editor"}, {"editor-qt", "editor-gui"}, {"editor-libs"}, {"viewer"}, {"sketch", "editor-gui"}});
+    const std::string none = PrivilegedUninstallManifest::noLauncher;
+    using With = std::vector<std::pair<std::string, std::string>>; // the packages approved, with the launcher each names
+    const auto manifestWith = [this](const With& with) {
+        fixture.file("root/opt/leftover/data", 8);
+        std::string manifest = "0\tREMOVE_PACKAGE\tdeb\teditor\t" + launcherPath("editor.desktop") + '\n';
+        int index = 1;
+        for (const auto& [package, launcher] : with)
+            manifest += std::to_string(index++) + "\tREMOVE_WITH\tdeb\t" + package + '\t'
+                + (launcher == PrivilegedUninstallManifest::noLauncher ? launcher : launcherPath(QString::fromStdString(launcher))) + '\n';
+        return manifest + removeLine(index, "opt/leftover");
+    };
+    const struct {
+        const char* name;
+        With with;
+        std::string refused; // the package refused, empty when everything goes
+        std::string refusal;
+    } cases[] = {
+        {"another application apt takes along, named by its launcher", {{"editor-qt", "editor-qt.desktop"}, {"editor-libs", none}}, {}, {}},
+        {"the same behind none", {{"editor-qt", none}, {"editor-libs", none}}, "editor-qt", PrivilegedHelperBatch::launcherNotNamedMessage},
+        {"another application apt does not take along", {{"viewer", "viewer.desktop"}}, "viewer",
+         PrivilegedHelperBatch::otherApplicationsLauncherMessage},
+    };
+    for (const auto& c : cases) {
+        removed.clear();
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifestWith(c.with));
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const int lineCount = int(c.with.size()) + 2;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\nOK\t3\tremoved\n") << c.name;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(aptRemoval) + " editor editor-qt editor-libs"), 1) << c.name;
+        } else {
+            EXPECT_EQ(result.out, refusedWhole(lineCount, c.refused, c.refusal)) << c.name;
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with(aptRemoval); }), 0)
+                << c.name;
+            EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
+        }
+    }
+
+    // The package also installs the launcher of another application, which the plan does not name.
+    removed.clear();
+    install("editor-qt", "usr/share/applications/sketch.desktop", "[Desktop Entry]\nType=Application\nName=S\nExec=sketch\n", 0644);
+    EXPECT_EQ(run(manifestWith({{"editor-qt", "editor-qt.desktop"}, {"editor-libs", none}})).out,
+              refusedWhole(4, "editor-qt", PrivilegedHelperBatch::unnamedApplicationMessage));
+    EXPECT_TRUE(exists("root/opt/leftover/data"));
+}
+
+// Vim's shape: vim-common, of the base system, installs the launcher that stands for vim. The
+// application's package goes alone and the launcher stays with its package; a launcher of another
+// package, or of the base system but another application's, names no application of the line.
+TEST_F(ProgramPackageTest, AnApplicationGoesWithoutThePackageOfTheBaseSystemThatInstallsItsLauncher)
+{
+    launcher("vim-common", "vim.desktop", "vim %F");
+    const struct {
+        const char* name;
+        const char* application;
+        const char* priority; // vim-common's
+        bool goes;
+    } cases[] = {
+        {"the application's launcher, of the base system", "vim", "important", true},
+        {"one of a package that is not of the base system", "vim", "optional", false},
+        {"another application's", "player", "important", false},
+    };
+    for (const auto& c : cases) {
+        removed.clear();
+        recordInstalled({{"vim"}, {"vim-common", "vim", c.priority}, {"player"}});
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\t" + std::string(c.application) + '\t' + launcherPath("vim.desktop") + '\n');
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        EXPECT_EQ(result.out, c.goes ? std::string("OK\t0\tremoved\n")
+                                     : "SKIP\t0\t" + std::string(PrivilegedHelperBatch::notOwnerMessage) + '\n')
+            << c.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(aptRemoval) + " vim"), c.goes ? 1 : 0) << c.name;
+    }
 }

@@ -154,17 +154,21 @@ public:
     }
 
     struct Installed {
-        Installed(std::string name, std::string source = {}) : name(std::move(name)), source(std::move(source)) {}
+        Installed(std::string name, std::string source = {}, std::string priority = "optional")
+            : name(std::move(name)), source(std::move(source)), priority(std::move(priority))
+        {
+        }
 
         std::string name;
         std::string source; // the source package it was built from; empty when it is its own name
+        std::string priority;
     };
     // dpkg's status recording these packages as installed, for amd64, and dpkg itself.
     void recordInstalled(const std::vector<Installed>& packages)
     {
         std::string status = "Package: dpkg\nStatus: install ok installed\nPriority: required\nArchitecture: amd64\nVersion: 1.21\n\n";
         for (const Installed& package : packages) {
-            status += "Package: " + package.name + "\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\n"
+            status += "Package: " + package.name + "\nStatus: install ok installed\nPriority: " + package.priority + "\nArchitecture: amd64\n"
                 + (package.source.empty() ? std::string() : "Source: " + package.source + '\n') + "Version: 1\n\n";
         }
         systemFile("var/lib/dpkg/status", status, 0644);

@@ -5,6 +5,7 @@
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/ProcessRunnerError.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
+#include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ImmutableFile.h"
 
@@ -84,6 +85,36 @@ public:
     std::vector<CleanupItemOutcome> run(const PrivilegedUninstallPlan& plan, Pkexec pkexec)
     {
         return Runner::run(plan, runnerEnvironment(std::move(pkexec)));
+    }
+
+    // dpkg and apt as the helper asks them about the packages of an application's run: each is
+    // installed until apt's remove takes it (into `removed`) and is its own owner name; apt's
+    // simulation answers what `simulation` says then.
+    void answerAsDpkgAndApt(std::set<std::string>& removed, std::function<QString()> simulation)
+    {
+        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
+            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
+        });
+        tools.on("/usr/bin/dpkg-query", {"--show"}, [&removed](const ProcessRunOptions& options) {
+            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
+        });
+        tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
+                 [simulation = std::move(simulation)](const ProcessRunOptions&) { return ProcessOutput{0, simulation(), {}}; });
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&removed](const ProcessRunOptions& options) {
+            removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            return ProcessOutput{};
+        });
+    }
+
+    // A pkexec that runs the helper itself, keeping the manifest it was handed.
+    Pkexec throughHelper(std::string& manifest)
+    {
+        return [this, &manifest](const ProcessRunOptions& options) {
+            manifest = readFile(FileURL::fromNative(options.arguments.at(4)));
+            const Run result = runWith(std::vector<std::string>(options.arguments.begin() + 1, options.arguments.end()));
+            return ProcessOutput{result.status, QString::fromStdString(result.out), QString::fromStdString(result.err)};
+        };
     }
 
     [[nodiscard]] bool temporaryFolderIsEmpty() const { return QDir(fixture.path() + "/tmp").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
@@ -258,26 +289,10 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     std::set<std::string> removed;
     tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/bin/suite"}, ProcessOutput{0, QStringLiteral("suite-bin: /usr/bin/suite\n"), {}});
     tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
-        return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
-    });
-    tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
-        return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-    });
-    tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
     QString simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
-    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
-             [&](const ProcessRunOptions&) { return ProcessOutput{0, simulation, {}}; });
-    tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&](const ProcessRunOptions& options) {
-        removed.insert(options.arguments.begin() + 5, options.arguments.end());
-        return ProcessOutput{};
-    });
+    answerAsDpkgAndApt(removed, [&] { return simulation; });
     std::string manifest;
-    const auto throughHelper = [&](const ProcessRunOptions& options) {
-        manifest = readFile(FileURL::fromNative(options.arguments.at(4)));
-        const Run result = runWith(std::vector<std::string>(options.arguments.begin() + 1, options.arguments.end()));
-        return ProcessOutput{result.status, QString::fromStdString(result.out), QString::fromStdString(result.err)};
-    };
+    const Pkexec throughHelper = this->throughHelper(manifest);
 
     // Since the confirmation, apt would take one more: nothing goes, and every line says why.
     simulation += QStringLiteral("Remv suite-extra [1]\n");
@@ -309,6 +324,48 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
     EXPECT_EQ(outcomes[1].candidateID, plan.packagesAlongside[0].id);
     EXPECT_EQ(outcomes[2].displayName, "suite-core");
     EXPECT_EQ(removed, (std::set<std::string>{"suite", "suite-writer", "suite-bin", "suite-core"}));
+}
+
+// Another application that apt takes along goes on a line naming its launcher, the form the helper
+// takes; the same package behind "none" is refused whole.
+TEST_F(PrivilegedRunnerTest, CarriesAnotherApplicationAptTakesAlongByItsLauncher)
+{
+    systemFile("usr/share/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=E\nExec=editor\n", 0644);
+    systemFile("usr/share/applications/editor-qt.desktop", "[Desktop Entry]\nType=Application\nName=Q\nExec=editor-qt\n", 0644);
+    recordInstalled({{"editor"}, {"editor-qt"}});
+    const FileURL editor = system("usr/share/applications/editor.desktop");
+    const FileURL editorQt = system("usr/share/applications/editor-qt.desktop");
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = editor;
+    plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "editor"};
+    PlannedPackage taken{QUuid::createUuid(), "editor-qt", 2048, std::nullopt, system("var/lib/dpkg/info/editor-qt.list")};
+    taken.otherLauncher = editorQt;
+    plan.packagesAlongside = {taken};
+    std::set<std::string> removed;
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor.desktop"},
+             ProcessOutput{0, QStringLiteral("editor: /usr/share/applications/editor.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor-qt.desktop"},
+             ProcessOutput{0, QStringLiteral("editor-qt: /usr/share/applications/editor-qt.desktop\n"), {}});
+    tools.on("/usr/bin/dpkg-query", {"--listfiles", "--", "editor-qt"},
+             ProcessOutput{0, QStringLiteral("/usr/share/applications/editor-qt.desktop\n"), {}});
+    answerAsDpkgAndApt(removed, [] { return QStringLiteral("Remv editor [1]\nRemv editor-qt [1]\n"); });
+    std::string manifest;
+    const Pkexec throughHelper = this->throughHelper(manifest);
+
+    PrivilegedUninstallPlan unnamed = plan;
+    unnamed.packagesAlongside.front().otherLauncher.reset();
+    const QString refused = QString::fromLatin1(PrivilegedUninstallManifest::packageRefusedPrefix) + "editor-qt: "
+        + PrivilegedHelperBatch::launcherNotNamedMessage;
+    EXPECT_THAT(summaries(run(unnamed, throughHelper)),
+                ElementsAre(Summary{OutcomeStatus::skipped, refused, 0}, Summary{OutcomeStatus::skipped, refused, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+
+    const auto outcomes = run(plan, throughHelper);
+
+    EXPECT_EQ(manifest, "0\tREMOVE_PACKAGE\tdeb\teditor\t" + editor.native() + "\n1\tREMOVE_WITH\tdeb\teditor-qt\t" + editorQt.native() + "\n");
+    EXPECT_THAT(summaries(outcomes), ElementsAre(Summary{OutcomeStatus::succeeded, "Removed (Admin)", 0},
+                                                 Summary{OutcomeStatus::succeeded, "Removed (Admin)", 2048}));
+    EXPECT_EQ(removed, (std::set<std::string>{"editor", "editor-qt"}));
 }
 
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)

@@ -1,6 +1,7 @@
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 
 #include "NimbraApp/Platform/FileManagerReveal.h"
+#include "NimbraApp/Platform/X11SessionWindows.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -65,12 +67,101 @@ QString prefixOf(const QString& key)
     return key.endsWith(u'/') ? key : key + u'/';
 }
 
-// One quit request: which applications match, and who has been asked or signalled already.
+using SessionWindow = SessionWindows::Window;
+
+// Asks processes to quit as a user would: the windows a process shows get a close request, once for
+// the process; a process that shows none may get a termination signal, once, but only where every
+// window of the session can be told to its process, so that none of them can be its. Anything less
+// certain (no X11 session, a window of unknown process) holds the signal back.
+class PoliteAsker {
+public:
+    // What the session shows of some processes now.
+    struct Look {
+        std::vector<pid_t> pids;
+        std::optional<std::vector<SessionWindow>> windows;
+        std::set<pid_t> showing; // those of pids that show a window
+        bool everyWindowTold = false;
+    };
+
+    explicit PoliteAsker(const DesktopHostBridge::Environment& environment)
+        : env_(environment), session_(environment.openSessionWindows ? environment.openSessionWindows() : nullptr)
+    {
+    }
+
+    [[nodiscard]] Look look(std::vector<pid_t> pids) const
+    {
+        Look now;
+        now.pids = std::move(pids);
+        if (session_)
+            now.windows = session_->windows();
+        if (!now.windows)
+            return now;
+        now.everyWindowTold = std::all_of(now.windows->begin(), now.windows->end(),
+                                          [](const SessionWindow& window) { return window.pid.has_value(); });
+        for (const SessionWindow& window : *now.windows) {
+            if (window.pid && std::find(now.pids.begin(), now.pids.end(), *window.pid) != now.pids.end())
+                now.showing.insert(*window.pid);
+        }
+        return now;
+    }
+
+    // Asks the windows of each showing process not asked before; true when a request went.
+    bool askWindows(const Look& now)
+    {
+        bool sent = false;
+        for (const pid_t pid : now.showing) {
+            // Once: a window it opens later is its own question to the user (save the changes?),
+            // which a second request would answer for them.
+            if (!visited_.insert(pid).second)
+                continue;
+            for (const SessionWindow& window : *now.windows) {
+                if (window.pid != pid)
+                    continue;
+                if (!window.takesCloseRequest)
+                    unaskable_ = true;
+                else if (session_->askToClose(window))
+                    sent = asked_.insert(pid).second || sent;
+            }
+        }
+        return sent;
+    }
+
+    // Signals each process not signalled before, where that is certain to reach no window; false
+    // when the signal was held back or some process shows a window.
+    bool signalWindowless(const Look& now)
+    {
+        if (!now.everyWindowTold || !now.showing.empty()) {
+            heldBack_ = heldBack_ || !now.everyWindowTold;
+            return false;
+        }
+        for (const pid_t pid : now.pids) {
+            if (signalled_.insert(pid).second)
+                env_.sendTerminationSignal(pid);
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
+    [[nodiscard]] bool wasAsked(pid_t pid) const { return asked_.contains(pid); }
+    // Something of the application could not be reached politely.
+    [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_; }
+
+private:
+    const DesktopHostBridge::Environment& env_;
+    std::unique_ptr<SessionWindows> session_;
+    std::set<pid_t> visited_; // whose windows were looked at
+    std::set<pid_t> asked_;   // to whose windows a request went
+    std::set<pid_t> signalled_;
+    bool heldBack_ = false;
+    bool unaskable_ = false;
+};
+
+// One quit request: which processes are the application's, and how far asking them has gone.
 class QuitRun {
 public:
     QuitRun(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries,
             const DesktopHostBridge::Environment& environment)
-        : env_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
+        : env_(environment), asker_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
           key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_))
     {
         // What any launcher of the application starts is the application: UXTerm's xterm is XTerm's.
@@ -92,36 +183,35 @@ public:
         return own == key_ || own.startsWith(prefix_);
     }
 
-    // Returns whether anything matched.
-    bool askMatching()
+    // One pass; a value when the run is decided. The first pass remembers whether any window
+    // showed: an application that shows none is signalled from the start, one that did only once
+    // its windows had time to close (a pass numbered above lastPassWithoutSignals).
+    std::optional<AppQuitResult> pass(std::optional<int> number)
     {
-        const auto pids = matchingPIDs();
-        for (pid_t pid : pids) {
-            if (asked_.insert(pid).second)
-                env_.requestQuit(pid);
-        }
-        return !pids.empty();
-    }
-
-    // One pass; a value when the run is decided.
-    std::optional<bool> pass(bool signalsAllowed)
-    {
-        if (!askMatching()) {
-            const auto leftovers = processesInside();
-            if (leftovers.empty())
-                return true;
-            if (signalsAllowed) {
-                for (pid_t pid : leftovers) {
-                    if (signalled_.insert(pid).second)
-                        env_.sendTerminationSignal(pid);
-                }
-            }
-        }
+        const PoliteAsker::Look now = asker_.look(applicationPIDs());
+        if (now.pids.empty())
+            return AppQuitResult::quit;
+        if (!number)
+            showedWindows_ = !now.showing.empty();
+        asker_.askWindows(now);
+        if (now.showing.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
+            asker_.signalWindowless(now);
+        // Nothing was asked and nothing may be: waiting would change nothing.
+        if (!asker_.askedAnything() && asker_.leftToTheUser())
+            return AppQuitResult::quitByHand;
         env_.sleep(DesktopHostBridge::passInterval);
         return std::nullopt;
     }
 
-    bool finalAnswer() { return matchingPIDs().empty() && processesInside().empty(); }
+    AppQuitResult finalAnswer() const
+    {
+        const PoliteAsker::Look now = asker_.look(applicationPIDs());
+        if (now.pids.empty())
+            return AppQuitResult::quit;
+        if (std::any_of(now.showing.begin(), now.showing.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
+            return AppQuitResult::stillOpen;
+        return asker_.leftToTheUser() ? AppQuitResult::quitByHand : AppQuitResult::notQuit;
+    }
 
 private:
     bool matches(const RunningApplication& app) const
@@ -136,31 +226,30 @@ private:
         return !wantedID_.isEmpty() && app.bundleID && app.bundleID->toLower() == wantedID_;
     }
 
-    std::vector<pid_t> matchingPIDs() const
+    // The application's processes: those the running check gives it and those running from inside
+    // its folder, each once, this program's own left out.
+    std::vector<pid_t> applicationPIDs() const
     {
         std::vector<pid_t> pids;
         for (const RunningApplication& app : env_.runningApplications()) {
             if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
                 pids.push_back(app.pid);
         }
-        return pids;
-    }
-
-    std::vector<pid_t> processesInside() const
-    {
-        auto pids = env_.runningPIDsInside(bundleURL_);
-        std::erase(pids, env_.ownPID);
+        for (const pid_t pid : env_.runningPIDsInside(bundleURL_)) {
+            if (pid != env_.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
+                pids.push_back(pid);
+        }
         return pids;
     }
 
     const DesktopHostBridge::Environment& env_;
+    PoliteAsker asker_;
     FileURL bundleURL_;
     QString wantedID_;
     QString key_;
     QString prefix_;
     QSet<QString> programs_;
-    std::set<pid_t> asked_;
-    std::set<pid_t> signalled_;
+    bool showedWindows_ = false;
 };
 
 } // namespace
@@ -173,7 +262,7 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         [](const RunningAppsSnapshot& snapshot) { return RunningProcessInspector::merged(snapshot); },
         &SafetyBlocklistRules::canonicalPathKey,
         [](const FileURL& folder) { return RunningProcessInspector::runningPIDs(folder); },
-        [](pid_t pid) { return ::kill(pid, SIGTERM) == 0; },
+        []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
         &programOfEntry,
@@ -221,25 +310,29 @@ RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& env
 
 bool DesktopHostBridge::quitDockerApp(const Environment& environment)
 {
-    bool delivered = false;
+    std::vector<pid_t> pids;
     for (const RunningApplication& app : environment.runningApplications()) {
         if (!app.isTerminated && app.bundleID == QLatin1String(dockerBundleID) && app.pid != environment.ownPID)
-            delivered = environment.requestQuit(app.pid) || delivered;
+            pids.push_back(app.pid);
     }
-    return delivered;
+    if (pids.empty())
+        return false;
+    PoliteAsker asker(environment);
+    const PoliteAsker::Look now = asker.look(std::move(pids));
+    const bool asked = asker.askWindows(now);
+    return asker.signalWindowless(now) || asked;
 }
 
-bool DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
-                                const std::vector<FileURL>& otherEntries)
+AppQuitResult DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL,
+                                         const Environment& environment, const std::vector<FileURL>& otherEntries)
 {
     QuitRun run(bundleID, bundleURL, otherEntries, environment);
     if (run.isRefused())
-        return false;
-    const bool nothingAtStart = !run.askMatching();
-    if (const auto decided = run.pass(nothingAtStart))
+        return AppQuitResult::notQuit;
+    if (const auto decided = run.pass(std::nullopt))
         return *decided;
     for (int number = 0; number < numberedPasses; ++number) {
-        if (const auto decided = run.pass(nothingAtStart || number > lastPassWithoutSignals))
+        if (const auto decided = run.pass(number))
             return *decided;
     }
     return run.finalAnswer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/Platform/SessionWindows.h"
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Processes/RunningApplication.h"
@@ -9,14 +10,18 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <sys/types.h>
 
 // The desktop side of HostActions. Running applications are the user's processes from /proc; a
-// polite quit is SIGTERM; reveal goes to the file manager; URLs open in the desktop's browser.
-// Stateless: every call reads the process list afresh, and concurrent quits keep their own sets.
+// quit asks each window the application's processes show to close, as its close button does, so
+// that the application may ask about unsaved work; a termination signal goes only to a process
+// known to show no window (SessionWindows); reveal goes to the file manager; URLs open in the
+// desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
+// their own sets.
 class DesktopHostBridge {
 public:
     struct Environment {
@@ -27,9 +32,10 @@ public:
         std::function<QString(const FileURL&)> canonicalPathKey;
         // Processes whose executable lies strictly inside the folder (this process may be among them).
         std::function<std::vector<pid_t>(const FileURL& folder)> runningPIDsInside;
-        // The polite quit request to an application; true when it was delivered.
-        std::function<bool(pid_t)> requestQuit;
-        // The termination signal for a process left behind inside a bundle.
+        // The session's windows, opened once for each quit; null where the session is not X11 or
+        // cannot be reached: then no window is asked and no signal goes.
+        std::function<std::unique_ptr<SessionWindows>()> openSessionWindows;
+        // The termination signal, for a process known to show no window.
         std::function<void(pid_t)> sendTerminationSignal;
         std::function<void(std::chrono::milliseconds)> sleep;
         // The program a desktop entry starts (its file name), when the entry names one of its own
@@ -59,12 +65,16 @@ public:
     static RunningAppsSnapshot captureRunningApps(const Environment& environment);
     // True when a quit request reached at least one running container desktop application.
     static bool quitDockerApp(const Environment& environment);
-    // Blocks for up to about 3.5 s. True when nothing of the application runs any more; false at
-    // once for this program's own folder, a folder that holds it, or a relative or empty URL. The
-    // processes of the program any of its desktop entries starts (bundleURL's and otherEntries')
-    // are the application's.
-    static bool quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
-                        const std::vector<FileURL>& otherEntries = {});
+    // Blocks for up to about 3.5 s. The processes of the application are those the running check
+    // gives it: inside bundleURL's folder, with its identifier, or running the program any of its
+    // desktop entries starts (bundleURL's and otherEntries'). Each process's windows are asked to
+    // close once, when it first shows one (a question it opens then is left to the user); while
+    // none of its processes shows a window, they are signalled once each, at once when none showed
+    // one at the start, else after about 1.1 s, and only where every window of the session can be
+    // told to its process. notQuit at once for this program's own folder, a folder that holds it,
+    // or a relative or empty URL; quitByHand at once where nothing can be asked.
+    static AppQuitResult quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
+                                 const std::vector<FileURL>& otherEntries = {});
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/Shell/AppQuitResult.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 
@@ -17,21 +18,22 @@ struct HostActions {
     std::function<RunningAppsSnapshot()> captureRunningApps;
     // True when a quit request reached at least one running container desktop application.
     std::function<bool()> quitDockerApp;
-    // True when nothing of the application runs any more. otherEntries: the application's other
-    // desktop entries (its other launchers), whose programs are the application's too.
-    std::function<bool(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries)>
+    // Asks the application to quit as the user's click on its windows' close buttons would, and
+    // waits; says how that ended. otherEntries: the application's other desktop entries (its other
+    // launchers), whose programs are the application's too.
+    std::function<AppQuitResult(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries)>
         quitApp;
     std::function<void(const FileURL&)> revealInFinder;
     // Opens only https URLs with a host; anything else is ignored.
     std::function<void(const QUrl&)> openURL;
 
-    // Closures that do nothing: an empty snapshot, false from both quits.
+    // Closures that do nothing: an empty snapshot, false from the container quit, notQuit.
     static HostActions inert()
     {
         return HostActions{
             [] { return RunningAppsSnapshot::empty(); },
             [] { return false; },
-            [](const QString&, const FileURL&, const std::vector<FileURL>&) { return false; },
+            [](const QString&, const FileURL&, const std::vector<FileURL>&) { return AppQuitResult::notQuit; },
             [](const FileURL&) {},
             [](const QUrl&) {},
         };

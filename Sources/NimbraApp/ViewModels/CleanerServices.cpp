@@ -16,6 +16,7 @@
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
+#include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Support/DeveloperEnvironmentDetector.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
@@ -184,6 +185,7 @@ CleanerServices CleanerServices::live(LiveOptions options)
             return std::nullopt; // an unreadable volume shows no figures rather than wrong ones
         }
     };
+    services.originalOfDuplicate = [duplicates = engines.duplicates](const QUuid& copy) { return duplicates->originalOf(copy); };
     services.fullDiskAccess = [] { return FullDiskAccessChecker::liveStatus(); };
     services.isGone = [](const FileURL& url) {
         struct stat st {};

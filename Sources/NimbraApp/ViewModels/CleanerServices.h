@@ -18,6 +18,7 @@
 #include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QStringList>
+#include <QUuid>
 
 #include <cstdint>
 #include <functional>
@@ -66,8 +67,8 @@ struct ItemSize {
 // Everything the store asks of the engine layer. Each closure holds the engines it needs, so the
 // engines live as long as the record. Every closure may be called from any thread; the ones that
 // do engine work block, so the store calls them from worker threads, except volumeSnapshot,
-// fullDiskAccess, isGone, detectDeveloperEnvironment and setAISessionRetentionDays, which are quick and
-// called on the GUI thread. The engine services (cleanItem and the uninstaller's and command-line
+// fullDiskAccess, isGone, originalOfDuplicate, detectDeveloperEnvironment and
+// setAISessionRetentionDays, which are quick and called on the GUI thread. The engine services (cleanItem and the uninstaller's and command-line
 // packages' loads, searches and removals) are required: the store stops the program (qFatal) when
 // it is given a record without one, as that is a wiring fault a quiet fallback would only hide. The
 // others may be empty, and the store then does without them: scanTrash and uninstallWithReceipts are
@@ -130,6 +131,10 @@ struct CleanerServices {
     // share a path with what the run removed (they hold it or lie inside it). Without it their
     // figures stay as the scan found them.
     std::function<std::optional<ItemSize>(const FileURL&)> measureItem;
+    // The kept copy behind an offered duplicate (by its id) of the last scan; none for another id.
+    // Quick, called on the GUI thread by the confirmation. Without it no copy is known to be kept for
+    // its original's sake.
+    std::function<std::optional<FileURL>(const QUuid& copy)> originalOfDuplicate;
     std::function<FullDiskAccessStatus()> fullDiskAccess;
     std::function<HardwareHealthSnapshot(bool forceRefresh)> hardwareHealth;
     std::function<DetectedDeveloperEnvironment(const std::vector<FileURL>& scanRoots)> detectDeveloperEnvironment;

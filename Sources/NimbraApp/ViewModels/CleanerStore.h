@@ -161,6 +161,10 @@ public:
     // No kind: every selected candidate. A kind: the selected candidates of its summary.
     [[nodiscard]] std::vector<CleanupCandidate> selectedCandidates(std::optional<CleanupCategoryKind> kind) const;
     [[nodiscard]] std::int64_t selectedBytes(std::optional<CleanupCategoryKind> kind) const;
+    // The duplicates among the items of one run that the run keeps: each whose kept copy is one of
+    // the other items or lies inside one. The clean finds that copy gone by their turn (duplicates
+    // come last) and skips them, so that one copy remains.
+    [[nodiscard]] QSet<QUuid> duplicatesKeptForTheirOriginal(const std::vector<CleanupCandidate>& items) const;
     // The bytes a cleanup of the same scope would process.
     [[nodiscard]] std::int64_t executableBytes(std::optional<CleanupCategoryKind> kind) const;
     // Count and bytes of the selected candidates (no kind: of every category), copying none.
@@ -285,10 +289,12 @@ public:
     // store holds to `then` (on this thread, on a later turn). No generation: starts its own.
     void fetchInstalledAppsUpdatingStore(std::optional<std::int64_t> generation,
                                          std::function<void(const std::vector<InstalledAppRecord>&)> then = {});
-    // Captures the running applications (assigned only when changed) and drops the quit-failed
-    // marks of applications that are gone or no longer run.
+    // Captures the running applications (assigned only when changed) and drops the quit failures of
+    // applications that are gone or no longer run.
     void refreshRunningApps();
-    // The installed tab's list: searched, filtered and sorted afresh at every call.
+    // The installed tab's list: searched, filtered and sorted afresh at every call. The selected
+    // application is always one it shows (or none): a change of the search, the filter, the sizes
+    // or the running applications that hides it clears the selection.
     [[nodiscard]] std::vector<InstalledAppRecord> filteredInstalledApps() const;
     // The other launcher through which the search found the application, when its own names do
     // not match ("UXTerm" for XTerm's row).
@@ -348,13 +354,10 @@ public:
     // (the one whose url is its bundleURL) succeeded; so too the other applications whose own
     // packages among the removed leftovers went with it, and those of Debian packages whose
     // launcher is gone (the isGone service), as the packages apt removed along with it take theirs.
-    // A selection among them goes to the application that takes its place (appTakingThePlaceOf).
+    // A selection among them is cleared: the detail never moves on to an application the user did
+    // not pick.
     void markUninstalledIfSucceeded(const InstalledAppRecord& app, const std::vector<CleanupItemOutcome>& outcomes,
                                     const std::vector<AppLeftoverItem>& leftovers = {});
-    // The application the selection goes to once the selected one (removedKey) left the list with
-    // those of `gone`; none when no other row stays.
-    [[nodiscard]] std::optional<InstalledAppRecord> appTakingThePlaceOf(const QString& removedKey,
-                                                                        const QSet<QString>& gone) const;
 
     // Batch uninstall.
     void setBatchAppSelected(const InstalledAppRecord& app, bool selected);
@@ -586,7 +589,12 @@ private:
     void applyInstalledApps(std::vector<InstalledAppRecord> apps, AppSizesState sizes);
     void measureInstalledApps(std::int64_t generation, const TaskHandle& task, std::function<InstalledAppFigures()> measure);
     void installedAppsMeasured(const std::optional<InstalledAppFigures>& figures);
-    void quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then);
+    // Whether the installed tab's list, searched for `query` and filtered, keeps the application
+    // (sizes aside).
+    [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
+    // Clears the selection when the list as shown (search, filter, sizes) does not show it.
+    void dropSelectionTheListHides();
+    void quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
     // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 
 namespace {
 
@@ -69,28 +68,6 @@ void holdBackForProgram(UninstallerState& state, const AppRemovalPlan& plan)
 }
 
 } // namespace
-
-// The selection follows the list as shown, as the keyboard does: the next row below the removed one
-// that stays, else the nearest above. Applications a batch in progress is still to take are passed
-// over, as is a protected one (its detail offers nothing to do).
-std::optional<InstalledAppRecord> CleanerStore::appTakingThePlaceOf(const QString& removedKey, const QSet<QString>& gone) const
-{
-    QSet<QString> passedOver = gone;
-    if (stepRun_ && stepRun_->kind == StepRun::Kind::batch) {
-        for (std::size_t i = stepRun_->next; i < stepRun_->apps.size(); ++i)
-            passedOver.insert(stepRun_->apps[i].pathKey);
-    }
-    const std::vector<InstalledAppRecord> shown = filteredInstalledApps();
-    const auto removed = std::find_if(shown.begin(), shown.end(),
-                                      [&](const InstalledAppRecord& app) { return app.pathKey == removedKey; });
-    if (removed == shown.end())
-        return std::nullopt;
-    const auto stays = [&](const InstalledAppRecord& app) { return !passedOver.contains(app.pathKey) && !app.isProtected; };
-    if (const auto below = std::find_if(removed + 1, shown.end(), stays); below != shown.end())
-        return *below;
-    const auto above = std::find_if(std::make_reverse_iterator(removed), shown.rend(), stays);
-    return above != shown.rend() ? std::optional(*above) : std::nullopt;
-}
 
 void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
 {

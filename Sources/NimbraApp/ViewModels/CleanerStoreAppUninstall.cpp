@@ -78,14 +78,12 @@ void CleanerStore::markUninstalledIfSucceeded(const InstalledAppRecord& app, con
         }
     }
     const bool wasSelected = uninstaller_.selectedApp && gone.contains(uninstaller_.selectedApp->pathKey);
-    const std::optional<InstalledAppRecord> follower = wasSelected ? appTakingThePlaceOf(uninstaller_.selectedApp->pathKey, gone)
-                                                                   : std::nullopt;
     auto state = uninstaller_;
     std::erase_if(state.installedApps, [&](const InstalledAppRecord& listed) { return gone.contains(listed.pathKey); });
     state.batchSelectedAppKeys.subtract(gone);
     setUninstaller(std::move(state));
     if (wasSelected)
-        resetSelectedApp(follower);
+        resetSelectedApp(std::nullopt);
 }
 
 RemovalProgressHandler CleanerStore::removalProgressHandler(const TaskHandle& task)

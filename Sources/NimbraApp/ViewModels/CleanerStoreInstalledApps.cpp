@@ -77,6 +77,7 @@ void CleanerStore::setAppFilter(AppListFilter filter)
     auto state = uninstaller_;
     state.appFilter = filter;
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::setAppSort(AppSortOrder sort)
@@ -91,6 +92,7 @@ void CleanerStore::setAppSearchText(QString text)
     auto state = uninstaller_;
     state.searchText = std::move(text);
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::loadInstalledApps(bool force)
@@ -217,6 +219,7 @@ void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures
     setUninstaller(std::move(state));
     if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
         resetSelectedApp(std::move(selected));
+    dropSelectionTheListHides();
 }
 
 void CleanerStore::refreshRunningApps()
@@ -224,17 +227,17 @@ void CleanerStore::refreshRunningApps()
     auto state = uninstaller_;
     if (host_.captureRunningApps)
         state.runningSnapshot = host_.captureRunningApps();
-    if (!state.quitFailedAppKeys.isEmpty()) {
-        QSet<QString> stillFailing;
-        for (const QString& key : std::as_const(state.quitFailedAppKeys)) {
-            const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
-                                          [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
-            if (app != state.installedApps.end() && AppUninstallExecutor::isRunning(*app, state.runningSnapshot))
-                stillFailing.insert(key);
-        }
-        state.quitFailedAppKeys = std::move(stillFailing);
+    for (auto failure = state.quitFailures.begin(); failure != state.quitFailures.end();) {
+        const QString& key = failure.key();
+        const auto app = std::find_if(state.installedApps.begin(), state.installedApps.end(),
+                                      [&](const InstalledAppRecord& listed) { return listed.pathKey == key; });
+        if (app != state.installedApps.end() && AppUninstallExecutor::isRunning(*app, state.runningSnapshot))
+            ++failure;
+        else
+            failure = state.quitFailures.erase(failure);
     }
     setUninstaller(std::move(state));
+    dropSelectionTheListHides();
 }
 
 std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
@@ -246,7 +249,7 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
     const QString query = SearchQuery::trimmed(uninstaller_.searchText);
     std::vector<InstalledAppRecord> kept;
     for (const auto& app : uninstaller_.installedApps) {
-        if (InstalledAppSearch::matches(app, query) && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot))
+        if (keptByList(app, query))
             kept.push_back(app);
     }
     QCollator names;
@@ -256,6 +259,29 @@ std::vector<InstalledAppRecord> CleanerStore::filteredInstalledApps() const
         return compareApps(a, b, sort, hasSizes, names) < 0;
     });
     return kept;
+}
+
+bool CleanerStore::keptByList(const InstalledAppRecord& app, const QString& query) const
+{
+    return InstalledAppSearch::matches(app, query) && keptByFilter(app, uninstaller_.appFilter, uninstaller_.runningSnapshot);
+}
+
+// The detail offers its buttons only for the row the list shows selected: one the search, the
+// filter or the running applications hide leaves the detail empty rather than act out of sight.
+void CleanerStore::dropSelectionTheListHides()
+{
+    const auto& selected = uninstaller_.selectedApp;
+    if (!selected)
+        return;
+    const auto& apps = uninstaller_.installedApps;
+    const auto listed = std::find_if(apps.begin(), apps.end(),
+                                     [&](const InstalledAppRecord& app) { return app.pathKey == selected->pathKey; });
+    // Not listed at all: the list's own load decides (it drops a selection that left the list).
+    if (listed == apps.end())
+        return;
+    const bool sizesHide = uninstaller_.appFilter == AppListFilter::large && uninstaller_.appSizes != AppSizesState::measured;
+    if (sizesHide || !keptByList(*listed, SearchQuery::trimmed(uninstaller_.searchText)))
+        resetSelectedApp(std::nullopt);
 }
 
 std::optional<QString> CleanerStore::launcherFoundBySearch(const InstalledAppRecord& app) const
@@ -283,26 +309,30 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
         return;
     }
     auto state = uninstaller_;
-    state.quitFailedAppKeys.remove(app.pathKey);
+    state.quitFailures.remove(app.pathKey);
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
     std::vector<FileURL> otherEntries;
     for (const AppLauncher& launcher : app.otherLaunchers)
         otherEntries.push_back(launcher.url);
-    onWorker<bool>([quit = host_.quitApp, app, otherEntries] { return quit && quit(app.id, app.bundleURL, otherEntries); },
-                   [this, app, then](bool quit) { quitFinished(app, quit, then); });
+    onWorker<AppQuitResult>(
+        [quit = host_.quitApp, app, otherEntries] {
+            return quit ? quit(app.id, app.bundleURL, otherEntries) : AppQuitResult::notQuit;
+        },
+        [this, app, then](AppQuitResult result) { quitFinished(app, result, then); });
 }
 
-void CleanerStore::quitFinished(const InstalledAppRecord& app, bool quit, const std::function<void(bool)>& then)
+void CleanerStore::quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then)
 {
     auto state = uninstaller_;
     state.quittingAppKeys.remove(app.pathKey);
     setUninstaller(std::move(state));
     refreshRunningApps();
+    const bool quit = result == AppQuitResult::quit;
     if (!quit && isAppRunning(app)) {
         state = uninstaller_;
-        state.quitFailedAppKeys.insert(app.pathKey);
+        state.quitFailures.insert(app.pathKey, result);
         setUninstaller(std::move(state));
     }
     if (then)

@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraApp/ViewModels/RunPaths.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +17,27 @@ bool keptBy(CategoryFilter filter, const CleanupCandidate& candidate)
 }
 
 } // namespace
+
+QSet<QUuid> CleanerStore::duplicatesKeptForTheirOriginal(const std::vector<CleanupCandidate>& items) const
+{
+    QSet<QUuid> kept;
+    std::vector<FileURL> others;
+    for (const CleanupCandidate& item : items) {
+        if (item.category != CleanupCategoryKind::duplicateFiles)
+            others.push_back(item.url);
+    }
+    // A kept copy is never offered as a duplicate: only another category's item can take it.
+    if (others.empty() || !services_.originalOfDuplicate)
+        return kept;
+    const RunPaths going = RunPaths::of(others);
+    for (const CleanupCandidate& item : items) {
+        if (item.category != CleanupCategoryKind::duplicateFiles)
+            continue;
+        if (const auto original = services_.originalOfDuplicate(item.id); original && going.covers(*original))
+            kept.insert(item.id);
+    }
+    return kept;
+}
 
 const FileOverlaps& CleanerStore::fileOverlaps() const
 {

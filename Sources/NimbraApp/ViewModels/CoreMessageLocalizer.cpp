@@ -78,6 +78,23 @@ constexpr Translation noteTable[] = {
      "Đổ Thùng rác sẽ xóa vĩnh viễn mục này."},
     {"Reinstall dependencies after removing.",
      "Cần cài lại thư viện phụ thuộc sau khi xóa."},
+    {"Build output folder: building the project makes it again. Review before removing.",
+     "Thư mục đầu ra của bản build: build lại dự án sẽ tạo lại nó. Hãy kiểm tra trước khi xóa."},
+    {"This copy lies on another volume than your home folder.",
+     "Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn."},
+    {"This file has other hard links, which keep its data: removing it frees no space.",
+     "Tệp này còn các liên kết cứng khác giữ dữ liệu của nó: xóa tệp này không giải phóng dung lượng nào."},
+    {"This file shares all its blocks with another file (a copy or a snapshot): removing it frees no space.",
+     "Tệp này dùng chung toàn bộ khối dữ liệu với một tệp khác (một bản sao hoặc một snapshot): xóa tệp này không "
+     "giải phóng dung lượng nào."},
+    {"This file shares part of its blocks with another file (a copy or a snapshot): only the space it alone holds is "
+     "counted.",
+     "Tệp này dùng chung một phần khối dữ liệu với một tệp khác (một bản sao hoặc một snapshot): chỉ phần dung lượng "
+     "riêng của nó được tính."},
+    {"Some of its data is also kept under other names (hard links) or shared with other files: removing it does not "
+     "free that space, which is not counted.",
+     "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
+     "này không giải phóng phần dung lượng đó, nên phần đó không được tính."},
     {"Symbols are re-copied from a device on next connect.",
      "Ký hiệu debug sẽ được chép lại khi kết nối thiết bị lần tới."},
     {"Xcode is running; quit it before cleaning.",
@@ -336,7 +353,8 @@ constexpr Translation namedEndings[] = {
     {" is not running.", " chưa chạy."},
 };
 
-// The safety policy's refusals, each followed by the path (and some by a rule or a program first).
+// The safety policy's refusals, each followed by the path (and some by a rule or a program first),
+// and the other openings an item's path follows.
 constexpr Translation refusalPrefixes[] = {
     {"Refusing symlink in path: ", "Từ chối liên kết tượng trưng trong đường dẫn: "},
     {"Path is outside the allowed roots: ", "Đường dẫn nằm ngoài các thư mục được phép: "},
@@ -346,6 +364,9 @@ constexpr Translation refusalPrefixes[] = {
     // How earlier versions said the first, kept in the outcomes of past runs.
     {"Blocked by rule '", "Bị chặn bởi quy tắc '"},
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
+    {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
+     "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
+    {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
@@ -480,6 +501,10 @@ constexpr Translation outcomeTable[] = {
      "Trình khởi chạy của gói này thuộc về một ứng dụng khác, không phải ứng dụng đang được gỡ."},
     {"Cannot tell which application its launcher belongs to.",
      "Không xác định được trình khởi chạy của gói này thuộc về ứng dụng nào."},
+    {"It installs the launcher of an application, so it goes only on a line that names that launcher.",
+     "Gói này cài trình khởi chạy của một ứng dụng, nên chỉ được gỡ trên dòng có nêu trình khởi chạy đó."},
+    {"It installs the launcher of an application that the plan does not name as going too.",
+     "Gói này cài trình khởi chạy của một ứng dụng mà kế hoạch gỡ không nêu là cũng bị gỡ theo."},
     {"It belongs to the base system (essential, required, important or protected), which is never removed.",
      "Gói này thuộc hệ thống nền (thiết yếu, bắt buộc, quan trọng hoặc được bảo vệ), vốn không bao giờ bị gỡ."},
     {"Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
@@ -504,6 +529,8 @@ constexpr Translation outcomePrefixTable[] = {
     {"Leftovers could not be searched for ", "Không tìm được phần sót lại của "},
     {"Removing it would also remove: ", "Xóa mục này sẽ xóa luôn: "},
     {"Removing it would also install: ", "Xóa mục này sẽ cài thêm: "},
+    {"Removing it would also remove packages of the base system, which are never removed: ",
+     "Xóa mục này sẽ gỡ luôn các gói của hệ thống nền, vốn không bao giờ bị gỡ: "},
     {"Nothing was removed: no longer needed only by this app: ",
      "Không gỡ gì cả: không còn chỉ riêng ứng dụng này cần: "},
     {"Nothing was removed: the package manager would now also remove packages that were not approved: ",
@@ -879,8 +906,8 @@ std::optional<QString> framedValue(const QString& text, const QString& opening, 
     return viOpening + text.mid(opening.size(), text.size() - opening.size() - ending.size()) + viEnding;
 }
 
-// Outcome texts of a stopped tool and of a volume without a usable Trash, and the warning of
-// settings read past their caps; the path stays as it is.
+// Outcome texts of a stopped tool and of a volume without a usable Trash, the warning of settings
+// read past their caps and the note of a copy on another volume; the path stays as it is.
 std::optional<QString> cancelOrTrashNote(const QString& text)
 {
     if (auto note = framedValue(text, QStringLiteral("Could not read all of your settings: "),
@@ -889,6 +916,11 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                 QStringLiteral("Không đọc được hết thiết lập của bạn: "),
                                 QStringLiteral(" nạp nhiều tệp hơn mức Korvane đọc. Các mục tìm thấy được đề xuất ở mức thận "
                                                "trọng, vì thiết lập của bạn có thể chỉ định một tệp lịch sử nằm trong đó.")))
+        return note;
+    if (auto note = framedValue(text, QStringLiteral("This copy lies on another volume than your home folder, mounted at "),
+                                QStringLiteral("."),
+                                QStringLiteral("Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn, được gắn tại "),
+                                QStringLiteral(".")))
         return note;
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))

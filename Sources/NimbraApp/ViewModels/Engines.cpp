@@ -209,8 +209,10 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
     engines.xcode = std::make_shared<XcodeCacheCleaner>(options.home, trash, XcodeCacheCleaner::SimulatorFunctions{}, true);
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
+    const auto trashFolders = options.trashFolders ? options.trashFolders
+                                                   : [home = options.home] { return TrashFolders::find(TrashFolders::live(home)); };
     engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true, RunningProcessInspector::live(),
-                                                         PreselectionEvidenceSources::live(systemRoot));
+                                                         PreselectionEvidenceSources::live(systemRoot), trashFolders);
     engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
                                                       AppLogCleaner::OpenFilesProbe(),
                                                       ownersOf(std::move(installedOwners), options.home, systemRoot),
@@ -239,6 +241,8 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,
                                                                &AIAgentDataCleaner::liveWorktreeStatus);
+    engines.processesInUse = std::make_shared<ProcessesInUse::Recent>(
+        options.processesInUse ? options.processesInUse : ProcessesInUse::live(), options.processesInUseAge);
     return engines;
 }
 
@@ -249,7 +253,7 @@ void Engines::requireEveryEngine() const
         {"packages", bool(packages)}, {"aiModels", bool(aiModels)}, {"aiAgentData", bool(aiAgentData)},
         {"appCache", bool(appCache)}, {"appLogs", bool(appLogs)}, {"temporaryFiles", bool(temporaryFiles)},
         {"oldInstallers", bool(oldInstallers)}, {"largeFiles", bool(largeFiles)}, {"duplicates", bool(duplicates)},
-        {"docker", bool(docker)},
+        {"docker", bool(docker)}, {"processesInUse", bool(processesInUse)},
     };
     for (const auto& [name, isPresent] : present) {
         if (!isPresent)
@@ -277,6 +281,10 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     // return no outcome at all; the watch still ends a long removal between two entries.
     const RemovalWatch watch(options.stop, options.onRemovalProgress);
     const bool permanently = options.permanentlyDelete;
+    if (goesByPath(candidate)) {
+        if (auto kept = processesInUse->current()->keptOutcome(candidate))
+            return {std::move(*kept)};
+    }
     switch (candidate.category) {
     case K::appCaches:
         return appCache->cleanCaches({candidate}, permanently, options.processProvider(), {}, watch);
@@ -311,6 +319,12 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     }
     return {CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, 0, OutcomeStatus::skipped,
                                      QStringLiteral("Apps are removed from the Uninstaller screen."))};
+}
+
+bool Engines::goesByPath(const CleanupCandidate& candidate)
+{
+    return candidate.category != K::docker && candidate.category != K::appUninstaller
+        && CleanerSupport::isRemovedByPath(candidate);
 }
 
 std::optional<std::int64_t> Engines::logicalSizeWithoutFollowing(const FileURL& url)

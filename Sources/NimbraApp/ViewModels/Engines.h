@@ -4,6 +4,8 @@
 #include "NimbraApp/ViewModels/DockerSizeInfo.h"
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Infrastructure/Processes/ProcessesInUse.h"
+#include "NimbraCore/Infrastructure/Removal/TrashFolders.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
@@ -45,6 +47,9 @@ struct Engines {
     std::shared_ptr<LargeFileCleaner> largeFiles;
     std::shared_ptr<DuplicateFileCleaner> duplicates;
     std::shared_ptr<DockerCleanupDriver> docker;
+    // What running processes use, read right before an item that goes by its path (a program may
+    // have started since the scan), or less than a second before it (ProcessesInUse::Recent).
+    std::shared_ptr<ProcessesInUse::Recent> processesInUse;
 
     // Where the live engines work. Empty values stand for the running system's own: the freedesktop
     // Trash of the home, the system temporary folder and "/".
@@ -58,6 +63,13 @@ struct Engines {
         // The container trim's image in place of DockerCommands::trimImage; used only when it is
         // pinned by digest.
         QString dockerTrimImage;
+        // Replaces the reading of this system's process table (ProcessesInUse::live) when set.
+        ProcessesInUse::Reader processesInUse = {};
+        // How long one reading of the process table serves the items that follow it.
+        std::chrono::milliseconds processesInUseAge = ProcessesInUse::Recent::defaultAge;
+        // Replaces the Trash folders of the home and this system's volumes (TrashFolders::live)
+        // when set.
+        std::function<std::vector<TrashFolder>()> trashFolders = {};
     };
     // The installed owners the log scan asks (see AppLogCleaner::OwnerTableProvider).
     using InstalledOwners = std::function<std::shared_ptr<const InstalledOwnerTable>()>;
@@ -70,7 +82,8 @@ struct Engines {
     [[nodiscard]] std::vector<ScanStep> scanSteps() const;
 
     // Hands the candidate to the one engine that owns its category and returns that engine's
-    // outcomes unchanged. The engines that run a tool (pnpm, brew, git, docker) get the options'
+    // outcomes unchanged. An item that goes by its path is first kept, as skipped, while a running
+    // process uses it (ProcessesInUse::keptOutcome), the engine never asked. The engines that run a tool (pnpm, brew, git, docker) get the options'
     // stop token: a stop ends the tool's process group and the item fails as cancelled (or is
     // skipped as cancelled when stop came before it began). Blocking: call it from a worker
     // thread. Never throws.
@@ -88,6 +101,9 @@ private:
     Engines() = default;
     // Stops the program when an engine of the set is missing.
     void requireEveryEngine() const;
+    // Whether the candidate goes by its path (moved, deleted or cleaned in place by cargo), rather
+    // than by a tool that chooses what to remove, or by the container driver or the uninstaller.
+    [[nodiscard]] static bool goesByPath(const CleanupCandidate& candidate);
     // The apparent size of the file itself (a final link is not followed); none when unreadable.
     static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
 };

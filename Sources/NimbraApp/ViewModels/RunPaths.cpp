@@ -5,11 +5,21 @@
 RunPaths RunPaths::of(const std::vector<CleanupItemOutcome>& outcomes,
                       const std::function<bool(const CleanupItemOutcome&)>& counts)
 {
-    RunPaths paths;
+    std::vector<FileURL> places;
     for (const CleanupItemOutcome& outcome : outcomes) {
-        if (outcome.url.isEmpty() || (counts && !counts(outcome)))
+        if (!counts || counts(outcome))
+            places.push_back(outcome.url);
+    }
+    return of(places);
+}
+
+RunPaths RunPaths::of(const std::vector<FileURL>& places)
+{
+    RunPaths paths;
+    for (const FileURL& url : places) {
+        if (url.isEmpty())
             continue;
-        const std::string& place = outcome.url.native();
+        const std::string& place = url.native();
         paths.places_.insert(place);
         for (size_t slash = place.rfind('/'); slash != std::string::npos && slash > 0; slash = place.rfind('/', slash - 1))
             paths.holders_.insert(place.substr(0, slash));

@@ -18,6 +18,9 @@ public:
     [[nodiscard]] static RunPaths of(const std::vector<CleanupItemOutcome>& outcomes,
                                      const std::function<bool(const CleanupItemOutcome&)>& counts = {});
 
+    // The places of these paths.
+    [[nodiscard]] static RunPaths of(const std::vector<FileURL>& places);
+
     [[nodiscard]] bool empty() const noexcept { return places_.empty(); }
     // The path is one of the places or lies below one.
     [[nodiscard]] bool covers(const FileURL& url) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/Shell/AppQuitResult.h"
 #include "NimbraApp/ViewModels/AppListFilter.h"
 #include "NimbraApp/ViewModels/AppSizesState.h"
 #include "NimbraApp/ViewModels/AppSortOrder.h"
@@ -37,7 +38,8 @@ struct UninstallerState {
     AppSortOrder appSort = AppSortOrder::largest;
     RunningAppsSnapshot runningSnapshot;
     QSet<QString> quittingAppKeys;   // a quit request is under way
-    QSet<QString> quitFailedAppKeys; // the quit failed and the application still runs
+    // How the quit of each application it did not quit ended, while the application still runs.
+    QHash<QString, AppQuitResult> quitFailures;
 
     // The detail pane.
     std::optional<InstalledAppRecord> selectedApp;

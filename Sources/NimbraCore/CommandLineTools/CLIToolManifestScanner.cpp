@@ -28,8 +28,11 @@ CLIToolDraft draftFor(CLIToolManager manager, const FileURL& executable, const F
     draft.measuresSize = valid && !draft.isLinked;
     if (!valid)
         return draft;
-    draft.installRoot =
-        CLIToolFiles::resolvedOrSelf(globalFolder.appending(QStringLiteral("node_modules/") + dependency.name));
+    // A "link:" or "file:" dependency is named by its entry in the global folder, which its removal
+    // takes, never by the source folder it leads to.
+    const FileURL entry = globalFolder.appending(QStringLiteral("node_modules/") + dependency.name);
+    draft.installRoot = draft.isLinked ? CLIToolFiles::resolvedOrSelf(entry.deletingLastComponent()).appending(entry.lastComponent())
+                                       : CLIToolFiles::resolvedOrSelf(entry);
     if (const auto manifest = CLIToolFiles::readManifest(draft.installRoot.appending(QStringLiteral("package.json")))) {
         draft.version = CLIToolListParsers::version(*manifest).value_or(dependency.spec);
         draft.binaries = CLIToolListParsers::binNames(*manifest, dependency.name);

@@ -22,7 +22,13 @@ CLIToolDraft npmDraft(const CLIToolListParsers::NpmPackage& package, const FileU
     draft.manager = CLIToolManager::npm;
     draft.name = package.name;
     draft.version = package.version;
-    draft.installRoot = valid ? CLIToolFiles::resolvedOrSelf(root.appending(package.name)) : root;
+    // A linked package is the link in the global folder: that is what its uninstall removes, never
+    // the source folder the link leads to.
+    if (valid)
+        draft.installRoot = package.isLinked ? CLIToolFiles::resolvedOrSelf(root).appending(package.name)
+                                             : CLIToolFiles::resolvedOrSelf(root.appending(package.name));
+    else
+        draft.installRoot = root;
     if (valid) {
         if (const auto manifest = CLIToolFiles::readManifest(draft.installRoot.appending(QStringLiteral("package.json"))))
             draft.binaries = CLIToolListParsers::binNames(*manifest, package.name);

@@ -132,6 +132,9 @@ TEST(UninstallerStoreSizes, AFailedMeasuringIsReportedAndALaterListingCountsAgai
     EXPECT_TRUE(fixture.searchedWith->empty());
     store->setAppFilter(AppListFilter::large);
     EXPECT_TRUE(store->filteredInstalledApps().empty());
+    EXPECT_FALSE(store->uninstaller().selectedApp) << "the detail shows only what the list shows";
+    store->setAppFilter(AppListFilter::all);
+    store->resetSelectedApp(beta);
 
     // The next listing's measuring is held; a forced one supersedes it and is measured.
     *fixture.fails = false;

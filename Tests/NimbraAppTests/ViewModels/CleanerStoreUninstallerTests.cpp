@@ -221,7 +221,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     host.quitApp = [askedEntries](const QString&, const FileURL& entry, const std::vector<FileURL>& otherEntries) {
         *askedEntries = otherEntries;
         askedEntries->insert(askedEntries->begin(), entry);
-        return false;
+        return AppQuitResult::stillOpen;
     };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
     loadApps(*store, fixture.base.services, *fixture.apps);
@@ -233,11 +233,11 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(*askedEntries, (std::vector<FileURL>{app.bundleURL, settingsEntry}));
-    EXPECT_EQ(store->uninstaller().quitFailedAppKeys, QSet<QString>{app.pathKey});
+    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitResult>{{app.pathKey, AppQuitResult::stillOpen}}));
 
     *fixture.running.now = RunningAppsSnapshot{};
     store->refreshRunningApps();
-    EXPECT_TRUE(store->uninstaller().quitFailedAppKeys.isEmpty());
+    EXPECT_TRUE(store->uninstaller().quitFailures.isEmpty());
 
     auto guarded = app;
     guarded.isProtected = true;
@@ -321,8 +321,7 @@ TEST(UninstallerStoreUninstall, AdminLeftoversPassTheReceiptsAndASucceededBundle
     EXPECT_EQ(store->cleanupProgress().reclaimedBytes, 1010);
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"Other"});
     EXPECT_TRUE(store->uninstaller().batchSelectedAppKeys.isEmpty());
-    ASSERT_TRUE(store->uninstaller().selectedApp);
-    EXPECT_EQ(store->uninstaller().selectedApp->displayName, "Other") << "the selection goes to the row that took its place";
+    EXPECT_FALSE(store->uninstaller().selectedApp) << "the detail never moves on to an application the user did not pick";
     EXPECT_TRUE(store->cleanupReport()->logs.isEmpty());
 }
 

@@ -46,6 +46,13 @@ const Pair notes[] = {
      "Tệp cá nhân — hãy kiểm tra kỹ trước khi xóa. Mặc định đưa vào Thùng rác."},
     {"Identical content (SHA-256 verified). Original copy is kept.",
      "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại."},
+    {"Identical content (SHA-256 verified). Original copy is kept.\nThis copy lies on another volume than your home "
+     "folder, mounted at ~/Documents/r.\nThis file has other hard links, which keep its data: removing it frees no space.",
+     "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại.\nBản sao này nằm trên một ổ đĩa khác với "
+     "thư mục nhà của bạn, được gắn tại ~/Documents/r.\nTệp này còn các liên kết cứng khác giữ dữ liệu của nó: xóa tệp "
+     "này không giải phóng dung lượng nào."},
+    {"Build output folder: building the project makes it again. Review before removing.",
+     "Thư mục đầu ra của bản build: build lại dự án sẽ tạo lại nó. Hãy kiểm tra trước khi xóa."},
     {"Emptying the Trash deletes this permanently.",
      "Đổ Thùng rác sẽ xóa vĩnh viễn mục này."},
     {"Reinstall dependencies after removing.",
@@ -426,6 +433,13 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Blocked by rule 'ssh': /home/ana/.ssh", "Bị chặn bởi quy tắc 'ssh': /home/ana/.ssh"},
         {"In use by a running process (/usr/bin/code): /home/ana/.config/Code",
          "Đang được tiến trình sử dụng (/usr/bin/code): /home/ana/.config/Code"},
+        {"In use by a running process (python, PID 4242): /home/ana/web/venv",
+         "Đang được tiến trình sử dụng (python, PID 4242): /home/ana/web/venv"},
+        {"Kept, as the list of running programs cannot be read to tell whether one uses it: /home/ana/web/venv",
+         "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "
+         "/home/ana/web/venv"},
+        {"In the Trash of the volume at /media/ana/USB\nEmptying the Trash deletes this permanently.",
+         "Nằm trong Thùng rác của ổ đĩa tại /media/ana/USB\nĐổ Thùng rác sẽ xóa vĩnh viễn mục này."},
         {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},
         {"Administrator authorization was cancelled.", "Đã hủy cấp quyền quản trị viên."},
         {PrivilegedUninstallRunner::cannotAskMessage,

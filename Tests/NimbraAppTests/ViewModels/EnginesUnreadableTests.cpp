@@ -1,6 +1,7 @@
 // Every category that measures its items on disk names, in an item's note, each folder inside it
-// the user cannot read, warns of each such folder once, and gives each item the files it shares
-// with others, so that a file hard-linked into a cache counts once in every total.
+// the user cannot read, and warns of each such folder once. A file hard-linked into a cache keeps
+// its data under the cache's name, so no item that holds another of its names counts it (removing
+// the item frees none of it), and each such item says why its figure is smaller.
 
 #include "FixtureEngines.h"
 #include "NimbraCore/Models/Files/FileOverlaps.h"
@@ -57,6 +58,7 @@ protected:
                 continue;
             }
             fixture.file(row.locked + "/inner", 64 * 1024);
+            fixture.file(row.item + "/own", 2'000'000, 'o'); // above every category's least size
             fixture.hardLink(row.item + (row.item.endsWith("/brain") ? "/old-chat/blob" : "/blob"), row.cacheFile);
         }
         fixture.file("home/.nvm/versions/node/v20.0.0/bin/node", 4096);
@@ -111,12 +113,6 @@ protected:
         return {candidate.footprint.shared().begin(), candidate.footprint.shared().end()};
     }
 
-    SharedFile sharedEntry(const QString& relative) const
-    {
-        const FileURL url = fixture.url(relative);
-        return {ItemIdentityReading::ofEntry(url)->key, FixtureHome::allocatedBytes(url)};
-    }
-
     ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     FileURL home = fixture.url("home");
@@ -137,8 +133,13 @@ TEST_F(UnreadableFolderEnginesTest, EachCategoryNamesWhatItCouldNotReadAndWhatIt
         const CleanupCandidate* item = candidateAt(*summary, fixture.url(row.item));
         ASSERT_TRUE(item) << label << " among " << summary->candidates.size() << ": "
                           << summary->warnings.join(" | ").toStdString();
-        EXPECT_EQ(sharedOf(*item), std::vector<SharedFile>{sharedEntry(row.cacheFile)}) << label;
+        EXPECT_TRUE(sharedOf(*item).empty()) << label;
+        const std::int64_t own = row.locked.isEmpty() ? 0 : FixtureHome::allocatedBytes(fixture.url(row.item + "/own"));
+        EXPECT_LT(item->allocatedBytes, own + FixtureHome::allocatedBytes(fixture.url(row.cacheFile))) << label;
+        EXPECT_TRUE(item->warningNote.value_or("").contains("hard links")) << label << ": "
+                                                                           << item->warningNote.value_or("(none)").toStdString();
         if (row.locked.isEmpty()) {
+            EXPECT_EQ(item->allocatedBytes, 0) << label;
             EXPECT_FALSE(item->warningNote.value_or("").contains("Size unknown")) << label;
             continue;
         }
@@ -149,23 +150,14 @@ TEST_F(UnreadableFolderEnginesTest, EachCategoryNamesWhatItCouldNotReadAndWhatIt
             << label << ": " << summary->warnings.join(" | ").toStdString();
     }
 
-    // Of two identical files the one offered is itself linked into the cache.
+    // Of two identical files the one offered is itself linked into the cache: removing it frees nothing.
     const CleanupCategorySummary* duplicates = summaryOf(summaries, K::duplicateFiles);
     ASSERT_TRUE(duplicates);
     ASSERT_EQ(duplicates->candidates.size(), 1u);
     const CleanupCandidate& copy = duplicates->candidates[0];
-    const bool fromPictures = copy.url == fixture.url("home/Pictures/twin.bin");
-    EXPECT_EQ(sharedOf(copy), std::vector<SharedFile>{sharedEntry(fromPictures ? "home/.cache/blobs/twin-a"
-                                                                               : "home/.cache/blobs/twin-b")});
+    EXPECT_EQ(copy.allocatedBytes, 0);
+    EXPECT_TRUE(sharedOf(copy).empty());
 
-    // Every item holding the linked file, in any category, adds it once to a total over them all.
-    const SharedFile blob = sharedEntry("home/.cache/blobs/blob");
-    const auto holdsBlob = [&blob](const CleanupCandidate& c) {
-        return std::find(c.footprint.shared().begin(), c.footprint.shared().end(), blob) != c.footprint.shared().end();
-    };
-    std::int64_t holders = 0;
-    for (const CleanupCategorySummary& summary : summaries)
-        holders += std::count_if(summary.candidates.begin(), summary.candidates.end(), holdsBlob);
-    EXPECT_GE(holders, std::int64_t(unreadableRows().size())) << "the rows but one, and the cache";
-    EXPECT_EQ(FileOverlaps::of(summaries).excess(holdsBlob), (holders - 1) * blob.bytes);
+    // Nothing any item holds is counted by another: no total counts the cache's files at all.
+    EXPECT_EQ(FileOverlaps::of(summaries).excess([](const CleanupCandidate&) { return true; }), 0);
 }

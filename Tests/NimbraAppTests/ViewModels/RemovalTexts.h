@@ -153,6 +153,7 @@ inline std::vector<Text> all()
     add(QStringLiteral("Owned by the package ") + program + QStringLiteral(": only its package manager removes it."));
     add(QStringLiteral("Removing it would also remove: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Removing it would also install: ") + program + QLatin1Char('.'));
+    add(QStringLiteral("Removing it would also remove packages of the base system, which are never removed: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Nothing was removed: the package manager would now also remove packages that were not approved: ") + program + QLatin1Char('.'));
     add(QStringLiteral("Nothing was removed: removing the app no longer takes: ") + program + QLatin1Char('.'));
     // The refusal of a part an application installed by hand goes only with, naming it.
@@ -164,7 +165,9 @@ inline std::vector<Text> all()
     const QString package = QStringLiteral("vlc-bin");
     for (const char* reason : {"None of the application's launchers starts this program.",
                                "It belongs to the base system (essential, required, important or protected), which is never removed.",
-                               "Its launcher belongs to another application, not to the one being uninstalled."})
+                               "Its launcher belongs to another application, not to the one being uninstalled.",
+                               "It installs the launcher of an application, so it goes only on a line that names that launcher.",
+                               "It installs the launcher of an application that the plan does not name as going too."})
         texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::packageRefusedPrefix) + package + QStringLiteral(": ")
                              + QString::fromUtf8(reason),
                          itemValues + QStringList{package}});

@@ -66,7 +66,8 @@ TEST(CLIToolManifestScanner, ListsDeclaredPackagesWithTheirOwnVersionsAndCommand
     const CLIToolDraft& local = draftNamed(output, "local");
     EXPECT_TRUE(local.isLinked);
     EXPECT_FALSE(local.measuresSize);
-    EXPECT_EQ(local.installRoot, fixture.url("src/local"));
+    EXPECT_EQ(local.installRoot, fixture.url("pnpm/global/5/node_modules/local"))
+        << "the link its removal takes, never the source folder it leads to";
     EXPECT_EQ(draftNamed(output, "Node").lockReason, "Core runtime");
 
     for (const char* invalid : {"-rf", "../escape"}) {

@@ -222,6 +222,8 @@ TEST_F(CLIToolScannerTest, ListsEveryNpmGlobalFolderOnce)
     fixture.fileWithContents("node/lib/node_modules/@angular/cli/package.json", R"({"bin": {"ng": "bin/ng.js"}})");
     fixture.file("node/lib/node_modules/@angular/cli/lib/big.js", 65536);
     fixture.symlink("other/lib/node_modules", root.native());
+    fixture.fileWithContents("src/my-tool/package.json", R"({"bin": {"my-tool": "cli.js"}})");
+    fixture.symlink("node/lib/node_modules/my-tool", fixture.url("src/my-tool").native());
     const FileURL relativeRoot = FileURL::fromPath("/opt/a/bin/npm");
     const FileURL mainNpm = FileURL::fromPath("/usr/bin/npm");
     const FileURL sameRoot = FileURL::fromPath("/opt/other/bin/npm");
@@ -255,6 +257,8 @@ TEST_F(CLIToolScannerTest, ListsEveryNpmGlobalFolderOnce)
     const CLIToolRecord& local = named(result, "my-tool", CLIToolManager::npm);
     EXPECT_TRUE(local.isLinked);
     EXPECT_EQ(local.allocatedBytes, 0) << "a linked package's folder is not its own";
+    EXPECT_EQ(local.installRoot, root.appending("my-tool")) << "the link its uninstall takes, never the source folder";
+    EXPECT_EQ(local.binaries, QStringList{"my-tool"}) << "read through the link";
 }
 
 // A prefix in the user's ~/.npmrc replaces the one npm has for every account. Both folders are

@@ -610,11 +610,3 @@ QStringList CleanupConfirmStep::warningLines() const
     return lines;
 }
 
-void CleanupConfirmStep::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!focusSet_) {
-        focusSet_ = true;
-        cancel_->setFocus(Qt::OtherFocusReason);
-    }
-}

@@ -29,8 +29,9 @@ class QVBoxLayout;
 // reads. Everything shown is recomputed from the mode, the store and the language whenever one of
 // them changes. GUI thread only.
 //
-// Keys: Return presses the confirm button only when the action is reversible (it is then the
-// default button) and can be confirmed; Escape presses Cancel. Cancel has the initial focus.
+// Keys: the step's default (activateDefault, which the sheet gives Return when no push button has
+// the keyboard) is the confirm button only when the action is reversible and can be confirmed;
+// Escape presses Cancel.
 class CleanupConfirmStep : public QWidget {
     Q_OBJECT
 public:
@@ -87,9 +88,6 @@ public:
     [[nodiscard]] QLabel* containerNote() const { return containerNote_; }
     [[nodiscard]] CleanupConfirmSummary* summary() const { return summary_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void build();
     QWidget* buildWarning();
@@ -113,7 +111,6 @@ private:
     bool irreversible_ = false;
     bool evaluated_ = false;
     bool lastPermanent_ = false;
-    bool focusSet_ = false;
 
     CleanupConfirmSummary* summary_ = nullptr;
     CalloutBox* warning_ = nullptr;

@@ -29,11 +29,13 @@ QString itemNoun(qsizetype count)
     return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
 }
 
-std::int64_t summaryTotalBytes(const std::vector<CleanupCandidate>& items)
+std::int64_t summaryTotalBytes(const std::vector<CleanupCandidate>& items, const QSet<QUuid>& keptCopies)
 {
     std::int64_t sum = 0;
-    for (const auto& item : items)
-        sum += item.allocatedBytes;
+    for (const auto& item : items) {
+        if (!keptCopies.contains(item.id))
+            sum += item.allocatedBytes;
+    }
     return sum;
 }
 
@@ -75,7 +77,7 @@ QWidget* breakdownRow(const CleanupConfirmSummary::BreakdownRow& row, AppLanguag
     return line;
 }
 
-QWidget* cautionEntry(const CleanupCandidate& item, AppLanguage language)
+QWidget* cautionEntry(const CleanupCandidate& item, bool keptCopy, AppLanguage language)
 {
     auto* entry = new QWidget;
     auto* layout = new QVBoxLayout(entry);
@@ -84,9 +86,10 @@ QWidget* cautionEntry(const CleanupCandidate& item, AppLanguage language)
     auto* name = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
     name->setText(oneLineText(CoreMessageLocalizer::itemName(item.displayName, language)));
     layout->addWidget(name);
-    if (item.warningNote) {
+    if (item.warningNote || keptCopy) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
-        note->setText(CoreMessageLocalizer::translateNote(*item.warningNote, language));
+        note->setText(keptCopy ? CleanupConfirmSummary::keptCopyNote(language)
+                               : CoreMessageLocalizer::translateNote(*item.warningNote, language));
         layout->addWidget(note);
     }
     return entry;
@@ -160,14 +163,17 @@ void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items)
     if (cleanup == nullptr)
         return;
     const AppLanguage language = l10n_.language();
+    // A duplicate whose original goes in the same run stays, so that one copy remains: it frees
+    // nothing, and its note says so instead of promising that the original is kept.
+    const QSet<QUuid> keptCopies = store_.duplicatesKeptForTheirOriginal(items);
     title_->setText(title(cleanup->kind, items, language));
-    subtitle_->setText(subtitle(summaryTotalBytes(items), showsOthersNote(store_, cleanup->kind), language));
-    rebuildBreakdown(breakdown(items), language);
+    subtitle_->setText(subtitle(summaryTotalBytes(items, keptCopies), showsOthersNote(store_, cleanup->kind), language));
+    rebuildBreakdown(breakdown(items, keptCopies), language);
 
     std::vector<CleanupCandidate> cautionItems;
     std::copy_if(items.begin(), items.end(), std::back_inserter(cautionItems),
                  [](const auto& item) { return item.safety == SafetyLevel::caution; });
-    rebuildCaution(cautionItems, language);
+    rebuildCaution(cautionItems, keptCopies, language);
     shownLanguage_ = language;
 }
 
@@ -181,16 +187,18 @@ void CleanupConfirmSummary::rebuildBreakdown(const std::vector<BreakdownRow>& ro
     shownBreakdown_ = rows;
 }
 
-void CleanupConfirmSummary::rebuildCaution(const std::vector<CleanupCandidate>& cautionItems, AppLanguage language)
+void CleanupConfirmSummary::rebuildCaution(const std::vector<CleanupCandidate>& cautionItems,
+                                           const QSet<QUuid>& keptCopies, AppLanguage language)
 {
     caution_->setVisible(!cautionItems.empty());
     cautionHeadline_->setText(cautionHeadline(int(cautionItems.size()), language));
-    if (cautionItems == shownCaution_ && shownLanguage_ == language)
+    if (cautionItems == shownCaution_ && keptCopies == shownKeptCopies_ && shownLanguage_ == language)
         return;
     SheetLabel::clearLayout(cautionEntries_);
     for (const auto& item : cautionItems)
-        cautionEntries_->addWidget(cautionEntry(item, language));
+        cautionEntries_->addWidget(cautionEntry(item, keptCopies.contains(item.id), language));
     shownCaution_ = cautionItems;
+    shownKeptCopies_ = keptCopies;
 }
 
 QString CleanupConfirmSummary::title(std::optional<CleanupCategoryKind> category,
@@ -226,7 +234,8 @@ QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUnto
     return text;
 }
 
-std::vector<CleanupConfirmSummary::BreakdownRow> CleanupConfirmSummary::breakdown(const std::vector<CleanupCandidate>& items)
+std::vector<CleanupConfirmSummary::BreakdownRow> CleanupConfirmSummary::breakdown(const std::vector<CleanupCandidate>& items,
+                                                                                 const QSet<QUuid>& keptCopies)
 {
     std::vector<BreakdownRow> rows;
     for (const CleanupCategoryKind kind : CleanupCategoryKinds::allCases) {
@@ -235,12 +244,19 @@ std::vector<CleanupConfirmSummary::BreakdownRow> CleanupConfirmSummary::breakdow
             if (item.category != kind)
                 continue;
             ++row.count;
-            row.bytes += item.allocatedBytes;
+            if (!keptCopies.contains(item.id))
+                row.bytes += item.allocatedBytes;
         }
         if (row.count > 0)
             rows.push_back(row);
     }
     return rows;
+}
+
+QString CleanupConfirmSummary::keptCopyNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Its original is selected too: this copy will be kept so that one copy remains."),
+                         QStringLiteral("Bản gốc cũng được chọn: bản sao này sẽ được giữ lại để vẫn còn một bản."));
 }
 
 QString CleanupConfirmSummary::cautionHeadline(int count, AppLanguage language)

@@ -5,6 +5,8 @@
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 
 #include <QLocale>
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,7 +23,8 @@ class OutlinedBox;
 
 // The top block of the confirm step. For a category cleanup: a question naming how many items are
 // cleaned and where, the space it frees, whether selections in other categories stay, one row per
-// category of the items and the caution items with their notes. For every other mode: the
+// category of the items and the caution items with their notes (a duplicate the run keeps because
+// its original goes in it too says so, and frees nothing). For every other mode: the
 // uninstall summary of that mode. Reads the store and the language, changes nothing. GUI thread
 // only; the confirm step hands it the items at every evaluation.
 class CleanupConfirmSummary : public QWidget {
@@ -43,8 +46,12 @@ public:
     [[nodiscard]] static QString title(std::optional<CleanupCategoryKind> category,
                                        const std::vector<CleanupCandidate>& items, AppLanguage language);
     [[nodiscard]] static QString subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language);
-    // One row per category that has items, in category order.
-    [[nodiscard]] static std::vector<BreakdownRow> breakdown(const std::vector<CleanupCandidate>& items);
+    // One row per category that has items, in category order; the bytes leave out the duplicates
+    // the run keeps (keptCopies), which it counts all the same.
+    [[nodiscard]] static std::vector<BreakdownRow> breakdown(const std::vector<CleanupCandidate>& items,
+                                                             const QSet<QUuid>& keptCopies = {});
+    // The note of a duplicate whose original the same run removes.
+    [[nodiscard]] static QString keptCopyNote(AppLanguage language);
     [[nodiscard]] static QString cautionHeadline(int count, AppLanguage language);
     // Whether the other-categories sentence is added: only for a cleanup that names a category
     // while another category holds selected candidates.
@@ -61,7 +68,8 @@ public:
 private:
     void buildCategorySummary();
     void rebuildBreakdown(const std::vector<BreakdownRow>& rows, AppLanguage language);
-    void rebuildCaution(const std::vector<CleanupCandidate>& cautionItems, AppLanguage language);
+    void rebuildCaution(const std::vector<CleanupCandidate>& cautionItems, const QSet<QUuid>& keptCopies,
+                        AppLanguage language);
 
     CleanupSheetMode mode_;
     CleanerStore& store_;
@@ -77,4 +85,5 @@ private:
     std::vector<BreakdownRow> shownBreakdown_;
     std::optional<AppLanguage> shownLanguage_;
     std::vector<CleanupCandidate> shownCaution_;
+    QSet<QUuid> shownKeptCopies_;
 };

@@ -11,6 +11,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -83,13 +84,24 @@ void CleanupExecutionSheet::showConfirmStep()
         mode_, *store_, l10n_, [this] { dismiss(); }, [this] { confirm(); });
     phase_ = Phase::confirm;
     host_->setStep(step, false);
+    holdKeyboard(step);
 }
 
 void CleanupExecutionSheet::showStep(QWidget* step, Phase phase)
 {
     phase_ = phase;
     host_->setStep(step, !reduceMotion());
+    holdKeyboard(step);
     Q_EMIT phaseChanged(phase);
+}
+
+// A step starts with the keyboard on itself, on no button: Return then takes the step's default,
+// and the first Tab shows where it goes. Left to the window, the focus would fall on a button the
+// user cannot see is focused (the one leaving, or the next step's first), which Return would press.
+void CleanupExecutionSheet::holdKeyboard(QWidget* step)
+{
+    step->setFocusPolicy(Qt::ClickFocus);
+    step->setFocus(Qt::OtherFocusReason);
 }
 
 void CleanupExecutionSheet::confirm()
@@ -185,17 +197,35 @@ void CleanupExecutionSheet::releasePermanentChoice()
         store_->setPermanentDelete(false);
 }
 
+// Return and Enter press the push button the keyboard is on, as everywhere on this desktop; with
+// none, the step's default (Confirm of a reversible action, Done). A held key presses nothing more:
+// its repeats would land on whatever the first press put in front of the user.
 void CleanupExecutionSheet::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* confirm = confirmStep())
-            confirm->activateDefault();
-        else if (auto* finished = finishedStep())
-            finished->activateDefault();
-        event->accept();
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
         return;
     }
-    QDialog::keyPressEvent(event);
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    if (QAbstractButton* button = focusedPushButton()) {
+        if (button->isEnabled())
+            button->click();
+    } else if (auto* confirm = confirmStep()) {
+        confirm->activateDefault();
+    } else if (auto* finished = finishedStep()) {
+        finished->activateDefault();
+    }
+}
+
+// A check box or switch is the keyboard's too, but Return does not toggle it: Space does.
+QAbstractButton* CleanupExecutionSheet::focusedPushButton() const
+{
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button == nullptr || button->isCheckable() || !isAncestorOf(button) || !button->isVisible())
+        return nullptr;
+    return button;
 }
 
 void CleanupExecutionSheet::paintEvent(QPaintEvent*)

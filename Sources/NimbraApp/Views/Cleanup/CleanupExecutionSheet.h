@@ -14,6 +14,7 @@
 
 class AppLocalization;
 class CleanerStore;
+class QAbstractButton;
 class CleanupConfirmStep;
 class CleanupFinishedStep;
 class CleanupRunningStep;
@@ -24,6 +25,10 @@ class SheetStepHost;
 // of the mode; the store's end of the run (isCleaning turning false) with the report of that very
 // run moves it to the finished step, which keeps showing that report. It announces the start and
 // the end of a run to assistive technology.
+//
+// Keys: Return and Enter press the focused push button; with none focused (each step starts with
+// the keyboard on no button), the step's default: Confirm of a reversible action, nothing for an
+// irreversible one, Done when finished. Escape cancels on the confirm step.
 //
 // While the store is cleaning, the sheet cannot be closed: Escape, the window's close button and
 // reject() are refused. Closing never cancels or changes a run. Whenever the sheet goes away the
@@ -84,6 +89,8 @@ protected:
 private:
     void showConfirmStep();
     void showStep(QWidget* step, Phase phase);
+    void holdKeyboard(QWidget* step);
+    [[nodiscard]] QAbstractButton* focusedPushButton() const;
     void cleaningChanged();
     void dismiss();
     void announce(const QString& text);

@@ -271,7 +271,8 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         }
         // Another application that goes with it, and a program that stays installed, are said
         // before the click, with why.
-        for (const QString& line : AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)) {
+        for (const QString& line : AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)
+                 + AppRemovalText::systemStaysLines(app, *plan, language)) {
             auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
             stays->setText(line);
             column->addWidget(stays);
@@ -542,7 +543,8 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
                                                                               : AppRemovalText::packagesWithItSummary(*plan, language);
     // Another application that goes with it, and a program that stays installed, are said for the
     // batch as for one application.
-    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)
+        + AppRemovalText::systemStaysLines(app, *plan, language);
     if (!stays.isEmpty())
         note += (note.isEmpty() ? QString() : QStringLiteral(" ")) + stays.join(u' ');
     return note;

@@ -63,6 +63,13 @@ SettingsRootsView::SettingsRootsView(SettingsScreenSources sources, QWidget* par
     stack_->addStretch(1);
     scroll_->setWidget(content_);
     layout->addWidget(scroll_);
+    // The range follows the page's new height a pass or more after the reflow that moved the held
+    // control (how many depends on the order the event loop delivers them, which a busy machine
+    // changes): each new range is a new chance to bring the control back.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (held_ && !restoreQueued_)
+            queueRestore();
+    });
     arrange(isWide(width()));
 }
 
@@ -170,6 +177,15 @@ void SettingsRootsView::restoreHeldControl()
     }
 }
 
+void SettingsRootsView::queueRestore()
+{
+    // After the pass that moved it: the page's new height and the scroll range come first. Each
+    // pass has its own few tries at following the scroll range.
+    restoreAttempts_ = 3;
+    restoreQueued_ = true;
+    QTimer::singleShot(0, this, &SettingsRootsView::restoreHeldControl);
+}
+
 QWidget* SettingsRootsView::makeRow(QWidget* leading, QWidget* trailing, int index)
 {
     auto* row = new QWidget;
@@ -216,11 +232,7 @@ bool SettingsRootsView::eventFilter(QObject* watched, QEvent* event)
         // The hold lasts until the reflow has been quiet for a while, however long it takes.
         waitsForReflow_ = 0;
         holdEnd_->start();
-        // After the pass that moved it: the page's new height and the scroll range come first.
-        // Each pass has its own few tries at following the scroll range.
-        restoreAttempts_ = 3;
-        restoreQueued_ = true;
-        QTimer::singleShot(0, this, &SettingsRootsView::restoreHeldControl);
+        queueRestore();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -82,6 +82,7 @@ private:
     // leaves it or a short while has passed.
     void holdInView(QWidget* control);
     void restoreHeldControl();
+    void queueRestore();
     void releaseHold();
 
     SettingsScreenSources sources_;

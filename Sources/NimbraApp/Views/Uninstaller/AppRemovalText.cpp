@@ -12,13 +12,20 @@ namespace {
 
 using Kind = AppInstallOwner::Kind;
 
-QString launcherNames(const InstalledAppRecord& app, bool withOwn)
+// Where goingOnly, a launcher a package of the base system installs is left out: it stays.
+QString launcherNames(const InstalledAppRecord& app, bool withOwn, bool goingOnly = false)
 {
+    const auto stays = [&](const FileURL& launcher) {
+        return goingOnly && std::any_of(app.stayingLaunchers.begin(), app.stayingLaunchers.end(),
+                                        [&](const InstalledAppRecord::StayingLauncher& staying) { return staying.launcher == launcher; });
+    };
     QStringList names;
-    if (withOwn)
+    if (withOwn && !stays(app.bundleURL))
         names << (app.entryName.isEmpty() ? app.displayName : app.entryName);
-    for (const AppLauncher& launcher : app.otherLaunchers)
-        names << launcher.displayName;
+    for (const AppLauncher& launcher : app.otherLaunchers) {
+        if (!stays(launcher.url))
+            names << launcher.displayName;
+    }
     return names.join(QStringLiteral(", "));
 }
 
@@ -124,8 +131,9 @@ QStringList removedWithItLines(const InstalledAppRecord& app, AppLanguage langua
 {
     if (!app.owner.removedByPackageManager())
         return {};
-    QStringList lines{language.text(QStringLiteral("Launchers removed with it: "), QStringLiteral("Trình khởi chạy bị gỡ cùng: "))
-                      + launcherNames(app, true)};
+    QStringList lines;
+    if (const QString going = launcherNames(app, true, true); !going.isEmpty())
+        lines << language.text(QStringLiteral("Launchers removed with it: "), QStringLiteral("Trình khởi chạy bị gỡ cùng: ")) + going;
     if (!app.programs.isEmpty())
         lines << language.text(QStringLiteral("Commands removed with it: "), QStringLiteral("Lệnh bị gỡ cùng: "))
                 + commandList(app.programs, language);

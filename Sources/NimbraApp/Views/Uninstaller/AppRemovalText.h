@@ -33,8 +33,8 @@ inline constexpr int listedCommands = 12;
 // when there are any.
 [[nodiscard]] QStringList alsoInstallsLines(const InstalledAppRecord& app, AppLanguage language);
 // What goes with the application when its package is removed: "Launchers removed with it: …"
-// (every launcher, its own first) and "Commands removed with it: …"; empty for an application
-// installed by hand.
+// (every launcher, its own first, but those a package of the base system installs, which stay)
+// and "Commands removed with it: …"; empty for an application installed by hand.
 [[nodiscard]] QStringList removedWithItLines(const InstalledAppRecord& app, AppLanguage language);
 // The applications of the list that their package manager removes.
 [[nodiscard]] std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps);
@@ -154,5 +154,13 @@ inline constexpr int listedCommands = 12;
 // /home/ana/Applications/Vendor, as it also holds another program (Tool2)."; empty where the
 // application's folder stays too (untoldProgramSentence says why).
 [[nodiscard]] QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language);
+
+// What of an application of a Debian package stays with the system's own packages, one line each
+// (AppRemovalTextStays.cpp): each launcher a package of the base system installs ("Its launcher
+// vim.desktop stays: it belongs to vim-common, a package of the base system, which is never
+// removed."), and each program its launchers reach only through the system's alternatives or a
+// link of the administrator's whose package stays (AppRemovalPlan::linkedProgramsStaying), saying
+// that the launcher may still start it where the launcher stays. Empty when nothing stays so.
+[[nodiscard]] QStringList systemStaysLines(const InstalledAppRecord& app, const AppRemovalPlan& plan, AppLanguage language);
 
 } // namespace AppRemovalText

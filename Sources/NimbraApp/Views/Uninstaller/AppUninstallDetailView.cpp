@@ -536,12 +536,13 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
 void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
 {
     const auto& plan = store_->uninstallPlan();
+    const AppLanguage language = this->language();
+    const QStringList systemStays = plan ? AppRemovalText::systemStaysLines(app, *plan, language) : QStringList();
     const bool shown = plan && (!plan->packages.empty() || !plan->packagesProblem.isEmpty() || plan->offersProgram()
-                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty());
+                                || !plan->programStays.empty() || !plan->ownPackageApplications.empty() || !systemStays.isEmpty());
     removedWith_->setVisible(shown);
     if (!shown)
         return;
-    const AppLanguage language = this->language();
     programChoice_->setVisible(plan->offersProgram());
     if (plan->offersProgram()) {
         programTitle_->setFullText(AppRemovalText::removeProgramTitle(*plan, language));
@@ -551,7 +552,8 @@ void AppUninstallDetailView::refreshRemovedWith(const InstalledAppRecord& app)
         programCheck_->setAccessibleName(programTitle_->fullText());
     }
     // Another application that goes with it, and a program that stays, are said in the caution's colour.
-    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language);
+    const QStringList stays = AppRemovalText::goingApplicationsLines(app, *plan, language) + AppRemovalText::programStaysLines(*plan, language)
+        + systemStays;
     programStays_->setVisible(!stays.isEmpty());
     programStays_->setFullText(stays.join(u'\n'));
     if (plan->packages.empty()) {
@@ -587,7 +589,9 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     (void)quitting;
     const auto& state = store_->uninstaller();
     const bool ready = store_->isReadyToUninstall();
-    const auto status = footerStatus(app, running, state.quitFailedAppKeys.contains(app.pathKey), ready,
+    const auto failure = state.quitFailures.constFind(app.pathKey);
+    const auto status = footerStatus(app, running,
+                                     failure != state.quitFailures.cend() ? std::optional(*failure) : std::nullopt, ready,
                                      store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language());
     status_->setVisible(status.has_value());
     if (status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraApp/Shell/AppQuitResult.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 
@@ -54,13 +55,18 @@ public:
     // What installed the application: its Debian package, Flatpak or snap (with where it came
     // from when known), or an install by the user.
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
+    // What the detail says of an application still running after a quit that ended so: its windows
+    // were asked and it may be asking about unsaved work; nothing could ask it, so the user quits
+    // it; or it did not quit.
+    [[nodiscard]] static QString quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; a running one whose
-    // quit failed; a running one; ready ("Frees" and the size, "Launcher only" after it for a
-    // launcher whose program Korvane could not tell, with the administrator note for
+    // quit failed (quitFailureText); a running one; ready ("Frees" and the size, "Launcher only"
+    // after it for a launcher whose program Korvane could not tell, with the administrator note for
     // `adminItems` > 0, for a package whose removal asks for approval, or for an application
     // installed by hand outside the home, which the administrator deletes for good); otherwise none.
-    [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running, bool quitFailed,
-                                                                  bool ready, std::int64_t reclaimableBytes, int adminItems,
+    [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running,
+                                                                  std::optional<AppQuitResult> quitFailure, bool ready,
+                                                                  std::int64_t reclaimableBytes, int adminItems,
                                                                   AppLanguage language);
 
     // What is shown, for tests and checks.

@@ -83,20 +83,35 @@ QString AppUninstallDetailView::ownerLine(const InstalledAppRecord& app, AppLang
     return line;
 }
 
+QString AppUninstallDetailView::quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language)
+{
+    switch (failure) {
+    case AppQuitResult::stillOpen:
+        return language.text(name + QStringLiteral(" is still open and may be asking about unsaved work."),
+                             name + QStringLiteral(" vẫn đang mở và có thể đang hỏi về công việc chưa lưu."));
+    case AppQuitResult::quitByHand:
+        return language.text(QStringLiteral("Korvane can't ask ") + name
+                                 + QStringLiteral(" to quit on this desktop. Quit it yourself to uninstall."),
+                             QStringLiteral("Korvane không thể yêu cầu ") + name
+                                 + QStringLiteral(" thoát trên màn hình này. Hãy tự thoát ứng dụng để gỡ cài đặt."));
+    case AppQuitResult::quit:
+    case AppQuitResult::notQuit:
+        break;
+    }
+    return language.text(QStringLiteral("Couldn't quit ") + name + QStringLiteral(". Close it manually to uninstall."),
+                         QStringLiteral("Không thể thoát ") + name + QStringLiteral(". Hãy đóng thủ công trước khi gỡ."));
+}
+
 std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::footerStatus(
-    const InstalledAppRecord& app, bool running, bool quitFailed, bool ready, std::int64_t reclaimableBytes, int adminItems,
-    AppLanguage language)
+    const InstalledAppRecord& app, bool running, std::optional<AppQuitResult> quitFailure, bool ready,
+    std::int64_t reclaimableBytes, int adminItems, AppLanguage language)
 {
     if (app.isProtected)
         return FooterStatus{language.text(QStringLiteral("System apps can't be uninstalled."),
                                           QStringLiteral("Không thể gỡ ứng dụng hệ thống.")),
                             ThemeSurface::secondaryText()};
-    if (running && quitFailed)
-        return FooterStatus{language.text(QStringLiteral("Couldn't quit ") + app.displayName
-                                              + QStringLiteral(". Close it manually to uninstall."),
-                                          QStringLiteral("Không thể thoát ") + app.displayName
-                                              + QStringLiteral(". Hãy đóng thủ công trước khi gỡ.")),
-                            ThemeSurface::cautionText()};
+    if (running && quitFailure)
+        return FooterStatus{quitFailureText(app.displayName, *quitFailure, language), ThemeSurface::cautionText()};
     if (running)
         return FooterStatus{language.text(QStringLiteral("Quit ") + app.displayName + QStringLiteral(" before uninstalling."),
                                           QStringLiteral("Hãy thoát ") + app.displayName + QStringLiteral(" trước khi gỡ cài đặt.")),

@@ -77,6 +77,16 @@ struct InstalledAppRecord {
     // For an application of a Debian package: the programs its launchers name that are nowhere to
     // be found, as written ("gvim"): a package that held one went without the launcher's.
     QStringList missingPrograms;
+    // For an application of a Debian package: its launchers that a package of the base system
+    // installs (vim-common's vim.desktop of Vim), each with that package as dpkg names its list.
+    // Such a package never goes (InstalledOwnerTable::removableLauncherListings): the uninstall
+    // removes the application's own package, and these launchers stay.
+    struct StayingLauncher {
+        FileURL launcher;
+        QString listName;
+        friend bool operator==(const StayingLauncher&, const StayingLauncher&) = default;
+    };
+    std::vector<StayingLauncher> stayingLaunchers;
     // For an application installed by hand whose folder in /opt also holds a package's files (a
     // package lists /opt/Mixed/lib/core.bin): that folder, which is then not among its files, and
     // the package. Its uninstall leaves the folder to the package's manager, and says so.

@@ -761,6 +761,16 @@ std::vector<std::pair<FileURL, QString>> InstalledOwnerTable::launcherListings(c
     return listings;
 }
 
+std::vector<std::pair<FileURL, QString>> InstalledOwnerTable::removableLauncherListings(const InstalledAppRecord& app) const
+{
+    std::vector<std::pair<FileURL, QString>> listings = launcherListings(app);
+    std::erase_if(listings, [this](const std::pair<FileURL, QString>& listing) {
+        const auto lister = package(listing.second);
+        return lister && lister->isBaseSystem();
+    });
+    return listings;
+}
+
 QSet<QString> InstalledOwnerTable::keysOf(const InstalledAppRecord& app) const
 {
     QSet<QString> keys = launcherKeysOf(app);

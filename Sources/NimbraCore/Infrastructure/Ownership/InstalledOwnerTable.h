@@ -113,6 +113,10 @@ public:
     // Each of the application's launchers (its own first, then its other launchers) that a package
     // lists, with that package's listName.
     [[nodiscard]] std::vector<std::pair<FileURL, QString>> launcherListings(const InstalledAppRecord& app) const;
+    // launcherListings less those of a package of the base system (DpkgPackage::isBaseSystem), which
+    // never goes with an application: its launcher stays (vim-common's vim.desktop when Vim is
+    // uninstalled). What an uninstall asks apt for, counts and offers.
+    [[nodiscard]] std::vector<std::pair<FileURL, QString>> removableLauncherListings(const InstalledAppRecord& app) const;
     // The owner keys that go when the application is uninstalled: keysOf(app), and the Debian
     // packages only it needs that are no other application's (InstalledAppRecord::exclusivePackages):
     // apt's autoremove takes them once it is gone, and its uninstall offers them to go with it

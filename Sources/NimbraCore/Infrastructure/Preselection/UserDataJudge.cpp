@@ -801,7 +801,7 @@ UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSi
         measured.measurement = ParallelDirectorySizeWalker::measureWatched(item, std::uint64_t(st.st_dev), judgement,
                                                                            isCancelled);
     } else {
-        measured.measurement = {ApfsSizeCalculator::allocatedBytes(st), ApfsSizeCalculator::footprintOf(st), {}};
+        measured.measurement = ApfsSizeCalculator::measureFile(item, st);
         if (S_ISREG(st.st_mode))
             judgement.readItself(st);
     }

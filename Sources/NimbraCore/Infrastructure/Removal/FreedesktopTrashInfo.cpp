@@ -142,13 +142,14 @@ std::optional<Description> parse(const QByteArray& text, const FileURL& topDirec
     return description;
 }
 
-std::vector<std::optional<Description>> describe(const FileURL& trashFolder, const std::vector<std::string>& entryNames)
+std::vector<std::optional<Description>> describe(const FileURL& trashFolder, const std::vector<std::string>& entryNames,
+                                                const std::optional<FileURL>& top)
 {
     std::vector<std::optional<Description>> descriptions(entryNames.size());
     const OwnedDescriptor info(::open(trashFolder.appendingNative("info").c_str(), noFollowFolderFlags));
     if (!info)
         return descriptions;
-    const FileURL topDirectory = trashFolder.deletingLastComponent();
+    const FileURL topDirectory = top.value_or(trashFolder.deletingLastComponent());
     for (size_t i = 0; i < entryNames.size(); ++i) {
         const std::string infoName = entryNames[i] + ".trashinfo";
         if (!isPlainEntryName(entryNames[i]) || infoName.size() > NAME_MAX)

@@ -34,8 +34,11 @@ struct Description {
 
 // The descriptions of files/<name> for each entry name, in order: info/<name>.trashinfo read
 // through the Trash folder's info folder (never a link, at most 64 KiB), none where it is missing
-// or unreadable.
+// or unreadable. A relative Path is taken below `topDirectory`: the volume's mount point for a
+// Trash of a volume, whichever of its two folders it is; none: the folder that holds the Trash
+// folder.
 [[nodiscard]] std::vector<std::optional<Description>> describe(const FileURL& trashFolder,
-                                                               const std::vector<std::string>& entryNames);
+                                                               const std::vector<std::string>& entryNames,
+                                                               const std::optional<FileURL>& topDirectory = std::nullopt);
 
 } // namespace FreedesktopTrashInfo

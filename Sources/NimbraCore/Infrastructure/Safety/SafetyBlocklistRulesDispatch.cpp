@@ -201,7 +201,12 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::placeRoots(const Delet
         return downloads ? std::vector<FileURL>{*downloads} : std::vector<FileURL>{};
     }
     case Case::personalFile: return places.personalFolders();
-    case Case::trash: return std::vector<FileURL>{trashFolder_};
+    case Case::trash: {
+        // The home Trash, and the volumes' Trash folders the removal found afresh.
+        std::vector<FileURL> roots{trashFolder_};
+        roots.insert(roots.end(), context.allowedRoots.begin(), context.allowedRoots.end());
+        return roots;
+    }
     case Case::cliPrune: return below(home, {"Library/Developer/CoreSimulator/Devices"});
     }
     return std::nullopt;

@@ -1,11 +1,13 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 
+#include "NimbraCore/Infrastructure/Sizing/FreedSpace.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 
 #include <QFuture>
 #include <QPromise>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ std::int64_t ApfsSizeCalculator::measureAllocatedBytes(const FileURL& url, const
         return 0;
     if (S_ISDIR(st.st_mode))
         return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled).bytes;
-    return allocatedBytes(st);
+    return measureFile(url, st).bytes;
 }
 
 ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, const CancelCheck& isCancelled)
@@ -42,8 +44,14 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, 
     if (url.isEmpty() || !DirectorySizeLister::statPath(url.native(), false, st))
         return {};
     if (!S_ISDIR(st.st_mode))
-        return {allocatedBytes(st), footprintOf(st), {}};
+        return measureFile(url, st);
     return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled);
+}
+
+ApfsSizeCalculator::Measurement ApfsSizeCalculator::measureFile(const FileURL& url, const struct stat& st)
+{
+    const FreedSpace::File freed = FreedSpace::ofFile(st, AT_FDCWD, url.c_str());
+    return {freed.bytes, {}, {}, freed.occupied - freed.bytes};
 }
 
 FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)
@@ -59,8 +67,10 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<M
     std::unordered_set<FileKey> named;
     std::vector<SharedFile> shared;
     std::vector<UnreadableFolder> unreadable;
+    std::int64_t heldElsewhere = 0;
     for (const Measurement& part : parts) {
         sum.add(part.bytes, part.footprint);
+        heldElsewhere += part.heldElsewhere;
         for (const SharedFile& file : part.footprint.shared()) {
             if (named.insert(file.key).second)
                 shared.push_back(file);
@@ -68,7 +78,7 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<M
         unreadable.insert(unreadable.end(), part.unreadable.begin(), part.unreadable.end());
     }
     sortByPath(unreadable);
-    return {sum.total(), FileFootprint(std::move(shared)), std::move(unreadable)};
+    return {sum.total(), FileFootprint(std::move(shared)), std::move(unreadable), heldElsewhere};
 }
 
 std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)

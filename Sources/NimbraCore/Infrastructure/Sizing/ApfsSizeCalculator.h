@@ -34,7 +34,8 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 
 // By what the path names itself (never its link target): a folder the walk of its tree, folders
 // included, anything else (a file, a link, a socket) its own blocks, a missing path 0: what removing
-// it frees, as `du -s -B1` counts it. isCancelled, when given, may end a folder walk early with a
+// it frees, as `du -s -B1` counts it, less the files other names keep and the blocks shared with
+// other files (FreedSpace). isCancelled, when given, may end a folder walk early with a
 // partial total.
 [[nodiscard]] std::int64_t measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
 
@@ -43,6 +44,11 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // cannot be read), sorted by path.
 using Measurement = ParallelDirectorySizeWalker::Measurement;
 [[nodiscard]] Measurement measure(const FileURL& url, const CancelCheck& isCancelled = {});
+// The measurement of an item that is not a folder, from its lstat: what removing it frees
+// (FreedSpace: nothing when it has other names, its blocks less those shared with another file),
+// with what stays in heldElsewhere; no footprint, as such a file adds nothing another item could
+// count again.
+[[nodiscard]] Measurement measureFile(const FileURL& url, const struct stat& st);
 // The footprint of an item that is not a folder, from its lstat: itself as a shared file when it
 // has other names, else nothing.
 [[nodiscard]] FileFootprint footprintOf(const struct stat& st);

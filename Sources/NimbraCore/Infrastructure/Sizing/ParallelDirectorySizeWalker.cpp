@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 
+#include "NimbraCore/Infrastructure/Sizing/LinkedFileTally.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Processes/ProcessorCount.h"
@@ -13,13 +14,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using HardLinks = std::vector<std::pair<FileKey, std::int64_t>>;
+using HardLinks = std::vector<LinkedEntry>;
 
 // One listing buffer per thread, reused by every walk that thread works on.
 char* listingBuffer()
@@ -121,11 +121,10 @@ public:
     ParallelDirectorySizeWalker::Measurement takeMeasurement()
     {
         std::lock_guard lock(mutex_);
-        std::sort(shared_.begin(), shared_.end(), [](const SharedFile& a, const SharedFile& b) {
-            return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
-        });
+        LinkedFileTally::Result linked = linked_.take();
         sortByPath(unreadable_);
-        return {sum_, FileFootprint(std::move(shared_)), std::move(unreadable_)};
+        return {std::max<std::int64_t>(sum_ - linked.heldElsewhere, 0), std::move(linked.footprint),
+                std::move(unreadable_), linked.heldElsewhere};
     }
 
 private:
@@ -149,12 +148,8 @@ private:
             return 0;
         std::int64_t bytes = 0;
         std::lock_guard lock(mutex_);
-        for (const auto& [key, size] : links) {
-            if (seen_.insert(key).second) {
-                bytes += size;
-                shared_.push_back({key, size});
-            }
-        }
+        for (const LinkedEntry& link : links)
+            bytes += linked_.add(link.key, link.bytes, link.links);
         return bytes;
     }
 
@@ -186,8 +181,7 @@ private:
     std::vector<std::string> pending_;
     int busy_ = 0;
     std::int64_t sum_ = 0;
-    std::unordered_set<FileKey> seen_;
-    std::vector<SharedFile> shared_;
+    LinkedFileTally linked_;
     std::vector<UnreadableFolder> unreadable_;
 };
 

@@ -19,7 +19,9 @@ class SizingWorkerPool;
 // followed; nothing below it is.
 // Only entries on the root's device count, so a volume mounted inside the tree adds nothing, and
 // neither does a bind mount inside it (see DirectorySizeLister::list).
-// A file with several hard links counts once per walk; the same file in two walks counts in each.
+// A file with several hard links counts once per walk, and only when the walk meets every one of its
+// names: one with a name outside the tree keeps its data there, so removing the tree frees none of
+// it (heldElsewhere says how much that is). The same file in two walks counts in each.
 // Whatever cannot be read counts 0; the result is never negative. Blocks the calling thread, which
 // takes part in the walk.
 namespace ParallelDirectorySizeWalker {
@@ -32,10 +34,12 @@ using CancelCheck = std::function<bool()>;
 // A walk's total with what a sum over several walks needs to count each file once (the files with
 // several links it counted, each once, by key), and the folders whose contents it could not count
 // (the root among them when it could not be read), by path: two walks of one tree compare equal.
+// heldElsewhere: the blocks of files with names outside the tree, which bytes leaves out.
 struct Measurement {
     std::int64_t bytes = 0;
     FileFootprint footprint;
     std::vector<UnreadableFolder> unreadable;
+    std::int64_t heldElsewhere = 0;
 
     friend bool operator==(const Measurement&, const Measurement&) = default;
 };

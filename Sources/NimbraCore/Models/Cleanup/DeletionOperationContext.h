@@ -31,7 +31,8 @@ struct DeletionOperationContext {
     };
 
     Case kind = Case::personalFile;
-    std::vector<FileURL> allowedRoots;   // projectArtifact
+    // projectArtifact; trash: the files/ folders of the volumes' Trash, beside the home Trash's
+    std::vector<FileURL> allowedRoots;
     FileURL root;                        // temporaryItem
     std::uint32_t ownerUID = 0;          // temporaryItem
     // appUninstall, privilegedAppUninstall: the application's bundle; here its desktop entry, which
@@ -61,6 +62,12 @@ struct DeletionOperationContext {
     {
         auto c = of(Case::projectArtifact);
         c.allowedRoots = std::move(allowedRoots);
+        return c;
+    }
+    static DeletionOperationContext trash(std::vector<FileURL> volumeTrashFiles)
+    {
+        auto c = of(Case::trash);
+        c.allowedRoots = std::move(volumeTrashFiles);
         return c;
     }
     static DeletionOperationContext temporaryItem(FileURL root, std::uint32_t ownerUID)

@@ -193,6 +193,11 @@ bool DpkgPackage::isArchitectureName(QStringView architecture)
     return std::all_of(architecture.begin(), architecture.end(), [&](QChar c) { return isLowerOrDigit(c) || c == u'-'; });
 }
 
+bool DpkgPackage::isBaseSystem() const
+{
+    return essential || isProtected || priority == QLatin1String("required") || priority == QLatin1String("important");
+}
+
 bool DpkgPackage::isUnpacked() const
 {
     return !state.isEmpty() && state != QLatin1String("not-installed") && state != QLatin1String("config-files");

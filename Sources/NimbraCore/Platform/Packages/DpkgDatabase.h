@@ -42,6 +42,11 @@ struct DpkgPackage {
     // The package's files are on the system, configured or not: any state but not-installed and
     // config-files.
     [[nodiscard]] bool isUnpacked() const;
+    // What the system needs to start, to be administered or to be a Unix system at all: essential,
+    // protected, or of priority required or important. The administrator helper never hands apt
+    // such a package, so no uninstall plans one (apt itself guards only the essential and
+    // protected ones).
+    [[nodiscard]] bool isBaseSystem() const;
     // The source package's name: Source's name when it is of Debian's form, else the package's own name.
     [[nodiscard]] QString sourceName() const { return source.isEmpty() ? name : source; }
     // The name dpkg gives the package's files in info/: "<name>:<architecture>" for a package

@@ -38,3 +38,15 @@ std::optional<FileURL> UserAccount::loginShell()
         return std::nullopt;
     return shell;
 }
+
+std::optional<FileURL> UserAccount::homeFolder(uid_t uid)
+{
+    passwd entry{};
+    std::vector<char> buffer;
+    if (!readAccount(uid, entry, buffer) || !entry.pw_dir)
+        return std::nullopt;
+    const FileURL home = FileURL::fromNative(entry.pw_dir);
+    if (!home.isAbsolute())
+        return std::nullopt;
+    return home;
+}

@@ -14,4 +14,6 @@ public:
     [[nodiscard]] static QString loginName(uid_t uid);
     // The login shell; none when the entry cannot be read or names no absolute path.
     [[nodiscard]] static std::optional<FileURL> loginShell();
+    // The account's home folder; none when the entry cannot be read or names no absolute path.
+    [[nodiscard]] static std::optional<FileURL> homeFolder(uid_t uid);
 };

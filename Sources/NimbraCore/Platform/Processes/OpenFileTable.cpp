@@ -22,18 +22,6 @@ constexpr std::size_t commandLineLimit = 256 * 1024;
 
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// A listing of the folder behind fd that leaves fd itself open for the *at calls.
-DirHandle openListing(int fd)
-{
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir)
-        ::close(copy);
-    return DirHandle(dir);
-}
-
 bool isProcessName(const char* name)
 {
     if (!*name)
@@ -64,7 +52,7 @@ void collectDescriptors(int procfd, const char* pid, std::vector<FileURL>& out)
     OwnedDescriptor fds(::openat(procfd, fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds)
         return;
-    const DirHandle dir = openListing(fds.get());
+    const DirHandle dir = listingOf(fds.get());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -119,7 +107,7 @@ void OpenFileTable::read(Holdings& holdings, bool withWorkAndArguments) const
     OwnedDescriptor procfd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procfd)
         return;
-    const DirHandle dir = openListing(procfd.get());
+    const DirHandle dir = listingOf(procfd.get());
     if (!dir)
         return;
     std::vector<FileURL>& open = holdings.openFiles;

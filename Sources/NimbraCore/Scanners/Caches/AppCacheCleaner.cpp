@@ -114,7 +114,7 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
         c.deletionMethod = DeletionMethod::trash;
         c.isSelectedByDefault = true;
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
 }
 
@@ -196,17 +196,21 @@ private:
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
 // trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
-// a description keeps its name in the Trash and shows no date.
-void describeTrashItems(std::vector<CleanupCandidate>& candidates, const FileURL& trashFolder)
+// a description keeps its name in the Trash and shows no date. An item of a volume's Trash says
+// which volume on a line before the Trash's note.
+void describeTrashItems(std::vector<CleanupCandidate>& candidates, const TrashFolder& trash)
 {
     std::vector<std::string> names;
     names.reserve(candidates.size());
     for (const CleanupCandidate& c : candidates)
         names.push_back(c.url.lastComponentNative());
-    const auto descriptions = FreedesktopTrashInfo::describe(trashFolder, names);
+    const auto descriptions = FreedesktopTrashInfo::describe(trash.folder, names, trash.topDirectory);
     for (size_t i = 0; i < candidates.size(); ++i) {
         CleanupCandidate& c = candidates[i];
         c.modifiedAt.reset();
+        if (trash.volume)
+            c.warningNote = QString::fromLatin1(AppCacheCleaner::volumeTrashOpening) + trash.volume->path() + QLatin1Char('\n')
+                + c.warningNote.value_or(QString());
         if (!descriptions[i])
             continue;
         c.modifiedAt = descriptions[i]->deletedAt;
@@ -221,9 +225,10 @@ void describeTrashItems(std::vector<CleanupCandidate>& candidates, const FileURL
 } // namespace
 
 AppCacheCleaner::AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses,
-                                 RunningProcessInspector::Enumerator processes, PreselectionEvidenceSource evidence)
+                                 RunningProcessInspector::Enumerator processes, PreselectionEvidenceSource evidence,
+                                 TrashFolderFinder trashFolders)
     : home_(std::move(homeDirectory)), trash_(std::move(trash)), mergesLiveProcesses_(mergesLiveProcesses),
-      processes_(std::move(processes)), evidence_(std::move(evidence))
+      processes_(std::move(processes)), evidence_(std::move(evidence)), trashFolders_(std::move(trashFolders))
 {
 }
 
@@ -371,17 +376,44 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     return summary;
 }
 
+std::vector<TrashFolder> AppCacheCleaner::trashFolders() const
+{
+    if (trashFolders_)
+        return trashFolders_();
+    const FileURL home = BasePlaceRule::livePlaces(home_).trashFolder();
+    return {{home, home.deletingLastComponent(), std::nullopt}};
+}
+
 CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
                                                          const ScanProgressHandler& onProgress,
                                                          std::stop_token stop) const
 {
+    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
+    if (auto refusal = places.refusal(places.dataHome())) {
+        CleanerSupport::PhaseProgress(trashPhase(), onProgress).open(baseBytes, lower);
+        return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
+    }
+    // Each Trash folder takes an equal part of the step's progress, after the bytes of those before it.
+    const std::vector<TrashFolder> folders = trashFolders();
+    CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {}};
+    const double part = (upper - lower) / double(folders.size());
+    for (size_t k = 0; k < folders.size() && !stop.stop_requested(); ++k) {
+        CleanupCategorySummary found = scanTrashFolder(folders[k], lower + part * double(k), lower + part * double(k + 1),
+                                                       baseBytes + summary.totalBytes(), onProgress, stop);
+        CleanerSupport::appendMoved(summary.candidates, std::move(found.candidates));
+        summary.warnings += found.warnings;
+    }
+    CleanerSupport::sortLargestFirst(summary.candidates);
+    return summary;
+}
+
+CleanupCategorySummary AppCacheCleaner::scanTrashFolder(const TrashFolder& trash, double lower, double upper,
+                                                        std::int64_t baseBytes, const ScanProgressHandler& onProgress,
+                                                        std::stop_token stop) const
+{
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
-    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
-    if (auto refusal = places.refusal(places.dataHome()))
-        return {CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, {*refusal}};
-    const FileURL trashFolder = places.trashFolder();
-    const FileURL folder = trashFolder.appendingNative("files");
+    const FileURL folder = trash.files();
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
                       lower + (upper - lower) * double(done) / double(std::max(total, 1)));
@@ -389,9 +421,10 @@ CleanupCategorySummary AppCacheCleaner::scanTrashEntries(double lower, double up
     const EntryScan listing = CacheEntryScanner::scan(folder, false, {}, onItem, stop);
 
     CleanupCategorySummary summary{CleanupCategoryKind::trash, QStringLiteral("Trash"), {}, listing.warnings};
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::trash), home_, FileURL::fromPath("/"), {});
+    const std::vector<FileURL> volumes = trash.volume ? std::vector<FileURL>{folder} : std::vector<FileURL>{};
+    const SafetyPolicyGuard guard(DeletionOperationContext::trash(volumes), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
-    describeTrashItems(summary.candidates, trashFolder);
+    describeTrashItems(summary.candidates, trash);
     return summary;
 }
 
@@ -446,24 +479,32 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<Cl
     std::lock_guard lock(mutex_);
     const QSet<QString> executables =
         CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
-    const FileURL trashFolder = BasePlaceRule::livePlaces(home_).trashFolder();
+    // Read afresh: a volume unmounted since the scan takes its Trash out of what may be removed.
+    const std::vector<TrashFolder> folders = trashFolders();
+    std::vector<FileURL> volumes;
+    for (const TrashFolder& folder : folders) {
+        if (folder.volume)
+            volumes.push_back(folder.files());
+    }
+    const DeletionOperationContext context = DeletionOperationContext::trash(std::move(volumes));
     std::vector<CleanupItemOutcome> outcomes;
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
-        outcomes.push_back(emptyOne(item, trashFolder, executables, watch));
+        outcomes.push_back(emptyOne(item, folders, context, executables, watch));
     }
     return outcomes;
 }
 
-CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const FileURL& trashFolder,
-                                             const QSet<QString>& executables, const RemovalWatch& watch) const
+CleanupItemOutcome AppCacheCleaner::emptyOne(const CleanupCandidate& item, const std::vector<TrashFolder>& folders,
+                                             const DeletionOperationContext& context, const QSet<QString>& executables,
+                                             const RemovalWatch& watch) const
 {
-    CleanupItemOutcome outcome = GuardedRemoval::remove(item, DeletionOperationContext::of(Case::trash), home_,
-                                                        FileURL::fromPath("/"), executables, true, {}, true, {}, watch);
-    const bool topLevelEntry = item.url.deletingLastComponent() == trashFolder.appendingNative("files");
-    if (outcome.status == OutcomeStatus::succeeded && topLevelEntry) {
-        if (const int error = FreedesktopTrashInfo::removeForGoneEntry(trashFolder, item.url.lastComponentNative()))
+    CleanupItemOutcome outcome = GuardedRemoval::remove(item, context, home_, FileURL::fromPath("/"), executables, true,
+                                                        {}, true, {}, watch);
+    const auto trash = TrashFolders::holding(folders, item.url);
+    if (outcome.status == OutcomeStatus::succeeded && trash) {
+        if (const int error = FreedesktopTrashInfo::removeForGoneEntry(trash->folder, item.url.lastComponentNative()))
             qCWarning(appCacheLog, "Trash description of %s left behind: %s", item.url.c_str(), ::strerror(error));
     }
     return outcome;

@@ -2,10 +2,12 @@
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
 #include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
+#include "NimbraCore/Infrastructure/Removal/TrashFolders.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupCategorySummary.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
@@ -20,7 +22,8 @@
 #include <vector>
 
 // The engine of two categories: the top-level entries of the caches folder ($XDG_CACHE_HOME,
-// ~/.cache) and the items of the user's freedesktop Trash ($XDG_DATA_HOME/Trash/files). Scans find,
+// ~/.cache) and the items of the user's freedesktop Trash folders (TrashFolders: the home Trash,
+// $XDG_DATA_HOME/Trash/files, and those of the mounted volumes). Scans find,
 // measure and validate; cleans validate each item again immediately before removing it. Caches of
 // the user's own running programs (another user's browser keeps no one else's cache busy), each
 // named in a warning of the scan, the system's own caches, a fixed list of tool caches and the entries that
@@ -32,7 +35,7 @@
 // (PlatformLocations): its entries are then those of the folder it leads to, and a link the safety
 // policy refuses is one warning. A Trash item is named as its .trashinfo records it: its original
 // name, its original folder as subtitle and the date it was trashed as its date; its url stays its
-// place in the Trash.
+// place in the Trash, and an item of a volume's Trash says which volume in its note.
 //
 // Public operations run one at a time (a private mutex) and block: call them from worker threads.
 // Progress handlers are called from measuring threads. Scans never throw and never delete;
@@ -47,10 +50,13 @@ public:
     // mergesLiveProcesses: every scan and clean adds the executables of all running processes
     // (read through `processes`) to those of the snapshot it is given. `evidence` is asked once at
     // the start of each scan, and once per clean, for what the judge hears besides what it reads;
-    // none hears nothing (PreselectionEvidenceSources::live() hears this machine).
+    // none hears nothing (PreselectionEvidenceSources::live() hears this machine). `trashFolders`
+    // is asked at each Trash scan and each emptying for the Trash folders (TrashFolders::find);
+    // none: the home Trash alone.
+    using TrashFolderFinder = std::function<std::vector<TrashFolder>()>;
     AppCacheCleaner(FileURL homeDirectory, TrashFunction trash, bool mergesLiveProcesses = true,
                     RunningProcessInspector::Enumerator processes = RunningProcessInspector::live(),
-                    PreselectionEvidenceSource evidence = {});
+                    PreselectionEvidenceSource evidence = {}, TrashFolderFinder trashFolders = {});
 
     // The caches, then the Trash. Stopping leaves both without candidates, keeping warnings met.
     [[nodiscard]] ScanResult scan(const RunningAppsSnapshot& activeProcesses, const ScanProgressHandler& onProgress = {},
@@ -64,9 +70,14 @@ public:
                                                               bool permanentlyDelete,
                                                               const RunningAppsProvider& processProvider,
                                                               std::stop_token stop = {}, const RemovalWatch& watch = {});
-    // Always permanent; an item's .trashinfo description goes with it.
+    // Always permanent; an item's .trashinfo description goes with it. Only what lies in a Trash
+    // folder found afresh is removed.
     [[nodiscard]] std::vector<CleanupItemOutcome> emptyTrash(const std::vector<CleanupCandidate>& items,
                                                              std::stop_token stop = {}, const RemovalWatch& watch = {});
+
+    // The line an item of a volume's Trash has in its note before the Trash's own, followed by the
+    // volume's mount point.
+    static constexpr const char* volumeTrashOpening = "In the Trash of the volume at ";
 
     // Lower-case cache-folder names never offered (besides names beginning with "com.apple.").
     [[nodiscard]] static const QSet<QString>& excludedNames();
@@ -104,13 +115,19 @@ private:
                                                           std::stop_token stop) const;
     // The cache `url` belongs to: the entry of the caches folder `folder` it lies in.
     [[nodiscard]] static TopLevel topLevelCache(const FileURL& url, const FileURL& folder);
-    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const FileURL& trashFolder,
-                                              const QSet<QString>& executables, const RemovalWatch& watch) const;
+    [[nodiscard]] std::vector<TrashFolder> trashFolders() const;
+    [[nodiscard]] CleanupCategorySummary scanTrashFolder(const TrashFolder& trash, double lower, double upper,
+                                                         std::int64_t baseBytes, const ScanProgressHandler& onProgress,
+                                                         std::stop_token stop) const;
+    [[nodiscard]] CleanupItemOutcome emptyOne(const CleanupCandidate& item, const std::vector<TrashFolder>& folders,
+                                              const DeletionOperationContext& context, const QSet<QString>& executables,
+                                              const RemovalWatch& watch) const;
 
     FileURL home_;
     TrashFunction trash_;
     bool mergesLiveProcesses_;
     RunningProcessInspector::Enumerator processes_;
     PreselectionEvidenceSource evidence_;
+    TrashFolderFinder trashFolders_;
     std::mutex mutex_;
 };

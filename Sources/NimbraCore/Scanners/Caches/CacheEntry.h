@@ -11,7 +11,7 @@
 #include <vector>
 
 // One measured child of a folder: the folder's URL with the child's name appended, its allocated
-// bytes, its content modification time (absent when it could not be read), the files those bytes
+// bytes (what removing it frees), its content modification time (absent when it could not be read), the files those bytes
 // belong to (for sums over several items) and the folders in it that could not be read.
 struct CacheEntry {
     FileURL url;
@@ -19,6 +19,7 @@ struct CacheEntry {
     std::optional<QDateTime> modifiedAt;
     FileFootprint footprint;
     std::vector<UnreadableFolder> unreadable;
+    std::int64_t heldElsewhere = 0; // the blocks other names or files keep, which bytes leaves out
 
     friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };

@@ -128,7 +128,7 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
         if (omitEmpty && each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(kept[i].st, each.bytes))
             continue;
         result.entries.push_back({kept[i].url, each.bytes, entryModifiedAt(dir.get(), kept[i].raw),
-                                  std::move(each.footprint), each.unreadable});
+                                  std::move(each.footprint), each.unreadable, each.heldElsewhere});
     }
     appendUnreadable(measured, result.warnings);
     return result;

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/Logs/LogTreeReading.h"
 
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Sizing/LinkedFileTally.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
@@ -66,26 +67,20 @@ public:
             bytes_ += blocks;
             return;
         }
-        const FileKey key = FileKey::of(st);
-        if (seen_.insert(key).second) {
-            bytes_ += blocks;
-            shared_.push_back({key, blocks});
-        }
+        bytes_ += linked_.add(FileKey::of(st), blocks, std::uint64_t(st.st_nlink));
     }
 
     [[nodiscard]] ApfsSizeCalculator::Measurement take()
     {
-        std::sort(shared_.begin(), shared_.end(), [](const SharedFile& a, const SharedFile& b) {
-            return std::pair(a.key.device, a.key.inode) < std::pair(b.key.device, b.key.inode);
-        });
-        return {bytes_, FileFootprint(std::move(shared_)), {}};
+        LinkedFileTally::Result linked = linked_.take();
+        return {std::max<std::int64_t>(bytes_ - linked.heldElsewhere, 0), std::move(linked.footprint), {},
+                linked.heldElsewhere};
     }
 
 private:
     const std::uint64_t device_;
     std::int64_t bytes_ = 0;
-    std::unordered_set<FileKey> seen_;
-    std::vector<SharedFile> shared_;
+    LinkedFileTally linked_;
 };
 
 // The tree's reading below one open folder. A store hides its binary journal anywhere below the
@@ -215,8 +210,7 @@ LogTreeReading::Reading readLogFile(const FileURL& url, bool measuring, bool rea
     if (reading.contents == Contents::notText)
         return reading;
     if (measuring)
-        reading.measurement = ApfsSizeCalculator::Measurement{ApfsSizeCalculator::allocatedBytes(st),
-                                                              ApfsSizeCalculator::footprintOf(st), {}};
+        reading.measurement = ApfsSizeCalculator::measureFile(url, st);
     return reading;
 }
 

@@ -13,6 +13,8 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileSpace.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -43,6 +46,19 @@ using Group = std::vector<const Entry*>;
 QString changedMessage()
 {
     return QStringLiteral("Original copy changed or missing; skipped to prevent data loss.");
+}
+
+// A copy that another cleaner of the same run (Large & Old Files) or the user removed first: its
+// skip says so rather than blame its kept copy.
+QString alreadyRemovedMessage()
+{
+    return QStringLiteral("Already removed.");
+}
+
+bool copyIsGone(const FileURL& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool cancelled(const DuplicateFileCleaner::CancelCheck& isCancelled)
@@ -327,7 +343,7 @@ QString subtitleOf(const FileURL& kept, const FileURL& home)
 
 // Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
 // and lets the record go: the table shrinks as the offers grow.
-void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle)
+void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle, PersonalFileSpace& space)
 {
     ScannedPersonalFile copy = copies.file(copies[0]);
     copies.dropFirst();
@@ -340,22 +356,73 @@ void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
+    if (auto elsewhere = space.otherVolumeNote(copy))
+        *c.warningNote += QLatin1Char('\n') + *elsewhere;
     c.footprint = copy.footprint();
+    space.takeFreedSpace(c, copy);
     c.url = std::move(copy.url);
 }
 
-// Puts the set's kept file first, the others in the order compareOriginals gives.
-void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> set)
+// Puts the set's kept file first, the others after it: the copies on the home's volume before
+// those on any other (a tmpfs, a removable or network disk, any other mount may go away with all
+// it holds), then in the order compareOriginals gives.
+void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> set,
+                        std::optional<std::uint64_t> homeDevice)
 {
     std::vector<std::pair<ScannedPersonalFile, const Entry*>> files;
     files.reserve(set.size());
     for (const Entry* entry : set)
         files.emplace_back(table.file(*entry), entry);
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    const auto elsewhere = [&](const Entry* entry) { return !homeDevice || entry->device != *homeDevice; };
+    std::stable_sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
+        if (elsewhere(a.second) != elsewhere(b.second))
+            return !elsewhere(a.second);
         return DuplicateFileCleaner::compareOriginals(a.first, b.first);
     });
     for (std::size_t i = 0; i < files.size(); ++i)
         set[i] = files[i].second;
+}
+
+// Whether every file of the set lies on one volume.
+bool onOneVolume(std::span<const Entry* const> set)
+{
+    return std::all_of(set.begin(), set.end(), [&](const Entry* e) { return e->device == set.front()->device; });
+}
+
+// A set whose kept copy lies on another volume than the home's (none of its copies is on the
+// home's) is split by volume: the copies of each volume keep one of their own, so that no copy is
+// offered for a kept one that a volume taken away would take with it. A part left with one file is
+// no set. The sets are ordered (orderOriginalFirst); the parts keep that order, so each part's
+// first file is the one that volume keeps. Done in place: the files only move towards the front.
+void splitAwayFromHome(FoundSets& sets, std::optional<std::uint64_t> homeDevice)
+{
+    std::vector<FoundSets::Set> parts;
+    parts.reserve(sets.size());
+    std::size_t written = 0;
+    const auto keep = [&](std::span<const Entry*> part, const DuplicateFileHasher::Digest& sha256) {
+        const Entry** to = sets.files.data() + written;
+        if (to != part.data()) // only ever towards the front, so a forward copy holds
+            std::copy(part.begin(), part.end(), to);
+        written += part.size();
+        parts.push_back({std::uint32_t(written), sha256});
+    };
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::span<const Entry*> set = sets[s];
+        const DuplicateFileHasher::Digest sha256 = sets.sets[s].sha256;
+        if ((homeDevice && set.front()->device == *homeDevice) || onOneVolume(set)) {
+            keep(set, sha256);
+            continue;
+        }
+        std::stable_sort(set.begin(), set.end(), [](const Entry* a, const Entry* b) { return a->device < b->device; });
+        for (std::size_t begin = 0, end = 0; begin < set.size(); begin = end) {
+            for (end = begin + 1; end < set.size() && set[end]->device == set[begin]->device;)
+                ++end;
+            if (end - begin >= 2)
+                keep(set.subspan(begin, end - begin), sha256);
+        }
+    }
+    sets.files.resize(written);
+    sets.sets = std::move(parts);
 }
 
 // The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
@@ -488,14 +555,19 @@ struct ChosenCopies {
     QStringList warnings;
 };
 
-// Each set's kept file is chosen and every other copy judged by the guard; none when cancelled.
+// Each set's kept file is chosen (on the home's volume where a copy lies there) and every other copy
+// judged by the guard; none when cancelled.
 std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSets& sets, const FileURL& home,
+                                         std::optional<std::uint64_t> homeDevice,
                                          const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            orderOriginalFirst(table, sets[i]);
+            orderOriginalFirst(table, sets[i], homeDevice);
     });
+    if (cancelled(isCancelled))
+        return std::nullopt;
+    splitAwayFromHome(sets, homeDevice);
     std::vector<const Entry*> copies;
     std::vector<std::uint32_t> setOf;
     copies.reserve(sets.files.size() - sets.size());
@@ -523,6 +595,7 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
                                                       const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     std::vector<CleanupCandidate> offers(chosen.copies.size());
+    PersonalFileSpace space(home, MountBoundary::liveMountPoints());
     QString subtitle;
     for (size_t k = 0; k < offers.size(); ++k) {
         if (cancelled(isCancelled))
@@ -531,7 +604,7 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
         if (k == 0 || set != chosen.anchors.keptOf(k - 1))
             subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
         offers[k].id = chosen.anchors.copyId(k);
-        fillCandidate(offers[k], chosen.copies, subtitle);
+        fillCandidate(offers[k], chosen.copies, subtitle, space);
     }
     return offers;
 }
@@ -549,7 +622,7 @@ DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t m
 CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     const std::lock_guard lock(operationMutex_);
-    anchors_ = {};
+    setAnchors({});
     const std::vector<FileURL> roots = roots_ ? *roots_ : PersonalFileWalker::defaultRoots(home_);
     PersonalFileWalker::Options options;
     options.minimumLogicalBytes = minimumBytes_;
@@ -564,7 +637,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     const ScanCancellationFlag flag(stop);
     DedupResult result = deduplicate(std::move(walked), home_, [&flag] { return flag.isCancelled(); }, onProgress);
     if (!flag.isCancelled())
-        anchors_ = std::move(result.anchors);
+        setAnchors(std::move(result.anchors));
     summary.candidates = std::move(result.candidates);
     summary.warnings.append(result.warnings);
     return summary;
@@ -577,23 +650,43 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     const ScanCancellationFlag flag(stop);
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
     std::vector<CleanupItemOutcome> outcomes;
+    const std::shared_ptr<const DuplicateAnchors> anchors = this->anchors();
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
-        const std::optional<OriginalAnchor> anchor = anchors_.find(item.id);
+        const std::optional<OriginalAnchor> anchor = anchors->find(item.id);
         const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
             break;
         if (!verified) {
             outcomes.push_back(CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped,
-                                                        changedMessage()));
+                                                        copyIsGone(item.url) ? alreadyRemovedMessage() : changedMessage()));
             continue;
         }
         outcomes.push_back(GuardedRemoval::remove(item, DeletionOperationContext::of(Case::personalFile), home_,
                                                   CleanerSupport::systemRoot(), {}, permanentlyDelete, trash_, false, {}, watch));
     }
     return outcomes;
+}
+
+std::optional<FileURL> DuplicateFileCleaner::originalOf(const QUuid& copy) const
+{
+    const std::optional<OriginalAnchor> anchor = anchors()->find(copy);
+    return anchor ? std::optional(anchor->url) : std::nullopt;
+}
+
+void DuplicateFileCleaner::setAnchors(DuplicateAnchors anchors)
+{
+    auto published = std::make_shared<const DuplicateAnchors>(std::move(anchors));
+    const std::lock_guard lock(anchorsMutex_);
+    anchors_ = std::move(published);
+}
+
+std::shared_ptr<const DuplicateAnchors> DuplicateFileCleaner::anchors() const
+{
+    const std::lock_guard lock(anchorsMutex_);
+    return anchors_;
 }
 
 DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFileWalker::Listing walked,
@@ -603,7 +696,8 @@ DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFile
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
-    std::optional<ChosenCopies> chosen = chooseCopies(*walked.files, *sets, home, isCancelled);
+    std::optional<ChosenCopies> chosen =
+        chooseCopies(*walked.files, *sets, home, PersonalFileSpace::deviceOf(home), isCancelled);
     // The walk's records and the sets make room for the offers. Most of them were made or freed on
     // other threads, whose allocator arenas would keep their pages from the offers made here.
     sets.reset();

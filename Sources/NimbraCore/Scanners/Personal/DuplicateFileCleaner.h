@@ -29,8 +29,11 @@
 // compact table (PersonalFileTable), and whole paths are made only for the copies offered, once the
 // walk's table and the comparison's sets were let go: where most files are copies, the offers are
 // most of what a scan holds (about 330 bytes each, and about 170 for each set). In
-// every set the oldest copy is kept and never offered; the others are offered as caution
-// candidates, none selected by default.
+// every set one copy is kept and never offered: one on the home folder's volume where a copy lies
+// there, else each volume's copies keep one of their own (a tmpfs, a removable or network disk may
+// go away with all it holds); among those, the oldest (compareOriginals). The others are offered
+// as caution candidates, none selected by default, one on another volume than the home's saying
+// so, each at what removing it frees (PersonalFileSpace).
 //
 // Each offered copy remembers its kept copy and their hash (its anchor) until the next scan, the
 // copies of a set sharing one (DuplicateAnchors). A
@@ -74,10 +77,15 @@ public:
 
     // One outcome per item in order; none for the items not reached before stop was requested.
     // Candidates without an anchor of the last scan, or whose pair no longer verifies, are skipped
-    // with "Original copy changed or missing; skipped to prevent data loss.".
+    // with "Original copy changed or missing; skipped to prevent data loss.", or with "Already
+    // removed." when the copy itself is gone.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items,
                                                         bool permanentlyDelete, std::stop_token stop = {},
                                                         const RemovalWatch& watch = {});
+
+    // The kept copy behind the offered copy `copy` of the last scan; none for any other id. Quick:
+    // any thread, never held up by a scan or a clean under way.
+    [[nodiscard]] std::optional<FileURL> originalOf(const QUuid& copy) const;
 
     // The comparison of the walked files the listing keeps: the offered copies, their anchors and
     // the "Skipped" warnings. Empty once isCancelled answers true. Whole paths are made only for
@@ -103,6 +111,11 @@ private:
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
     std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
-    DuplicateAnchors anchors_; // guarded by operationMutex_
+    void setAnchors(DuplicateAnchors anchors);
+    [[nodiscard]] std::shared_ptr<const DuplicateAnchors> anchors() const;
+
+    // Replaced whole, by a scan, under anchorsMutex_: a reader keeps the set it took.
+    std::shared_ptr<const DuplicateAnchors> anchors_ = std::make_shared<const DuplicateAnchors>();
+    mutable std::mutex anchorsMutex_;
     std::mutex operationMutex_;
 };

@@ -5,6 +5,8 @@
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileSpace.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/PersonalWalkShare.h"
 
@@ -39,7 +41,7 @@ std::vector<Ranked> largest(const std::vector<ScannedPersonalFile>& files, std::
     return ranked;
 }
 
-CleanupCandidate largeFileCandidate(const ScannedPersonalFile& file, const FileURL& home)
+CleanupCandidate largeFileCandidate(const ScannedPersonalFile& file, const FileURL& home, PersonalFileSpace& space)
 {
     CleanupCandidate c;
     c.id = QUuid::createUuid();
@@ -54,6 +56,7 @@ CleanupCandidate largeFileCandidate(const ScannedPersonalFile& file, const FileU
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Personal file — review before removing. Moves to Trash by default.");
     c.footprint = file.footprint();
+    space.takeFreedSpace(c, file);
     return c;
 }
 
@@ -85,13 +88,14 @@ CleanupCategorySummary LargeFileCleaner::scan(const ScanProgressHandler& onProgr
         return summary;
     const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::personalFile), home_, CleanerSupport::systemRoot(), {});
     ValidatedPathWalker::FolderChain folders;
+    PersonalFileSpace space(home_, MountBoundary::liveMountPoints());
     for (const Ranked& entry : largest(walked.files, minimumBytes_, maxReturnedCandidates)) {
         if (stop.stop_requested())
             break;
         if (auto refusal = CleanerSupport::scanRefusal(guard, entry.file->url, &folders))
             summary.warnings.append(*refusal);
         else
-            summary.candidates.push_back(largeFileCandidate(*entry.file, home_));
+            summary.candidates.push_back(largeFileCandidate(*entry.file, home_, space));
     }
     return summary;
 }

@@ -193,7 +193,7 @@ EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck
     for (size_t i = 0; i < kept.size(); ++i) {
         if (measured[i].bytes >= 1)
             result.entries.push_back({kept[i], measured[i].bytes, CleanerSupport::modifiedDate(kept[i]),
-                                      measured[i].footprint, measured[i].unreadable});
+                                      measured[i].footprint, measured[i].unreadable, measured[i].heldElsewhere});
     }
     CacheEntryScanner::appendUnreadable(measured, result.warnings);
     return result;
@@ -256,7 +256,7 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
     } else {
         c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
 }
 

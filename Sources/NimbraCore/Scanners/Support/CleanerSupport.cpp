@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
+#include "NimbraCore/Infrastructure/Sizing/FreedSpace.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
@@ -101,18 +102,19 @@ QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, spec);
 }
 
-void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable)
+void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable,
+                  std::int64_t heldElsewhere)
 {
     candidate.footprint = std::move(footprint);
-    const auto note = sizeUnknownNote(unreadable);
-    if (!note)
-        return;
-    candidate.warningNote = candidate.warningNote ? *candidate.warningNote + QLatin1Char('\n') + *note : *note;
+    for (const auto& note : {FreedSpace::heldElsewhereNote(heldElsewhere), sizeUnknownNote(unreadable)}) {
+        if (note)
+            candidate.warningNote = candidate.warningNote ? *candidate.warningNote + QLatin1Char('\n') + *note : *note;
+    }
 }
 
 void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured)
 {
-    takeMeasured(candidate, measured.footprint, measured.unreadable);
+    takeMeasured(candidate, measured.footprint, measured.unreadable, measured.heldElsewhere);
 }
 
 QString replacedNote(const std::optional<QString>& note, const QString& replacement)

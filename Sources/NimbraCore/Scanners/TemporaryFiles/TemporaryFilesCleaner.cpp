@@ -144,8 +144,7 @@ std::optional<ApfsSizeCalculator::Measurement> examinedMeasurement(const Tempora
                                                                    const std::function<bool()>& isCancelled)
 {
     if (S_ISREG(item.st.st_mode))
-        return ApfsSizeCalculator::Measurement{ApfsSizeCalculator::allocatedBytes(item.st),
-                                               ApfsSizeCalculator::footprintOf(item.st), {}};
+        return ApfsSizeCalculator::measureFile(item.url, item.st);
     const ParallelDirectorySizeWalker::Examination examination{protectedDepth + 1, protectingEntries(owner)};
     return ParallelDirectorySizeWalker::measureExamined(item.url, std::uint64_t(item.st.st_dev), examination,
                                                         isCancelled, SizingWorkerPool::shared());
@@ -256,7 +255,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
             continue;
         auto& each = *measured[i];
         result.entries.push_back({urls[i], each.bytes, CleanerSupport::modificationTime((*items)[i].st), each.footprint,
-                                  each.unreadable});
+                                  each.unreadable, each.heldElsewhere});
         offered.push_back(std::move(each));
     }
     CacheEntryScanner::appendUnreadable(offered, result.warnings);
@@ -277,7 +276,7 @@ CleanupCandidate TemporaryFilesCleaner::makeCandidate(const CacheEntry& entry) c
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Temporary item created by tools or builds. Make sure no active build is using it.");
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
 }
 

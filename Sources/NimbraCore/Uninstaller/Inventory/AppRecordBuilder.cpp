@@ -60,8 +60,7 @@ const QSet<QString>& desktopCorePackages()
 // administrator helper refuses a plan that names one, so the user is never offered one.
 bool isBaseSystemPackage(const DpkgPackage& package)
 {
-    return package.essential || package.isProtected || package.priority == QLatin1String("required")
-        || package.priority == QLatin1String("important") || desktopCorePackages().contains(package.name);
+    return package.isBaseSystem() || desktopCorePackages().contains(package.name);
 }
 
 QString lastBundleComponent(const QString& path)
@@ -724,6 +723,11 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                                                        listOf, &isBaseSystemPackage);
         record.startedPrograms = ProgramPackages::startedPrograms(draft.programFiles, *context_.owners, context_.systemRoot, listOf);
         record.missingPrograms = draft.missingPrograms;
+        const auto removable = context_.owners->removableLauncherListings(record);
+        for (const auto& [launcher, listName] : context_.owners->launcherListings(record)) {
+            if (std::find(removable.begin(), removable.end(), std::pair(launcher, listName)) == removable.end())
+                record.stayingLaunchers.push_back({launcher, listName});
+        }
     }
     if (owner.kind == Kind::userInstall) {
         // A launcher that only starts another owner's program says nothing untold, unless it hands
@@ -749,7 +753,7 @@ void AppRecordBuilder::measure(InstalledAppRecord& record) const
         // metapackage takes next to nothing, the package of its launchers the program.
         QStringList counted{owner.name};
         record.allocatedBytes = packageBytes(owner.name);
-        for (const auto& [launcher, listName] : context_.owners->launcherListings(record)) {
+        for (const auto& [launcher, listName] : context_.owners->removableLauncherListings(record)) {
             if (!counted.contains(listName)) {
                 counted.append(listName);
                 record.allocatedBytes += packageBytes(listName);

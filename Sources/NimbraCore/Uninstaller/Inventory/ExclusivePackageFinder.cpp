@@ -122,7 +122,7 @@ std::vector<CarriedApplication> nameApplicationsOfPackages(InstalledAppRecord& a
 QStringList packagesRemovedWithApplication(const InstalledAppRecord& app, const InstalledOwnerTable& owners)
 {
     QStringList names{app.owner.name};
-    for (const auto& [launcher, listName] : owners.launcherListings(app)) {
+    for (const auto& [launcher, listName] : owners.removableLauncherListings(app)) {
         if (!names.contains(listName))
             names.append(listName);
     }
@@ -350,8 +350,12 @@ std::vector<ExclusivePackage> ExclusivePackageFinder::debianPackages(const Insta
         return *found;
     const DpkgDatabase database(owners.systemRoot());
     std::vector<ExclusivePackage> packages;
-    for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving(removed))
+    for (const AptAutoRemoval::Package& package : analysis->unneededAfterRemoving(removed)) {
+        // apt's autoremove may take one of priority important; the administrator helper never does.
+        if (const auto record = owners.package(package.listName); record && record->isBaseSystem())
+            continue;
         packages.push_back({package.aptName, package.bytes, database.listFile(package.listName)});
+    }
     apt_->answers.insert(key, packages);
     return packages;
 }

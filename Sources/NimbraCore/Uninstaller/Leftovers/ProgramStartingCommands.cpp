@@ -36,7 +36,7 @@ ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, 
     if (app.owner.kind != AppInstallOwner::Kind::debianPackage || app.owner.name.isEmpty())
         return;
     QStringList going{app.owner.name};
-    for (const auto& [launcher, listName] : owners.launcherListings(app))
+    for (const auto& [launcher, listName] : owners.removableLauncherListings(app))
         going.append(listName);
     for (const InstalledAppRecord::ProgramPackage& package : app.programPackages)
         going.append(package.listName);

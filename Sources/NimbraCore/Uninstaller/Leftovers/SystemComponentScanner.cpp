@@ -266,7 +266,7 @@ AppBundleInspection inspectBundle(const InstalledAppRecord& app, const QStringLi
     AppBundleInspection inspection;
     QStringList launcherPackages;
     if (app.owner.kind == Kind::debianPackage) {
-        for (const auto& [launcher, listName] : owners.launcherListings(app))
+        for (const auto& [launcher, listName] : owners.removableLauncherListings(app))
             launcherPackages.append(listName);
     }
     inspection.ownFiles = ownFilesOf(app, pkgReceiptIDs, launcherPackages, locations, database, stop);

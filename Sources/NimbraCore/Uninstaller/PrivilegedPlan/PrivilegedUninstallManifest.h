@@ -38,27 +38,32 @@
 //                     REMOVE_PACKAGE line of the same manager needs, removed in that package
 //                     manager's one run with it, and only when the helper finds again that it is
 //                     automatically installed and that nothing else needs it
-//   REMOVE_WITH       manager (deb), package name, path of a launcher of the application or "none":
-//                     a Debian package the user approved to go in the one apt run of the
-//                     REMOVE_PACKAGE line: one that installs the launcher named (an application
-//                     whose own package holds none of its launchers goes through the packages that
-//                     do), only while that launcher is one of the application's as the list of
-//                     applications groups them (LauncherApplicationPackage names the REMOVE_PACKAGE
-//                     line's package for it, read from dpkg's status and the launcher as root keeps
-//                     it), or one apt removes along with those packages because it needs them
-//                     ("none"); the run goes only when apt would remove no package besides the
-//                     approved ones
+//   REMOVE_WITH       manager (deb), package name, path of a launcher or "none": a Debian package
+//                     the user approved to go in the one apt run of the REMOVE_PACKAGE line: one
+//                     that installs the launcher named (an application whose own package holds none
+//                     of its launchers goes through the packages that do), only while that launcher
+//                     is one of the application's as the list of applications groups them
+//                     (LauncherApplicationPackage names the REMOVE_PACKAGE line's package for it,
+//                     read from dpkg's status and the launcher as root keeps it); one apt removes
+//                     along with those packages because it needs them, which installs the launcher
+//                     named of another application that then goes too (only where apt takes it
+//                     along, and every application whose launcher it installs is one the plan
+//                     names so); or one apt removes along that installs no launcher of an
+//                     application ("none"); the run goes only when apt would remove no package
+//                     besides the approved ones
 //   REMOVE_PROGRAM    manager (deb), package name, path of a program: a Debian package the user
 //                     approved to go in that same run because it holds the program the
 //                     application's launchers start (a metapackage's launcher runs another
 //                     package's program); asked for by name like a launcher's package, and only
 //                     while that path is what a launcher of the application starts, as the helper
-//                     finds it from files only the administrator can change, dpkg records it as the
-//                     package's, and the package installs no launcher of its own
+//                     finds it from files only the administrator can change (never past a link no
+//                     package records: an alternative, an administrator's link), dpkg records it as
+//                     the package's, and the package installs no launcher of its own
 // A package of the base system (essential, required, important or protected) on a REMOVE_PACKAGE,
-// REMOVE_WITH or REMOVE_PROGRAM line, a REMOVE_WITH line whose launcher is not the application's,
-// or a REMOVE_PROGRAM line whose program is not so, refuses the whole manifest before anything is
-// done: every line answers SKIP with packageRefusedPrefix.
+// REMOVE_WITH, REMOVE_PROGRAM or REMOVE_DEPENDENCY line, a REMOVE_WITH line not as above, or a
+// REMOVE_PROGRAM line whose program is not so, refuses the whole manifest before anything is
+// done: every line answers SKIP with packageRefusedPrefix. The REMOVE_PACKAGE line's launcher may be
+// one a package of the base system installs for the application, which then stays with it.
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>
 // where SKIP means it refused before touching anything (or a purge that went through kept what its
@@ -153,9 +158,10 @@ struct PrivilegedUninstallManifest {
     // this, the part's path, ": " and why it was refused.
     static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
     // The answer of every line of a manifest that names a package the helper never lets apt take
-    // (one of the base system; for a launcher, one whose launcher is another application's; as a
-    // program's holder, one whose program the application's launchers do not start): this, the
-    // package's name, ": " and why.
+    // (one of the base system; for a launcher, one whose launcher is another application's that
+    // goes unnamed or not taken along, or one of launchers approved as "none"; as a program's
+    // holder, one whose program the application's launchers do not start): this, the package's
+    // name, ": " and why.
     static constexpr const char* packageRefusedPrefix = "Nothing was removed: the administrator helper refused the package ";
 
     // Result lines.

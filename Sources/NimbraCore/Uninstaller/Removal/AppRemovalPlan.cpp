@@ -77,6 +77,31 @@ std::vector<AppRemovalPlan::GoingApplication> AppRemovalPlan::goingApplications(
     return going;
 }
 
+std::vector<AppRemovalPlan::LinkedProgram> AppRemovalPlan::linkedProgramsStaying(const InstalledAppRecord& app) const
+{
+    std::vector<LinkedProgram> staying;
+    if (app.owner.kind != AppInstallOwner::Kind::debianPackage)
+        return staying;
+    // Packages are compared by name: apt names the system's own architecture's without it.
+    const auto goes = [&](const QString& listName) {
+        const QString name = listName.section(u':', 0, 0);
+        return name == app.owner.name.section(u':', 0, 0) || takes(name) || takes(listName);
+    };
+    for (const InstalledAppRecord::StartedProgram& program : app.startedPrograms) {
+        // A program a package lists is its own provider; any other is reached through a link.
+        const bool linked = std::none_of(program.providers.begin(), program.providers.end(),
+                                         [&](const auto& provider) { return provider.path == program.path; });
+        QStringList packages;
+        for (const auto& provider : program.providers) {
+            if (!provider.listName.isEmpty() && !goes(provider.listName) && !packages.contains(provider.listName))
+                packages.append(provider.listName);
+        }
+        if (linked && !packages.isEmpty())
+            staying.push_back({program.path, packages});
+    }
+    return staying;
+}
+
 std::int64_t AppRemovalPlan::packageBytes() const
 {
     std::int64_t bytes = 0;

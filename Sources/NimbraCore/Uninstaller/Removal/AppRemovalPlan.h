@@ -85,6 +85,18 @@ struct AppRemovalPlan {
         friend bool operator==(const GoingApplication&, const GoingApplication&) = default;
     };
     [[nodiscard]] std::vector<GoingApplication> goingApplications(const QString& ownPackage) const;
+    // A program an application's launcher reaches only through a link no package installs (one of
+    // Debian's alternatives, a link the administrator made), and the packages providing it that
+    // stay: no plan asks for them, as the system, not the application, chose that program.
+    struct LinkedProgram {
+        QString program;      // as the launcher reaches it ("/usr/bin/vim")
+        QStringList packages; // as dpkg names their lists ("vim-gtk3")
+        friend bool operator==(const LinkedProgram&, const LinkedProgram&) = default;
+    };
+    // The application's such programs that the run leaves installed (some provider's package stays:
+    // neither the application's own, nor one of its launchers', nor one the plan takes), in its
+    // order; empty for an application that is no Debian package's.
+    [[nodiscard]] std::vector<LinkedProgram> linkedProgramsStaying(const InstalledAppRecord& app) const;
     // What the packages that go with it take on disk.
     [[nodiscard]] std::int64_t packageBytes() const;
     // Whether the package (as apt names it) goes with the application.

@@ -485,9 +485,12 @@ std::int64_t AppUninstallRun::ownBytes() const
 
 // A package whose launcher another package installs (a metapackage) may go while the application
 // stays: removed is said only once its launcher went.
+// A launcher a package of the base system installs stays, as the detail said it would.
 bool AppUninstallRun::launcherStays() const
 {
-    return app_.owner.kind == Kind::debianPackage && FileStamp::of(app_.bundleURL).exists;
+    const bool toldToStay = std::any_of(app_.stayingLaunchers.begin(), app_.stayingLaunchers.end(),
+                                        [&](const InstalledAppRecord::StayingLauncher& staying) { return staying.launcher == app_.bundleURL; });
+    return app_.owner.kind == Kind::debianPackage && !toldToStay && FileStamp::of(app_.bundleURL).exists;
 }
 
 CleanupItemOutcome AppUninstallRun::ownBundleOutcome(const CleanupItemOutcome& batch) const

@@ -72,7 +72,8 @@ private:
     // A batch outcome of the application itself, turned into the executor's: its name and size
     // when it went, "Already removed." and nothing reclaimed when it was gone already.
     [[nodiscard]] CleanupItemOutcome ownBundleOutcome(const CleanupItemOutcome& batch) const;
-    // Whether the launcher of an application of a Debian package is still there after its package went.
+    // Whether the launcher of an application of a Debian package is still there after its package
+    // went, though no package of the base system keeps it (InstalledAppRecord::stayingLaunchers).
     [[nodiscard]] bool launcherStays() const;
     [[nodiscard]] static bool isGone(const CleanupItemOutcome& outcome);
 

@@ -64,7 +64,7 @@ Request requestFor(const InstalledAppRecord& app, const InstalledOwnerTable& own
 {
     Request request;
     request.packages.push_back(app.owner.name.toStdString());
-    for (const auto& [launcher, listName] : owners.launcherListings(app)) {
+    for (const auto& [launcher, listName] : owners.removableLauncherListings(app)) {
         const auto package = owners.package(listName);
         const QString name = package ? names.aptNameOf(*package) : listName;
         if (listName == app.owner.name || request.launchers.contains(name))
@@ -107,6 +107,19 @@ std::optional<AptSimulation::Result> simulate(const std::vector<std::string>& pa
         return std::nullopt;
     }
     return simulation;
+}
+
+// The packages of the base system apt would take: the administrator helper never hands apt one, so
+// no run takes them, and the application goes only where apt would take nothing besides it.
+QStringList baseSystemAmong(const AptSimulation::Result& simulation, const AptNames& names)
+{
+    QStringList base;
+    for (const std::string& removed : simulation.removed) {
+        const auto package = names.find(QString::fromStdString(removed));
+        if (package && package->isBaseSystem())
+            base.append(names.aptNameOf(*package));
+    }
+    return base;
 }
 
 // dpkg's record of what the package takes; one built without it (a local package made with
@@ -302,9 +315,16 @@ void nameTakenApplications(AppRemovalPlan& plan, std::vector<PlannedPackage>& pl
             continue;
         const auto [holders, itsPackage] = packagesTakingApplication(other, going, owners, lists);
         const ExclusivePackage::Application named{other.pathKey, other.displayName, itsPackage};
+        const auto otherListings = owners.launcherListings(other);
         for (PlannedPackage& package : planned) {
-            if (holders.contains(listNames.value(package.name)))
-                package.applications.push_back(named);
+            if (!holders.contains(listNames.value(package.name)))
+                continue;
+            package.applications.push_back(named);
+            const auto installed = std::find_if(otherListings.begin(), otherListings.end(), [&](const auto& listing) {
+                return listing.second == listNames.value(package.name);
+            });
+            if (!package.launcher && !package.otherLauncher && installed != otherListings.end())
+                package.otherLauncher = installed->first;
         }
         const bool ownTakes = holders.contains(app.owner.name);
         const bool known = std::any_of(plan.ownPackageApplications.begin(), plan.ownPackageApplications.end(),
@@ -333,6 +353,10 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
     const auto simulation = simulate(request.packages, runner, stop, plan.packagesProblem);
     if (!simulation)
         return plan;
+    if (const QStringList base = baseSystemAmong(*simulation, names); !base.isEmpty()) {
+        plan.packagesProblem = QString::fromLatin1(baseSystemTakenMessage) + base.join(QStringLiteral(", ")) + u'.';
+        return plan;
+    }
     addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);
     ProgramPackages::ReadLists lists(owners.systemRoot());
     for (std::vector<PlannedPackage>* planned : {&plan.packages, &plan.packagesWithProgram, &plan.packagesKeepingProgram})

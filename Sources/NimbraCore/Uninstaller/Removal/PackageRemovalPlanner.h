@@ -19,12 +19,21 @@ class InstalledOwnerTable;
 // to read its lists); any thread.
 namespace PackageRemovalPlanner {
 
+// AppRemovalPlan::packagesProblem where apt's remove would take packages of the base system along,
+// followed by their names and a full stop.
+inline constexpr const char* baseSystemTakenMessage =
+    "Removing it would also remove packages of the base system, which are never removed: ";
+
 // The plan of an application of a Debian package: removedBytes what dpkg records of its own package
 // (as apt counts it; the application's figure when dpkg has no record of it), packages what goes
-// with it, or packagesProblem why apt could not tell; for any other application an empty plan with
-// the application's figure. Each package that goes names the other applications of `listed` it
-// takes (PlannedPackage::applications): it is their own package or installs their launcher, or
-// it holds a program of theirs (InstalledAppRecord::startedPrograms) whose every provider goes.
+// with it, or packagesProblem why apt could not tell, or that it would take a package of the base
+// system (baseSystemTakenMessage); for any other application an empty plan with the application's
+// figure. Neither a package of the base system that installs its launcher (which stays) nor one of
+// the application's programs reached only through a link no package installs (an alternative)
+// is asked for. Each package that goes names the other applications of `listed` it takes
+// (PlannedPackage::applications): it is their own package or installs their launcher (which it
+// then names: PlannedPackage::otherLauncher), or it holds a program of theirs
+// (InstalledAppRecord::startedPrograms) whose every provider goes.
 [[nodiscard]] AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
                                   const ProcessRunFunction& runner, std::stop_token stop = {},
                                   const std::vector<InstalledAppRecord>& listed = {});

@@ -31,6 +31,11 @@ struct PlannedPackage {
     // or installs their launcher (ExclusivePackage::Application::isItsPackage), or it holds a
     // program of theirs that nothing else left provides (vim-gtk3, GVim's program). Empty for most.
     std::vector<ExclusivePackage::Application> applications{};
+    // For a package apt takes along that installs the launcher of another application of the list
+    // (neovim-qt's nvim-qt.desktop, taken with Neovim): that launcher, which the administrator
+    // helper's line names, as it takes a package of launchers only for an application the plan
+    // names as going too (one of `applications`). None for every other package.
+    std::optional<FileURL> otherLauncher{};
 
     friend bool operator==(const PlannedPackage&, const PlannedPackage&) = default;
 };

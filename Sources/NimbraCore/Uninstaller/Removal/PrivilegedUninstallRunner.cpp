@@ -86,19 +86,19 @@ std::optional<Line> dependencyLine(const PrivilegedUninstallPlan& plan, int inde
     return Line{index, Action::removeDependency, {debian ? "deb" : "snap", name.toStdString()}};
 }
 
-// A package approved to go with a Debian package's application, with the launcher it installs or
-// the program it holds.
+// A package approved to go with a Debian package's application, with the launcher it installs (the
+// application's, or another's that goes too) or the program it holds.
 std::optional<Line> alongsideLine(const PrivilegedUninstallPlan& plan, int index, const PlannedPackage& package)
 {
     if (!plan.bundlePackage || plan.bundlePackage->manager != PrivilegedPackageRemoval::Manager::debian)
         return std::nullopt;
-    if ((package.launcher && !isWritablePath(*package.launcher)) || (package.program && !isWritablePath(*package.program)))
+    const std::optional<FileURL>& launcher = package.launcher ? package.launcher : package.otherLauncher;
+    if ((launcher && !isWritablePath(*launcher)) || (package.program && !isWritablePath(*package.program)))
         return std::nullopt;
     if (package.program && !package.launcher)
         return Line{index, Action::removeProgram, {"deb", package.name.toStdString(), package.program->native()}};
     return Line{index, Action::removeWith,
-                {"deb", package.name.toStdString(),
-                 package.launcher ? package.launcher->native() : PrivilegedUninstallManifest::noLauncher}};
+                {"deb", package.name.toStdString(), launcher ? launcher->native() : PrivilegedUninstallManifest::noLauncher}};
 }
 
 bool appendRemovals(PrivilegedUninstallManifest& manifest, const PrivilegedUninstallPlan& plan,

@@ -9,7 +9,6 @@
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 
@@ -191,7 +190,7 @@ TEST(CleanupConfirmStep, PackageRemovalWarnsAndWaitsForAcknowledgement)
     EXPECT_FALSE(step.confirmButton()->isEnabled());
 }
 
-TEST(CleanupConfirmStep, FollowsTheLanguageAndStartsWithCancelFocused)
+TEST(CleanupConfirmStep, FollowsTheLanguage)
 {
     StepFixture f;
     f.makeStore();
@@ -203,11 +202,6 @@ TEST(CleanupConfirmStep, FollowsTheLanguageAndStartsWithCancelFocused)
     EXPECT_EQ(step.confirmButton()->text(), QStringLiteral("Đưa vào Thùng rác"));
     EXPECT_EQ(step.cancelButton()->text(), QStringLiteral("Hủy"));
     EXPECT_TRUE(step.acknowledged());
-
-    step.show();
-    step.activateWindow();
-    QApplication::processEvents();
-    EXPECT_EQ(step.focus(), CleanupConfirmStep::Field::cancel);
 }
 
 // A package goes by its package manager whatever the switch says: the switch is offered only while

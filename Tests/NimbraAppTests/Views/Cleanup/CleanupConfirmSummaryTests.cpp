@@ -12,6 +12,8 @@
 
 #include <QScrollBar>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace CleanupTest;
@@ -106,6 +108,65 @@ TEST(CleanupConfirmSummary, FollowsTheStoreAndShowsCautionItems)
 
     summary.refresh({plain});
     EXPECT_TRUE(summary.cautionCallout()->isHidden());
+}
+
+// A copy whose original goes in the same run stays (the clean finds the original gone), so that one
+// copy remains: its note says so in both languages and it frees nothing. A copy whose original
+// stays, and one whose original lies in a folder of another category that stays, read as before.
+TEST(CleanupConfirmSummary, ACopyWhoseOriginalIsSelectedTooIsSaidToBeKept)
+{
+    using K = CleanupCategoryKind;
+    const QString engineNote = QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.");
+    const auto duplicateOf = [&](const QString& name, std::int64_t bytes) {
+        auto copy = candidate(K::duplicateFiles, name, bytes, DeletionMethod::trash, SafetyLevel::caution);
+        copy.url = FileURL::fromPath(QStringLiteral("/home/u/Documents/") + name);
+        copy.warningNote = engineNote;
+        return copy;
+    };
+    auto movie = candidate(K::largeFiles, QStringLiteral("movie.iso"), 4'000'000'000);
+    movie.url = FileURL::fromPath(QStringLiteral("/home/u/Downloads/movie.iso"));
+    auto project = candidate(K::projectArtifacts, QStringLiteral("build"), 300'000);
+    project.url = FileURL::fromPath(QStringLiteral("/home/u/code/app/build"));
+    const auto movieCopy = duplicateOf(QStringLiteral("movie (copy).iso"), 4'000'000'000);
+    const auto outputCopy = duplicateOf(QStringLiteral("app.bin"), 200'000);
+    const auto photoCopy = duplicateOf(QStringLiteral("photo.jpg"), 5'000'000);
+    const std::map<QUuid, QString> originals = {{movieCopy.id, QStringLiteral("/home/u/Downloads/movie.iso")},
+                                                {outputCopy.id, QStringLiteral("/home/u/code/app/build/out/app.bin")},
+                                                {photoCopy.id, QStringLiteral("/home/u/Pictures/photo.jpg")}};
+
+    SheetFixture fixture;
+    CleanerServices services = countingServices(fixture.home.url(), fixture.calls);
+    services.cleanItem = fixture.cleaner.service();
+    services.originalOfDuplicate = [originals](const QUuid& copy) -> std::optional<FileURL> {
+        const auto found = originals.find(copy);
+        return found != originals.end() ? std::optional(FileURL::fromPath(found->second)) : std::nullopt;
+    };
+    fixture.store = std::make_unique<CleanerStore>(std::move(services), HostActions::inert(), fixture.preferences.open());
+    const std::vector<CleanupCandidate> items = {movie, project, movieCopy, outputCopy, photoCopy};
+    fixture.select(items);
+
+    Summary summary(CleanupSheetMode::cleanup(std::nullopt), *fixture.store, *fixture.l10n);
+    summary.refresh(items);
+    const QString kept = Summary::keptCopyNote(en);
+    EXPECT_EQ(kept, "Its original is selected too: this copy will be kept so that one copy remains.");
+    EXPECT_EQ(summary.cautionEntryTexts(), QStringList({"movie (copy).iso\n" + kept, "app.bin\n" + kept,
+                                                        "photo.jpg\n" + engineNote}));
+    EXPECT_EQ(summary.subtitleText(), "This frees about " + byteText(4'000'000'000 + 300'000 + 5'000'000, QLocale::c()) + ".");
+    const std::vector<Summary::BreakdownRow> rows = {
+        {K::projectArtifacts, 1, 300'000}, {K::largeFiles, 1, 4'000'000'000}, {K::duplicateFiles, 3, 5'000'000}};
+    EXPECT_EQ(summary.shownBreakdown(), rows) << "the kept copies are listed, not freed";
+
+    fixture.l10n->setPlainLanguage(AppLanguage::vietnamese);
+    summary.refresh(items);
+    EXPECT_EQ(summary.cautionEntryTexts().first(),
+              QStringLiteral("movie (copy).iso\nBản gốc cũng được chọn: bản sao này sẽ được giữ lại để vẫn còn một bản."));
+
+    // Cleaning Duplicate Files alone leaves every original: each note promises it.
+    fixture.l10n->setPlainLanguage(AppLanguage::english);
+    Summary duplicatesOnly(CleanupSheetMode::cleanup(K::duplicateFiles), *fixture.store, *fixture.l10n);
+    duplicatesOnly.refresh({movieCopy, outputCopy, photoCopy});
+    for (const QString& text : duplicatesOnly.cautionEntryTexts())
+        EXPECT_TRUE(text.endsWith(engineNote)) << text.toStdString();
 }
 
 TEST(CleanupConfirmSummary, ShortCautionListShowsWholeAndALongOneScrollsInsideACappedBox)

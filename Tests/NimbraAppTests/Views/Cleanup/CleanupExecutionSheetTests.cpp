@@ -1,5 +1,6 @@
 // The cleanup sheet over a store with a fake cleaner: confirm, run, finish, and when it may close.
 
+#include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,75 @@ struct OpenSheet : SheetFixture {
 
 const auto everything = CleanupSheetMode::cleanup(std::nullopt);
 
+// Tab, as the user presses it, until the keyboard is on `target`; false when it never gets there.
+bool tabTo(QWidget& sheet, QWidget* target)
+{
+    for (int presses = 0; presses < 30 && sheet.focusWidget() != target; ++presses)
+        pressKey(sheet.focusWidget() != nullptr ? sheet.focusWidget() : &sheet, Qt::Key_Tab);
+    return sheet.focusWidget() == target;
+}
+
+// A store made ready for each sheet that removes something, and the sheet's mode; the removals
+// themselves are the idle services', which fail the test when called.
+struct RemovingSheet {
+    const char* name;
+    std::function<CleanupSheetMode(OpenSheet&)> prepare;
+};
+
+std::vector<RemovingSheet> removingSheets()
+{
+    const auto readyApps = [](CleanerStore& store, std::vector<InstalledAppRecord> apps) {
+        auto state = store.uninstaller();
+        state.installedApps = std::move(apps);
+        state.appSizes = AppSizesState::measured;
+        return state;
+    };
+    return {
+        {"clean",
+         [](OpenSheet& s) {
+             s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 10)});
+             return everything;
+         }},
+        {"uninstall",
+         [readyApps](OpenSheet& s) {
+             const InstalledAppRecord editor = makeApp(QStringLiteral("Editor"), 1000);
+             auto state = readyApps(*s.store, {editor});
+             state.selectedApp = editor;
+             state.leftoversOwnerID = editor.pathKey;
+             s.store->setUninstaller(state);
+             return CleanupSheetMode::uninstall(editor);
+         }},
+        {"batch uninstall",
+         [readyApps](OpenSheet& s) {
+             const InstalledAppRecord a = makeApp(QStringLiteral("Alpha"), 1000);
+             const InstalledAppRecord b = makeApp(QStringLiteral("Beta"), 2000);
+             auto state = readyApps(*s.store, {a, b});
+             state.batchSelectedAppKeys = {a.pathKey, b.pathKey};
+             s.store->setUninstaller(state);
+             return CleanupSheetMode::batchUninstall({a, b});
+         }},
+        {"orphaned leftovers",
+         [](OpenSheet& s) {
+             const AppLeftoverItem item = makeLeftover(QStringLiteral("gone-app"), 500);
+             auto state = s.store->uninstaller();
+             state.orphanedGroups = {{QStringLiteral("gone-app"), QStringLiteral("Gone App"), {item}}};
+             state.selectedOrphanedIDs = {item.id};
+             s.store->setUninstaller(state);
+             return CleanupSheetMode::orphanedLeftovers({item});
+         }},
+        {"command-line package",
+         [](OpenSheet& s) {
+             const CLIToolRecord tool = makeTool(CLIToolManager::npm, QStringLiteral("left-pad"));
+             CLIToolsState state = s.store->cliTools();
+             state.records = {tool};
+             state.selected = tool;
+             state.leftoverOwnerID = tool.id;
+             s.store->setCLITools(state);
+             return CleanupSheetMode::cliToolUninstall(tool, {});
+         }},
+    };
+}
+
 } // namespace
 
 TEST(CleanupExecutionSheet, ConfirmRunAndFinish)
@@ -57,7 +128,9 @@ TEST(CleanupExecutionSheet, ConfirmRunAndFinish)
     ASSERT_EQ(sheet.phase(), Phase::confirm);
     EXPECT_EQ(sheet.size(), QSize(540, 520));
 
-    pressKey(sheet.confirmStep()->cancelButton(), Qt::Key_Return);
+    // The keyboard starts on no button: Return is the step's default, Move to Trash.
+    ASSERT_EQ(sheet.focusWidget(), sheet.confirmStep());
+    pressKey(sheet.focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sheet.phase(), Phase::running);
     EXPECT_TRUE(sheet.movedToTrash());
     EXPECT_EQ(s.announcements, QStringList({"Cleanup started"}));
@@ -215,6 +288,58 @@ TEST(CleanupExecutionSheet, CannotBeClosedWhileCleaning)
     pressKey(sheet.finishedStep(), Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(store.permanentDelete()) << "the choice ends with the sheet";
+}
+
+// Return presses the button the keyboard is on: a focused Cancel cancels, whatever the sheet
+// would confirm, on every sheet that removes something.
+TEST(CleanupExecutionSheet, ReturnOnAFocusedCancelCancelsEveryRemovingSheet)
+{
+    for (const RemovingSheet& removing : removingSheets()) {
+        OpenSheet s;
+        CleanerStore& store = s.makeStore();
+        auto& sheet = s.open(removing.prepare(s));
+        CleanupConfirmStep* step = sheet.confirmStep();
+        ASSERT_NE(step, nullptr) << removing.name;
+        step->setAcknowledged(true);
+        finishTurn();
+        ASSERT_TRUE(step->canConfirm()) << removing.name << ": the sheet could remove, so Cancel is what stops it";
+
+        ASSERT_TRUE(tabTo(sheet, step->cancelButton())) << removing.name;
+        pressKey(sheet.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(sheet.isVisible()) << removing.name;
+        EXPECT_FALSE(store.isCleaning()) << removing.name;
+        EXPECT_EQ(store.cleanupRunsStarted(), 0) << removing.name;
+        EXPECT_EQ(*s.cleaner.handled, 0) << removing.name;
+    }
+}
+
+// Enter presses a focused Confirm too; on a check box Return leaves the box alone and takes the
+// step's default, which an irreversible action does not have; a held key presses nothing more.
+TEST(CleanupExecutionSheet, ReturnOnOtherControlsOfTheConfirmStep)
+{
+    OpenSheet s;
+    CleanerStore& store = s.makeStore();
+    s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 10)});
+    auto& sheet = s.open(everything);
+    CleanupConfirmStep* step = sheet.confirmStep();
+
+    ASSERT_TRUE(tabTo(sheet, step->permanentBox()));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(sheet.focusWidget(), &held);
+    EXPECT_EQ(sheet.phase(), Phase::confirm) << "a repeat of a held key";
+    step->permanentBox()->click();
+    ASSERT_TRUE(store.permanentDelete());
+    step->setAcknowledged(true);
+    pressKey(sheet.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet.phase(), Phase::confirm) << "Return never confirms an irreversible action by default";
+    EXPECT_TRUE(store.permanentDelete()) << "nor toggles the box";
+
+    ASSERT_TRUE(tabTo(sheet, step->confirmButton()));
+    pressKey(sheet.focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(sheet.phase(), Phase::running);
+    EXPECT_FALSE(sheet.movedToTrash());
+    ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+    EXPECT_EQ(sheet.focusWidget(), sheet.finishedStep()) << "each step starts with the keyboard on no button";
 }
 
 TEST(CleanupExecutionSheet, CancelAndEscapeCloseTheConfirmStep)

@@ -831,3 +831,54 @@ TEST(CleanupUninstallConfirmSummary, NamesTheAppsTheRunTakesAndTheCommandsLeftPo
         EXPECT_TRUE(CleanupUninstallConfirmSummary::batchRowNote(store, vim, c.language).contains(c.lines.last()));
     }
 }
+
+// Vim's shape: the launcher vim-common installs stays with that package of the base system, and the
+// program the launcher reaches through the system's alternatives stays with GVim's package: both
+// are said before the click, and the launcher is not among what goes.
+TEST(CleanupUninstallConfirmSummary, SaysWhatStaysWithTheSystemsOwnPackages)
+{
+    InstalledAppRecord vim = makeApp("Vim", 3'000'000);
+    vim.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("vim"), true, {}, std::nullopt};
+    vim.bundleURL = FileURL::fromPath(QStringLiteral("/usr/share/applications/vim.desktop"));
+    vim.stayingLaunchers = {{vim.bundleURL, QStringLiteral("vim-common")}};
+    vim.startedPrograms = {{QStringLiteral("/usr/bin/vim"),
+                            {{QStringLiteral("/usr/bin/vim.basic"), QStringLiteral("vim")}, {QStringLiteral("/usr/bin/vim.gtk3"), QStringLiteral("vim-gtk3")}}}};
+    vim.programs = {QStringLiteral("vim.basic")};
+    AppRemovalPlan plan;
+    plan.removedBytes = 3'000'000;
+    const struct {
+        AppLanguage language;
+        QStringList lines;
+        QString launchersGoing;
+    } cases[] = {
+        {AppLanguage::english,
+         {"Its launcher vim.desktop stays: it belongs to vim-common, a package of the base system, which is never removed.",
+          "/usr/bin/vim stays: the launcher reaches it through the system's alternatives or a link of the administrator's, not as "
+          "the app's own program, and vim-gtk3 stays installed. The launcher may still start it.",
+          "Commands removed with it: vim.basic"},
+         "Launchers removed with it"},
+        {AppLanguage::vietnamese,
+         {"Trình khởi chạy vim.desktop vẫn còn: nó thuộc gói vim-common của hệ thống nền, vốn không bao giờ bị gỡ.",
+          "/usr/bin/vim vẫn còn: trình khởi chạy đến được nó qua cơ chế thay thế (alternatives) của hệ thống hoặc một liên kết do "
+          "quản trị viên tạo, không phải chương trình riêng của ứng dụng, và vim-gtk3 vẫn được giữ lại. Trình khởi chạy vẫn có "
+          "thể khởi động nó.",
+          "Lệnh bị gỡ cùng: vim.basic"},
+         "Trình khởi chạy bị gỡ cùng"},
+    };
+    for (const auto& c : cases) {
+        SheetFixture f(c.language);
+        auto& store = f.makeStore();
+        auto state = store.uninstaller();
+        state.installedApps = {vim};
+        state.selectedApp = vim;
+        state.leftoversOwnerID = vim.pathKey;
+        state.bundleInspection.removalPlan = plan;
+        store.setUninstaller(state);
+
+        CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(vim), store, *f.l10n);
+        const QString texts = joined(summary.shownTexts());
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(texts.contains(line)) << line.toStdString() << '\n' << texts.toStdString();
+        EXPECT_FALSE(texts.contains(c.launchersGoing)) << texts.toStdString();
+    }
+}

@@ -158,61 +158,70 @@ TEST(InstalledAppsPanel, RowsSelectTickAndHandTheBatchToTheWindow)
     EXPECT_EQ(*fixture.appLoads, 2) << "refresh forces a new load";
 }
 
-// After a removal the selection goes to the row that took the removed one's place (the one above
-// for the last row, passing over a protected one), and the keyboard with it, from the detail's
-// button or a row alike: Return then acts on the row shown selected, never on one out of sight.
-TEST(InstalledAppsPanel, AfterARemovalTheSelectionAndTheKeyboardGoToTheRowThatTookItsPlace)
+// The detail shows only the row the list shows selected. A search that hides it (with no result,
+// or with another application alone) leaves the detail empty, without an Uninstall button, and so
+// does a removal: the selection never moves on to an application the user did not pick, and the
+// keyboard that was on the detail goes to the search field, where Return opens nothing.
+TEST(InstalledAppsPanel, TheDetailShowsOnlyTheApplicationSelectedInTheListAsShown)
 {
     UninstallerTest::Engines engines = sampleEngines();
     engines.uninstallRemoves = true;
     ScreenFixture fixture(std::move(engines));
     AppUninstallerView* screen = fixture.show();
     InstalledAppsPanel* panel = screen->installedPanel();
+    AppUninstallDetailView* detail = screen->detailPane();
+    QLineEdit* search = panel->searchField()->editor();
     const auto rowAt = [&](int index) { return static_cast<AppRowView*>(panel->list()->rowWidget(index)); };
     const auto selectedName = [&] {
         const auto& selected = fixture.store->uninstaller().selectedApp;
         return selected ? selected->displayName : QString();
     };
-    const auto removeSelected = [&] {
-        ASSERT_TRUE(fixture.store->isReadyToUninstall());
-        fixture.store->uninstallSelectedApp();
-        ASSERT_TRUE(waitFor([&] { return !fixture.store->isCleaning(); }));
+    const auto type = [&](const QString& text) {
+        search->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(search, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(search, text);
         fixture.settle();
     };
+    const auto showsNothing = [&] {
+        return selectedName().isEmpty() && detail->showsEmptyState() && !detail->uninstallButton()->isVisibleTo(screen);
+    };
 
-    rowAt(1)->selectButton()->click(); // Team Chat, below it the media player
+    rowAt(1)->selectButton()->click(); // Team Chat
     fixture.settle();
-    screen->detailPane()->uninstallButton()->setFocus(Qt::TabFocusReason);
-    removeSelected();
-    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
-    ASSERT_NE(rowAt(1), nullptr);
-    EXPECT_EQ(rowAt(1)->values().app.displayName, QStringLiteral("Media Player"));
-    EXPECT_TRUE(rowAt(1)->values().isSelected);
-    EXPECT_EQ(screen->window()->focusWidget(), rowAt(1)->selectButton());
+    ASSERT_EQ(selectedName(), QStringLiteral("Team Chat"));
+    ASSERT_TRUE(detail->uninstallButton()->isVisibleTo(screen));
+    type(QStringLiteral("chat"));
+    EXPECT_EQ(selectedName(), QStringLiteral("Team Chat")) << "still shown";
+    type(QStringLiteral("zzz"));
+    EXPECT_TRUE(showsNothing()) << "a search with no result";
+
+    type(QString());
+    rowAt(1)->selectButton()->click();
+    fixture.settle();
+    type(QStringLiteral("notes"));
+    ASSERT_EQ(panel->list()->count(), 1);
+    EXPECT_EQ(rowAt(0)->values().app.displayName, QStringLiteral("Notes"));
+    EXPECT_TRUE(showsNothing()) << "a search with another result alone";
+
+    // A removal during a search of several results.
+    type(QStringLiteral("e"));
+    ASSERT_GT(panel->list()->count(), 2);
+    rowAt(1)->selectButton()->click();
+    fixture.settle();
+    ASSERT_EQ(selectedName(), QStringLiteral("Team Chat"));
+    detail->uninstallButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(fixture.store->isReadyToUninstall());
+    fixture.store->uninstallSelectedApp();
+    ASSERT_TRUE(waitFor([&] { return !fixture.store->isCleaning(); }));
+    fixture.settle();
+    EXPECT_TRUE(showsNothing()) << "after the removal";
+    EXPECT_EQ(screen->window()->focusWidget(), search);
     QTest::keyClick(screen->window()->focusWidget(), Qt::Key_Return);
     fixture.settle();
-    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
+    EXPECT_TRUE(showsNothing());
     EXPECT_TRUE(fixture.sheets.empty());
-
-    // The last row: the one above it is protected, so the selection goes to the player again.
-    rowAt(3)->selectButton()->click(); // Notes
-    fixture.settle();
-    rowAt(3)->selectButton()->setFocus(Qt::TabFocusReason);
-    removeSelected();
-    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
-    EXPECT_EQ(screen->window()->focusWidget(), rowAt(1)->selectButton());
-    QTest::keyClick(screen->window()->focusWidget(), Qt::Key_Return);
-    fixture.settle();
-    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
-    EXPECT_TRUE(fixture.sheets.empty());
-
-    // Focus elsewhere, such as in the search field, stays where the user put it.
-    rowAt(0)->selectButton()->click(); // Code Editor
-    fixture.settle();
-    panel->searchField()->editor()->setFocus(Qt::MouseFocusReason);
-    removeSelected();
-    EXPECT_EQ(selectedName(), QStringLiteral("Media Player"));
-    EXPECT_EQ(screen->window()->focusWidget(), panel->searchField()->editor());
 }
 
 TEST(AppUninstallDetailView, TellsWhyAnUninstallCannotRunYet)

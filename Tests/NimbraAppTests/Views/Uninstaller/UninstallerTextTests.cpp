@@ -26,32 +26,59 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
     system.isProtected = true;
     using S = AppUninstallDetailView::FooterStatus;
     const AppLanguage en = AppLanguage::english;
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, true, true, 1, 1, en),
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitResult::notQuit, true, 1, 1, en),
               (S{QStringLiteral("System apps can't be uninstalled."), ThemeSurface::secondaryText()}));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, true, true, 1, 0, en),
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitResult::notQuit, true, 1, 0, en),
               (S{QStringLiteral("Couldn't quit Editor. Close it manually to uninstall."), ThemeSurface::cautionText()}));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, false, true, 1, 0, en)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, std::nullopt, true, 1, 0, en)->text,
               QStringLiteral("Quit Editor before uninstalling."));
-    EXPECT_FALSE(AppUninstallDetailView::footerStatus(editor, false, false, false, 0, 0, en)) << "not ready: no line";
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 0, en)->text, QStringLiteral("Frees 150 MB"));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 1, en)->text,
+    EXPECT_FALSE(AppUninstallDetailView::footerStatus(editor, false, std::nullopt, false, 0, 0, en)) << "not ready: no line";
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, std::nullopt, true, 150 * MB, 0, en)->text, QStringLiteral("Frees 150 MB"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, std::nullopt, true, 150 * MB, 1, en)->text,
               QStringLiteral("Frees 150 MB · Admin password required for 1 system item"));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 2, en)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, std::nullopt, true, 150 * MB, 2, en)->text,
               QStringLiteral("Frees 150 MB · Admin password required for 2 system items"));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, false, true, 150 * MB, 1, AppLanguage::vietnamese)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, false, std::nullopt, true, 150 * MB, 1, AppLanguage::vietnamese)->text,
               QStringLiteral("Giải phóng 150 MB · Cần mật khẩu quản trị cho 1 mục hệ thống"));
     InstalledAppRecord outside = editor;
     outside.owner = {AppInstallOwner::Kind::userInstall, {}, true, {FileURL::fromPath("/opt/Editor")}, std::nullopt};
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, false, true, 150 * MB, 0, en)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, std::nullopt, true, 150 * MB, 0, en)->text,
               QStringLiteral("Frees 150 MB · Administrator approval · deleted permanently"));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, false, true, 150 * MB, 0, AppLanguage::vietnamese)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(outside, false, std::nullopt, true, 150 * MB, 0, AppLanguage::vietnamese)->text,
               QStringLiteral("Giải phóng 150 MB · Cần quyền quản trị · xóa vĩnh viễn"));
     // A launcher whose program could not be told frees its own size, and says it is the launcher's.
     InstalledAppRecord untold = editor;
     untold.owner = {AppInstallOwner::Kind::userInstall, {}, true, {}, std::nullopt};
     untold.programUntold = true;
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(untold, false, false, true, 4000, 0, en)->text,
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(untold, false, std::nullopt, true, 4000, 0, en)->text,
               QStringLiteral("Frees 4 KB · Launcher only · Administrator approval · deleted permanently"));
+}
+
+// A quit that did not end the application says how it ended, in both languages.
+TEST(UninstallerTexts, AQuitThatDidNotEndTheApplicationSaysWhatTheUserCanDo)
+{
+    struct Case {
+        AppQuitResult failure;
+        const char* english;
+        const char* vietnamese;
+    };
+    const Case cases[] = {
+        {AppQuitResult::stillOpen, "Editor is still open and may be asking about unsaved work.",
+         "Editor vẫn đang mở và có thể đang hỏi về công việc chưa lưu."},
+        {AppQuitResult::quitByHand, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
+         "Korvane không thể yêu cầu Editor thoát trên màn hình này. Hãy tự thoát ứng dụng để gỡ cài đặt."},
+        {AppQuitResult::notQuit, "Couldn't quit Editor. Close it manually to uninstall.",
+         "Không thể thoát Editor. Hãy đóng thủ công trước khi gỡ."},
+    };
+    const InstalledAppRecord editor = app(QStringLiteral("Editor"), 100 * MB);
+    for (const Case& c : cases) {
+        const auto english = AppUninstallDetailView::footerStatus(editor, true, c.failure, true, 1, 0, AppLanguage::english);
+        ASSERT_TRUE(english.has_value());
+        EXPECT_EQ(english->text, QString::fromUtf8(c.english));
+        EXPECT_EQ(english->colour, ThemeSurface::cautionText());
+        EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, c.failure, true, 1, 0, AppLanguage::vietnamese)->text,
+                  QString::fromUtf8(c.vietnamese));
+    }
 }
 
 // The file a launcher starts or hands on that stays is named with why, in both languages.

@@ -133,53 +133,34 @@ TEST(AllocatedSize, TreeCountsTheBlocksOfEveryEntryFoldersIncluded)
     EXPECT_LT(FixtureHome::allocatedBytes(sparse), 1 << 20) << "a sparse file counts what it allocates, not its length";
 }
 
-TEST(AllocatedSize, HardLinksCountOncePerMeasurement)
+// What removing a tree frees: a file whose every name lies in it counts once; one with a name
+// outside keeps its data there and counts nothing, in a tree or as an item of its own.
+TEST(AllocatedSize, AFileCountsOnceWhereAllItsNamesAreInsideAndNotAtAllWhereOneIsOutside)
 {
     FixtureHome home;
-    const FileURL original = home.file("tree/one/original", 40000);
-    home.hardLink("tree/two/second", "tree/one/original");
-    home.hardLink("tree/two/third", "tree/one/original");
-    home.hardLink("outside", "tree/one/original");
+    const FileURL inner = home.file("tree/one/inner", 40000);
+    home.hardLink("tree/two/second", "tree/one/inner");
+    home.hardLink("tree/two/third", "tree/one/inner");
+    const FileURL held = home.file("tree/one/held", 20000);
+    const FileURL outside = home.hardLink("outside", "tree/one/held");
     const FileURL plain = home.file("tree/plain", 5000);
-
-    EXPECT_EQ(measure(home.url("tree")), FixtureHome::allocatedBytes(original) + FixtureHome::allocatedBytes(plain)
-                                             + ownBlocks(home, {"tree", "tree/one", "tree/two"}));
-    EXPECT_EQ(measure(home.url("tree/two")), FixtureHome::allocatedBytes(original) + ownBlocks(home, {"tree/two"}))
-        << "counted again in a separate measurement";
-    EXPECT_EQ(measure(home.url("tree/one")), FixtureHome::allocatedBytes(original) + ownBlocks(home, {"tree/one"}));
-}
-
-TEST(AllocatedSize, MeasurementNamesTheFilesWithOtherNamesOnceForSumsOverItems)
-{
-    FixtureHome home;
-    const FileURL original = home.file("tree/one/original", 40000);
-    home.hardLink("tree/two/second", "tree/one/original");
-    home.file("tree/plain", 5000);
-    const FileURL single = home.hardLink("outside", "tree/one/original");
+    const std::int64_t innerBytes = FixtureHome::allocatedBytes(inner);
+    const std::int64_t heldBytes = FixtureHome::allocatedBytes(held);
 
     const ApfsSizeCalculator::Measurement tree = ApfsSizeCalculator::measure(home.url("tree"));
-    EXPECT_EQ(tree.bytes, measure(home.url("tree")));
+    EXPECT_EQ(tree.bytes, innerBytes + FixtureHome::allocatedBytes(plain) + ownBlocks(home, {"tree", "tree/one", "tree/two"}));
+    EXPECT_EQ(tree.heldElsewhere, heldBytes);
     struct stat st {};
-    ASSERT_EQ(::lstat(original.c_str(), &st), 0);
-    const SharedFile shared{FileKey::of(st), FixtureHome::allocatedBytes(original)};
-    EXPECT_EQ(std::vector<SharedFile>(tree.footprint.shared().begin(), tree.footprint.shared().end()),
-              std::vector<SharedFile>{shared})
-        << "met twice in the tree, named once; the plain file not at all";
-    EXPECT_TRUE(tree.unreadable.empty());
+    ASSERT_EQ(::lstat(inner.c_str(), &st), 0);
+    const std::vector<SharedFile> named{SharedFile{FileKey::of(st), innerBytes}};
+    EXPECT_EQ(std::vector<SharedFile>(tree.footprint.shared().begin(), tree.footprint.shared().end()), named)
+        << "met three times in the tree, named once; the held file not at all";
 
-    const ApfsSizeCalculator::Measurement file = ApfsSizeCalculator::measure(single);
-    EXPECT_EQ(std::vector<SharedFile>(file.footprint.shared().begin(), file.footprint.shared().end()),
-              std::vector<SharedFile>{shared})
-        << "a file item with other names lists itself";
-    EXPECT_EQ(ItemIdentityReading::ofEntry(single)->key, shared.key);
-
-    // Across cleaners each item comes with its identity; the file offered whole adds nothing more.
-    DistinctByteSum sum;
-    sum.add(tree.bytes, tree.footprint, ItemIdentityReading::ofEntry(home.url("tree")));
-    sum.add(file.bytes, file.footprint, ItemIdentityReading::ofEntry(single));
-    EXPECT_EQ(sum.total(), FixtureHome::treeBytes(home.url("tree"))) << "as du counts the two together";
-    EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).bytes, sum.total()) << "two parts of one item, the file once";
-    EXPECT_EQ(ApfsSizeCalculator::together({tree, file}).footprint, tree.footprint);
+    EXPECT_EQ(measure(home.url("tree/two")), ownBlocks(home, {"tree/two"})) << "its other name is in tree/one";
+    EXPECT_EQ(ApfsSizeCalculator::measure(outside).bytes, 0) << "a file item with other names frees nothing";
+    EXPECT_EQ(ApfsSizeCalculator::measure(outside).heldElsewhere, heldBytes);
+    EXPECT_EQ(ApfsSizeCalculator::measure(plain).bytes, FixtureHome::allocatedBytes(plain));
+    EXPECT_EQ(ApfsSizeCalculator::together({tree, ApfsSizeCalculator::measure(outside)}).heldElsewhere, 2 * heldBytes);
 }
 
 TEST(AllocatedSize, LinksInsideTheTreeAreNeverFollowedButALinkedRootIs)

@@ -66,7 +66,8 @@ TEST_F(WorktreeBuildOutputTest, KeptWorktreesOfferTheirBuildOutput)
     EXPECT_EQ(target.cliAction, CliCleanupAction::cargoClean(in("Cargo.toml"), in("target")));
     EXPECT_EQ(target.warningNote,
               "Regenerable build output inside a worktree with uncommitted changes. Source files are untouched.");
-    EXPECT_EQ(named(summary, "Orca Build / app/wt/web/dist").warningNote, "Reinstall dependencies after removing.");
+    EXPECT_EQ(named(summary, "Orca Build / app/wt/web/dist").warningNote,
+              "Build output folder: building the project makes it again. Review before removing.");
     QStringList phases;
     for (const auto& u : log.updates())
         phases << u.phase;

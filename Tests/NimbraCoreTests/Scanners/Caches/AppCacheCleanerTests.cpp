@@ -5,6 +5,9 @@
 
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
+#include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
@@ -504,8 +507,9 @@ TEST_F(AppCacheCleanerTest, AFolderListedButNotEnteredLeavesItsCacheForReview)
                                                       "Cannot read " + drafts.path() + ": Permission denied"}));
 }
 
-// As `du -s -B1` over both: each item alone counts the shared file, the category counts it once.
-TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
+// A file linked into two caches keeps its data under the other name whichever of them goes: each
+// counts only what it alone holds, and says why its figure is smaller than its tree.
+TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsInNeither)
 {
     const FileURL shared = cache("alpha/shared", 1000 * 1000);
     cache("alpha/own", 8192);
@@ -515,12 +519,12 @@ TEST_F(AppCacheCleanerTest, AFileLinkedIntoTwoCachesCountsOnceInTheirTotal)
     const auto result = cleaner().scan({});
     const CleanupCandidate& alpha = named(result.appCaches, "alpha");
     const CleanupCandidate& beta = named(result.appCaches, "beta");
-    EXPECT_EQ(alpha.allocatedBytes, treeBytesOf(alpha.url));
-    EXPECT_EQ(beta.allocatedBytes, treeBytesOf(beta.url));
-    const FileURL caches = home.appending(".cache");
-    EXPECT_EQ(result.appCaches.totalBytes(), treeBytesOf(caches) - blocksOf(caches));
-    EXPECT_EQ(result.appCaches.totalBytes(), alpha.allocatedBytes + beta.allocatedBytes - blocksOf(shared));
-    EXPECT_EQ(result.appCaches.safeBytes(), result.appCaches.totalBytes());
+    EXPECT_EQ(alpha.allocatedBytes, treeBytesOf(alpha.url) - blocksOf(shared));
+    EXPECT_EQ(beta.allocatedBytes, treeBytesOf(beta.url) - blocksOf(shared));
+    EXPECT_EQ(result.appCaches.totalBytes(), alpha.allocatedBytes + beta.allocatedBytes);
+    const QString held = QStringLiteral("Some of its data is also kept under other names (hard links) or shared with "
+                                        "other files: removing it does not free that space, which is not counted.");
+    EXPECT_TRUE(alpha.warningNote && alpha.warningNote->endsWith(held)) << alpha.warningNote.value_or("").toStdString();
 }
 
 TEST_F(AppCacheCleanerTest, ProgressRunsThroughBothPhasesWithoutReachingTheEnd)
@@ -748,4 +752,82 @@ TEST_F(AppCacheCleanerTest, EvidenceThatCouldNotBeGatheredIsSaidAndNoCacheStarts
     const auto heard = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), PreselectionEvidenceSources::none()).scan({});
     EXPECT_TRUE(named(heard.appCaches, QStringLiteral("mesa_shader_cache")).isSelectedByDefault);
     EXPECT_TRUE(heard.appCaches.warnings.isEmpty());
+}
+
+// The Trash of another volume is listed beside the home's, each item with where it came from (a
+// relative path is the volume's, from its mount point, also in its shared .Trash) and the volume in its note; emptying takes
+// the entry and its description, and only while that Trash is still found: a volume gone since the
+// scan takes its Trash out of what may be removed.
+TEST_F(AppCacheCleanerTest, TheTrashOfEveryVolumeIsListedAndEmptied)
+{
+    trashed("home-item.txt");
+    const FileURL volume = fixture.folder("media/usb");
+    const FileURL usbTrash = fixture.folder("media/usb/.Trash/1000");
+    const FileURL photo = fixture.file("media/usb/.Trash/1000/files/beach.jpg", 8192);
+    fixture.fileWithContents("media/usb/.Trash/1000/info/beach.jpg.trashinfo",
+                             "[Trash Info]\nPath=Photos/2024/beach.jpg\nDeletionDate=2024-07-01T10:00:00\n");
+    std::vector<TrashFolder> folders{{home.appending(".local/share/Trash"), home.appending(".local/share"), std::nullopt},
+                                     {usbTrash, volume, volume}};
+    AppCacheCleaner withVolumes(home, fakeTrash, true, processes.enumerator(), {}, [&] { return folders; });
+
+    const CleanupCategorySummary trash = withVolumes.scanTrash();
+    EXPECT_TRUE(trash.warnings.isEmpty()) << trash.warnings.join("; ").toStdString();
+    EXPECT_EQ(namesOf(trash), (QStringList{"beach.jpg", "home-item.txt"}));
+    const CleanupCandidate& onVolume = named(trash, "beach.jpg");
+    EXPECT_EQ(onVolume.url, photo);
+    EXPECT_EQ(onVolume.subtitle, volume.appending("Photos/2024").path());
+    EXPECT_EQ(onVolume.modifiedAt, QDateTime(QDate(2024, 7, 1), QTime(10, 0)));
+    EXPECT_EQ(onVolume.warningNote, QStringLiteral("In the Trash of the volume at ") + volume.path()
+                                        + QStringLiteral("\nEmptying the Trash deletes this permanently."));
+    EXPECT_EQ(named(trash, "home-item.txt").warningNote, QStringLiteral("Emptying the Trash deletes this permanently."));
+
+    folders.pop_back();
+    EXPECT_EQ(withVolumes.emptyTrash({onVolume}).front().status, OutcomeStatus::skipped) << "its volume is no longer found";
+    EXPECT_TRUE(exists(photo));
+    folders.push_back({usbTrash, volume, volume});
+    const auto emptied = withVolumes.emptyTrash({onVolume});
+    EXPECT_EQ(emptied.front().status, OutcomeStatus::succeeded) << emptied.front().message.value_or("").toStdString();
+    EXPECT_FALSE(exists(photo));
+    EXPECT_FALSE(exists(usbTrash.appending("info/beach.jpg.trashinfo")));
+    EXPECT_TRUE(trashedURLs.empty());
+}
+
+// A file moved to the Trash from a volume mounted in the home goes to that volume's Trash, which the
+// Trash category then lists, with where it came from, and empties: what the finished sheet sends the
+// user to look for is there.
+TEST_F(AppCacheCleanerTest, WhatTheTrashMovedFromAMountedVolumeIsListedThere)
+{
+    const FileURL volume = fixture.folder("home/volume");
+    const FileURL homeTrash = home.appending(".local/share/Trash");
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::mountSmallVolume(volume))
+            return "mount refused";
+        const FileURL notes = fixture.file("home/volume/work/notes.txt", 1024);
+        FreedesktopTrash::Locations locations = FreedesktopTrash::live(home);
+        locations.homeTrash = homeTrash;
+        const FreedesktopTrash mover(locations);
+        try {
+            mover(notes);
+        } catch (const FreedesktopTrash::Failure& failure) {
+            return failure.what();
+        }
+        const TrashFolders::Sources sources{homeTrash, [] { return KernelFiles::read(FileURL::fromNative("/proc/self/mountinfo")); },
+                                            ::getuid()};
+        AppCacheCleaner cleaner(home, fakeTrash, true, processes.enumerator(), {},
+                                [sources] { return TrashFolders::find(sources); });
+        const CleanupCategorySummary trash = cleaner.scanTrash();
+        if (namesOf(trash) != QStringList{QStringLiteral("notes.txt")})
+            return "the Trash lists " + namesOf(trash).join(", ").toStdString();
+        const CleanupCandidate& item = trash.candidates.front();
+        if (item.subtitle != volume.appending("work").path() || !item.warningNote
+            || !item.warningNote->startsWith(QStringLiteral("In the Trash of the volume at ") + volume.path()))
+            return "described as " + item.subtitle.toStdString() + ", " + item.warningNote.value_or("").toStdString();
+        const CleanupItemOutcome emptied = cleaner.emptyTrash({item}).front();
+        if (emptied.status != OutcomeStatus::succeeded)
+            return "not emptied: " + emptied.message.value_or("").toStdString();
+        return exists(item.url) ? "the item is still there" : "";
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
 }

@@ -122,7 +122,8 @@ TEST(LogTreeReading, ALogReadToItsEndMeasuresAsAWalkAndIsNamedAsItsPath)
     ASSERT_EQ(folder.contents, Contents::text);
     ASSERT_TRUE(folder.measurement);
     EXPECT_EQ(*folder.measurement, ApfsSizeCalculator::measure(logs));
-    EXPECT_EQ(folder.measurement->footprint.shared().size(), 2u) << "twice.log and shared.log, once each";
+    EXPECT_EQ(folder.measurement->footprint.shared().size(), 1u) << "twice.log once; shared.log keeps its data outside";
+    EXPECT_GT(folder.measurement->heldElsewhere, 0);
     EXPECT_EQ(folder.identity, ItemIdentityReading::ofEntry(logs));
 
     for (const char* name : {"logs/app.log", "logs/empty.log", "logs/shared.log"}) {

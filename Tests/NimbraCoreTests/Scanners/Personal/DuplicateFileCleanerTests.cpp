@@ -4,13 +4,17 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileTable.h"
 
+#include "TestSupport/PrivateMountNamespace.h"
+
 #include <QCryptographicHash>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/time.h>
 #include <memory>
 
 namespace {
@@ -175,6 +179,56 @@ TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
     }
 }
 
+// A file written after the fork, with its modification time, without the fixture's helpers (not
+// safe in a forked test process).
+bool writtenInChild(const FileURL& url, const std::string& content, std::time_t modified)
+{
+    const int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == ssize_t(content.size());
+    if (fd >= 0)
+        ::close(fd);
+    const struct timeval times[2] = {{modified, 0}, {modified, 0}};
+    return written && ::utimes(url.c_str(), times) == 0;
+}
+
+// The kept copy is one that stays. A tmpfs mounted in the Documents folder holds the oldest and
+// shortest copy of a file (as `cp -p` keeps the time, an older one only makes it plainer): the copy
+// on the home's volume is kept, the one on the tmpfs offered with the place it is mounted at.
+// Where no copy lies on the home's volume, each volume keeps one of its own, and a copy alone on
+// its volume is not offered.
+TEST_F(DuplicateFileCleanerTest, TheKeptCopyLiesOnTheHomesVolumeOrOnTheCopysOwn)
+{
+    const FileURL original = copy("Documents/photo.raw", markedContent(300000), base + year);
+    const FileURL ram = fixture.folder(rel("Documents/r"));
+    const FileURL stick = fixture.folder(rel("Music/s"));
+    const std::string photo = markedContent(300000);
+    const std::string song = markedContent(200000, 100);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::mountSmallVolume(ram) || !PrivateMountNamespace::mountSmallVolume(stick))
+            return "tmpfs refused";
+        if (!writtenInChild(ram.appending("p.raw"), photo, base) || !writtenInChild(ram.appending("c.ogg"), song, base)
+            || !writtenInChild(stick.appending("a.ogg"), song, base + 10)
+            || !writtenInChild(stick.appending("b.ogg"), song, base + 20))
+            return "cannot write on the tmpfs";
+        DuplicateFileCleaner subject(home, 1, std::nullopt, fakeTrash);
+        const CleanupCategorySummary summary = subject.scan();
+        std::string offered;
+        for (const CleanupCandidate& c : summary.candidates)
+            offered += c.subtitle.toStdString() + " <- " + c.displayName.toStdString() + "; ";
+        if (offered != "Duplicate of ~/Documents/photo.raw <- p.raw; Duplicate of ~/Music/s/a.ogg <- b.ogg; ")
+            return "offered " + offered;
+        const QString note = summary.candidates.front().warningNote.value_or(QString());
+        if (note != QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.\nThis copy lies on "
+                                   "another volume than your home folder, mounted at ~/Documents/r."))
+            return "the note does not name the volume: " + note.toStdString();
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists(original));
+}
+
 TEST_F(DuplicateFileCleanerTest, KeptCopyOrderPrefersOlderThenShorterThenFirstInTextOrder)
 {
     const auto file = [](const char* path, std::optional<std::time_t> modified) {
@@ -287,7 +341,8 @@ TEST_F(DuplicateFileCleanerTest, AnyChangeToEitherFileSkipsTheCopy)
         const auto outcomes = subject.clean({item}, true);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
-        EXPECT_EQ(outcomes[0].message, changedMessage);
+        // A copy already gone (Large & Old Files took it in the same run) is skipped for that.
+        EXPECT_EQ(outcomes[0].message, copyPresent ? changedMessage : QStringLiteral("Already removed."));
         EXPECT_EQ(exists(duplicate), copyPresent);
     }
 }
@@ -310,11 +365,15 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
     EXPECT_TRUE(exists(kept));
 }
 
+// The kept copy of an offered one is known by the offer's id until the next scan.
 TEST_F(DuplicateFileCleanerTest, OnlyCandidatesOfTheLatestScanCanBeRemoved)
 {
     DuplicateFileCleaner subject = cleaner();
     const CleanupCandidate stale = scanPair(subject);
+    EXPECT_EQ(subject.originalOf(stale.id), kept);
+    EXPECT_EQ(subject.originalOf(QUuid::createUuid()), std::nullopt);
     (void)subject.scan();
+    EXPECT_EQ(subject.originalOf(stale.id), std::nullopt);
     expectSkippedAndBothKept(subject, stale);
     expectSkippedAndBothKept(subject, stale, false);
 }

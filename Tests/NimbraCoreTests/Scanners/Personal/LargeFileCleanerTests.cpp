@@ -1,6 +1,7 @@
 #include "NimbraCoreTests/Scanners/Personal/PersonalCleanerTestSupport.h"
 
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
+#include "NimbraCore/Scanners/Personal/PersonalFileSpace.h"
 
 #include <unistd.h>
 
@@ -139,4 +140,50 @@ TEST_F(LargeFileCleanerTest, StoppingKeepsWarningsAndLeavesLaterItemsWithoutOutc
     ASSERT_EQ(summary.candidates.size(), 2u);
     EXPECT_TRUE(subject.clean(summary.candidates, true, stop.get_token()).empty());
     EXPECT_TRUE(exists(at("Documents/a.bin")));
+}
+
+// A file whose data another name keeps (a snapshot made with `cp -al`) frees nothing, and says so;
+// blocks a reflinked copy shares are not counted, as the file system reports them.
+TEST_F(LargeFileCleanerTest, OffersWhatRemovingAFileFreesAndSaysWhyItIsLess)
+{
+    const FileURL linked = fixture.file(rel("Videos/linked.mkv"), 60000);
+    fixture.hardLink("snapshot/linked.mkv", rel("Videos/linked.mkv"));
+    const FileURL own = fixture.file(rel("Videos/own.mkv"), 60000);
+
+    const CleanupCategorySummary summary = cleaner(4096).scan();
+    const CleanupCandidate* held = named(summary, "linked.mkv");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->allocatedBytes, 0);
+    EXPECT_EQ(held->warningNote, personalNote + "\nThis file has other hard links, which keep its data: removing it "
+                                                "frees no space.");
+    ASSERT_TRUE(named(summary, "own.mkv"));
+    EXPECT_EQ(named(summary, "own.mkv")->allocatedBytes, FixtureHome::allocatedBytes(own));
+    EXPECT_EQ(named(summary, "own.mkv")->warningNote, personalNote);
+
+    const std::int64_t blocks = FixtureHome::allocatedBytes(own);
+    struct Case {
+        std::optional<std::int64_t> shared;
+        std::int64_t freed;
+        std::optional<QString> line;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {std::nullopt, blocks, std::nullopt},
+             {0, blocks, std::nullopt},
+             {8192, blocks - 8192,
+              QStringLiteral("This file shares part of its blocks with another file (a copy or a snapshot): only the "
+                             "space it alone holds is counted.")},
+             {blocks * 2, 0,
+              QStringLiteral("This file shares all its blocks with another file (a copy or a snapshot): removing it "
+                             "frees no space.")},
+         }) {
+        PersonalFileSpace space(home, {}, [&](int, const char*) { return c.shared; });
+        CleanupCandidate candidate;
+        candidate.allocatedBytes = blocks;
+        candidate.warningNote = personalNote;
+        ScannedPersonalFile file{own, 60000, blocks, std::nullopt, 0, 0, false};
+        space.takeFreedSpace(candidate, file);
+        EXPECT_EQ(candidate.allocatedBytes, c.freed) << c.shared.value_or(-1);
+        EXPECT_EQ(candidate.warningNote, c.line ? personalNote + "\n" + *c.line : personalNote);
+    }
+    (void)linked;
 }

@@ -232,8 +232,9 @@ TEST_F(TemporaryFilesCleanerTest, ProtectingEntriesCountDownToFourLevelsBelowAnI
     EXPECT_EQ(passed, expected);
 }
 
-// A hard link counts once within an item and again in another item; links are not followed;
-// files deeper than the judged levels count; the times are those of the items.
+// A hard link counts once within an item that holds all its names, and nowhere while one lies
+// outside (a link of it alone frees nothing and is not offered); links are not followed; files
+// deeper than the judged levels count; the times are those of the items.
 TEST_F(TemporaryFilesCleanerTest, SizesAreThoseOfTheAllocatedSizeWalk)
 {
     temp("tree/shared", 40000);
@@ -242,16 +243,17 @@ TEST_F(TemporaryFilesCleanerTest, SizesAreThoseOfTheAllocatedSizeWalk)
     temp("tree/a/b/c/d/e/f/deep", 30000);
     temp("tree/a/b/plain", 20000);
     fixture.symlink("sys/tmp/tree/a/toOutside", temp("outside", 90000).native());
-    fixture.hardLink("sys/tmp/twin", "sys/tmp/tree/shared");
+    temp("tree/a/held", 16000);
+    fixture.hardLink("sys/tmp/twin", "sys/tmp/tree/a/held");
     fixture.setModified("sys/tmp/tree", 1'600'000'000);
 
     const auto summary = cleaner().scan({});
 
-    ASSERT_EQ(namesOf(summary), (QStringList{"tree", "outside", "twin"}));
+    ASSERT_EQ(namesOf(summary), (QStringList{"tree", "outside"}));
     for (const CleanupCandidate& candidate : summary.candidates)
         EXPECT_EQ(candidate.allocatedBytes, ApfsSizeCalculator::measureAllocatedBytes(candidate.url))
             << candidate.displayName.toStdString();
-    EXPECT_EQ(summary.candidates[0].allocatedBytes, treeBytesOf(root.appending("tree")));
+    EXPECT_EQ(summary.candidates[0].allocatedBytes, treeBytesOf(root.appending("tree")) - blocksOf(root.appending("twin")));
     EXPECT_GT(summary.candidates[0].allocatedBytes, blocksOf(root.appending("tree/shared"))
                                                         + blocksOf(root.appending("tree/a/b/c/d/e/f/deep"))
                                                         + blocksOf(root.appending("tree/a/b/plain")))

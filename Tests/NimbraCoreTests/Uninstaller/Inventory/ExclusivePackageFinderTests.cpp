@@ -58,10 +58,12 @@ protected:
 };
 
 // The packages apt pulled in for the application alone go with it; one another kept package also
-// needs, one installed by hand and one a suggestion would keep (not counted here) stay.
+// needs, one installed by hand, one a suggestion would keep (not counted here) and one of the base
+// system, which apt's autoremove would take but the administrator helper never does, stay.
 TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithTheirSizes)
 {
-    package("player", "Depends: libplayer1, libshared, libmanual\nRecommends: player-data\nSuggests: player-extras\n", "player");
+    package("player", "Depends: libplayer1, libshared, libmanual, libpolicy\nRecommends: player-data\nSuggests: player-extras\n", "player");
+    system.addPackage({.name = "libpolicy", .priority = "important", .fields = "Installed-Size: 32\n"});
     package("libplayer1", "Installed-Size: 2048\nDepends: libcodec\n");
     package("libcodec", "Installed-Size: 512\n");
     package("player-data", "Installed-Size: 4096\n");
@@ -70,7 +72,7 @@ TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithThei
     package("libmanual", "Installed-Size: 256\n");
     package("editor", "Depends: libshared\n", "editor");
     package("orphan", "Installed-Size: 999\n");
-    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan"});
+    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan", "libpolicy"});
 
     const auto exclusive = finder();
     const InstalledAppScan first = scan(exclusive);
@@ -86,7 +88,7 @@ TEST_F(ExclusivePackageFinderTest, DebianPackagesOnlyTheApplicationNeedsWithThei
     // and apt's configuration asked again only once its files change.
     (void)scan(exclusive);
     EXPECT_EQ(configReads, 1);
-    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan", "libmanual"});
+    system.markAutoInstalled({"libplayer1", "libcodec", "player-data", "player-extras", "libshared", "orphan", "libmanual", "libpolicy"});
     const InstalledAppScan marked = scan(exclusive);
     EXPECT_EQ(named(marked, "player").exclusivePackages.size(), 4u);
     package("tool", "Depends: libmanual\n", "tool");

@@ -568,6 +568,31 @@ TEST_F(InstalledAppScannerTest, AProtectedEntryProtectsItsWholePackageAndOwnersS
     EXPECT_EQ(inspections.load(), 3);
 }
 
+// Vim's shape: vim-common installs the launcher that stands for vim. Where vim-common is of the
+// base system, which no uninstall takes, the row is vim's, counts vim alone and names the launcher
+// that stays with its package; a launcher package that may go counts with the application.
+TEST_F(InstalledAppScannerTest, ALauncherOfAPackageOfTheBaseSystemStaysAndIsNotCounted)
+{
+    for (const char* priority : {"important", "optional"}) {
+        UninstallerFixture vimSystem;
+        vimSystem.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F"));
+        vimSystem.addPackage({.name = "vim", .files = {{"/usr/bin/vim.basic", 40000}}, .source = "vim"});
+        vimSystem.addPackage({.name = "vim-common", .priority = priority,
+                              .files = {{"/usr/share/applications/vim.desktop", 0}, {"/usr/share/vim/vimrc", 400000}}, .source = "vim"});
+
+        const InstalledAppScan result = InstalledAppScanner(vimSystem.locations(), vimSystem.root, {}, QStringLiteral("C")).scan();
+
+        const InstalledAppRecord* vim = withID(result, "vim");
+        ASSERT_TRUE(vim) << priority;
+        EXPECT_EQ(vim->owner.name, "vim") << priority;
+        EXPECT_FALSE(vim->isProtected) << priority;
+        const bool base = priority == std::string("important");
+        EXPECT_EQ(vim->allocatedBytes < 400000, base) << priority;
+        const std::vector<InstalledAppRecord::StayingLauncher> staying{{vim->bundleURL, "vim-common"}};
+        EXPECT_EQ(vim->stayingLaunchers, base ? staying : std::vector<InstalledAppRecord::StayingLauncher>{}) << priority;
+    }
+}
+
 TEST_F(InstalledAppScannerTest, NamesAreLocalizedCleanedAndSortedWithoutRegardToCase)
 {
     system.userEntry("gamma.desktop", UninstallerFixture::entry("Gamma", "/x/gamma", "Name[vi]=Gamma VN\n"));

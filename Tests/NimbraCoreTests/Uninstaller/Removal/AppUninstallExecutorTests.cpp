@@ -366,6 +366,13 @@ TEST_F(AppUninstallExecutorTest, ThePackagesTheConfirmationListedGoWithTheApplic
     };
     EXPECT_THAT(briefs(executor().uninstall(calcApp, {}, false, {}, {}, true)),
                 ElementsAre(Brief{fail, "Its package went, but another package still installs its launcher: the app stays installed.", 0, false}));
+
+    // A launcher a package of the base system installs was said to stay (vim-common's of Vim):
+    // its application went all the same.
+    InstalledAppRecord baseLauncher = calcApp;
+    baseLauncher.stayingLaunchers = {{calc, "suite-common"}};
+    EXPECT_THAT(briefs(executor().uninstall(baseLauncher, {}, false, {}, {}, true)),
+                ElementsAre(Brief{ok, "Removed (Admin)", 61000, false}));
 }
 
 // A Flatpak's runtime goes in the application's own flatpak run while no other Flatpak uses it; once

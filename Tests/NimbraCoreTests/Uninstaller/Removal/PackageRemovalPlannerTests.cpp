@@ -200,3 +200,70 @@ TEST(PackageRemovalPlanner, ThePackageHoldingTheProgramGoesUnlessAnotherPackageN
     EXPECT_FALSE(taken.offersProgram());
     EXPECT_FALSE(taken.leavesProgram());
 }
+
+// The plan holds only what the administrator helper takes: never a package of the base system
+// (vim-common, which installs Vim's launcher, stays and is neither asked for nor counted; a run
+// apt would make take one along is no run at all), and a package of another application's launcher
+// only with that launcher, which names the application going too.
+TEST(PackageRemovalPlanner, PlansNoPackageOfTheBaseSystemAndNamesTheLauncherOfAnApplicationTakenAlong)
+{
+    UninstallerFixture system;
+    const FileURL vimEntry = system.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F"));
+    system.addPackage({.name = "vim", .source = "vim", .fields = "Installed-Size: 3000\n"});
+    system.addPackage({.name = "vim-common", .priority = "important", .files = {{"/usr/share/applications/vim.desktop", 0}},
+                       .source = "vim", .fields = "Installed-Size: 9000\n"});
+    const FileURL playerEntry = system.systemEntry("player.desktop", UninstallerFixture::entry("Player", "player"));
+    system.addPackage({.name = "player", .files = {{"/usr/share/applications/player.desktop", 0}}});
+    system.addPackage({.name = "libplayer-core", .priority = "important"});
+    const FileURL editorEntry = system.systemEntry("editor.desktop", UninstallerFixture::entry("Editor", "editor"));
+    const FileURL editorQtEntry = system.systemEntry("editor-qt.desktop", UninstallerFixture::entry("Editor Qt", "editor-qt"));
+    system.addPackage({.name = "editor", .files = {{"/usr/share/applications/editor.desktop", 0}}});
+    system.addPackage({.name = "editor-qt", .files = {{"/usr/share/applications/editor-qt.desktop", 0}}, .fields = "Depends: editor\n"});
+    QStringList warnings;
+    const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    const InstalledAppRecord vim = UninstallerFixture::app("vim", "Vim", UninstallerFixture::package("vim"), "vim", vimEntry);
+    const InstalledAppRecord player = UninstallerFixture::app("player", "Player", UninstallerFixture::package("player"), "player", playerEntry);
+    const InstalledAppRecord editor = UninstallerFixture::app("editor", "Editor", UninstallerFixture::package("editor"), "editor", editorEntry);
+    const InstalledAppRecord editorQt =
+        UninstallerFixture::app("editor-qt", "Editor Qt", UninstallerFixture::package("editor-qt"), "editor-qt", editorQtEntry);
+    ProgramPlanAnswers apt;
+    apt.removals = {{"vim", removedLines({"vim"})},
+                    {"vim vim-common", removedLines({"vim", "vim-common"})},
+                    {"player", removedLines({"player", "libplayer-core"})},
+                    {"editor", removedLines({"editor", "editor-qt"})}};
+
+    const AppRemovalPlan vimPlan = PackageRemovalPlanner::plan(vim, owners, apt.runner());
+    EXPECT_THAT(apt.asked, ElementsAre("vim"));
+    EXPECT_THAT(vimPlan.packages, IsEmpty());
+    EXPECT_EQ(vimPlan.removedBytes, 3000 * 1024);
+    EXPECT_TRUE(vimPlan.packagesProblem.isEmpty());
+
+    const AppRemovalPlan playerPlan = PackageRemovalPlanner::plan(player, owners, apt.runner());
+    EXPECT_THAT(playerPlan.packages, IsEmpty());
+    EXPECT_EQ(playerPlan.packagesProblem, QString::fromLatin1(PackageRemovalPlanner::baseSystemTakenMessage) + "libplayer-core.");
+
+    const AppRemovalPlan editorPlan = PackageRemovalPlanner::plan(editor, owners, apt.runner(), {}, {editor, editorQt});
+    ASSERT_EQ(editorPlan.packages.size(), 1u);
+    const PlannedPackage& taken = editorPlan.packages.front();
+    EXPECT_EQ(taken.name, "editor-qt");
+    EXPECT_FALSE(taken.launcher);
+    EXPECT_EQ(taken.otherLauncher, editorQtEntry);
+    ASSERT_EQ(taken.applications.size(), 1u);
+    EXPECT_EQ(taken.applications.front().displayName, "Editor Qt");
+}
+
+// A program the launcher reaches only through a link no package installs (Debian's alternatives)
+// is the system's choice: the packages providing it that the run leaves are named as staying.
+TEST(AppRemovalPlan, NamesTheProgramsReachedThroughTheSystemsLinksThatStay)
+{
+    InstalledAppRecord vim = UninstallerFixture::app("vim", "Vim", UninstallerFixture::package("vim"));
+    vim.startedPrograms = {{"/usr/bin/vim", {{"/usr/bin/vim.basic", "vim"}, {"/usr/bin/vim.gtk3", "vim-gtk3"}}},
+                           {"/usr/bin/vimtutor", {{"/usr/bin/vimtutor", "vim-runtime"}}},
+                           {"/usr/local/bin/view", {{"/usr/bin/view.real", "viewer"}}}};
+    AppRemovalPlan plan;
+    EXPECT_EQ(plan.linkedProgramsStaying(vim),
+              (std::vector<AppRemovalPlan::LinkedProgram>{{"/usr/bin/vim", {"vim-gtk3"}}, {"/usr/local/bin/view", {"viewer"}}}));
+    // Those the run takes go.
+    plan.packages = {{QUuid::createUuid(), "vim-gtk3", 0, std::nullopt, FileURL()}, {QUuid::createUuid(), "viewer", 0, std::nullopt, FileURL()}};
+    EXPECT_THAT(plan.linkedProgramsStaying(vim), IsEmpty());
+}

@@ -60,7 +60,7 @@ std::int64_t blockBytes(const struct stat& st)
 void addEntry(DirectorySizeListing& listing, const struct stat& st)
 {
     if (st.st_nlink >= 2 && st.st_ino != 0)
-        listing.hardLinks.push_back({FileKey::of(st), blockBytes(st)});
+        listing.hardLinks.push_back({FileKey::of(st), blockBytes(st), std::uint64_t(st.st_nlink)});
     else
         listing.bytes += blockBytes(st);
 }

@@ -16,10 +16,17 @@
 // What one folder adds to a size walk: the blocks of the folder itself and of every entry in it
 // that is not a folder (files, symbolic links, sockets, FIFOs, devices; most of the last ones hold
 // no block), so that a walk adds up to what removing the tree frees, as `du -s -B1` counts it.
+// An entry with two or more links: the walk frees its blocks only where it meets every one of them.
+struct LinkedEntry {
+    FileKey key;
+    std::int64_t bytes = 0;
+    std::uint64_t links = 0; // st_nlink
+};
+
 struct DirectorySizeListing {
-    std::int64_t bytes = 0;                                  // the folder, and entries with one link
-    std::vector<std::string> subdirectories;                 // folder path + "/" + name
-    std::vector<std::pair<FileKey, std::int64_t>> hardLinks; // entries with two or more links
+    std::int64_t bytes = 0;                  // the folder, and entries with one link
+    std::vector<std::string> subdirectories; // folder path + "/" + name
+    std::vector<LinkedEntry> hardLinks;      // entries with two or more links
     // The errno when the folder could not be opened or read to its end, or an entry it lists could
     // not be examined; else 0.
     int unreadable = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 // Opens a folder for reading only; a final link is refused rather than followed.
@@ -13,6 +14,19 @@ inline constexpr int noFollowFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// A listing of the folder behind fd that leaves fd itself open for the *at calls (the stream reads
+// a duplicate of it); none when it cannot be made.
+inline std::unique_ptr<DIR, DirCloser> listingOf(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir)
+        ::close(copy);
+    return std::unique_ptr<DIR, DirCloser>(dir);
+}
 
 // Sole owner of one open file descriptor, closed when the owner goes away. -1 means none.
 class OwnedDescriptor {

@@ -155,6 +155,18 @@ std::optional<std::string_view> mountPointField(std::string_view line)
     return line.substr(0, line.find(' '));
 }
 
+// The file-system type of a mountinfo line: the first field after the lone "-" that ends the
+// optional fields.
+std::optional<std::string_view> typeField(std::string_view line)
+{
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    line.remove_prefix(separator + 3);
+    const std::string_view type = line.substr(0, line.find(' '));
+    return type.empty() ? std::nullopt : std::optional(type);
+}
+
 } // namespace
 
 int openWithinMount(int dir, const char* name, int flags, const Means& means)
@@ -197,6 +209,21 @@ std::vector<std::string> mountPoints(std::string_view mountinfo)
             points.push_back(std::move(point));
     });
     return points;
+}
+
+std::vector<Mount> mounts(std::string_view mountinfo)
+{
+    std::vector<Mount> found;
+    KernelFiles::forEachLine(mountinfo, [&](std::string_view line) {
+        const auto point = mountPointField(line);
+        const auto type = typeField(line);
+        if (!point || !type)
+            return;
+        std::string unescapedPoint = unescaped(*point);
+        if (!unescapedPoint.empty() && unescapedPoint.front() == '/')
+            found.push_back({std::move(unescapedPoint), std::string(*type)});
+    });
+    return found;
 }
 
 TreeMounts mountsInTree(int dir, const std::string& name, const Means& means)

@@ -67,6 +67,15 @@ inline constexpr const char* liveProcRoot = "/proc";
 // The mount points of mountinfo text (the format of /proc/self/mountinfo), unescaped, in order. A
 // line whose mount point is not an absolute path names no mount and is left out.
 [[nodiscard]] std::vector<std::string> mountPoints(std::string_view mountinfo);
+// A mount of mountinfo text: its mount point (unescaped) and its file-system type.
+struct Mount {
+    std::string point;
+    std::string type;
+    friend bool operator==(const Mount&, const Mount&) = default;
+};
+// The mounts of mountinfo text, in order; a line whose mount point is not an absolute path, or that
+// has no type, is left out.
+[[nodiscard]] std::vector<Mount> mounts(std::string_view mountinfo);
 // This process's mount points; empty when /proc/self/mountinfo cannot be read.
 [[nodiscard]] std::vector<std::string> liveMountPoints();
 // The same from <procRoot>/self/mountinfo.

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -57,8 +58,35 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
             c.warningNote = std::move(held);
     }
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return c;
+}
+
+// What `pnpm store prune` frees: the store's files that no project links to (one name, the
+// store's own), less the packages' index files (`*-index.json`), which stay while their package is
+// used, and the store's folders, which the prune leaves. Nothing on another device counts.
+std::int64_t pnpmPrunableBytes(const FileURL& store, const std::stop_token& stop)
+{
+    namespace fs = std::filesystem;
+    struct stat root {};
+    if (::lstat(store.c_str(), &root) != 0)
+        return 0;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(store.native(), fs::directory_options::skip_permission_denied, error);
+    std::int64_t bytes = 0;
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (stop.stop_requested())
+            break;
+        struct stat st {};
+        const std::string path = walk->path().native();
+        if (::lstat(path.c_str(), &st) != 0 || st.st_dev != root.st_dev) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !path.ends_with("-index.json"))
+            bytes += ApfsSizeCalculator::allocatedBytes(st);
+    }
+    return bytes;
 }
 
 // The row's folder as entries: the folder itself, or the children a listing keeps.
@@ -76,7 +104,14 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
         return {};
     EntryScan scan;
     CacheEntryScanner::appendUnreadable({measured}, scan.warnings);
-    scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint), std::move(measured.unreadable)});
+    // The row's clean prunes: it offers what the prune frees, not the store's size.
+    if (row.mode == Mode::pnpmPrune) {
+        measured.bytes = pnpmPrunableBytes(folder, stop);
+        measured.footprint = {};
+        measured.heldElsewhere = 0;
+    }
+    scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint),
+                            std::move(measured.unreadable), measured.heldElsewhere});
     return scan;
 }
 

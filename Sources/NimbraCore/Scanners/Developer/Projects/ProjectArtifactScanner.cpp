@@ -230,6 +230,9 @@ std::optional<QString> warningNote(const DiscoveredArtifact& artifact)
 {
     if (artifact.ecosystem == Ecosystem::godot && artifact.label == QLatin1String("exports"))
         return QStringLiteral("Exported build output folder. Review before removing.");
+    // What a build wrote, not what an install fetched: building the project makes it again.
+    if (artifact.ecosystem == Ecosystem::node && artifact.label == QLatin1String("dist"))
+        return QStringLiteral("Build output folder: building the project makes it again. Review before removing.");
     if (artifact.safety == SafetyLevel::caution)
         return QStringLiteral("Reinstall dependencies after removing.");
     return std::nullopt;

@@ -193,7 +193,7 @@ std::optional<CleanupCandidate> XcodeCacheCleaner::candidate(const CacheEntry& e
     }
     CleanupCandidate made = folderEntryCandidate(title + QStringLiteral(" / ") + entry.url.lastComponent(), entry.url,
                                                  entry.bytes, entry.modifiedAt, safety, selected, note);
-    CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable);
+    CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable, entry.heldElsewhere);
     return made;
 }
 

@@ -126,10 +126,26 @@ TEST_F(PackageManagerTest, PnpmStoreIsOfferedOnlyWhenPnpmIsThere)
     const CleanupCandidate& store = with.candidates[0];
     EXPECT_EQ(store.displayName, "pnpm store");
     EXPECT_EQ(store.url, at(".local/share/pnpm/store"));
-    EXPECT_EQ(store.allocatedBytes, FixtureHome::allocatedBytes(store.url)) << "an empty store is still offered";
+    EXPECT_EQ(store.allocatedBytes, 0) << "an empty store is still offered";
     EXPECT_EQ(store.deletionMethod, DeletionMethod::cliPrune);
     EXPECT_EQ(store.cliAction, CliCleanupAction::pnpmStorePrune());
     EXPECT_TRUE(store.isSelectedByDefault);
+}
+
+// The store's clean prunes the packages no project links to: the row offers what that frees, not
+// the store's size. A file a project links to stays, and so do the index of a used package and the
+// store's folders.
+TEST_F(PackageManagerTest, ThePnpmStoreOffersWhatItsPruneFrees)
+{
+    pnpm = fixture.url("bin/pnpm");
+    const FileURL unused = fixture.file(rel(".local/share/pnpm/store/v3/files/0a/unused"), 40000);
+    fixture.file(rel(".local/share/pnpm/store/v3/files/0b/used"), 80000);
+    fixture.hardLink(rel("code/app/node_modules/.pnpm/used"), rel(".local/share/pnpm/store/v3/files/0b/used"));
+    fixture.file(rel(".local/share/pnpm/store/v3/files/0b/abc-index.json"), 4000);
+
+    const CleanupCategorySummary summary = cleaner().scan();
+    ASSERT_EQ(summary.candidates.size(), 1u);
+    EXPECT_EQ(summary.candidates[0].allocatedBytes, FixtureHome::allocatedBytes(unused));
 }
 
 TEST_F(PackageManagerTest, WarningsComeBackInCodePointOrder)

@@ -60,7 +60,8 @@ TEST_F(ProjectArtifactScannerTest, FindsArtifactsOfEveryEcosystemAsCandidates)
     for (const Expected& row : std::initializer_list<Expected>{
              {"crate / target", "crate/target", SafetyLevel::safe, true, std::nullopt},
              {"web / node_modules", "web/node_modules", SafetyLevel::caution, false, reinstall},
-             {"web / dist", "web/dist", SafetyLevel::caution, false, reinstall},
+             {"web / dist", "web/dist", SafetyLevel::caution, false,
+              QStringLiteral("Build output folder: building the project makes it again. Review before removing.")},
              {"tool / .venv", "tool/.venv", SafetyLevel::caution, false, reinstall},
              {"tool / __pycache__", "tool/__pycache__", SafetyLevel::safe, true, std::nullopt},
              {"game / exports", "game/exports", SafetyLevel::caution, false,

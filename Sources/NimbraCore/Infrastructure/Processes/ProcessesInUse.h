@@ -1,0 +1,85 @@
+#pragma once
+
+#include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
+#include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Processes/ProcessUsageTable.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+// Which running process uses an item: one whose executable, program, script or another path its
+// command line names, working folder, open or mapped file is the item or lies inside it
+// (ProcessUsageTable). Paths are compared by their canonical key (SafetyBlocklistRules), so a
+// variant in case or composition counts as well, and the item both as its path names it and with
+// the links of the folders above it resolved, as the kernel names what a process uses; an item
+// that is a link is never followed (removing it takes the link alone).
+//
+// What could not be read of a process (another user's open files, a process that ended) is no
+// evidence either way: what could be read counts, the rest adds nothing. Only a process table
+// that could not be read at all leaves nothing to tell by, and then every item is kept.
+//
+// A value built from one reading; the keys of its paths are made once, for every item asked
+// about. Any thread may ask.
+class ProcessesInUse {
+public:
+    using Reader = std::function<ProcessUsageReading()>;
+
+    struct User {
+        pid_t pid = 0;
+        QString name;
+    };
+
+    // This system's process table, read afresh at each call, Korvane's own process left out.
+    [[nodiscard]] static Reader live();
+
+    explicit ProcessesInUse(const ProcessUsageReading& reading);
+
+    [[nodiscard]] bool tableRead() const noexcept { return tableRead_; }
+    // The first process (in the reading's order) that uses the item; none when no process does,
+    // also when the table could not be read.
+    [[nodiscard]] std::optional<User> userOf(const FileURL& item) const;
+
+    // The candidate's outcome when it may not go now: skipped "In use by a running process
+    // (<name>, PID <pid>): <path>" (SafetyViolationError::activeProcessLock), or, when the table
+    // could not be read, skipped with unreadableTableText and the path. None: it may go.
+    [[nodiscard]] std::optional<CleanupItemOutcome> keptOutcome(const CleanupCandidate& candidate) const;
+
+    static constexpr const char* unreadableTableText =
+        "Kept, as the list of running programs cannot be read to tell whether one uses it: ";
+
+    // One reading shared by the items of a removal run that follow it closely, read again once it
+    // is older than `maxAge`: reading every process's descriptors and maps costs tens of
+    // milliseconds on a busy desktop, more than moving most items to the Trash. A program started
+    // since is seen at most `maxAge` later. Any thread (a private lock).
+    class Recent {
+    public:
+        using Clock = std::function<std::chrono::steady_clock::time_point()>;
+        static constexpr std::chrono::milliseconds defaultAge{1000};
+
+        Recent(Reader read, std::chrono::milliseconds maxAge = defaultAge, Clock now = &std::chrono::steady_clock::now);
+        [[nodiscard]] std::shared_ptr<const ProcessesInUse> current();
+
+    private:
+        Reader read_;
+        std::chrono::milliseconds maxAge_;
+        Clock now_;
+        std::mutex mutex_;
+        std::shared_ptr<const ProcessesInUse> last_;
+        std::chrono::steady_clock::time_point readAt_{};
+    };
+
+private:
+    bool tableRead_ = false;
+    std::vector<User> users_;
+    // Each distinct path's key, with the index of the first process that uses it.
+    std::vector<std::pair<QString, std::size_t>> keys_;
+};
