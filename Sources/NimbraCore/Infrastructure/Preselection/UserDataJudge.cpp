@@ -586,7 +586,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
                                                     naming.programCode ? std::nullopt : std::optional(commands_), inflated);
-    const bool text = found.text && inflated.empty() && isWrittenText(head.view());
+    // Text in any encoding: valid UTF-8 to its read end, or a beginning (all that is read of a file
+    // that is no UTF-8) without a NUL or a stray control byte, as a legacy encoding's text has it.
+    const bool text = inflated.empty() && isWrittenText(head.view()) && (found.text || head.length <= FileHead::magicBytes);
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {

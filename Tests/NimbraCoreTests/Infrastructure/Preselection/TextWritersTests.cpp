@@ -122,6 +122,7 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
         {"state.ini", "[Last]\nsearch=divorce lawyer\n"},
         {"settings", "PIN = 8812\ncolor = blue\n"},
         {"calc", "x = 3 * 4\ny = x + 1\n"},
+        {"latin1.txt", "Konto f\xfcr Marta: 8812\n"}, // text in a legacy encoding
     };
     for (const auto& text : texts) {
         const QString item = QStringLiteral("tool-") + QString::fromLatin1(text.name);
