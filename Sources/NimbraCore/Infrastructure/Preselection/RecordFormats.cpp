@@ -244,7 +244,8 @@ bool isPromptWithCommand(std::string_view line)
         mark = close == std::string_view::npos ? close : close + 1;
     } else if (!bracketed && (line[host] == ':' || line[host] == ' ')) {
         const std::size_t blank = line.find(' ', host + 1);
-        mark = line[host] == ':' ? (blank == std::string_view::npos ? blank : blank - 1) : blank + 1;
+        if (blank != std::string_view::npos)
+            mark = line[host] == ':' ? blank - 1 : blank + 1;
     }
     if (mark == std::string_view::npos || mark + 2 >= line.size())
         return false;
