@@ -11,12 +11,19 @@
 //                     nested loops of ten words: the settings folders' search reads them all
 //   pluginTree        ~/.vim/pack holding a copy of Vim's own runtime (some 1,600 Vim files, 16 MB),
 //                     which the settings folders' search reads whole
+//   manyZshFiles      20,000 files of 4 KB in ~/.zsh naming no history, each read to see that
+//   manyVimFiles      100,000 Vim files in ~/.vim/pack, each naming undodir in a comment
+//   linkedUsr         ~/.zsh, ~/.vim, ~/.config/nvim and ~/.config/fish each holding a link to /usr
+//   luaParentheses    a 1 MB Lua file of "(" in ~/.config/nvim/lua (after a comment naming undodir)
+//   largeOddFiles     a file of 4 MB (the search's cap) for each language it reads, each naming what
+//                     makes it read: Vim script of "a|", Emacs Lisp of "(a ", a zsh file of ";" and "$("
 //   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
 //   debianCompletion  the same, with bash-completion's script and completions copied into the home
 //                     and read in from there, where the reading follows them (its 1.x MB of functions)
 // Each case reports whether its reading was cut short (cutShort, 1 for the pathological files,
-// which must say so; 0 for Debian's) and, from a fresh process reading it once, its peak memory
-// beside that of the same process reading an empty home (peakMB, emptyMB).
+// which must say so; 0 for Debian's and Vim's own runtime), whether it met an editor's place it
+// could not follow (unfollowed, 0 for those too) and, from a fresh process reading it once, its
+// peak memory beside that of the same process reading an empty home (peakMB, emptyMB).
 // Goal (Release build, quiet machine): every reading within 1 s and 50 MB more than the empty home;
 // Debian's never cut short.
 #include "BenchmarkCache.h"
@@ -194,6 +201,72 @@ const std::string skelBashrcPath = "/etc/skel/.bashrc";
 const std::string completionScript = "/usr/share/bash-completion/bash_completion";
 
 // Debian's default ~/.bashrc, which reads bash-completion's script in: both are the case's input.
+// A plugin's file of some 4 KB that names no history: the search reads it to see that.
+std::string quietPluginText(int n)
+{
+    std::string text = "# plugin " + std::to_string(n) + "\n";
+    while (text.size() < 4096)
+        text += "alias g" + std::to_string(text.size()) + "='git status --short --branch'\nzstyle ':completion:*' menu select\n";
+    return text;
+}
+
+std::string manyZshFilesHome()
+{
+    return readingHome("many-zsh-files", [](const std::string& home) {
+        for (int i = 0; i < BenchmarkSize::count(20000); ++i) {
+            const std::string n = std::to_string(i);
+            writeReadingFile(home, ".zsh/plugins/p" + std::to_string(i / 100) + "/f" + n + ".zsh", quietPluginText(i));
+        }
+    });
+}
+
+std::string manyVimFilesHome()
+{
+    return readingHome("many-vim-files", [](const std::string& home) {
+        for (int i = 0; i < BenchmarkSize::count(100000); ++i) {
+            const std::string n = std::to_string(i);
+            writeReadingFile(home, ".vim/pack/many/start/p" + std::to_string(i / 100) + "/autoload/f" + n + ".vim",
+                             "\" keeps nothing in undodir\nfunction! f" + n + "#go() abort\n  return " + n + "\nendfunction\n");
+        }
+    });
+}
+
+// Links to /usr in the settings folders: the search follows links, each folder once.
+std::string linkedUsrHome()
+{
+    return readingHome("linked-usr", [](const std::string& home) {
+        for (const char* folder : {".zsh", ".vim", ".config/nvim", ".config/fish"}) {
+            std::filesystem::create_directories(std::filesystem::path(home) / folder);
+            std::filesystem::create_directory_symlink("/usr", std::filesystem::path(home) / folder / "usr");
+        }
+    });
+}
+
+std::string luaParenthesesHome()
+{
+    return readingHome("lua-parentheses", [](const std::string& home) {
+        writeReadingFile(home, ".config/nvim/lua/parentheses.lua",
+                         "-- undodir\n" + std::string(std::size_t(BenchmarkSize::either(1 << 20, 1 << 10)), '('));
+    });
+}
+
+std::string largeOddFilesHome()
+{
+    return readingHome("large-odd-files", [](const std::string& home) {
+        const auto filled = [](const std::string& first, const std::string& unit) {
+            std::string text = first;
+            const std::size_t size = std::size_t(BenchmarkSize::either(4 << 20, 4 << 10)) - 64;
+            while (text.size() + unit.size() < size)
+                text += unit;
+            return text;
+        };
+        writeReadingFile(home, ".vim/plugin/bars.vim", filled("\" undodir\n", "a|"));
+        writeReadingFile(home, ".emacs.d/lisp/lists.el", filled(";; savehist-file\n(", "(a "));
+        writeReadingFile(home, ".zsh/semicolons.zsh", filled("# HISTFILE\n", ";"));
+        writeReadingFile(home, ".zsh/substitutions.zsh", filled("# HISTFILE\nA=", "$("));
+    });
+}
+
 std::string skelBashrc()
 {
     BenchmarkInput::requireFile(skelBashrcPath, "bash");
@@ -233,7 +306,8 @@ std::string debianCompletionHome()
 
 HistorySettings::Found readOnce(const std::string& home)
 {
-    return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"));
+    return HistorySettings::read(FileURL::fromNative(home), QProcessEnvironment(), FileURL::fromNative("/"),
+                                 SettingsDeadline(SettingsDeadline::Clock()));
 }
 
 using HomeMaker = std::string (*)();
@@ -246,14 +320,19 @@ void settingsReading(benchmark::State& state, HomeMaker make, bool mayBeCutShort
     const std::string empty = BenchmarkCache::folder() + "/settings-reading/empty";
     std::filesystem::create_directories(empty);
     bool cutShort = false;
+    bool unfollowed = false;
     for (auto _ : state) {
         const HistorySettings::Found found = readOnce(home);
         cutShort = found.cutShort.has_value();
+        unfollowed = found.unfollowed.has_value();
         benchmark::DoNotOptimize(found.historyFiles.data());
     }
     if (cutShort && !mayBeCutShort)
         state.SkipWithError("the reading was cut short");
+    if (unfollowed && !mayBeCutShort)
+        state.SkipWithError("the reading met an editor's place it could not follow");
     state.counters["cutShort"] = cutShort ? 1 : 0;
+    state.counters["unfollowed"] = unfollowed ? 1 : 0;
     state.counters["peakMB"] = double(ChildPeakMemory::peakOfChild("--read", home)) / 1e6;
     state.counters["emptyMB"] = double(ChildPeakMemory::peakOfChild("--read", empty)) / 1e6;
 }
@@ -270,6 +349,13 @@ BENCHMARK_CAPTURE(settingsReading, searchedDoubling, searchedDoublingHome, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, pluginTree, pluginTreeHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, manyZshFiles, manyZshFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, manyVimFiles, manyVimFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, linkedUsr, linkedUsrHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, luaParentheses, luaParenthesesHome, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, largeOddFiles, largeOddFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
 BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)
     ->Unit(benchmark::kMillisecond)

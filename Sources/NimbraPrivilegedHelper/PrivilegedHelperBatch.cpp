@@ -63,7 +63,7 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
       remover_(environment.systemRoot, environment.trustedOwner,
                [this](const std::string& systemPath) { return ownersOf(systemPath); }),
       launchers_(environment.systemRoot), programs_(environment.systemRoot, environment.trustedOwner),
-      programFolders_(environment.systemRoot)
+      programFolders_(environment.systemRoot, environment.trustedOwner)
 {
 }
 

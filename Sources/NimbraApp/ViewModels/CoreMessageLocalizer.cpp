@@ -917,6 +917,15 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                 QStringLiteral(" nạp nhiều tệp hơn mức Korvane đọc. Các mục tìm thấy được đề xuất ở mức thận "
                                                "trọng, vì thiết lập của bạn có thể chỉ định một tệp lịch sử nằm trong đó.")))
         return note;
+    if (auto note = framedValue(text, QStringLiteral("Could not tell where your editor keeps its undo, swap or backup files or its "
+                                                     "history: "),
+                                QStringLiteral(" sets the place in a way Korvane cannot follow. What was found is offered with "
+                                               "caution, as it may be kept there."),
+                                QStringLiteral("Không xác định được nơi trình soạn thảo của bạn giữ tệp hoàn tác, tệp hoán đổi, "
+                                               "bản sao lưu hoặc lịch sử: "),
+                                QStringLiteral(" đặt nơi này theo cách Korvane không lần theo được. Các mục tìm thấy được đề "
+                                               "xuất ở mức thận trọng, vì chúng có thể được giữ ở đó.")))
+        return note;
     if (auto note = framedValue(text, QStringLiteral("This copy lies on another volume than your home folder, mounted at "),
                                 QStringLiteral("."),
                                 QStringLiteral("Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn, được gắn tại "),

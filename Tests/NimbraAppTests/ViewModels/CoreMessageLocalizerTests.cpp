@@ -327,6 +327,8 @@ TEST(CoreMessageLocalizer, TheWarningsOfEvidenceNotGatheredKeepTheFile)
     const QString cutShort = CoreMessageLocalizer::translateNote(QString::fromLatin1(PreselectionEvidence::cutShortWarning).arg(file), vi);
     EXPECT_TRUE(cutShort.startsWith(u("Không đọc được hết thiết lập của bạn: ") + file + u(" nạp"))) << cutShort.toStdString();
     EXPECT_FALSE(cutShort.contains(QLatin1String("Korvane reads"))) << cutShort.toStdString();
+    const QString unfollowed = CoreMessageLocalizer::translateNote(QString::fromLatin1(PreselectionEvidence::unfollowedWarning).arg(file), vi);
+    EXPECT_TRUE(unfollowed.startsWith(u("Không xác định được nơi")) && unfollowed.contains(file + u(" đặt nơi này"))) << unfollowed.toStdString();
     const QString failed = QString::fromLatin1(PreselectionEvidence::failedWarning);
     EXPECT_NE(CoreMessageLocalizer::translateNote(failed, vi), failed);
     EXPECT_EQ(CoreMessageLocalizer::translateNote(failed, en), failed);

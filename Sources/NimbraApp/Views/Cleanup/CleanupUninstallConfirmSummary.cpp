@@ -250,6 +250,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         note->setText(untold);
         column->addWidget(note);
     }
+    if (const QString own = AppRemovalText::usersOwnProgramSentence(app, language); !own.isEmpty()) {
+        auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        note->setText(own);
+        column->addWidget(note);
+    }
     if (plan) {
         for (const AppOwnedItem& own : store_.uninstaller().bundleInspection.ownFiles) {
             if (!own.stays || !own.url)

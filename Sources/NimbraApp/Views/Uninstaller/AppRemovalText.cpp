@@ -60,6 +60,13 @@ QString entryNames(const std::vector<FileURL>& entries)
 // Why the folder of an application in /opt stays, with only its launcher going.
 QString sharedFolderSentence(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
 {
+    if (shared.separatePrograms)
+        return language
+            .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
+                                 "and the app's program %1 lies in %2 beside other programs (%3), so it stays."),
+                  QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà "
+                                 "chương trình %1 của ứng dụng nằm trong %2 cùng các chương trình khác (%3), nên nó được giữ lại."))
+            .arg(shared.own.path(), shared.folder.path(), entryNames(shared.others));
     if (shared.others.empty())
         return language
             .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
@@ -409,6 +416,29 @@ QString keptProgramSentence(const InstalledAppRecord::KeptProgram& kept, AppLang
         "lại, chỉ trình khởi chạy sẽ bị xóa."};
     const Sentence& sentence = kept.reason == Reason::document ? document : kept.reason == Reason::untold ? untold : outOfPlace;
     return language.text(QString::fromUtf8(sentence.english), QString::fromUtf8(sentence.vietnamese)).arg(kept.file.path());
+}
+
+QString usersOwnProgramSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (!app.usersOwnProgram)
+        return {};
+    const InstalledAppRecord::UsersOwnProgram& own = *app.usersOwnProgram;
+    const QString folder = own.file.deletingLastComponent().path();
+    return (own.script ? language.text(QStringLiteral("Your own script %1 goes with this launcher: it lies in your folder of "
+                                                      "programs %2, and no installation put it there."),
+                                       QStringLiteral("Tập lệnh của riêng bạn %1 bị xóa cùng trình khởi chạy này: nó nằm trong thư "
+                                                      "mục chương trình %2 của bạn, và không trình cài đặt nào đặt nó ở đó."))
+                       : language.text(QStringLiteral("Your own program %1 goes with this launcher: it lies in your folder of "
+                                                      "programs %2, and no installation put it there."),
+                                       QStringLiteral("Chương trình của riêng bạn %1 bị xóa cùng trình khởi chạy này: nó nằm trong "
+                                                      "thư mục chương trình %2 của bạn, và không trình cài đặt nào đặt nó ở đó.")))
+        .arg(own.file.path(), folder);
+}
+
+QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, AppLanguage language)
+{
+    return own.script ? language.text(QStringLiteral("Your own script"), QStringLiteral("Tập lệnh của riêng bạn"))
+                      : language.text(QStringLiteral("Your own program"), QStringLiteral("Chương trình của riêng bạn"));
 }
 
 QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language)

@@ -121,6 +121,12 @@ inline constexpr int listedCommands = 12;
 // stays, only the launcher will be removed.", and the like for a file it may not tell or a program
 // out of place.
 [[nodiscard]] QString keptProgramSentence(const InstalledAppRecord::KeptProgram& kept, AppLanguage language);
+// That the program going with it is the user's own (InstalledAppRecord::usersOwnProgram): "Your own
+// script /home/ana/bin/backup.sh goes with this launcher: it lies in your folder of programs, and
+// nothing installed it."; empty for any other application.
+[[nodiscard]] QString usersOwnProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// Its row's caption: "Your own script".
+[[nodiscard]] QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".
 [[nodiscard]] QString launcherOnlyNote(AppLanguage language);
 // What the folder of a Windows program that goes with its launcher is: "Windows program in the Wine

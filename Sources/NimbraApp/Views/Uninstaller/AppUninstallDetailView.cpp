@@ -226,6 +226,8 @@ std::vector<BundlePart> bundlePartsOf(const InstalledAppRecord& app, const AppBu
         const auto found = app.foundIdentity(file);
         const bool isLink = found && found->type == S_IFLNK;
         QString caption = isLink ? link : owner;
+        if (app.usersOwnProgram && app.usersOwnProgram->file == file)
+            caption = AppRemovalText::usersOwnProgramCaption(*app.usersOwnProgram, language);
         // A Windows program's folder and its shortcut lie in a prefix other programs share.
         if (app.winePrefix && file.path().startsWith(app.winePrefix->path() + u'/'))
             caption = file.lastComponent().endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
@@ -518,6 +520,8 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
     QString untold = AppRemovalText::untoldProgramSentence(app, language);
     if (untold.isEmpty())
         untold = AppRemovalText::missingProgramSentence(app, language);
+    if (untold.isEmpty())
+        untold = AppRemovalText::usersOwnProgramSentence(app, language);
     untoldProgram_->setFullText(untold);
     untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();

@@ -102,12 +102,15 @@ struct InstalledAppRecord {
     // which stays with everything else it holds, and its entries beside the application's folder
     // that hold another program, in name order (none when what it holds could not be told). `own`
     // is the application's folder. Where ownStays, that stays too, and only the launcher goes: the
-    // administrator removes nothing in /opt but a folder directly in it.
+    // administrator removes nothing in /opt but a folder directly in it. Where separatePrograms,
+    // `folder` is one of separate programs (a "bin" no installation owns, a folder of AppImages)
+    // and `own` the application's program in it, which alone is the application's.
     struct SharedFolder {
         FileURL folder;
         std::vector<FileURL> others;
         FileURL own;
         bool ownStays = false;
+        bool separatePrograms = false;
         friend bool operator==(const SharedFolder&, const SharedFolder&) = default;
     };
     std::optional<SharedFolder> sharedFolder;
@@ -168,6 +171,15 @@ struct InstalledAppRecord {
         friend bool operator==(const KeptProgram&, const KeptProgram&) = default;
     };
     std::optional<KeptProgram> keptProgram;
+    // For an application installed by hand whose program is a file of the user's own directly in
+    // ~/bin or ~/.local/bin (no AppImage): that file, among owner.files, and whether it is a script.
+    // It goes with the launcher, and the detail and the confirmation say it is the user's own.
+    struct UsersOwnProgram {
+        FileURL file;
+        bool script = false;
+        friend bool operator==(const UsersOwnProgram&, const UsersOwnProgram&) = default;
+    };
+    std::optional<UsersOwnProgram> usersOwnProgram;
 
     InstalledAppRecord() = default;
     InstalledAppRecord(QString id, QString displayName, QString bundleName, FileURL bundleURL, QString version,

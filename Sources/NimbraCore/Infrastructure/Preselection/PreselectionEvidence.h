@@ -55,13 +55,16 @@ struct PreselectionEvidence {
 
     // Gathers the evidence of this machine for the user of `locations`, with the environment the
     // program was started with; the system's settings, search path and packages are read below
-    // systemRoot.
+    // systemRoot; the settings' reading ends at `deadline` (HistorySettings::read).
     [[nodiscard]] static PreselectionEvidence gather(const PlatformLocations& locations,
                                                      const QProcessEnvironment& environment,
-                                                     const FileURL& systemRoot = FileURL::fromNative("/"));
+                                                     const FileURL& systemRoot = FileURL::fromNative("/"),
+                                                     const SettingsDeadline& deadline = {});
 
-    // The warning for a gathering that failed, and the one for settings read past their caps ("%1"
-    // the file), for the translation tables.
+    // The warning for a gathering that failed, the one for settings read past their caps ("%1"
+    // the file) and the one for an editor's place set in a form the reading cannot follow ("%1" the
+    // file), for the translation tables.
     static const char* const failedWarning;
     static const char* const cutShortWarning;
+    static const char* const unfollowedWarning;
 };

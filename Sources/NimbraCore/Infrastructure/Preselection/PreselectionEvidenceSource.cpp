@@ -10,7 +10,8 @@
 PreselectionEvidenceSource PreselectionEvidenceSources::live(const FileURL& systemRoot)
 {
     return [systemRoot](const PlatformLocations& locations) {
-        return PreselectionEvidence::gather(locations, QProcessEnvironment::systemEnvironment(), systemRoot);
+        return PreselectionEvidence::gather(locations, QProcessEnvironment::systemEnvironment(), systemRoot,
+                                            SettingsDeadline(SettingsDeadline::Clock()));
     };
 }
 

@@ -1,9 +1,13 @@
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
+#include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -81,12 +86,12 @@ private:
         return Holds::nothing;
     }
 
-    bool isProgram(int folderFd, const std::string& name, const struct stat& st) const
+    bool isProgram(int folderFd, const std::string& name, const struct stat&) const
     {
-        if (programs_ == Programs::windows && name.size() > 4
-            && QString::fromUtf8(name.data() + name.size() - 4, 4).compare(QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
-            return true;
-        return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 && ExecutableFile::isProgramAt(folderFd, name.c_str());
+        // A Windows program is one by its name ("*.exe"), which any product of another kind
+        // shares: Wine's prefixes need nothing more.
+        (void)programs_;
+        return ExecutableFile::mayBeProgramAt(folderFd, name.c_str());
     }
 
     Programs programs_;
@@ -95,9 +100,10 @@ private:
     std::size_t left_;
 };
 
-// The entries of `folder` beside `wayDown` that hold another program; none when that cannot be told.
+// The entries of `folder` beside `wayDown` that hold another program; none when that cannot be
+// told. Of the entries `installation` names, only a program something names counts.
 std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const std::string& wayDown, Look& look,
-                                                 bool namedOnly)
+                                                 const std::set<std::string>& installation = {})
 {
     const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
@@ -108,7 +114,7 @@ std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const st
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == wayDown)
             continue;
-        const Holds held = look.entry(dir.get(), folder, names[i], types[i], 0, namedOnly);
+        const Holds held = look.entry(dir.get(), folder, names[i], types[i], 0, installation.count(names[i]) > 0);
         if (held == Holds::program)
             others.push_back(folder.appendingNative(names[i]));
         // Once another program is found, the climb stops whatever the rest holds.
@@ -118,45 +124,176 @@ std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const st
     return others;
 }
 
-} // namespace
+// The folders of a prefix's layout, which lie beside its "bin".
+bool isLayoutName(const std::string& name)
+{
+    static const std::set<std::string> names{"lib",     "lib32",   "lib64",  "libexec", "share",   "include", "etc",
+                                             "jbr",     "jre",     "jdk",    "runtime", "plugins", "modules", "resources",
+                                             "conf",    "legal",   "jmods",  "help",    "license", "licenses", "doc",
+                                             "docs",    "man",     "data",   "sbin",    "locale",  "translations"};
+    return names.count(name) > 0;
+}
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
-                                                            const Named& named, Limits limits)
+// The entries beside the "bin" that the scripts in it name as the installation's own: the first
+// part of a path taken from the installation's folder ("$IDE_HOME/jbr", "${APP}/lib", "../lib").
+std::set<std::string> namedByBinScripts(const FileURL& bin)
+{
+    std::set<std::string> named;
+    const OwnedDescriptor dir(::open(bin.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    if (!dir || FolderNames::listSorted(dir.get(), names) != 0)
+        return named;
+    static const QRegularExpression fromInstallation(
+        QStringLiteral(R"((?:\.\.|\}|\)|\$[A-Za-z_][A-Za-z0-9_]*)/([A-Za-z0-9._+-]+))"));
+    constexpr std::size_t mostScripts = 32;
+    std::size_t read = 0;
+    for (const std::string& name : names) {
+        if (read == mostScripts)
+            break;
+        const auto text = BoundedFileReader::readAt(dir.get(), name.c_str(), WrapperScript::largestScript);
+        if (!text || !text->startsWith("#!"))
+            continue;
+        ++read;
+        for (auto match = fromInstallation.globalMatch(QString::fromUtf8(*text)); match.hasNext();)
+            named.insert(match.next().captured(1).toStdString());
+    }
+    return named;
+}
+
+// The entries of `folder` that are the installation's own beside its "bin" (see the header); empty
+// where nothing shows that the bin is an installation's own.
+std::set<std::string> installationBeside(const FileURL& folder, const FileURL& bin)
+{
+    std::set<std::string> own;
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(folder, names) != 0)
+        return own;
+    const std::set<std::string> named = namedByBinScripts(bin);
+    for (const std::string& name : names) {
+        if (name != "bin" && (isLayoutName(name) || named.count(name) > 0))
+            own.insert(name);
+    }
+    return own;
+}
+
+bool isBinFolder(const FileURL& folder)
+{
+    return folder.lastComponentNative() == "bin";
+}
+
+// The folders from `top` down to `start`, through the link-free path, spelled below `top` as the
+// caller named it; false when `start` is no folder at or below `top` once links are followed.
+bool wayDown(const FileURL& start, const FileURL& top, std::vector<FileURL>& way)
 {
     const auto realTop = climbRealPath(top);
     const auto realStart = climbRealPath(start);
     struct stat st {};
     if (!realTop || !realStart || ::stat(realStart->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
+        return false;
     const std::string topSlash = *realTop == "/" ? *realTop : *realTop + '/';
     if (*realStart != *realTop && !realStart->starts_with(topSlash))
-        return std::nullopt;
-    // Climbed through the link-free path, spelled below `top` as the caller named it.
-    std::vector<FileURL> way{top};
+        return false;
+    way = {top};
     const std::string below = *realStart == *realTop ? std::string() : realStart->substr(topSlash.size());
     for (std::size_t from = 0; from < below.size();) {
         const std::size_t slash = std::min(below.find('/', from), below.size());
         way.push_back(way.back().appendingNative(std::string_view(below).substr(from, slash - from)));
         from = slash + 1;
     }
-    Look look(programs, named, limits);
+    return true;
+}
+
+AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
+{
     for (std::size_t level = way.size() - 1; level > 0; --level) {
         const FileURL& parent = way[level - 1];
         // A program kept in a "bin" folder lies in an installation laid out as a prefix ("bin",
-        // "lib", "jbr" with its own bin/java beside it): what lies beside that bin is the same
-        // installation's unless something names it as a program of its own.
-        const bool prefixOfStart = level == way.size() - 1 && way[level].lastComponentNative() == "bin";
-        const auto others = othersBeside(parent, way[level].lastComponentNative(), look, prefixOfStart);
+        // "lib", "jbr" with its own bin/java beside it) where its files show it: those entries are
+        // the installation's unless something names a program of its own there.
+        const bool binOfStart = level == way.size() - 1 && isBinFolder(way[level]);
+        const std::set<std::string> installation = binOfStart ? installationBeside(parent, way[level]) : std::set<std::string>();
+        const auto others = othersBeside(parent, way[level].lastComponentNative(), look, installation);
         if (!others)
-            return Result{way[level], Stop{parent, {}}};
+            return {way[level], AppFolderClimb::Stop{parent, {}}};
         if (!others->empty())
-            return Result{way[level], Stop{parent, *others}};
+            return {way[level], AppFolderClimb::Stop{parent, *others}};
     }
-    return Result{top, std::nullopt};
+    return {way.front(), std::nullopt};
+}
+
+} // namespace
+
+std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
+                                                            const Named& named, Limits limits)
+{
+    std::vector<FileURL> way;
+    if (!wayDown(start, top, way))
+        return std::nullopt;
+    Look look(programs, named, limits);
+    return climbWay(way, look);
+}
+
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, Programs programs,
+                                                                const Named& named, Limits limits)
+{
+    const FileURL start = program.deletingLastComponent();
+    std::vector<FileURL> way;
+    if (!wayDown(start, top, way))
+        return std::nullopt;
+    Look look(programs, named, limits);
+    const FileURL& own = way.back();
+    // A folder of separate programs: a bin no installation shows as its own, or one holding an
+    // AppImage, which carries all it needs.
+    const bool installationBin =
+        isBinFolder(own) && way.size() > 1 && !installationBeside(way[way.size() - 2], own).empty();
+    if ((isBinFolder(own) && !installationBin) || AppImageFile::hasAppImageHeader(program)) {
+        const FileURL inOwn = own.appendingNative(program.lastComponentNative());
+        const auto others = othersBeside(own, program.lastComponentNative(), look);
+        if (!others || !others->empty())
+            return Result{inOwn, Stop{own, others.value_or(std::vector<FileURL>())}};
+    }
+    return climbWay(way, look);
 }
 
 std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
                                                             const Named& named)
 {
     return climb(start, top, programs, named, Limits());
+}
+
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, Programs programs,
+                                                                const Named& named)
+{
+    return climbFrom(program, top, programs, named, Limits());
+}
+
+std::optional<std::vector<FileURL>> AppFolderClimb::shallowestPrograms(const FileURL& top, Limits limits)
+{
+    std::vector<FileURL> level{top};
+    std::size_t left = limits.entries;
+    for (int depth = 0; !level.empty() && depth <= limits.depth; ++depth) {
+        std::vector<FileURL> programs;
+        std::vector<FileURL> next;
+        for (const FileURL& folder : level) {
+            const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+            std::vector<std::string> names;
+            std::vector<unsigned char> types;
+            if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0 || names.size() > left)
+                return std::nullopt;
+            left -= names.size();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                struct stat st {};
+                if (::fstatat(dir.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode))
+                    next.push_back(folder.appendingNative(names[i]));
+                else if (S_ISREG(st.st_mode) && ExecutableFile::mayBeProgramAt(dir.get(), names[i].c_str()))
+                    programs.push_back(folder.appendingNative(names[i]));
+            }
+        }
+        if (!programs.empty())
+            return programs;
+        level = std::move(next);
+    }
+    return level.empty() ? std::optional(std::vector<FileURL>()) : std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
 #include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
@@ -23,6 +24,7 @@
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -86,6 +88,11 @@ mode_t typeOf(const FileURL& url)
 {
     struct stat st {};
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+bool isFolder(const FileURL& url)
+{
+    return typeOf(url) == S_IFDIR;
 }
 
 // The path with every link on it followed; none when it leads nowhere.
@@ -494,8 +501,8 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
         if (type == S_IFDIR && parts.size() > base.size() + 1)
-            return climbedFolder(path.deletingLastComponent(), top, AppFolderClimb::Programs::native,
-                                 isInside(folder, context_.locations.home()), shared);
+            return climbedFolder(path, top, AppFolderClimb::Programs::native, isInside(folder, context_.locations.home()),
+                                 shared, true);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -508,15 +515,18 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
 }
 
 std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared) const
+                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
+                                                     bool fromProgram) const
 {
     const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
-    const auto climbed = AppFolderClimb::climb(start, top, programs, named);
+    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, programs, named)
+                                     : AppFolderClimb::climb(start, top, programs, named);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)
         return {};
     if (climbed->stopped)
-        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome};
+        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome,
+                                                  fromProgram && !isFolder(climbed->folder)};
     if (climbed->stopped && !inHome)
         return {};
     return {climbed->folder};
@@ -542,7 +552,7 @@ QString AppRecordBuilder::launchedProgram(LauncherReading& reading) const
     // Started through a tool (firejail, systemd-run --user, one no table names), the program
     // installed by hand it is handed is the one the launcher is for.
     const std::optional<FileURL>& handed = handedOf(reading).program;
-    if (!handed && !program->file)
+    if ((!handed && !program->file) || handedOf(reading).launcherOnly)
         return {};
     // However the line spells it (a bare name on the search path, ~/bin/tool in a shell's command
     // line, /home/<user>/bin/tool), a link of the home folder stands for what it leads to there.
@@ -629,6 +639,16 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
         }
     }
     return links;
+}
+
+std::optional<InstalledAppRecord::UsersOwnProgram> AppRecordBuilder::usersOwnProgramOf(const std::vector<FileURL>& files) const
+{
+    if (files.empty() || typeOf(files.front()) != S_IFREG || !handInstalled_.isInHomeProgramFolder(files.front())
+        || AppImageFile::hasAppImageHeader(files.front()))
+        return std::nullopt;
+    QFile file;
+    const bool script = RegularFile::openInto(file, files.front()) && file.read(2) == "#!";
+    return InstalledAppRecord::UsersOwnProgram{files.front(), script};
 }
 
 bool AppRecordBuilder::isProtected(const Draft& draft) const
@@ -736,6 +756,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
             && !draft.packagedFolder;
         if (record.programUntold)
             record.keptProgram = draft.keptProgram;
+        record.usersOwnProgram = usersOwnProgramOf(owner.files);
         for (FileURL& link : programLinksTo(owner.files))
             record.owner.files.push_back(std::move(link));
         record.foundParts = foundPartsOf(record.owner.files, draft.entry.url, draft.otherLaunchers);

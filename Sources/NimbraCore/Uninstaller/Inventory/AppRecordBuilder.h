@@ -126,12 +126,14 @@ private:
     [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const;
     // The application's folder, climbed from the program's folder `start` toward `top`, the folder
-    // directly in the place it was installed in (AppFolderClimb). Where the climb stops below `top`,
-    // `shared` says what stays; outside the home (`inHome` false) the folder then stays too, as the
-    // administrator removes only a folder directly in /opt. Empty when the program's folder does not
-    // lie in `top` once links are followed.
+    // directly in the place it was installed in (AppFolderClimb); with `fromProgram`, `start` is the
+    // program, and in a folder of separate programs the program alone is the application's. Where
+    // the climb stops below `top`, `shared` says what stays; outside the home (`inHome` false) the
+    // folder then stays too, as the administrator removes only a folder directly in /opt. Empty when
+    // the program's folder does not lie in `top` once links are followed.
     [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared) const;
+                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
+                                                     bool fromProgram = false) const;
     // The launchers' programs and the command links' targets, read once, on first use.
     [[nodiscard]] const NamedPrograms& namedPrograms() const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
@@ -172,6 +174,8 @@ private:
     // the package, or none.
     [[nodiscard]] std::optional<InstalledAppRecord::PackagedFolder> takePackagedFolder(AppInstallOwner& owner) const;
     [[nodiscard]] bool isProtected(const Draft& draft) const;
+    // The user's own program among an application's files (InstalledAppRecord::usersOwnProgram).
+    [[nodiscard]] std::optional<InstalledAppRecord::UsersOwnProgram> usersOwnProgramOf(const std::vector<FileURL>& files) const;
     struct PackageSlot;
     struct Measurements;
     [[nodiscard]] std::shared_ptr<PackageSlot> packageSlot(const QString& listName) const;

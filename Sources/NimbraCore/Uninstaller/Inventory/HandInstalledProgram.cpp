@@ -1,5 +1,6 @@
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
 #include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
 
 #include <QDir>
@@ -66,7 +67,8 @@ HandInstalledProgram::HandInstalledProgram(const PlatformLocations& locations, c
 
 HandInstalledProgram::HandInstalledProgram(const PlatformLocations& locations, const FileURL& systemRoot,
                                            const InstalledOwnerTable& owners, const DocumentOpeners& openers)
-    : locations_(locations), systemRoot_(systemRoot), owners_(owners), openers_(openers)
+    : locations_(locations), systemRoot_(systemRoot), owners_(owners), openers_(openers),
+      scriptReader_(locations.home(), locations.programFolders(systemRoot))
 {
     const FileURL& home = locations.home();
     const auto realHome = realProgramPath(home);
@@ -139,12 +141,15 @@ HandInstalledProgram::Handed HandInstalledProgram::handed(const LauncherProgram&
     Walk state;
     if (program.file && isOwnProgram(*program.file)) {
         // A program of an install folder is the application itself; one of the user's own in ~/bin
-        // may be a wrapper that starts the application.
+        // may be a wrapper that starts the application, by its own lines or a word it is handed.
         if (!isInHomeProgramFolder(*ownFileOf(*program.file)))
             return {};
         state.installFoldersOnly = true;
-        walk(program, program.handed, state);
-        return {state.program, std::nullopt};
+        walkScript(program, state);
+        if (!state.program)
+            walk(program, program.handed, state);
+        // A program of an install folder it is handed yet may not be told to run: nothing goes.
+        return {state.program, state.program ? std::nullopt : state.kept, !state.program && state.kept};
     }
     walk(program, program.handed, state);
     if (state.program)
@@ -176,6 +181,24 @@ void HandInstalledProgram::walk(const LauncherProgram& handler, const std::vecto
     }
 }
 
+// The programs a wrapper script's own lines start, with what the launcher hands it as "$1" ...: one
+// of an install folder it starts is the application.
+void HandInstalledProgram::walkScript(const LauncherProgram& wrapper, Walk& state) const
+{
+    const auto programs = WrapperScript::programs(scriptReader_, *wrapper.file, wrapper.arguments);
+    if (!programs)
+        return;
+    for (const LauncherProgram& started : *programs) {
+        if (state.program)
+            return;
+        if (started.file && isOwnProgram(*started.file) && isInInstallFolder(*ownFileOf(*started.file))) {
+            state.program = started.file;
+            return;
+        }
+        walk(started, started.handed, state);
+    }
+}
+
 // Judges one word that names a file: the program, when the handler runs a program installed by
 // hand; a file kept, when it looks like a program yet may not be taken. True when the words after
 // it are handed to it: a program the handler runs.
@@ -187,13 +210,13 @@ bool HandInstalledProgram::judge(const LauncherProgram& handler, const QString& 
     const bool own = isOwnProgram(file) && (!state.installFoldersOnly || isInInstallFolder(*ownFileOf(file)));
     const bool atHome = !own && !state.installFoldersOnly && looksLikeProgramAtHome(file);
     if (!own && !atHome)
-        return mayRun(file) && openers_.handling(handler, firstWord, file) == Handling::runs;
-    const Handling handling = openers_.handling(handler, firstWord, file);
+        return mayRun(file) && openers_.handling(handler, firstWord, word) == Handling::runs;
+    const Handling handling = openers_.handling(handler, firstWord, word);
     if (own && handling == Handling::runs) {
         state.program = file;
         return false;
     }
-    if (!state.kept && !state.installFoldersOnly) {
+    if (!state.kept) {
         const Kept::Reason reason = handling == Handling::opens ? Kept::Reason::document
             : handling == Handling::untold                      ? Kept::Reason::untold
                                                                 : Kept::Reason::outOfPlace;

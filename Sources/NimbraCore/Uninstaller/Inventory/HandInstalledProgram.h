@@ -19,14 +19,16 @@
 // there, any other link for nothing.
 //
 // Where the program a launcher's line runs is no such file, the first such file among what it is
-// handed (LauncherProgramResolver::Program::handed: systemd-run --user, firejail, strace -f, tools
-// no table names) is the program, and the tool before it names nothing of the application. Where
-// the line's program is such a file directly in ~/bin or ~/.local/bin, it is the user's own tool:
-// the first such file in a folder of applications it hands on is the program, and the tool stays.
-// A handed file is the program only where the program it is handed to runs it (DocumentOpeners):
-// what a desktop opener or an editor that declares its kind is handed is a document; the words
-// after a program the tool hands on are that program's. An option's value, a document or a folder
-// reached only by "cd" is never such a file.
+// handed (LauncherProgramResolver::Program::handed: systemd-run --user, firejail, a terminal's
+// command) that the program it is handed to is known to run is the program, and the tool before it
+// names nothing of the application. Where the line's program is such a file directly in ~/bin or
+// ~/.local/bin, it is the user's own tool, which stays: the program of a folder of applications
+// that its own lines start (read as its shell reads them, WrapperScript), or that it is handed and
+// its lines run, is the application; one it is handed that its lines cannot be told to run leaves
+// only the launcher to go. A handed file is the program only where the program it is handed to
+// runs it (DocumentOpeners): what an opener, an editor, a pager, a program not installed or one
+// not known to run programs is handed stays; the words after a program the tool hands on are that
+// program's. An option's value, a document or a folder reached only by "cd" is never such a file.
 //
 // Only reads; any thread. Holds references to what it is given, which must outlive it.
 class HandInstalledProgram {
@@ -42,6 +44,10 @@ public:
         // installed by hand that the program it is handed to opens as a document or may not run
         // (DocumentOpeners). None when there is none.
         std::optional<InstalledAppRecord::KeptProgram> kept;
+        // The line's program is the user's own wrapper in ~/bin or ~/.local/bin that is handed a
+        // program of an install folder (`kept`) it may not be told to run: nothing but the launcher
+        // goes, the wrapper neither.
+        bool launcherOnly = false;
     };
 
     // Knows no launcher's declared kinds of file (DocumentOpeners()).
@@ -61,6 +67,7 @@ private:
     struct Walk;
     void walk(const LauncherProgramResolver::Program& handler, const std::vector<LauncherProgramResolver::Program>& words,
               Walk& state) const;
+    void walkScript(const LauncherProgramResolver::Program& wrapper, Walk& state) const;
     [[nodiscard]] bool judge(const LauncherProgramResolver::Program& handler, const QString& firstWord,
                              const LauncherProgramResolver::Program& word, Walk& state) const;
     // The file isOwnProgram judges for `named`: what a link of the home folder leads to there, else
@@ -76,5 +83,6 @@ private:
     const FileURL& systemRoot_;
     const InstalledOwnerTable& owners_;
     const DocumentOpeners& openers_;
+    LauncherProgramResolver scriptReader_; // reads a wrapper script's lines
     std::vector<FileURL> homeProgramFolders_;
 };

@@ -1,33 +1,12 @@
 #include "NimbraCore/Uninstaller/Leftovers/ProgramStartingCommands.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-namespace {
-
-// A wrapper script is a few lines; anything larger is a program of its own.
-constexpr qint64 largestScript = 64 * 1024;
-
-// The lines a POSIX shell runs of the script: none for a file that is no shell script.
-std::optional<QString> shellLines(const QByteArray& script)
-{
-    if (!script.startsWith("#!"))
-        return std::nullopt;
-    const qsizetype end = script.indexOf('\n');
-    QStringList words = QString::fromUtf8(script.mid(2, end < 0 ? -1 : end - 2)).split(u' ', Qt::SkipEmptyParts);
-    if (!words.isEmpty() && words.front().section(u'/', -1) == QLatin1String("env"))
-        words.removeFirst();
-    static const QStringList shells{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash")};
-    if (words.isEmpty() || !shells.contains(words.front().section(u'/', -1)))
-        return std::nullopt;
-    return end < 0 ? QString() : QString::fromUtf8(script.mid(end + 1));
-}
-
-} // namespace
 
 ProgramStartingCommands::ProgramStartingCommands(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
                                                  const PlatformLocations& locations, const FileURL& systemRoot)
@@ -73,8 +52,8 @@ ProgramStartingCommands::Found ProgramStartingCommands::of(const QString& listNa
 
 bool ProgramStartingCommands::startsProgram(const std::string& command) const
 {
-    const auto script = BoundedFileReader::read(systemRoot_.appendingNative(command.substr(1)), largestScript);
-    const auto lines = script ? shellLines(*script) : std::nullopt;
+    const auto script = BoundedFileReader::read(systemRoot_.appendingNative(command.substr(1)), WrapperScript::largestScript);
+    const auto lines = script ? WrapperScript::shellLines(*script) : std::nullopt;
     if (!lines)
         return false;
     const auto started = resolver_.programs({QStringLiteral("sh"), QStringLiteral("-c"), *lines});

@@ -272,9 +272,12 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
             const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'));
             ::chmod(program.c_str(), 0755);
             folder = program.deletingLastComponent();
+            // The user's own tool, whose lines run what it is handed: it stays.
+            const FileURL tool = fixture.fileWithContents("home/bin/zzlaunch", "#!/bin/sh\n[ \"$1\" = --fast ] && shift\nexec \"$@\"\n");
+            ::chmod(tool.c_str(), 0755);
             parts.push_back(fixture.fileWithContents("home/.local/share/applications/sketch.desktop",
-                                                     "[Desktop Entry]\nType=Application\nName=Sketch\nExec=zzlaunch --fast "
-                                                         + program.native() + " %U\n"));
+                                                     "[Desktop Entry]\nType=Application\nName=Sketch\nExec=" + tool.native()
+                                                         + " --fast " + program.native() + " %U\n"));
         }
         const FileURL entry = parts.back();
         std::int64_t bytes = ApfsSizeCalculator::measureAllocatedBytes(folder);

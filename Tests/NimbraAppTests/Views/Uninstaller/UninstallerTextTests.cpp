@@ -118,6 +118,34 @@ TEST(UninstallerTexts, AKeptProgramIsNamedWithWhyItStays)
     }
 }
 
+// The user's own script that goes with its launcher is named as the user's own; a program of /opt
+// that lies among separate programs stays, and the sentence says where and beside what.
+TEST(UninstallerTexts, TheUsersOwnScriptAndAProgramAmongSeparateProgramsAreSaid)
+{
+    InstalledAppRecord backup = app(QStringLiteral("Backup"), 4000);
+    EXPECT_EQ(AppRemovalText::usersOwnProgramSentence(backup, AppLanguage::english), QString());
+    backup.usersOwnProgram = InstalledAppRecord::UsersOwnProgram{FileURL::fromPath(QStringLiteral("/home/ana/bin/backup.sh")), true};
+    EXPECT_EQ(AppRemovalText::usersOwnProgramSentence(backup, AppLanguage::english),
+              QStringLiteral("Your own script /home/ana/bin/backup.sh goes with this launcher: it lies in your folder of programs "
+                             "/home/ana/bin, and no installation put it there."));
+    EXPECT_EQ(AppRemovalText::usersOwnProgramSentence(backup, AppLanguage::vietnamese),
+              QStringLiteral("Tập lệnh của riêng bạn /home/ana/bin/backup.sh bị xóa cùng trình khởi chạy này: nó nằm trong thư "
+                             "mục chương trình /home/ana/bin của bạn, và không trình cài đặt nào đặt nó ở đó."));
+
+    InstalledAppRecord tool = app(QStringLiteral("Tool"), 4000);
+    tool.programUntold = true;
+    tool.sharedFolder = InstalledAppRecord::SharedFolder{FileURL::fromPath(QStringLiteral("/opt/bin")),
+                                                         {FileURL::fromPath(QStringLiteral("/opt/bin/other"))},
+                                                         FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
+    EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::english),
+              QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, and "
+                             "the app's program /opt/bin/tool lies in /opt/bin beside other programs (other), so it stays."));
+    EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::vietnamese),
+              QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà chương "
+                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng các chương trình khác (other), nên nó được "
+                             "giữ lại."));
+}
+
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
 {
     ScopedLocale locale;

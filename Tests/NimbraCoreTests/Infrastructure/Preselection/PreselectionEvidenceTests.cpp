@@ -69,6 +69,13 @@ TEST(PreselectionEvidence, SaysWhatCouldNotBeGathered)
     EXPECT_EQ(evidence.recordFolders[0].path, home.native(".cache/vimu"));
     EXPECT_EQ(evidence.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::cutShortWarning).arg(home.path() + "/.bashrc")});
 
+    // An editor's place set to what the reading cannot follow could be anywhere: said as well.
+    FixtureHome editing;
+    editing.fileWithContents(".vimrc", "let &undodir = MyUndoFolder()\n");
+    const PreselectionEvidence unfollowed = PreselectionEvidence::gather(BasePlaceRule::places(editing.url(), QProcessEnvironment()),
+                                                                         QProcessEnvironment(), root.url());
+    EXPECT_EQ(unfollowed.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::unfollowedWarning).arg(editing.path() + "/.vimrc")});
+
     const PreselectionEvidence failed = PreselectionEvidenceSources::gathered(
         [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); }, locations);
     EXPECT_EQ(failed.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::failedWarning)});

@@ -50,6 +50,16 @@ TEST_F(AppFolderClimbTest, AFolderAboveTheProgramsIsTakenOnlyWhileNothingBesideT
         {"an ELF program in a folder of its own", [](auto& t, const QString& v) { t.program(v + "/Tool2/tool2"); }, true, "Tool2"},
         {"a script deep down", [](auto& t, const QString& v) { t.program(v + "/Tools/bin/x/run", "#!/bin/sh\n"); }, true, "Tools"},
         {"a program file directly beside", [](auto& t, const QString& v) { t.program(v + "/updater"); }, true, "updater"},
+        {"a Java archive that may not run", [](auto& t, const QString& v) { t.fixture.file(v + "/Other/other.jar", 100); }, true, "Other"},
+        {"a Windows program", [](auto& t, const QString& v) { t.fixture.file(v + "/Win/Setup.EXE", 100); }, true, "Win"},
+        {"an interpreter's source", [](auto& t, const QString& v) { t.fixture.fileWithContents(v + "/tools/sync.py", "import os\n"); }, true, "tools"},
+        {"a script whose mode does not let it run", [](auto& t, const QString& v) {
+             const FileURL sh = t.fixture.fileWithContents(v + "/notes/run", "#!/bin/sh\n"); ::chmod(sh.c_str(), 0644);
+         }, true, "notes"},
+        {"an ELF executable whose mode does not let it run", [](auto& t, const QString& v) {
+             std::string elf("\x7f" "ELF\x02\x01\x01", 7); elf.resize(64, '\0'); elf[16] = 2;
+             t.fixture.fileWithContents(v + "/copy/tool", elf);
+         }, true, "copy"},
         {"a file a launcher names", [](auto& t, const QString& v) {
              t.namedPaths.insert(t.fixture.file(v + "/Tool2/tool2.jar", 10).path()); t.namedPaths.insert(t.fixture.url(v + "/Tool2").path());
          }, true, "Tool2"},
@@ -128,10 +138,26 @@ TEST_F(AppFolderClimbTest, AnInstallationLaidOutAsAPrefixIsTakenWithWhatLiesBesi
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->folder, fixture.url("Vendor/IDE/bin"));
     EXPECT_EQ(result->stopped, (Stop{fixture.url("Vendor/IDE"), {fixture.url("Vendor/IDE/lib")}}));
+    namedPaths.clear();
+
+    // The installation's scripts name the runtime they bring, whatever its name; a program beside
+    // the bin that nothing of the installation shows as its own is another product.
+    program("Tool/bin/tool.sh", "#!/bin/sh\nTOOL_HOME=$(dirname \"$0\")/..\nexec \"$TOOL_HOME/runtime-17/bin/java\" -jar x\n");
+    program("Tool/runtime-17/bin/java");
+    result = climb("Tool/bin", "Tool");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->folder, fixture.url("Tool"));
+    EXPECT_EQ(result->stopped, std::nullopt);
+    program("Kit/bin/kit");
+    program("Kit/lib/libkit.so");
+    program("Kit/Other/other");
+    result = climb("Kit/bin", "Kit");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->folder, fixture.url("Kit/bin"));
+    EXPECT_EQ(result->stopped, (Stop{fixture.url("Kit"), {fixture.url("Kit/Other")}}));
 }
 
-// In a Wine prefix a Windows program is any "*.exe", whatever its mode; elsewhere such a file is
-// no program unless it runs.
+// In a Wine prefix a Windows program is any "*.exe", whatever its mode; a library beside is none.
 TEST_F(AppFolderClimbTest, InAWinePrefixAnyExeIsAProgram)
 {
     fixture.file("Program Files/Vendor/App1/app1.exe", 100);
@@ -140,9 +166,55 @@ TEST_F(AppFolderClimbTest, InAWinePrefixAnyExeIsAProgram)
     auto windows = climb("Program Files/Vendor/App1", "Program Files/Vendor", Programs::windows);
     ASSERT_TRUE(windows.has_value());
     EXPECT_EQ(windows->stopped, (Stop{fixture.url("Program Files/Vendor"), {fixture.url("Program Files/Vendor/Tool2")}}));
-    const auto native = climb("Program Files/Vendor/App1", "Program Files/Vendor", Programs::native);
-    ASSERT_TRUE(native.has_value());
-    EXPECT_EQ(native->folder, fixture.url("Program Files/Vendor"));
+}
+
+// A folder of separate programs (a "bin" that is no installation's own, a folder holding an
+// AppImage) is not the application's where another program lies in it: only the program is. A
+// bin that lies in an installation, or a program's folder of helpers, goes whole.
+TEST_F(AppFolderClimbTest, InAFolderOfSeparateProgramsOnlyTheProgramIsTheApplications)
+{
+    const std::string image = std::string("\x7f" "ELF\x02\x01\x01\x00" "AI\x02", 11);
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, std::string>> programs; // the first is the application's
+        std::vector<QString> data;
+        QString top;
+        QString result; // the folder or program that is the application's
+        std::vector<QString> others;
+    } cases[] = {
+        {"a bin of the place itself", {{"Apps/bin/app", {}}, {"Apps/bin/xxd", {}}}, {}, "Apps/bin", "Apps/bin/app", {"Apps/bin/xxd"}},
+        {"a bin with nothing of an installation beside it", {{"Apps/Vendor/bin/app", {}}, {"Apps/Vendor/bin/tool", {}}},
+         {"Apps/Vendor/notes.txt"}, "Apps/Vendor", "Apps/Vendor/bin/app", {"Apps/Vendor/bin/tool"}},
+        {"a bin of the place holding the program alone", {{"Apps/bin/app", {}}}, {"Apps/bin/app.conf"}, "Apps/bin", "Apps/bin", {}},
+        {"AppImages", {{"Apps/AppImages/a.AppImage", image}, {"Apps/AppImages/b.AppImage", image}}, {}, "Apps/AppImages",
+         "Apps/AppImages/a.AppImage", {"Apps/AppImages/b.AppImage"}},
+        {"an AppImage and its icon", {{"Apps/One/one.AppImage", image}}, {"Apps/One/one.png"}, "Apps/One", "Apps/One", {}},
+        {"a program's helpers", {{"Apps/Chat/chat", {}}, {"Apps/Chat/chrome-sandbox", {}}, {"Apps/Chat/crashpad_handler", {}}},
+         {"Apps/Chat/resources/app.asar"}, "Apps/Chat", "Apps/Chat", {}},
+        {"an installation's bin", {{"Apps/IDE/bin/ide.sh", "#!/bin/sh\n"}, {"Apps/IDE/bin/fsnotifier", {}}, {"Apps/IDE/jbr/bin/java", {}}},
+         {"Apps/IDE/lib/app.jar"}, "Apps/IDE", "Apps/IDE", {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = QStringLiteral("case%1/").arg(n++);
+        for (const auto& [path, head] : c.programs)
+            head.empty() ? program(root + path) : program(root + path, head);
+        for (const QString& path : c.data)
+            fixture.file(root + path, 10);
+        const auto result = AppFolderClimb::climbFrom(fixture.url(root + c.programs.front().first), fixture.url(root + c.top),
+                                                      Programs::native, [](const FileURL&) { return false; });
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->folder, fixture.url(root + c.result));
+        if (c.others.empty()) {
+            EXPECT_EQ(result->stopped, std::nullopt);
+            continue;
+        }
+        std::vector<FileURL> others;
+        for (const QString& other : c.others)
+            others.push_back(fixture.url(root + other));
+        EXPECT_EQ(result->stopped, (Stop{fixture.url(root + c.result).deletingLastComponent(), others}));
+    }
 }
 
 // Where what an entry beside the way down holds cannot be told in the bounds (too many entries,

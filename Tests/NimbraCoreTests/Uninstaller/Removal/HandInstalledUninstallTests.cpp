@@ -537,11 +537,13 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAWrapperIsTheApplicationAnd
     }
 }
 
-// Whatever tool starts it (systemd-run --user, firejail, strace -f, script -c, tools no table
-// names), a program installed by hand that a launcher's line runs is the application: its folder
-// (or, in ~/bin, the file itself) is listed with the launcher and goes with it, and the tool's
-// package makes no shortcut of it.
-TEST_F(HandInstalledUninstall, AProgramStartedThroughAToolNoTableNamesIsTheApplication)
+// Whatever runner starts it (systemd-run --user, firejail, strace -f, a shell's command line), a
+// program installed by hand that a launcher's line runs is the application: its folder (or, in
+// ~/bin, the file itself) is listed with the launcher and goes with it, and the runner's package
+// makes no shortcut of it. A tool not known to run what it is handed (one no launcher or table says
+// anything of, one that is not installed, "script" whose words may be its log) keeps it: only the
+// launcher goes.
+TEST_F(HandInstalledUninstall, AProgramStartedThroughARunnerIsTheApplicationAndAnUnknownToolKeepsIt)
 {
     // The tools are packages' commands: a launcher that only started one would be its shortcut.
     system.addPackage({.name = "systemd", .files = {{"/usr/bin/systemd-run", 100}}});
@@ -559,22 +561,32 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAToolNoTableNamesIsTheAppli
         {"firejail", "firejail --profile=" + h.toStdString() + "/.local/opt/App-firejail/app.profile --net=none {P}",
          ".local/opt/App-firejail", "app"},
         {"strace", "strace -f -o /tmp/trace.log {P}", ".local/opt/App-strace", "app"},
-        {"made-up", "zzlaunch --fast {P} --new-window", ".local/opt/App-made-up", "app"},
-        {"script", "script -q -c \"{P} --x\" /dev/null", ".local/opt/App-script", "app"},
-        {"shell", "sh -c \"cd ~/.local/opt/App-shell && zzlaunch ./app\"", ".local/opt/App-shell", "app"},
-        {"path", "zzlaunch app-on-path", ".local/opt/App-path", "app-on-path"},
-        {"bin", "zzlaunch " + h.toStdString() + "/bin/own-tool", "bin/own-tool", "own-tool"},
+        {"shell", "sh -c \"cd ~/.local/opt/App-shell && ./app\"", ".local/opt/App-shell", "app"},
+        {"path", "firejail app-on-path", ".local/opt/App-path", "app-on-path"},
+        {"bin", "systemd-run --user " + h.toStdString() + "/bin/own-tool", "bin/own-tool", "own-tool"},
     };
-    for (const auto& c : cases) {
-        const QString folder = QStringLiteral(".local/opt/App-%1").arg(c.id);
+    const struct {
+        const char* id;
+        std::string exec;
+    } keeping[] = {
+        {"made-up", "zzlaunch --fast {P} --new-window"},
+        {"installed-unknown", "zztool {P}"},
+        {"script", "script -q -c \"{P} --x\" /dev/null"},
+    };
+    system.addPackage({.name = "zztool", .files = {{"/usr/bin/zztool", 100}}});
+    const auto install = [&](const char* id, std::string exec) {
+        const QString folder = QStringLiteral(".local/opt/App-%1").arg(id);
         system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
         system.fixture.fileWithContents("home/" + folder + "/app.profile", "net none\n");
         const FileURL program = image(folder + "/app");
-        std::string exec = c.exec;
         if (const auto at = exec.find("{P}"); at != std::string::npos)
             exec.replace(at, 3, program.native());
-        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, QString::fromStdString(exec)));
-    }
+        system.userEntry(QStringLiteral("%1.desktop").arg(id), UninstallerFixture::entry(id, QString::fromStdString(exec)));
+    };
+    for (const auto& c : cases)
+        install(c.id, c.exec);
+    for (const auto& c : keeping)
+        install(c.id, c.exec);
     system.fixture.symlink("home/.local/bin/app-on-path", "../opt/App-path/app");
     const FileURL ownTool = system.fixture.fileWithContents("home/bin/own-tool", "#!/bin/sh\nexec true\n");
     ::chmod(ownTool.c_str(), 0755);
@@ -599,11 +611,23 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAToolNoTableNamesIsTheAppli
     }
     EXPECT_EQ(records.at("path").owner.files,
               (std::vector<FileURL>{system.home.appending(".local/opt/App-path"), system.home.appending(".local/bin/app-on-path")}));
+    for (const auto& c : keeping) {
+        SCOPED_TRACE(c.id);
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL program = system.home.appending(QStringLiteral(".local/opt/App-%1/app").arg(c.id));
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        EXPECT_TRUE(app.programUntold);
+        EXPECT_EQ(app.keptProgram, (InstalledAppRecord::KeptProgram{program, InstalledAppRecord::KeptProgram::Reason::untold}));
+        const CleanupItemOutcome outcome = uninstalled(app, true);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_TRUE(present(program));
+        EXPECT_FALSE(present(app.bundleURL));
+    }
 
     // In /opt the folder goes by the administrator, as any program installed there by hand does.
     const FileURL optProgram = system.fixture.fileWithContents("root/opt/Opt-App/bin/app", appImageBytes());
     ::chmod(optProgram.c_str(), 0755);
-    system.userEntry("opt.desktop", UninstallerFixture::entry("Opt", "zzlaunch --fast " + optProgram.path()));
+    system.userEntry("opt.desktop", UninstallerFixture::entry("Opt", "firejail --fast " + optProgram.path()));
     const InstalledAppRecord opt = scanned().at("opt");
     EXPECT_EQ(opt.owner.files, std::vector<FileURL>{system.root.appending("opt/Opt-App")});
     EXPECT_TRUE(opt.owner.needsAdministrator);
@@ -670,6 +694,12 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
     system.addPackage({.name = "xdg-utils", .files = {{"/usr/bin/xdg-open", 100}}});
     system.addPackage({.name = "libglib2.0-bin", .files = {{"/usr/bin/gio", 100}}});
     system.addPackage({.name = "exo-utils", .files = {{"/usr/bin/exo-open", 100}}});
+    system.systemEntry("xfce4-terminal.desktop", UninstallerFixture::entry("Terminal", "xfce4-terminal", "Categories=System;TerminalEmulator;\n"));
+    system.addPackage({.name = "xfce4-terminal",
+                       .files = {{"/usr/bin/xfce4-terminal", 100}, {"/usr/share/applications/xfce4-terminal.desktop", 0}}});
+    system.systemEntry("nano.desktop", UninstallerFixture::entry("Nano", "nano %F", "Terminal=true\nMimeType=text/plain;\n"));
+    system.addPackage({.name = "nano", .files = {{"/usr/bin/nano", 100}, {"/usr/share/applications/nano.desktop", 0}}});
+    system.addPackage({.name = "coreutils", .essential = true, .files = {{"/usr/bin/cat", 100}}});
     script("home/bin/backup.sh");
     image(".local/opt/App/prog");
     image(".local/opt/Elf/prog");
@@ -693,9 +723,14 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
         {"gio-open", "gio open " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::document},
         {"exo-open", "exo-open " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::document},
         {"editor-given-a-program", "mousepad " + h + "/.local/opt/Elf/prog", ".local/opt/Elf/prog", Reason::untold},
+        {"terminal-editor", "xfce4-terminal -x nano " + h + "/bin/backup.sh", "bin/backup.sh", Reason::document},
+        {"terminal-pager", "xfce4-terminal --hold -x cat " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::untold},
+        {"terminal-no-command", "xfce4-terminal " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::untold},
+        {"editor-not-installed", "gedit " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
         {"deeper", "systemd-run --user " + h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
         {"deeper-itself", h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
-        {"documents", "zzlaunch " + h + "/Documents/proj/run.sh", "Documents/proj/run.sh", Reason::outOfPlace},
+        {"documents", "systemd-run --user " + h + "/Documents/proj/run.sh", "Documents/proj/run.sh", Reason::outOfPlace},
+        {"documents-unknown-tool", "zzlaunch " + h + "/Documents/proj/run.sh", "Documents/proj/run.sh", Reason::untold},
         {"linked-out", "tool", "bin/tool", Reason::outOfPlace},
         {"linked-out-handed", "systemd-run --user " + h + "/bin/tool", "bin/tool", Reason::outOfPlace},
     };
@@ -757,6 +792,7 @@ TEST_F(HandInstalledUninstall, WhatATerminalOrASandboxIsHandedIsTheApplicationWh
                        .files = {{"/usr/bin/xfce4-terminal", 100}, {"/usr/share/applications/xfce4-terminal.desktop", 0}}});
     system.addPackage({.name = "firejail",
                        .files = {{"/usr/bin/firejail", 100}, {"/usr/share/applications/firejail-ui.desktop", 0}}});
+    system.addPackage({.name = "systemd", .files = {{"/usr/bin/systemd-run", 100}}});
     const QString h = system.home.path();
     const struct {
         const char* id;
@@ -765,7 +801,7 @@ TEST_F(HandInstalledUninstall, WhatATerminalOrASandboxIsHandedIsTheApplicationWh
     } cases[] = {
         {"terminal", "xfce4-terminal -x " + h + "/.local/opt/App-terminal/run.sh", {}},
         {"firejail", "firejail --net=none " + h + "/.local/opt/App-firejail/run.sh", {}},
-        {"declaring", "zzlaunch " + h + "/.local/opt/App-declaring/run.sh %F", "MimeType=text/plain;\n"},
+        {"declaring", "systemd-run --user " + h + "/.local/opt/App-declaring/run.sh %F", "MimeType=text/plain;\n"},
     };
     for (const auto& c : cases) {
         script(QStringLiteral("home/.local/opt/App-%1/run.sh").arg(c.id));
@@ -783,13 +819,26 @@ TEST_F(HandInstalledUninstall, WhatATerminalOrASandboxIsHandedIsTheApplicationWh
     }
 }
 
-// A script or program of the user's own in ~/bin that hands on a program of an install folder is
-// the user's tool: the program it starts is the application, goes with its folder and names the
-// row, and the tool stays. A tool handing on no such program is the application itself, as before.
-TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItStartsIsTheApplication)
+// A script of the user's own in ~/bin or ~/.local/bin that starts a program of an install folder
+// is the user's wrapper, which stays: the program is the application where the wrapper's lines,
+// read as its shell reads them, run it (handed as a word of the launcher, or named in the lines
+// themselves), and goes with its folder. Where they hand it to an editor, or cannot be told to run
+// it, only the launcher goes: the program, its folder and the wrapper stay. A wrapper handing on
+// no such program is the application itself, as the user's own script.
+TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItsLinesRunIsTheApplication)
 {
-    script("home/bin/mywrap");
-    script("home/bin/start.sh");
+    system.systemEntry("geany.desktop", UninstallerFixture::entry("Geany", "geany %F", "MimeType=text/plain;text/x-shellscript;\n"));
+    system.addPackage({.name = "geany", .files = {{"/usr/bin/geany", 100}, {"/usr/share/applications/geany.desktop", 0}}});
+    const auto wrapper = [&](const QString& relative, const std::string& lines) {
+        const FileURL url = system.fixture.fileWithContents("home/" + relative, "#!/bin/sh\n" + lines);
+        ::chmod(url.c_str(), 0755);
+        return url;
+    };
+    wrapper("bin/mywrap", "if [ \"$1\" = --flag ]; then shift; fi\nexec \"$@\"\n");
+    wrapper("bin/start.sh", "cd \"$(dirname \"$1\")\" && exec \"$1\"\n");
+    wrapper(".local/bin/start-a19", "exec ~/Applications/A19/prog \"$@\"\n");
+    wrapper("bin/edit", "exec geany \"$@\"\n");
+    wrapper("bin/opaque", "exec true\n");
     script("home/bin/other");
     const QString h = system.home.path();
     const struct {
@@ -801,13 +850,29 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItStartsIsThe
         {"A16", h + "/bin/start.sh " + h + "/.local/opt/A16/prog", ".local/opt/A16"},
         {"A17", "sh " + h + "/bin/start.sh " + h + "/.local/opt/A17/prog", ".local/opt/A17"},
         {"A18", "mywrap " + h + "/Applications/A18/prog", "Applications/A18"},
+        {"A19", h + "/.local/bin/start-a19 %U", "Applications/A19"},
+    };
+    const struct {
+        const char* id;
+        QString exec;
+        QString part;
+        InstalledAppRecord::KeptProgram::Reason reason;
+    } keeping[] = {
+        {"A20", "edit " + h + "/Applications/A20/prog", "Applications/A20", InstalledAppRecord::KeptProgram::Reason::document},
+        {"A21", h + "/bin/opaque " + h + "/.local/opt/A21/prog", ".local/opt/A21", InstalledAppRecord::KeptProgram::Reason::untold},
     };
     for (const auto& c : cases) {
         system.fixture.file("home/" + c.part + "/lib/data.bin", 200 * 1024);
         image(c.part + "/prog");
         system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
     }
+    for (const auto& c : keeping) {
+        script("home/" + c.part + "/prog");
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
+    }
     system.userEntry("own.desktop", UninstallerFixture::entry("own", h + "/bin/mywrap " + h + "/bin/other"));
+    wrapper("bin/backup.sh", "rsync -a ~/Documents /media/backup\n");
+    system.userEntry("backup.desktop", UninstallerFixture::entry("backup", "bash " + h + "/bin/backup.sh"));
     const auto records = scanned();
 
     for (const auto& c : cases) {
@@ -822,9 +887,25 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItStartsIsThe
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
         EXPECT_FALSE(present(folder));
     }
-    for (const char* tool : {"bin/mywrap", "bin/start.sh"})
+    for (const auto& c : keeping) {
+        SCOPED_TRACE(c.id);
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL program = system.home.appending(c.part + "/prog");
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        EXPECT_TRUE(app.programUntold);
+        EXPECT_EQ(app.keptProgram, (InstalledAppRecord::KeptProgram{program, c.reason}));
+        const CleanupItemOutcome outcome = uninstalled(app, false);
+        EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or(QString()).toStdString();
+        EXPECT_TRUE(present(program));
+    }
+    for (const char* tool : {"bin/mywrap", "bin/start.sh", ".local/bin/start-a19", "bin/edit", "bin/opaque"})
         EXPECT_TRUE(present(system.home.appending(tool))) << tool;
     EXPECT_EQ(records.at("own").owner.files, std::vector<FileURL>{system.home.appending("bin/mywrap")});
+    // The user's own script that is the application is named as theirs before it goes.
+    const FileURL backup = system.home.appending("bin/backup.sh");
+    EXPECT_EQ(records.at("backup").owner.files, std::vector<FileURL>{backup});
+    EXPECT_EQ(records.at("backup").usersOwnProgram, (InstalledAppRecord::UsersOwnProgram{backup, true}));
+    EXPECT_EQ(records.at("A01").usersOwnProgram, std::nullopt);
 }
 
 // A prefix whose drive_c is a link (here to the home folder) names no folder of the program's: the
@@ -958,8 +1039,9 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     system.fixture.symlink("home/.local/bin/elsewhere", system.home.appending("Apps/Other.AppImage").native());
     image("Apps/Other.AppImage");
     launcher("viewer", viewer.path());
-    const FileURL suite = image(".local/opt/Suite/bin/suite");
+    const FileURL suite = script("home/.local/opt/Suite/bin/suite");
     system.fixture.file("home/.local/opt/Suite/bin/helper", 100);
+    system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100); // the bin is an installation's own
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
     image(".local/opt/SuiteX/bin/x");

@@ -20,10 +20,13 @@ namespace {
 
 class VendorFolderUninstall : public UninstallTest {
 protected:
-    // An executable program at `relative` below the fixture ("home/..." or "root/...").
+    // An executable program (an ELF file, no AppImage) at `relative` below the fixture ("home/..."
+    // or "root/...").
     FileURL program(const QString& relative, std::size_t size = 4096)
     {
-        const FileURL url = system.fixture.fileWithContents(relative, appImageBytes(2, size));
+        std::string elf = appImageBytes(2, size);
+        elf[8] = elf[9] = elf[10] = '\0';
+        const FileURL url = system.fixture.fileWithContents(relative, elf);
         ::chmod(url.c_str(), 0755);
         return url;
     }
@@ -181,4 +184,65 @@ TEST_F(VendorFolderUninstall, InAWinePrefixTheVendorsOtherProgramAndCommonFilesS
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
     EXPECT_FALSE(present(programs.appending("Vendor/App1")));
     EXPECT_TRUE(present(programs.appending("Vendor/Tool2/tool2.exe")));
+}
+
+// A folder of separate programs, and a vendor's folder whose other product is of any kind: the
+// uninstall takes the application's program (or its own folder) only, and the record names what
+// stays. A bin directly in the place or one no installation shows as its own, a folder of
+// AppImages, a vendor folder beside a bin, a Java archive nothing names.
+TEST_F(VendorFolderUninstall, AFolderOfSeparateProgramsOrAnotherProductOfAnyKindStays)
+{
+    const std::string image = appImageBytes();
+    const struct {
+        const char* id;
+        QString program;         // below the home folder; the launcher runs it
+        std::vector<QString> others; // other programs, below the home folder
+        QString goes;            // what the uninstall takes, below the home folder
+        QString shared;          // the folder that stays
+        bool separate;
+    } cases[] = {
+        {"bin", "Applications/bin/app", {"Applications/bin/xxd"}, "Applications/bin/app", "Applications/bin", true},
+        {"images", "Applications/AppImages/One.AppImage", {"Applications/AppImages/Two.AppImage"},
+         "Applications/AppImages/One.AppImage", "Applications/AppImages", true},
+        {"vendor-bin", ".local/opt/Vendor/bin/app", {".local/opt/Vendor/Tool2/tool2"}, ".local/opt/Vendor/bin", ".local/opt/Vendor", false},
+        {"jar", ".local/opt/Suite/App/app", {".local/opt/Suite/Other/other.jar"}, ".local/opt/Suite/App", ".local/opt/Suite", false},
+    };
+    for (const auto& c : cases) {
+        const bool appImage = c.program.endsWith(".AppImage");
+        const FileURL url = system.fixture.fileWithContents("home/" + c.program, appImage ? image : std::string("#!/bin/sh\n"));
+        ::chmod(url.c_str(), 0755);
+        for (const QString& other : c.others) {
+            const FileURL made = system.fixture.fileWithContents("home/" + other, appImage ? image : std::string("#!/bin/sh\n"));
+            if (!other.endsWith(".jar"))
+                ::chmod(made.c_str(), 0755);
+        }
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, url.path()));
+    }
+    const auto records = scanned();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const InstalledAppRecord& app = records.at(c.id);
+        const FileURL goes = system.home.appending(c.goes);
+        const FileURL shared = system.home.appending(c.shared);
+        EXPECT_EQ(app.owner.files, std::vector<FileURL>{goes});
+        ASSERT_TRUE(app.sharedFolder.has_value());
+        EXPECT_EQ(app.sharedFolder->folder, shared);
+        EXPECT_EQ(app.sharedFolder->own, goes);
+        EXPECT_EQ(app.sharedFolder->separatePrograms, c.separate);
+        const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(goes));
+        for (const QString& other : c.others)
+            EXPECT_TRUE(present(system.home.appending(other))) << other.toStdString();
+    }
+
+    // As root, a program in /opt/bin beside another: only the launcher goes.
+    const FileURL optApp = program("root/opt/bin/app");
+    program("root/opt/bin/tool");
+    system.systemEntry("optbin.desktop", UninstallerFixture::entry("OptBin", optApp.path()), QStringLiteral("usr/local/share/applications"));
+    const InstalledAppRecord opt = scanned().at("optbin");
+    EXPECT_THAT(opt.owner.files, IsEmpty());
+    EXPECT_TRUE(opt.programUntold);
+    EXPECT_EQ(opt.sharedFolder, (SharedFolder{system.root.appending("opt/bin"), {system.root.appending("opt/bin/tool")}, optApp, true, true}));
 }

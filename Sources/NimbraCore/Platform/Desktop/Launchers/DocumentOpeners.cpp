@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -71,16 +73,99 @@ bool isWineName(const QString& name)
         || name.startsWith(QLatin1String("wine64-"));
 }
 
-// Tools that start the program they are handed in a unit, a sandbox, a tracer or on another
-// graphics card: what they are handed is what runs.
+// Tools that start the command they are handed in a unit, a sandbox, a tracer, as another user or
+// on another graphics card: what they are handed is what runs. A tool this list misses keeps what
+// it is handed.
 bool isRunnerName(const QString& name)
 {
     static const QSet<QString> names = nameSet({
-        "systemd-run", "firejail", "bwrap", "strace", "ltrace", "valgrind", "gamemoderun", "mangohud", "prime-run",
-        "primusrun", "optirun", "pkexec", "sudo", "x-terminal-emulator",
+        "systemd-run", "firejail", "bwrap", "flatpak-spawn", "strace", "ltrace", "valgrind", "gamemoderun", "mangohud",
+        "prime-run", "primusrun", "optirun", "pkexec", "sudo", "doas", "runuser", "torsocks", "proxychains",
+        "proxychains4", "catchsegv", "xvfb-run", "dbus-run-session", "dbus-launch", "systemd-inhibit", "steam-run",
     });
-    return names.contains(name) || isWineName(name) || LauncherProgramResolver::isInterpreterOrShell(name);
+    return names.contains(name);
 }
+
+// Terminals by their names, for one whose launcher is not read (x-terminal-emulator names the one
+// the alternatives chose).
+bool isTerminalName(const QString& name)
+{
+    static const QSet<QString> names = nameSet({
+        "x-terminal-emulator", "xterm", "uxterm", "lxterm", "koi8rxterm", "gnome-terminal", "gnome-terminal.wrapper",
+        "konsole", "xfce4-terminal", "xfce4-terminal.wrapper", "mate-terminal", "mate-terminal.wrapper", "lxterminal",
+        "qterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt", "rxvt", "rxvt-unicode", "st", "stterm", "foot",
+        "footclient", "wezterm", "terminology", "sakura", "guake", "tilda", "kgx", "ptyxis", "cool-retro-term",
+        "deepin-terminal", "eterm", "aterm", "mlterm", "zutty", "contour",
+    });
+    return names.contains(name);
+}
+
+// The options after which a terminal's words are the command it runs.
+bool isTerminalCommandOption(const QString& option)
+{
+    static const QSet<QString> options = nameSet({"-e", "-x", "--", "--command", "--execute", "--exec"});
+    return options.contains(option);
+}
+
+// The language an interpreter runs, by its name: shells share one; none for a program that is no
+// interpreter this reading knows.
+QString interpreterLanguage(const QString& name)
+{
+    if (LauncherProgramResolver::isShellName(name))
+        return QStringLiteral("sh");
+    if (name.startsWith(QLatin1String("python")))
+        return QStringLiteral("python");
+    if (name == QLatin1String("node") || name == QLatin1String("nodejs") || name == QLatin1String("gjs")
+        || name == QLatin1String("electron"))
+        return QStringLiteral("js");
+    if (isWineName(name) || name == QLatin1String("mono"))
+        return QStringLiteral("windows");
+    if (name == QLatin1String("perl") || name == QLatin1String("ruby") || name == QLatin1String("java"))
+        return name;
+    return {};
+}
+
+// Whether a file of these kinds is written in that language.
+bool isOfLanguage(const QSet<QString>& kinds, const QString& language)
+{
+    static const QHash<QString, QStringList> byLanguage{
+        {QStringLiteral("sh"), {QStringLiteral("application/x-shellscript")}},
+        {QStringLiteral("python"), {QStringLiteral("text/x-python"), QStringLiteral("text/x-python3"), QStringLiteral("application/x-python-bytecode")}},
+        {QStringLiteral("js"), {QStringLiteral("application/javascript"), QStringLiteral("text/javascript")}},
+        {QStringLiteral("perl"), {QStringLiteral("application/x-perl")}},
+        {QStringLiteral("ruby"), {QStringLiteral("application/x-ruby")}},
+        {QStringLiteral("java"), {QStringLiteral("application/x-java-archive"), QStringLiteral("application/x-java")}},
+        {QStringLiteral("windows"),
+         {QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msdownload"), QStringLiteral("application/x-msi"),
+          QStringLiteral("application/x-ms-shortcut"), QStringLiteral("application/x-bat"), QStringLiteral("application/x-ms-ne-executable")}},
+    };
+    const QStringList own = byLanguage.value(language);
+    return std::any_of(own.begin(), own.end(), [&](const QString& kind) { return kinds.contains(kind); });
+}
+
+// The first bytes of the file, a final link followed; empty when it cannot be read.
+QByteArray headOf(const FileURL& file)
+{
+    QFile device;
+    return RegularFile::openInto(device, file, RegularFile::Links::followed) ? device.read(256) : QByteArray();
+}
+
+bool namesSameFile(const FileURL& a, const FileURL& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+bool mayRunFile(const FileURL& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+// A shell within a wrapper within a wrapper: deeper, what runs is not told.
+constexpr int deepestWrapper = 4;
 
 bool isOpenerName(const QString& name, const QString& firstWord)
 {
@@ -234,26 +319,87 @@ bool DocumentOpeners::isOpener(const LauncherProgramResolver::Program& handler, 
     return std::any_of(names.begin(), names.end(), [&](const QString& name) { return isOpenerName(name, firstWord); });
 }
 
-bool DocumentOpeners::runsWhatItIsHanded(const LauncherProgramResolver::Program& handler) const
+std::optional<DocumentOpeners::Handling> DocumentOpeners::runnerHandling(const LauncherProgramResolver::Program& handler,
+                                                                        const LauncherProgramResolver::Program& handed) const
 {
     const QStringList names = handlerNames(handler);
-    if (std::any_of(names.begin(), names.end(), [](const QString& name) { return isRunnerName(name); }))
-        return true;
+    const auto any = [&](bool (*test)(const QString&)) { return std::any_of(names.begin(), names.end(), test); };
+    if (any(isRunnerName))
+        return Handling::runs;
+    for (const QString& name : names) {
+        const QString language = interpreterLanguage(name);
+        if (language.isEmpty())
+            continue;
+        // What the "#!" line names decides; else the kind of file it is.
+        const QString named = WrapperScript::interpreterOf(headOf(*handed.file));
+        const bool own = named.isEmpty() ? isOfLanguage(kindsOfFile(*handed.file), language) : interpreterLanguage(named) == language;
+        return own ? Handling::runs : Handling::untold;
+    }
     const auto& declared = state_->declared();
     const auto found = declared.constFind(declaringProgramKey(handler));
-    return found != declared.constEnd() && found->terminal;
+    if (any(isTerminalName) || (found != declared.constEnd() && found->terminal))
+        return isTerminalCommandOption(handed.option) ? Handling::runs : Handling::untold;
+    return std::nullopt;
+}
+
+std::optional<DocumentOpeners::Handling> DocumentOpeners::scriptHandling(const LauncherProgramResolver::Program& handler,
+                                                                        const LauncherProgramResolver::Program& handed,
+                                                                        int depth) const
+{
+    const auto programs = WrapperScript::programs(state_->resolver, *handler.file, handler.arguments);
+    if (!programs)
+        return std::nullopt;
+    if (depth >= deepestWrapper)
+        return Handling::untold;
+    for (const LauncherProgramResolver::Program& program : *programs) {
+        if (program.file && namesSameFile(*program.file, *handed.file))
+            return Handling::runs;
+    }
+    // Handed on: what the program its lines hand it to does with it, past the programs that run
+    // the words after them ("exec xterm -e nano \"$1\"" is nano's).
+    const std::function<std::optional<Handling>(const LauncherProgramResolver::Program&)> within =
+        [&](const LauncherProgramResolver::Program& program) -> std::optional<Handling> {
+        const LauncherProgramResolver::Program* current = &program;
+        QString firstWord = program.handed.empty() ? QString() : program.handed.front().written;
+        for (std::size_t i = 0; i < program.handed.size(); ++i) {
+            const LauncherProgramResolver::Program& word = program.handed[i];
+            if (word.file && namesSameFile(*word.file, *handed.file))
+                return handling(*current, firstWord, word, depth + 1);
+            if (word.file && mayRunFile(*word.file) && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
+                current = &word;
+                firstWord = i + 1 < program.handed.size() ? program.handed[i + 1].written : QString();
+            }
+            if (auto inner = within(word))
+                return inner;
+        }
+        return std::nullopt;
+    };
+    for (const LauncherProgramResolver::Program& program : *programs) {
+        if (auto found = within(program))
+            return found;
+    }
+    return Handling::untold;
 }
 
 DocumentOpeners::Handling DocumentOpeners::handling(const LauncherProgramResolver::Program& handler,
-                                                    const QString& firstWord, const FileURL& file) const
+                                                    const QString& firstWord, const LauncherProgramResolver::Program& handed) const
+{
+    return handling(handler, firstWord, handed, 0);
+}
+
+DocumentOpeners::Handling DocumentOpeners::handling(const LauncherProgramResolver::Program& handler, const QString& firstWord,
+                                                    const LauncherProgramResolver::Program& handed, int depth) const
 {
     if (isOpener(handler, firstWord))
         return Handling::opens;
-    if (runsWhatItIsHanded(handler))
-        return Handling::runs;
+    // A program found nowhere runs nothing, and a word that names no file is nothing to run.
+    if (!handler.file || !handed.file)
+        return Handling::untold;
+    if (const auto known = runnerHandling(handler, handed))
+        return *known;
     const auto& declared = state_->declared();
     const auto found = declared.constFind(declaringProgramKey(handler));
-    if (found == declared.constEnd() || found->isEmpty())
-        return Handling::runs;
-    return declaresKind(*found, kindsOfFile(file)) ? Handling::opens : Handling::untold;
+    if (found != declared.constEnd() && !found->isEmpty() && declaresKind(*found, kindsOfFile(*handed.file)))
+        return Handling::opens;
+    return scriptHandling(handler, handed, depth).value_or(Handling::untold);
 }

@@ -7,21 +7,30 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-// What a program does with a file a launcher hands it, as the desktop's own words tell: runs it,
-// opens it as a document, or the words cannot tell.
-//  - The desktop's openers (xdg-open, gio open, exo-open, kde-open ...) hand whatever they are given
-//    to the program set for its kind: they never run it as theirs.
-//  - A terminal (a launcher of it says TerminalEmulator), an interpreter or a shell, Wine and the
-//    tools that start a program in a sandbox, a unit or a tracer (systemd-run, firejail, strace ...)
-//    run what they are handed, whatever kinds of file their launchers declare.
-//  - Any other program opens a file as a document when one of its own launchers declares the
-//    file's kind (MimeType, a parent kind counting: a shell script is also text/plain, and every
-//    file application/octet-stream; "text/*" and "all/all" as they read). One whose launchers
-//    declare other kinds only opens documents by their words: whether it runs this file they
-//    cannot tell. One whose launchers declare no kind (a tool of the user's, one no launcher
-//    starts) runs what it is handed, as the tools before it do.
+// What a program does with a file a launcher hands it: runs it, opens it as a document, or cannot
+// be told. A file runs only where the program it is handed to is known to run it; whatever else is
+// handed a file leaves it where it is, so that a runner this reading misses costs a launcher-only
+// uninstall, never a file.
+//  - The desktop's openers (xdg-open, gio open, exo-open, kde-open ...) open whatever they are
+//    given with the program set for its kind: never as theirs.
+//  - A program found nowhere (not installed) runs nothing.
+//  - The runners that start the command they are handed (systemd-run, firejail, flatpak-spawn,
+//    strace, sudo ...) run it, as do an interpreter or a shell handed a file of its own kind (the
+//    file's "#!" line names it, or the file is of its language: a Python interpreter and a ".py"
+//    file), and Wine handed a Windows program.
+//  - A terminal (a launcher of it says TerminalEmulator, or it is one by name) runs only its
+//    command: the file handed after "-e", "-x", "--" or "--command".
+//  - A program one of whose own launchers declares the file's kind (MimeType, a parent kind
+//    counting: a shell script is also text/plain, and every file application/octet-stream;
+//    "text/*" and "all/all" as they read) opens it as a document.
+//  - A shell script (a user's wrapper such as ~/bin/edit) runs the file where its lines, read as
+//    its shell reads them with what it is handed as "$1" ..., run it; where they hand it to another
+//    program, that program's handling holds ("exec geany \"$@\"" opens it).
+//  - Anything else cannot tell: an editor or pager whose launchers declare other kinds or none, a
+//    tool no launcher starts, a script that does not run what it is handed.
 // A program's own launchers are those whose command line is for it: each program the line starts
 // (LauncherProgramResolver), or past a tool that starts another, the last program on the way that
 // may run ("firejail mousepad %U" is Mousepad's). It is found by its device and inode, or by its
@@ -40,17 +49,27 @@ public:
     // `home` and `searchFolders` as the launchers' programs are found (LauncherProgramResolver).
     DocumentOpeners(const std::vector<DesktopLaunchers::Launcher>& launchers, FileURL home, std::vector<FileURL> searchFolders);
 
-    // What `handler` does with `file`, one of the words it is handed; `firstWord` is the first of
-    // them ("open" of "gio open FILE"), empty when it is handed none.
+    // What `handler` does with the file `handed` names (handed.file, one of the words it is handed,
+    // with the option before it); `firstWord` is the first of them ("open" of "gio open FILE"),
+    // empty when it is handed none. Untold for a word that names no file.
     [[nodiscard]] Handling handling(const LauncherProgramResolver::Program& handler, const QString& firstWord,
-                                    const FileURL& file) const;
+                                    const LauncherProgramResolver::Program& handed) const;
 
     // Whether `handler` is one of the desktop's openers.
     [[nodiscard]] static bool isOpener(const LauncherProgramResolver::Program& handler, const QString& firstWord);
 
 private:
     struct State;
-    [[nodiscard]] bool runsWhatItIsHanded(const LauncherProgramResolver::Program& handler) const;
+    [[nodiscard]] Handling handling(const LauncherProgramResolver::Program& handler, const QString& firstWord,
+                                    const LauncherProgramResolver::Program& handed, int depth) const;
+    // What the runners, interpreters, Wine and terminals do with it, known by their names; none
+    // for any other program.
+    [[nodiscard]] std::optional<Handling> runnerHandling(const LauncherProgramResolver::Program& handler,
+                                                         const LauncherProgramResolver::Program& handed) const;
+    // What a shell script handler does with it, as its lines tell; none for a handler that is no
+    // shell script.
+    [[nodiscard]] std::optional<Handling> scriptHandling(const LauncherProgramResolver::Program& handler,
+                                                         const LauncherProgramResolver::Program& handed, int depth) const;
 
     std::shared_ptr<State> state_;
 };

@@ -266,6 +266,7 @@ private:
             return;
         LauncherProgramResolver::Program program{written, locate(written, state, false), {}};
         program.handed = handedPrograms(rest, state, depth);
+        program.arguments = argumentsOf(rest);
         found_.push_back(std::move(program));
     }
 
@@ -289,24 +290,38 @@ private:
     {
         std::vector<LauncherProgramResolver::Program> handed;
         int looked = 0;
-        for (const QString& word : rest) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const QString& word = rest[i];
             if (looked == mostHandedWords || tangled_)
                 break;
             if (word.isEmpty() || word == unknownShellWord || word.startsWith(u'-') || isAssignment(word))
                 continue;
             ++looked;
+            const QString option = i > 0 && rest[i - 1].startsWith(u'-') ? rest[i - 1] : QString();
             if (!holdsBlank(word)) {
-                handed.push_back({word, locate(word, state, true), {}});
+                handed.push_back({word, locate(word, state, true), {}, option, argumentsOf(rest.subspan(i + 1))});
                 continue;
             }
             // The programs of a command line handed as one word ("script -c 'LINE'"), kept apart
-            // from those the launcher itself starts.
+            // from those the launcher itself starts; the first is the command the option hands on.
             std::vector<LauncherProgramResolver::Program> outer = std::exchange(found_, {});
             readCommandLine(word, state, depth);
-            for (LauncherProgramResolver::Program& program : std::exchange(found_, std::move(outer)))
+            std::vector<LauncherProgramResolver::Program> inLine = std::exchange(found_, std::move(outer));
+            if (!inLine.empty())
+                inLine.front().option = option;
+            for (LauncherProgramResolver::Program& program : inLine)
                 handed.push_back(std::move(program));
         }
         return handed;
+    }
+
+    // The words a program is handed, as Program::arguments keeps them.
+    static QStringList argumentsOf(LauncherWords rest)
+    {
+        QStringList arguments;
+        for (const QString& word : rest.first(std::min<std::size_t>(rest.size(), 2 * mostHandedWords)))
+            arguments.append(word == unknownShellWord ? QString() : word);
+        return arguments;
     }
 
     static bool holdsBlank(const QString& word)
@@ -796,4 +811,9 @@ QString LauncherProgramResolver::writtenProgram(const QStringList& execArguments
 bool LauncherProgramResolver::isInterpreterOrShell(const QString& programName)
 {
     return isShell(programName) || isInterpreter(programName);
+}
+
+bool LauncherProgramResolver::isShellName(const QString& programName)
+{
+    return isShell(programName);
 }

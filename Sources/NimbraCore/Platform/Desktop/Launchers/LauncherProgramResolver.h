@@ -50,6 +50,13 @@ public:
         // rule decides (the hand-installed program an uninstall takes). At most 16 words of a
         // command are looked at, and 64 bare names of a launcher looked for.
         std::vector<Program> handed;
+        // The option word directly before it on the command line that hands it on ("-e" of
+        // "xterm -e prog", "--" of "gnome-terminal -- prog"); empty for the line's own program and
+        // for a word after no option.
+        QString option = {};
+        // The words it is handed, as the shell hands them (a word only the running shell knows
+        // stands empty), at most 32: what a script it names reads as "$1", "$2" ...
+        QStringList arguments = {};
 
         friend bool operator==(const Program&, const Program&) = default;
     };
@@ -74,6 +81,8 @@ public:
     // Whether a program of that name (the last part of its path) is a shell or an interpreter that
     // this reading passes to the script it runs ("sh", "bash", "python3", "perl", "wine" ...).
     [[nodiscard]] static bool isInterpreterOrShell(const QString& programName);
+    // Whether a program of that name is a shell ("sh", "bash", "dash", "zsh" ...).
+    [[nodiscard]] static bool isShellName(const QString& programName);
 
 private:
     FileURL home_;

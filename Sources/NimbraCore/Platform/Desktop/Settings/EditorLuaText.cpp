@@ -17,8 +17,8 @@ using EditorSettingsText::Found;
 constexpr int luaNestingLimit = 32;
 
 struct LuaToken {
-    enum class Kind { name, string, symbol, other };
-    Kind kind = Kind::other;
+    enum class Kind { name, string, symbol, end };
+    Kind kind = Kind::end;
     QString text;
 };
 
@@ -33,19 +33,20 @@ int longBracketLevel(QStringView text, qsizetype at)
     return i < text.size() && text[i] == u'[' ? int(i - at - 1) : -1;
 }
 
-// The text of the long bracket at `at`, `at` left past its end.
-QString longBracketText(QStringView text, qsizetype& at, int level)
+// Where the long bracket at `at` of that level ends; its text in `inner` when given.
+qsizetype longBracketEnd(QStringView text, qsizetype at, int level, QString* inner = nullptr)
 {
     const QString close = u']' + QString(level, u'=') + u']';
     const qsizetype start = at + level + 2;
     qsizetype end = text.indexOf(close, start);
     if (end < 0)
         end = text.size();
-    at = std::min(end + close.size(), text.size());
-    QString inner = text.sliced(start, end - start).toString();
-    if (inner.startsWith(u'\n'))
-        inner.remove(0, 1);
-    return inner;
+    if (inner) {
+        *inner = text.sliced(start, end - start).toString();
+        if (inner->startsWith(u'\n'))
+            inner->remove(0, 1);
+    }
+    return std::min(end + close.size(), text.size());
 }
 
 QString luaQuoted(QStringView text, qsizetype& at)
@@ -64,39 +65,96 @@ QString luaQuoted(QStringView text, qsizetype& at)
     return out;
 }
 
-std::vector<LuaToken> luaTokens(QStringView text)
-{
-    std::vector<LuaToken> tokens;
-    for (qsizetype at = 0; at < text.size();) {
-        const QChar c = text[at];
-        if (c.isSpace()) {
-            ++at;
-        } else if (text.sliced(at).startsWith(u"--")) {
-            const int level = longBracketLevel(text, at + 2);
-            if (level >= 0) {
-                at += 2;
-                static_cast<void>(longBracketText(text, at, level));
-            } else {
-                const qsizetype end = text.indexOf(u'\n', at);
-                at = end < 0 ? text.size() : end;
-            }
-        } else if (c == u'"' || c == u'\'') {
-            tokens.push_back({LuaToken::Kind::string, luaQuoted(text, at)});
-        } else if (const int level = longBracketLevel(text, at); level >= 0) {
-            tokens.push_back({LuaToken::Kind::string, longBracketText(text, at, level)});
-        } else if (c.isLetter() || c == u'_') {
-            const qsizetype start = at;
-            while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == u'_'))
-                ++at;
-            tokens.push_back({LuaToken::Kind::name, text.sliced(start, at - start).toString()});
-        } else {
-            const bool twice = at + 1 < text.size() && (text.sliced(at, 2) == u".." || text.sliced(at, 2) == u"==");
-            tokens.push_back({LuaToken::Kind::symbol, text.sliced(at, twice ? 2 : 1).toString()});
-            at += twice ? 2 : 1;
+// The tokens of a Lua text, made one at a time as the reader moves on (with one token of
+// lookahead, and a way back to a token it passed), so that what a file holds costs the reading no
+// memory beyond the token at hand: a file of a million "(" is a million tokens.
+class LuaTokens {
+public:
+    explicit LuaTokens(QStringView text) : text_(text) { rewind(0); }
+
+    [[nodiscard]] const LuaToken& current() const { return current_; }
+    [[nodiscard]] bool atEnd() const { return current_.kind == LuaToken::Kind::end; }
+    // Where the current token's scan began: rewind() comes back to it.
+    [[nodiscard]] qsizetype position() const { return start_; }
+
+    // The token after the current one.
+    [[nodiscard]] const LuaToken& next()
+    {
+        if (nextAt_ != after_) {
+            nextAfter_ = scan(after_, next_);
+            nextAt_ = after_;
         }
+        return next_;
     }
-    return tokens;
-}
+
+    void advance()
+    {
+        if (atEnd())
+            return;
+        static_cast<void>(next());
+        start_ = after_;
+        std::swap(current_, next_);
+        after_ = nextAfter_;
+        nextAt_ = -1;
+    }
+
+    void rewind(qsizetype position)
+    {
+        start_ = position;
+        after_ = scan(position, current_);
+        nextAt_ = -1;
+    }
+
+private:
+    // Scans the token at or after `at` (past blanks and comments) into `token`; where it ends.
+    qsizetype scan(qsizetype at, LuaToken& token) const
+    {
+        token.text.clear();
+        while (at < text_.size()) {
+            const QChar c = text_[at];
+            if (c.isSpace()) {
+                ++at;
+            } else if (text_.sliced(at).startsWith(u"--")) {
+                const int level = longBracketLevel(text_, at + 2);
+                if (level >= 0) {
+                    at = longBracketEnd(text_, at + 2, level);
+                } else {
+                    const qsizetype end = text_.indexOf(u'\n', at);
+                    at = end < 0 ? text_.size() : end;
+                }
+            } else if (c == u'"' || c == u'\'') {
+                token.kind = LuaToken::Kind::string;
+                token.text = luaQuoted(text_, at);
+                return at;
+            } else if (const int level = longBracketLevel(text_, at); level >= 0) {
+                token.kind = LuaToken::Kind::string;
+                return longBracketEnd(text_, at, level, &token.text);
+            } else if (c.isLetter() || c == u'_') {
+                const qsizetype start = at;
+                while (at < text_.size() && (text_[at].isLetterOrNumber() || text_[at] == u'_'))
+                    ++at;
+                token.kind = LuaToken::Kind::name;
+                token.text = text_.sliced(start, at - start).toString();
+                return at;
+            } else {
+                const bool twice = at + 1 < text_.size() && (text_.sliced(at, 2) == u".." || text_.sliced(at, 2) == u"==");
+                token.kind = LuaToken::Kind::symbol;
+                token.text = text_.sliced(at, twice ? 2 : 1).toString();
+                return at + (twice ? 2 : 1);
+            }
+        }
+        token.kind = LuaToken::Kind::end;
+        return at;
+    }
+
+    QStringView text_;
+    LuaToken current_;
+    qsizetype start_ = 0;
+    qsizetype after_ = 0;
+    LuaToken next_;
+    qsizetype nextAt_ = -1; // the offset next_ was scanned from; -1 for none
+    qsizetype nextAfter_ = 0;
+};
 
 // A value of an expression: a string, or a table's strings.
 struct LuaValue {
@@ -114,18 +172,18 @@ struct LuaChain {
 
 class LuaReader {
 public:
-    LuaReader(const std::vector<LuaToken>& tokens, const Variables& environment, int depth, const EditorOptionText::Reading& reading)
-        : tokens_(tokens), environment_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
+    LuaReader(QStringView text, const Variables& environment, int depth, const EditorOptionText::Reading& reading)
+        : tokens_(text), environment_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
     {
     }
 
     Found read()
     {
-        while (at_ < tokens_.size() && EditorOptionText::spendCommand(budget_)) {
-            const size_t before = at_;
+        while (!tokens_.atEnd() && EditorOptionText::spendCommand(budget_)) {
+            const qsizetype before = tokens_.position();
             statement();
-            if (at_ == before)
-                ++at_;
+            if (tokens_.position() == before)
+                tokens_.advance();
         }
         return std::move(found_);
     }
@@ -133,15 +191,33 @@ public:
 private:
     [[nodiscard]] bool isSymbol(QStringView symbol) const
     {
-        return at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::symbol && tokens_[at_].text == symbol;
+        return tokens_.current().kind == LuaToken::Kind::symbol && tokens_.current().text == symbol;
     }
 
-    [[nodiscard]] bool isName() const { return at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::name; }
+    [[nodiscard]] bool isName() const { return tokens_.current().kind == LuaToken::Kind::name && !isKeyword(text()); }
+    [[nodiscard]] bool isKeyword(QStringView word) const
+    {
+        return tokens_.current().kind == LuaToken::Kind::name && text() == word;
+    }
+
+    static bool isKeyword(const QString& name)
+    {
+        static const QSet<QString> keywords{
+            QStringLiteral("and"),   QStringLiteral("break"),  QStringLiteral("do"),   QStringLiteral("else"),
+            QStringLiteral("elseif"), QStringLiteral("end"),   QStringLiteral("false"), QStringLiteral("for"),
+            QStringLiteral("function"), QStringLiteral("goto"), QStringLiteral("if"),   QStringLiteral("in"),
+            QStringLiteral("local"), QStringLiteral("nil"),    QStringLiteral("not"),  QStringLiteral("or"),
+            QStringLiteral("repeat"), QStringLiteral("return"), QStringLiteral("then"), QStringLiteral("true"),
+            QStringLiteral("until"), QStringLiteral("while")};
+        return keywords.contains(name);
+    }
+    [[nodiscard]] bool isString() const { return tokens_.current().kind == LuaToken::Kind::string; }
+    [[nodiscard]] const QString& text() const { return tokens_.current().text; }
 
     void statement()
     {
-        if (isName() && tokens_[at_].text == QLatin1String("local")) {
-            ++at_;
+        if (isKeyword(u"local")) {
+            tokens_.advance();
             localStatement();
             return;
         }
@@ -149,7 +225,7 @@ private:
             return;
         const LuaChain target = chain();
         if (isSymbol(u"=") && !target.called) {
-            ++at_;
+            tokens_.advance();
             const std::optional<LuaValue> value = expression();
             assign(target.path, value);
         }
@@ -160,18 +236,19 @@ private:
     {
         if (!isName())
             return;
-        const QString name = tokens_[at_++].text;
+        const QString name = text();
+        tokens_.advance();
         if (!isSymbol(u"="))
             return;
-        ++at_;
-        const size_t start = at_;
+        tokens_.advance();
+        const qsizetype start = tokens_.position();
         const std::optional<LuaValue> value = expression();
         if (value) {
             locals_.insert(name, *value);
             return;
         }
         locals_.remove(name); // a new variable of that name, whose value cannot be told
-        at_ = start;
+        tokens_.rewind(start);
         if (isName()) {
             const LuaChain source = chain();
             if (!source.called && isOptionTable(source.path.join(u'.')))
@@ -196,39 +273,45 @@ private:
                 locals_.remove(path[0]);
             return;
         }
-        if (value && isOptionTable(path.mid(0, path.size() - 1).join(u'.')))
-            setOption(path.last(), *value);
+        if (isOptionTable(path.mid(0, path.size() - 1).join(u'.')))
+            setOption(path.last(), value);
     }
 
-    void setOption(const QString& name, const LuaValue& value)
+    // An option set to a value that cannot be told could name any place: said.
+    void setOption(const QString& name, const std::optional<LuaValue>& value)
     {
-        if (const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(name))
-            EditorOptionText::addPlaces(*option, value.joined(), environment_, found_);
+        const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(name);
+        if (option && value)
+            EditorOptionText::addPlaces(*option, value->joined(), environment_, found_);
+        else if (option)
+            found_.unfollowed.append(option->name);
     }
 
     // A name followed by its members, indexes and calls.
     LuaChain chain()
     {
-        LuaChain chain{{tokens_[at_++].text}, std::nullopt, false};
+        LuaChain chain{{text()}, std::nullopt, false};
+        tokens_.advance();
         if (const auto local = locals_.constFind(chain.path[0]); local != locals_.constEnd())
             chain.value = *local;
         for (;;) {
-            if ((isSymbol(u".") || isSymbol(u":")) && at_ + 1 < tokens_.size() && tokens_[at_ + 1].kind == LuaToken::Kind::name) {
+            if ((isSymbol(u".") || isSymbol(u":")) && tokens_.next().kind == LuaToken::Kind::name) {
                 const bool method = isSymbol(u":");
-                chain.path.append(tokens_[at_ + 1].text);
+                chain.path.append(tokens_.next().text);
                 chain.value = member(chain.path);
-                at_ += 2;
+                tokens_.advance();
+                tokens_.advance();
                 if (method)
                     chain.path.last().prepend(u':');
             } else if (isSymbol(u"[")) {
-                ++at_;
+                tokens_.advance();
                 const std::optional<LuaValue> key = expression();
                 if (!isSymbol(u"]") || !key || key->table)
                     return {{}, std::nullopt, true};
-                ++at_;
+                tokens_.advance();
                 chain.path.append(key->joined());
                 chain.value = member(chain.path);
-            } else if (isSymbol(u"(") || isSymbol(u"{") || (at_ < tokens_.size() && tokens_[at_].kind == LuaToken::Kind::string)) {
+            } else if (isSymbol(u"(") || isSymbol(u"{") || isString()) {
                 chain.value = call(chain.path, arguments());
                 chain.called = true;
                 chain.path = {QStringLiteral("<value>")};
@@ -261,22 +344,21 @@ private:
             values.push_back(primary());
             return values;
         }
-        ++at_;
-        while (at_ < tokens_.size() && !isSymbol(u")")) {
-            if (isName() && tokens_[at_].text == QLatin1String("require") && at_ + 1 < tokens_.size()
-                && tokens_[at_ + 1].text == QLatin1String(",")) {
+        tokens_.advance();
+        while (!tokens_.atEnd() && !isSymbol(u")")) {
+            if (isName() && text() == QLatin1String("require") && tokens_.next().text == QLatin1String(",")) {
                 values.push_back(LuaValue{{QStringLiteral("<require>")}, false});
-                ++at_;
+                tokens_.advance();
             } else {
-                const size_t before = at_;
+                const qsizetype before = tokens_.position();
                 values.push_back(expression());
-                if (at_ == before)
-                    ++at_;
+                if (tokens_.position() == before)
+                    tokens_.advance();
             }
             if (isSymbol(u","))
-                ++at_;
+                tokens_.advance();
         }
-        ++at_;
+        tokens_.advance();
         return values;
     }
 
@@ -289,8 +371,8 @@ private:
             return values[index]->items.value(0);
         };
         if (name.endsWith(QLatin1String(":append")) || name.endsWith(QLatin1String(":prepend"))) {
-            if (values.size() == 1 && values[0] && isOptionTable(path.mid(0, path.size() - 2).join(u'.')))
-                setOption(path[path.size() - 2], *values[0]);
+            if (values.size() == 1 && isOptionTable(path.mid(0, path.size() - 2).join(u'.')))
+                setOption(path[path.size() - 2], values[0]);
             return std::nullopt;
         }
         if (name == QLatin1String("vim.loop.os_homedir") || name == QLatin1String("vim.uv.os_homedir"))
@@ -326,8 +408,8 @@ private:
         } else if (name == QLatin1String("dofile")) {
             found_.sourced.append(argument);
         } else if (name == QLatin1String("vim.api.nvim_set_option_value") || name == QLatin1String("vim.api.nvim_set_option")) {
-            if (values.size() > 1 && values[1])
-                setOption(argument, *values[1]);
+            if (values.size() > 1)
+                setOption(argument, values[1]);
         } else if (name == QLatin1String("vim.cmd.set") || name == QLatin1String("vim.cmd.source")) {
             vimScript(name.mid(8) + u' ' + argument);
         } else if (name == QLatin1String("vim.cmd") || name == QLatin1String("vim.api.nvim_command")
@@ -373,7 +455,7 @@ private:
         std::optional<LuaValue> value = primary();
         bool joined = false;
         while (isSymbol(u"..")) {
-            ++at_;
+            tokens_.advance();
             const std::optional<LuaValue> next = primary();
             if (!joined) {
                 joined = true;
@@ -393,54 +475,99 @@ private:
 
     std::optional<LuaValue> primary()
     {
-        if (at_ >= tokens_.size())
+        if (tokens_.atEnd())
             return std::nullopt;
-        if (tokens_[at_].kind == LuaToken::Kind::string)
-            return LuaValue{{tokens_[at_++].text}, false};
+        if (isString()) {
+            LuaValue value{{text()}, false};
+            tokens_.advance();
+            return value;
+        }
         if (isSymbol(u"{"))
             return table();
+        if (isKeyword(u"function"))
+            return functionBody();
         if (isSymbol(u"(")) {
-            ++at_;
+            tokens_.advance();
             std::optional<LuaValue> value = expression();
             if (!isSymbol(u")"))
                 return std::nullopt;
-            ++at_;
+            tokens_.advance();
             return value;
         }
         if (isName())
             return chain().value;
-        ++at_;
+        tokens_.advance();
         return std::nullopt;
     }
 
-    // { "a", "b" }: its strings; a table with anything else in it is no list of paths.
+    // `function (...) ... end` as a value (a plugin's config or init, an autocommand's callback,
+    // vim.schedule's): its body is read where it stands, as a setting counts wherever it stands;
+    // what the function gives cannot be told.
+    std::optional<LuaValue> functionBody()
+    {
+        tokens_.advance();
+        int depth = 1;
+        while (!tokens_.atEnd() && EditorOptionText::spendCommand(budget_)) {
+            if (tokens_.current().kind == LuaToken::Kind::name && isKeyword(text())) {
+                if (text() == QLatin1String("function") || text() == QLatin1String("do") || text() == QLatin1String("if")
+                    || text() == QLatin1String("repeat"))
+                    ++depth;
+                else if ((text() == QLatin1String("end") || text() == QLatin1String("until")) && --depth == 0)
+                    break;
+                if (!isKeyword(u"local")) {
+                    tokens_.advance();
+                    continue;
+                }
+            }
+            const qsizetype before = tokens_.position();
+            statement();
+            if (tokens_.position() == before)
+                tokens_.advance();
+        }
+        tokens_.advance();
+        return std::nullopt;
+    }
+
+    // { "a", "b" }: its strings; a table with anything else in it is no list of paths. A field
+    // `command = "..."` (an autocommand's or a user command's) is Vim script the editor runs.
     std::optional<LuaValue> table()
     {
-        ++at_;
+        tokens_.advance();
         LuaValue value{{}, true};
         bool known = true;
-        while (at_ < tokens_.size() && !isSymbol(u"}")) {
-            const size_t before = at_;
+        while (!tokens_.atEnd() && !isSymbol(u"}")) {
+            const qsizetype before = tokens_.position();
+            if (isName() && tokens_.next().kind == LuaToken::Kind::symbol && tokens_.next().text == QLatin1String("=")) {
+                const bool command = text() == QLatin1String("command");
+                tokens_.advance();
+                tokens_.advance();
+                const std::optional<LuaValue> field = expression();
+                if (command && field && !field->table)
+                    vimScript(field->items.value(0));
+                known = false;
+                if (isSymbol(u",") || isSymbol(u";"))
+                    tokens_.advance();
+                continue;
+            }
             const std::optional<LuaValue> item = expression();
             if (!item || item->table || !EditorOptionText::spend(budget_, item->items.value(0).size()))
                 known = false;
             else
                 value.items.append(item->items.value(0));
-            if (at_ == before)
-                ++at_;
+            if (tokens_.position() == before)
+                tokens_.advance();
             if (isSymbol(u",") || isSymbol(u";"))
-                ++at_;
+                tokens_.advance();
         }
-        ++at_;
+        tokens_.advance();
         return known ? std::optional<LuaValue>(value) : std::nullopt;
     }
 
-    const std::vector<LuaToken>& tokens_;
+    LuaTokens tokens_;
     const Variables& environment_;
     int depth_;
     const EditorOptionText::Reading& reading_;
     ShellStartupText::Budget& budget_;
-    size_t at_ = 0;
     QHash<QString, LuaValue> locals_;
     QSet<QString> optionTables_; // local names of vim.opt and its kin
     int nesting_ = 0;            // the expressions being read around the current one
@@ -456,8 +583,7 @@ EditorSettingsText::Found luaWithin(QStringView text, const ShellStartupText::Va
 {
     if (depth > settingsNestingLimit || !spend(reading.budget, text.size()))
         return {};
-    const std::vector<LuaToken> tokens = luaTokens(text);
-    return LuaReader(tokens, environment, depth, reading).read();
+    return LuaReader(text, environment, depth, reading).read();
 }
 
 } // namespace EditorOptionText

@@ -11,17 +11,19 @@ using EditorSettingsText::Keeps;
 struct NamedEditorOption {
     const char* name;
     const char* shortName;
-    EditorOptionText::Option option;
+    Keeps keeps;
+    bool flags;
+    bool list;
 };
 
 constexpr NamedEditorOption namedEditorOptions[] = {
-    {"viminfo", "vi", {Keeps::history, true, false}},
-    {"shada", "sd", {Keeps::history, true, false}},
-    {"viminfofile", "vif", {Keeps::history, false, false}},
-    {"shadafile", "sdf", {Keeps::history, false, false}},
-    {"undodir", "udir", {Keeps::undo, false, true}},
-    {"directory", "dir", {Keeps::swap, false, true}},
-    {"backupdir", "bdir", {Keeps::backup, false, true}},
+    {"viminfo", "vi", Keeps::history, true, false},
+    {"shada", "sd", Keeps::history, true, false},
+    {"viminfofile", "vif", Keeps::history, false, false},
+    {"shadafile", "sdf", Keeps::history, false, false},
+    {"undodir", "udir", Keeps::undo, false, true},
+    {"directory", "dir", Keeps::swap, false, true},
+    {"backupdir", "bdir", Keeps::backup, false, true},
 };
 
 // The items of a list separated by commas, "\," standing for a comma.
@@ -53,7 +55,16 @@ std::optional<QString> flaggedFile(QStringView value)
     return std::nullopt;
 }
 
-void addPlace(Keeps keeps, QStringView named, const ShellStartupText::Variables& environment,
+// Whether a value with parts that cannot be told begins with a folder of its own: absolute, and
+// neither the root nor the home, so that what it may name lies below that folder.
+bool hasToldFolder(const QString& value, const ShellStartupText::Variables& environment)
+{
+    const qsizetype slash = value.lastIndexOf(u'/', value.indexOf(SettingsValue::unknown));
+    const QString folder = slash > 0 ? QDir::cleanPath(value.left(slash)) : QString();
+    return folder.startsWith(u'/') && folder != QDir::cleanPath(environment.value(QStringLiteral("HOME")));
+}
+
+void addPlace(Keeps keeps, const QString& option, QStringView named, const ShellStartupText::Variables& environment,
               EditorSettingsText::Found& found)
 {
     QString path = named.toString();
@@ -63,8 +74,12 @@ void addPlace(Keeps keeps, QStringView named, const ShellStartupText::Variables&
     if (path.isEmpty() || path == QLatin1String("NONE"))
         return;
     const std::optional<QString> expanded = EditorOptionText::expandedPath(path, environment);
-    if (!expanded || (!SettingsValue::isKnown(*expanded) && !SettingsValue::namesFile(*expanded)))
+    if (!expanded)
+        return; // beside the files edited, wherever they are: known by their own format
+    if (!SettingsValue::isKnown(*expanded) && !SettingsValue::namesFile(*expanded) && !hasToldFolder(*expanded, environment)) {
+        found.unfollowed.append(option);
         return;
+    }
     found.places.push_back({keeps, expanded->startsWith(u'/') ? QDir::cleanPath(*expanded) : *expanded});
 }
 
@@ -75,8 +90,9 @@ namespace EditorOptionText {
 std::optional<Option> optionNamed(QStringView name)
 {
     for (const NamedEditorOption& row : namedEditorOptions) {
-        if (name == QLatin1String(row.name) || name == QLatin1String(row.shortName))
-            return row.option;
+        if (name == QLatin1String(row.name) || name == QLatin1String(row.shortName)) {
+            return Option{row.keeps, QLatin1String(row.name), row.flags, row.list};
+        }
     }
     return std::nullopt;
 }
@@ -86,12 +102,12 @@ void addPlaces(const Option& option, QStringView value, const ShellStartupText::
 {
     if (option.flags) {
         if (const std::optional<QString> file = flaggedFile(value))
-            addPlace(option.keeps, *file, environment, found);
+            addPlace(option.keeps, option.name, *file, environment, found);
     } else if (option.list) {
         for (const QString& item : editorListItems(value))
-            addPlace(option.keeps, item, environment, found);
+            addPlace(option.keeps, option.name, item, environment, found);
     } else {
-        addPlace(option.keeps, value, environment, found);
+        addPlace(option.keeps, option.name, value, environment, found);
     }
 }
 
@@ -196,6 +212,7 @@ void merge(EditorSettingsText::Found& found, EditorSettingsText::Found more)
     found.sourced += more.sourced;
     found.modules += more.modules;
     found.runtime += more.runtime;
+    found.unfollowed += more.unfollowed;
 }
 
 } // namespace EditorOptionText

@@ -16,13 +16,15 @@ namespace EditorOptionText {
 // none for any other.
 struct Option {
     EditorSettingsText::Keeps keeps;
+    QString name;       // the long name
     bool flags = false; // a list of flags of which "n" names the file (viminfo, shada)
     bool list = false;  // a list of folders separated by commas
 };
 [[nodiscard]] std::optional<Option> optionNamed(QStringView name);
 
 // Adds the places an option's value names to `found`: a path with parts that cannot be told
-// (SettingsValue) only where its last part is told.
+// (SettingsValue) where its last part is told or it lies below a told folder of its own (not the
+// home), a pattern; one that could be anywhere is the option's name in `found.unfollowed`.
 void addPlaces(const Option& option, QStringView value, const ShellStartupText::Variables& environment,
                EditorSettingsText::Found& found);
 

@@ -1,20 +1,33 @@
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsFiles.h"
 
 #include "NimbraCore/Platform/Desktop/Settings/EditorOptionText.h"
+#include "NimbraCore/Platform/Desktop/Settings/EmacsSettingsText.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
 
 #include <QDir>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 // Settings read in settings a few levels deep; a chain of files reading each other in ends here.
 constexpr int editorSourceDepthLimit = 6;
 
+// Whether a glob's last part holds a told character besides its wildcards: `~/.vimrc_*` names some
+// files of the home, `~/*` any of them.
+bool namesSomeFiles(const QString& glob)
+{
+    const QStringView name = QStringView(glob).sliced(glob.lastIndexOf(u'/') + 1);
+    return std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c != SettingsValue::unknown && c != u'*' && c != u'?' && c != u'[' && c != u']';
+    });
+}
+
 class EditorSettingsReading {
 public:
-    EditorSettingsReading(const SettingsFiles& files, const ShellStartupText::Variables& environment)
-        : files_(files), environment_(environment), config_(environment.value(QStringLiteral("XDG_CONFIG_HOME")))
+    EditorSettingsReading(const SettingsFiles& files, const ShellStartupText::Variables& environment, const SettingsDeadline& deadline)
+        : files_(files), environment_(environment), config_(environment.value(QStringLiteral("XDG_CONFIG_HOME"))), deadline_(deadline)
     {
         entries_ = [this](const QString& folder) {
             bool complete = true;
@@ -25,20 +38,29 @@ public:
         };
     }
 
-    EditorSettingsFiles::Found found()
+    EditorSettingsFiles::Found found(const std::vector<ShellStartupText::Assignment>& startup)
     {
         for (const QString& file : {QStringLiteral("/etc/vim/vimrc"), files_.home() + QLatin1String("/.vimrc"),
                                     files_.home() + QLatin1String("/.vim/vimrc"), config_ + QLatin1String("/vim/vimrc"),
                                     QStringLiteral("/etc/xdg/nvim/sysinit.vim"), config_ + QLatin1String("/nvim/init.vim"),
-                                    config_ + QLatin1String("/nvim/init.lua")})
+                                    config_ + QLatin1String("/nvim/init.lua"), files_.home() + QLatin1String("/.emacs"),
+                                    files_.home() + QLatin1String("/.emacs.el"), files_.home() + QLatin1String("/.emacs.d/early-init.el"),
+                                    files_.home() + QLatin1String("/.emacs.d/init.el"), config_ + QLatin1String("/emacs/early-init.el"),
+                                    config_ + QLatin1String("/emacs/init.el")})
             readFile(file, 0);
-        if (const QString init = environment_.value(QStringLiteral("VIMINIT")); !init.isEmpty() && !cutShort()) {
-            follow(EditorSettingsText::readVimScript(init, environment_, &budget_, entries_), 0);
+        for (const ShellStartupText::Assignment& variable : startup) {
+            if (cutShort())
+                break;
+            if (variable.name == QLatin1String("MYVIMRC"))
+                readPath(variable.value, 0);
+            else
+                follow(EditorSettingsText::readVimScript(variable.value, environment_, &budget_, entries_), 0, u'$' + variable.name);
             if (cutShort() && cutShort_.isEmpty())
-                cutShort_ = QStringLiteral("$VIMINIT");
+                cutShort_ = u'$' + variable.name;
         }
         EditorSettingsFiles::Found found;
         found.places = std::move(places_);
+        found.unfollowed = unfollowed_;
         if (cutShort())
             found.cutShort = cutShort_;
         return found;
@@ -57,16 +79,24 @@ private:
         read_.insert(file);
         bool tooLarge = false;
         const std::optional<QString> text = files_.text(file, &tooLarge);
-        if (tooLarge)
+        if (tooLarge || (text && deadline_.passed()))
             caps_.cut();
-        if (text && caps_.mayRead(text->size())) {
-            follow(file.endsWith(QLatin1String(".lua")) ? EditorSettingsText::readLua(*text, environment_, &budget_, entries_)
-                                                        : EditorSettingsText::readVimScript(*text, environment_, &budget_, entries_),
-                   depth);
+        if (text && !caps_.cutShort() && caps_.mayRead(text->size())) {
+            follow(readText(file, *text), depth, file);
         }
         caps_.done(file);
         if (cutShort() && cutShort_.isEmpty())
             cutShort_ = file;
+    }
+
+    // The file's text in the language of the editor that reads it.
+    EditorSettingsText::Found readText(const QString& file, const QString& text)
+    {
+        if (file.endsWith(QLatin1String(".lua")))
+            return EditorSettingsText::readLua(text, environment_, &budget_, entries_);
+        if (file.endsWith(QLatin1String(".el")) || file.endsWith(QLatin1String("/.emacs")))
+            return EmacsSettingsText::read(text, environment_, &budget_);
+        return EditorSettingsText::readVimScript(text, environment_, &budget_, entries_);
     }
 
     // A path read in: one with parts that cannot be told, or a glob's, is every file it matches,
@@ -85,15 +115,18 @@ private:
                 wild = at;
         }
         const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(u'/', wild), 0));
-        if (!folder.startsWith(u'/') || folder == files_.home() || !files_.mayReadIn(folder))
+        if (!folder.startsWith(u'/') || (folder == files_.home() && !namesSomeFiles(path)) || !files_.mayReadIn(folder))
             return;
         for (const QString& file : EditorOptionText::globbed(path, {budget_, entries_}))
             readFile(file, depth);
     }
 
-    void follow(const EditorSettingsText::Found& found, int depth)
+    // What the file (or variable) `source` found, and the files it leads to.
+    void follow(const EditorSettingsText::Found& found, int depth, const QString& source)
     {
         places_.insert(places_.end(), found.places.begin(), found.places.end());
+        if (!found.unfollowed.isEmpty() && !unfollowed_)
+            unfollowed_ = source;
         if (cutShort())
             return;
         for (const QString& sourced : found.sourced)
@@ -121,6 +154,7 @@ private:
     const SettingsFiles& files_;
     const ShellStartupText::Variables& environment_;
     const QString config_;
+    const SettingsDeadline& deadline_;
     ShellWordList::FolderEntries entries_;
     SettingsReadingCaps caps_;
     ShellStartupText::Budget budget_; // shared by every file and text the editors' settings read
@@ -128,11 +162,14 @@ private:
     QSet<QString> required_; // the Lua modules required so far
     std::vector<EditorSettingsText::Place> places_;
     QString cutShort_;
+    std::optional<QString> unfollowed_;
 };
 
 } // namespace
 
-EditorSettingsFiles::Found EditorSettingsFiles::read(const SettingsFiles& files, const ShellStartupText::Variables& environment)
+EditorSettingsFiles::Found EditorSettingsFiles::read(const SettingsFiles& files, const ShellStartupText::Variables& environment,
+                                                    const std::vector<ShellStartupText::Assignment>& startup,
+                                                    const SettingsDeadline& deadline)
 {
-    return EditorSettingsReading(files, environment).found();
+    return EditorSettingsReading(files, environment, deadline).found(startup);
 }

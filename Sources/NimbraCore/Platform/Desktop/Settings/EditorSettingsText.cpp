@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <deque>
+
 #include <optional>
 #include <vector>
 
@@ -14,20 +16,32 @@ using ShellStartupText::Variables;
 using EditorSettingsText::Found;
 
 // The lines as Vim reads them: one that begins with "\" after its blanks continues the line
-// before, and one that begins with '"\ ' is a comment among such lines; comment lines are left out.
-QStringList vimLines(QStringView text)
+// before, and one that begins with '"\ ' is a comment among such lines; comment lines and empty
+// ones are left out. Views into the text, or into `joined` for a line continued; at most `most`.
+std::vector<QStringView> vimLines(QStringView text, std::deque<QString>& joined, qsizetype most)
 {
-    QStringList lines;
-    for (const QStringView line : text.split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(u"\"\\ ") && !lines.isEmpty())
+    std::vector<QStringView> lines;
+    bool inComment = false; // the last line was a comment, which a continuation line continues
+    for (qsizetype start = 0; start <= text.size() && qsizetype(lines.size()) <= most;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView trimmed = text.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (trimmed.isEmpty() || (trimmed.startsWith(u"\"\\ ") && !lines.empty()))
             continue;
-        if (trimmed.startsWith(u'\\') && !lines.isEmpty())
-            lines.last() += trimmed.sliced(1);
-        else if (trimmed.startsWith(u'"'))
-            lines.append(QString());
-        else
-            lines.append(trimmed.toString());
+        if (trimmed.startsWith(u'\\')) {
+            if (inComment || lines.empty())
+                continue;
+            if (joined.empty() || lines.back().constData() != joined.back().constData())
+                joined.push_back(lines.back().toString());
+            joined.back() += trimmed.sliced(1);
+            lines.back() = joined.back();
+            continue;
+        }
+        inComment = trimmed.startsWith(u'"');
+        if (!inComment)
+            lines.push_back(trimmed);
     }
     return lines;
 }
@@ -44,8 +58,14 @@ bool isVimNameChar(QChar c)
 // One command of a line: its name and its arguments; a `lua << EOF` block as the command "lua"
 // with the block's text.
 struct VimCommand {
-    QString name;
-    QString arguments;
+    QStringView name;
+    QStringView arguments;
+};
+
+// The commands of a text, views into it or into the lines and blocks the reading made of it.
+struct VimScript {
+    std::deque<QString> made;
+    std::vector<VimCommand> commands;
 };
 
 // :se[t], :setl[ocal], :setg[lobal].
@@ -102,9 +122,11 @@ qsizetype setArgumentsEnd(QStringView text, bool& comment)
 }
 
 // `lua << EOF`, `lua <<trim EOF`, `lua <<`: the line that ends the block ("." by default).
-std::optional<QString> luaBlockMarker(const QString& line)
+std::optional<QString> luaBlockMarker(QStringView line)
 {
-    QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (!line.startsWith(u"lua"))
+        return std::nullopt;
+    QStringList words = line.toString().split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2 || words[0] != QLatin1String("lua") || !words[1].startsWith(QLatin1String("<<")))
         return std::nullopt;
     QString rest = words.mid(1).join(u' ').mid(2).trimmed();
@@ -113,36 +135,39 @@ std::optional<QString> luaBlockMarker(const QString& line)
     return rest.isEmpty() ? QStringLiteral(".") : rest;
 }
 
-// The commands of the text, each line's split at its "|"s.
-std::vector<VimCommand> vimCommands(QStringView text)
+// The commands of the text, each line's split at its "|"s; at most `most` of them (a reading runs
+// no more than its budget's commands, and keeps no more in memory).
+VimScript vimCommands(QStringView text, qsizetype most)
 {
-    const QStringList lines = vimLines(text);
-    std::vector<VimCommand> commands;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    VimScript script;
+    const std::vector<QStringView> lines = vimLines(text, script.made, most);
+    std::vector<VimCommand>& commands = script.commands;
+    for (size_t i = 0; i < lines.size() && qsizetype(commands.size()) <= most; ++i) {
         if (const std::optional<QString> marker = luaBlockMarker(lines[i])) {
             QString block;
             for (++i; i < lines.size() && lines[i] != *marker; ++i)
-                block += lines[i] + u'\n';
-            commands.push_back({QStringLiteral("lua"), block});
+                block += lines[i].toString() + u'\n';
+            script.made.push_back(block);
+            commands.push_back({u"lua", script.made.back()});
             continue;
         }
         QStringView line(lines[i]);
-        while (!line.isEmpty()) {
+        while (!line.isEmpty() && qsizetype(commands.size()) <= most) {
             while (!line.isEmpty() && (line.front() == u':' || line.front().isSpace()))
                 line = line.sliced(1);
             const qsizetype nameEnd = commandNameEnd(line);
-            const QString name = line.first(nameEnd).toString();
+            const QStringView name = line.first(nameEnd);
             const QStringView rest = line.sliced(nameEnd).trimmed();
             bool comment = false;
-            const qsizetype end = isSetCommand(name) ? setArgumentsEnd(rest, comment) : commandEnd(rest);
+            const qsizetype end = isSetCommand(name.toString()) ? setArgumentsEnd(rest, comment) : commandEnd(rest);
             if (!name.isEmpty() || end > 0)
-                commands.push_back({name, rest.first(end).toString()});
+                commands.push_back({name, rest.first(end)});
             line = comment || end >= rest.size() ? QStringView() : rest.sliced(end + 1);
             if (nameEnd == 0 && end == 0 && !line.isEmpty())
                 line = line.sliced(1); // nothing this reading knows: past it
         }
     }
-    return commands;
+    return script;
 }
 
 // :ru[ntime], with or without "!".
@@ -153,12 +178,28 @@ bool isRuntimeCommand(QString name)
     return name.size() >= 2 && QStringLiteral("runtime").startsWith(name);
 }
 
-bool isForCommand(const QString& name)
+// :au[tocmd], with or without "!".
+bool isAutocmdCommand(QString name)
+{
+    if (name.endsWith(u'!'))
+        name.chop(1);
+    return name.size() >= 2 && QStringLiteral("autocmd").startsWith(name);
+}
+
+// :com[mand], with or without "!".
+bool isUserCommand(QString name)
+{
+    if (name.endsWith(u'!'))
+        name.chop(1);
+    return name.size() >= 3 && QStringLiteral("command").startsWith(name);
+}
+
+bool isForCommand(QStringView name)
 {
     return name == QLatin1String("for") || name == QLatin1String("fo");
 }
 
-bool isEndForCommand(const QString& name)
+bool isEndForCommand(QStringView name)
 {
     return name == QLatin1String("endfor") || name == QLatin1String("endfo");
 }
@@ -186,8 +227,8 @@ public:
 
     Found read(QStringView text)
     {
-        const std::vector<VimCommand> commands = vimCommands(text);
-        run(commands, 0, commands.size(), 0);
+        const VimScript script = vimCommands(text, budget_.commands);
+        run(script.commands, 0, script.commands.size(), 0);
         return std::move(found_);
     }
 
@@ -204,7 +245,7 @@ private:
                     continue;
                 }
             }
-            command(commands[i].name, commands[i].arguments);
+            command(commands[i].name.toString(), commands[i].arguments);
         }
     }
 
@@ -212,7 +253,7 @@ private:
     // variable unknown where the list cannot be told or holds nothing. Each pass costs a command.
     void runFor(const std::vector<VimCommand>& commands, size_t at, size_t last, int loops)
     {
-        const QString& header = commands[at].arguments;
+        const QString header = commands[at].arguments.toString();
         const qsizetype in = header.indexOf(QLatin1String(" in "));
         if (in <= 0)
             return;
@@ -234,8 +275,15 @@ private:
     {
         if (isSetCommand(name))
             setOptions(arguments);
-        else if (name == QLatin1String("let"))
+        else if (name == QLatin1String("let") || name == QLatin1String("var") || name == QLatin1String("const")
+                 || name == QLatin1String("final"))
             let(arguments);
+        else if (name.isEmpty() && (arguments.startsWith(u'&') || arguments.startsWith(u'$')))
+            let(arguments); // Vim9's `&undodir = ...`
+        else if (isAutocmdCommand(name))
+            autocommand(arguments);
+        else if (isUserCommand(name))
+            userCommand(arguments);
         else if ((name == QLatin1String("exe") || name.startsWith(QLatin1String("exec"))) && depth_ < EditorOptionText::settingsNestingLimit)
             execute(arguments);
         else if (name == QLatin1String("so") || name == QLatin1String("source") || name == QLatin1String("luafile"))
@@ -309,27 +357,87 @@ private:
         const bool appends = target.endsWith(u'.') || target.endsWith(u'+') || target.endsWith(u'^');
         if (appends)
             target = target.left(target.size() - (target.endsWith(QLatin1String("..")) ? 2 : 1)).trimmed();
+        if (const qsizetype type = target.indexOf(QLatin1String(": ")); type > 0)
+            target = target.left(type).trimmed(); // Vim9's `var name: string = ...`
         qsizetype at = equals + 1;
         const std::optional<QString> value = expression(arguments, at);
         if (!value) {
             // The variable no longer holds what was known of it (a value grown past the limit, one
-            // only running could tell).
+            // only running could tell); an option set so could name any place.
             if (!target.startsWith(u'&') && !target.startsWith(u'$'))
                 locals_.remove(target);
+            else if (const std::optional<EditorOptionText::Option> option = optionOf(target))
+                found_.unfollowed.append(option->name);
             return;
         }
         if (target.startsWith(u'&')) {
-            target = target.mid(target.startsWith(QLatin1String("&g:")) || target.startsWith(QLatin1String("&l:")) ? 3 : 1);
             QString added = *value;
             if (appends && added.startsWith(u','))
                 added = added.mid(1);
-            if (const std::optional<EditorOptionText::Option> option = EditorOptionText::optionNamed(target))
+            if (const std::optional<EditorOptionText::Option> option = optionOf(target))
                 EditorOptionText::addPlaces(*option, added, variables(), found_);
         } else if (target.startsWith(u'$')) {
             environmentSet_.insert(target.mid(1), *value);
         } else if (!appends) {
             locals_.insert(target, *value);
         }
+    }
+
+    // The option `&name`, `&g:name` or `&l:name` stands for, where it names a place.
+    static std::optional<EditorOptionText::Option> optionOf(const QString& target)
+    {
+        if (!target.startsWith(u'&'))
+            return std::nullopt;
+        return EditorOptionText::optionNamed(
+            QStringView(target).sliced(target.startsWith(QLatin1String("&g:")) || target.startsWith(QLatin1String("&l:")) ? 3 : 1));
+    }
+
+    // Text the editor runs later (an autocommand's or a user command's), read where it stands.
+    void later(QStringView text)
+    {
+        if (text.isEmpty() || depth_ >= EditorOptionText::settingsNestingLimit)
+            return;
+        VimScriptReader nested(variables(), depth_ + 1, reading_);
+        nested.locals_ = locals_;
+        EditorOptionText::merge(found_, nested.read(text));
+    }
+
+    // `autocmd [group] {events} {pattern} [++once] [++nested] {command}`: the command, after the
+    // pattern with or without a group before the events (read the wrong way, a command reads as
+    // nothing this reading knows).
+    void autocommand(QStringView arguments)
+    {
+        std::vector<qsizetype> starts;
+        for (qsizetype i = 0; i < arguments.size();) {
+            while (i < arguments.size() && arguments[i].isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < arguments.size() && !arguments[i].isSpace())
+                ++i;
+            const QStringView word = arguments.sliced(start, i - start);
+            if (!word.isEmpty() && word != u"++once" && word != u"++nested" && word != u"nested")
+                starts.push_back(start);
+        }
+        for (const size_t skipped : {size_t(2), size_t(3)}) {
+            if (starts.size() > skipped)
+                later(arguments.sliced(starts[skipped]));
+        }
+    }
+
+    // `command[!] [-attributes] {name} {replacement}`: the replacement.
+    void userCommand(QStringView arguments)
+    {
+        qsizetype i = 0;
+        for (;;) {
+            while (i < arguments.size() && arguments[i].isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < arguments.size() && !arguments[i].isSpace())
+                ++i;
+            if (start >= arguments.size() || arguments[start] != u'-')
+                break;
+        }
+        later(arguments.sliced(i).trimmed());
     }
 
     void execute(QStringView arguments)
@@ -578,6 +686,10 @@ private:
     // (fnameescape(), resolve(), fnamemodify(x, ':p')); nothing else is known.
     std::optional<QString> call(const QString& name, QStringView text, qsizetype& at)
     {
+        if (name == QLatin1String("getcwd") && text.sliced(at).startsWith(u"()")) {
+            at += 2;
+            return QStringLiteral("."); // wherever the editor runs: beside the files, as "." is
+        }
         ++at;
         std::optional<QString> argument = expression(text, at);
         int depth = 1;

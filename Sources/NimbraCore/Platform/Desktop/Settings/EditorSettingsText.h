@@ -54,6 +54,9 @@ struct Found {
                          // a part that cannot be told, or a glob's, as an unknown part
     QStringList modules; // Lua modules required ("config.options"), maybe with unknown parts
     QStringList runtime; // files read in from the runtime path (`runtime! plugin/*.vim`), as written
+    // The options set to a place the reading cannot follow (a function of the user's, a variable
+    // no file sets): the records they keep could be anywhere.
+    QStringList unfollowed;
 };
 
 // `environment`: the variables the editor starts with (HOME and the XDG base folders among them);

@@ -80,7 +80,20 @@ constexpr SearchedSettingsFolder searchedSettingsFolders[] = {
     {".vim", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
     {"vim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
     {"nvim", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {".emacs.d", SearchedBase::home, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"emacs", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
+    {"doom", SearchedBase::config, SettingsSearch::Kind::editor, HistoryShellDialect::bourne},
 };
+
+// The variables that tell Vim and Neovim what to read at start: Ex commands (VIMINIT, EXINIT) and
+// the vimrc a user names for them to source (MYVIMRC). Set in any shell's file, they count.
+constexpr const char* editorStartupVariables[] = {"VIMINIT", "EXINIT", "MYVIMRC"};
+
+bool isEditorStartup(QStringView name)
+{
+    return std::any_of(std::begin(editorStartupVariables), std::end(editorStartupVariables),
+                       [&](const char* variable) { return name == QLatin1String(variable); });
+}
 
 std::optional<HistoryRole> settingsRoleOf(QStringView name)
 {
@@ -111,6 +124,13 @@ bool isFolderPath(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether an editor's place has parts that cannot be told in its last part: it names a folder's
+// worth of places, not a file (EditorOptionText keeps only those below a told folder).
+bool isFolderPattern(const QString& place)
+{
+    return !SettingsValue::isKnown(place) && !SettingsValue::namesFile(place);
+}
+
 // One shell's reading: its variables as its files set them, and its caps.
 struct ShellReading {
     HistoryShellDialect dialect;
@@ -121,8 +141,9 @@ struct ShellReading {
 
 class HistorySettingsReading {
 public:
-    HistorySettingsReading(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot)
-        : files_(home.path(), systemRoot), home_(files_.home())
+    HistorySettingsReading(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot,
+                           const SettingsDeadline& deadline)
+        : files_(home.path(), systemRoot), home_(files_.home()), deadline_(deadline)
     {
         for (const QString& key : environment.keys())
             base_.insert(key, environment.value(key));
@@ -142,15 +163,17 @@ public:
         readZsh();
         readCsh();
         readFish();
-        EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, base_);
-        searchSettingsFolders(editors.places);
+        SettingsSearch::Found searched = searchSettingsFolders();
+        EditorSettingsFiles::Found editors = EditorSettingsFiles::read(files_, editorEnvironment(), editorStartup_, deadline_);
+        editors.places.insert(editors.places.end(), searched.places.begin(), searched.places.end());
         HistorySettings::Found found;
         QStringList paths = namedHistories();
         followRoles(paths);
         for (const EditorSettingsText::Place& place : editors.places) {
-            if (place.keeps == EditorSettingsText::Keeps::history)
+            if (place.keeps == EditorSettingsText::Keeps::history && !isFolderPattern(place.path))
                 paths.append(place.path);
         }
+        found.unfollowed = editors.unfollowed ? editors.unfollowed : searched.unfollowed;
         found.historyFiles = historyPaths(paths);
         found.historyPatterns = historyPatterns(paths);
         found.recordFolders = recordFolders(editors.places);
@@ -168,6 +191,10 @@ private:
 
     void note(const QString& name, const QString& value)
     {
+        if (isEditorStartup(name))
+            editorStartup_.push_back({name, value});
+        else if (name != QLatin1String("HOME") && !name.startsWith(QLatin1String("XDG_")) && SettingsValue::isKnown(value))
+            shellValues_.insert(name, value);
         if (name == QLatin1String("PATH"))
             searchPaths_.insert(value);
         else if (name == QLatin1String("fish_user_paths"))
@@ -195,7 +222,7 @@ private:
         }
         const qsizetype unknownAt = path.indexOf(SettingsValue::unknown);
         const QString folder = QDir::cleanPath(path.left(std::max<qsizetype>(path.lastIndexOf(u'/', unknownAt), 0)));
-        if (!folder.startsWith(u'/') || folder == home_ || folder == u"/" || !files_.mayReadIn(folder))
+        if (!folder.startsWith(u'/') || folder == u"/" || (folder == home_ && !SettingsValue::namesFile(path)) || !files_.mayReadIn(folder))
             return;
         ShellWordList::Making making{reading.budget.output, ShellStartupText::valueLimit, false};
         // Each folder the glob lists costs a command, as a loop's glob does.
@@ -233,9 +260,9 @@ private:
             return; // read already around this point: an include guard would stop the shell here
         bool tooLarge = false;
         const std::optional<QString> contents = files_.text(path, &tooLarge);
-        if (tooLarge)
+        if (tooLarge || (contents && deadline_.passed()))
             reading.caps.cut();
-        if (contents && reading.caps.mayRead(contents->size()))
+        if (contents && !reading.caps.cutShort() && reading.caps.mayRead(contents->size()))
             readShellText(*contents, reading, depth);
         reading.caps.done(path);
         // The file the reading began with is named: the user knows it, and it reads in the rest.
@@ -326,9 +353,8 @@ private:
         }
     }
 
-    // The home's own settings folders searched for what the following of the startup files missed;
-    // the editors' places found there join `places`.
-    void searchSettingsFolders(std::vector<EditorSettingsText::Place>& places)
+    // The home's own settings folders searched for what the following of the startup files missed.
+    SettingsSearch::Found searchSettingsFolders()
     {
         const QString config = variable(base_, "XDG_CONFIG_HOME");
         const QString data = variable(base_, "XDG_DATA_HOME");
@@ -344,13 +370,28 @@ private:
         QStringList words{QStringLiteral("hist")};
         for (const auto& settingsVariable : HistorySettingsText::settingsVariables)
             words.append(QLatin1String(settingsVariable.name));
-        const auto wanted = [](QStringView name) { return HistorySettingsText::namesHistory(name) || settingsRoleOf(name).has_value(); };
-        SettingsSearch::Found found = SettingsSearch::search(folders, base_, wanted, words);
+        for (const char* name : editorStartupVariables)
+            words.append(QLatin1String(name));
+        const auto wanted = [](QStringView name) {
+            return HistorySettingsText::namesHistory(name) || settingsRoleOf(name).has_value() || isEditorStartup(name);
+        };
+        SettingsSearch::Found found = SettingsSearch::search(folders, base_, wanted, words, deadline_);
         for (const ShellStartupText::Assignment& assignment : found.assignments)
             note(assignment.name, assignment.value);
-        places.insert(places.end(), found.places.begin(), found.places.end());
         if (found.cutShort && !cutShort_)
             cutShort_ = found.cutShort;
+        return found;
+    }
+
+    // The environment the editors start with: the session's, and what the shells' startup files
+    // set (a VIMINIT of `source $DOTFILES/vimrc` names the DOTFILES they export), their base
+    // folders as the session has them.
+    ShellStartupText::Variables editorEnvironment() const
+    {
+        ShellStartupText::Variables environment = base_;
+        for (auto it = shellValues_.cbegin(); it != shellValues_.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        return environment;
     }
 
     // The values of history variables that name a file: absolute, and neither the home, a base
@@ -423,6 +464,14 @@ private:
         case HistoryRole::fishSession:
             paths.append(fishFolder() + u'/' + value + QLatin1String("_history"));
             break;
+        case HistoryRole::xonshData: {
+            // Each session's history is a file of its own, named for the session.
+            QString session = value + QLatin1String("/history_json/xonsh-");
+            SettingsValue::appendUnknown(session);
+            paths.append(session + QLatin1String(".json"));
+            paths.append(value + QLatin1String("/xonsh-history.sqlite"));
+            break;
+        }
         case HistoryRole::gdbStartup:
             followGdb(value, paths, 0);
             break;
@@ -465,7 +514,10 @@ private:
 
     SettingsFiles files_;
     QString home_;
+    const SettingsDeadline& deadline_;
     HistoryShellVariables base_;
+    HistoryShellVariables shellValues_;                     // the last known value the shells' files gave each variable
+    std::vector<ShellStartupText::Assignment> editorStartup_; // every value VIMINIT, EXINIT and MYVIMRC were given
     QSet<QString> historyValues_;              // the values of variables whose names say history
     std::set<std::pair<int, QString>> roles_;  // the values of the settings variables, by role
     QSet<QString> searchPaths_;                // every value PATH was given
@@ -534,6 +586,22 @@ std::vector<std::string> bothPatternForms(const QString& named)
     return forms;
 }
 
+// The pattern of such a place as named and, where links lead its told folder elsewhere, resolved.
+std::vector<std::string> bothFolderPatternForms(const QString& named)
+{
+    const qsizetype folderEnd = named.lastIndexOf(u'/', named.indexOf(SettingsValue::unknown));
+    if (folderEnd <= 0)
+        return {};
+    const QString folder = QDir::cleanPath(named.left(folderEnd));
+    if (isDeviceHistoryPath(folder))
+        return {};
+    std::vector<std::string> forms{SettingsValue::pattern(folder + named.mid(folderEnd)).toStdString()};
+    const std::string told = FileURL::fromPath(folder).native();
+    if (const std::optional<std::string> resolved = resolvedHistoryPath(told); resolved && *resolved != told)
+        forms.push_back(SettingsValue::pattern(QFile::decodeName(QByteArray::fromStdString(*resolved)) + named.mid(folderEnd)).toStdString());
+    return forms;
+}
+
 // Every form `formsOf` gives of the named values, sorted, each once.
 std::vector<std::string> sortedForms(const QStringList& named, std::vector<std::string> (*formsOf)(const QString&))
 {
@@ -562,6 +630,13 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
 {
     std::vector<HistorySettings::RecordFolder> folders;
     for (const EditorSettingsText::Place& place : places) {
+        // A place the reading could tell no file of (`undodir=~/.cache/vim/$X`): the folders below its
+        // told folder, whatever they keep.
+        if (isFolderPattern(place.path)) {
+            for (std::string& form : bothFolderPatternForms(place.path))
+                folders.push_back({std::move(form), place.keeps, true});
+            continue;
+        }
         // A record kept in the home itself is a file of the home's, judged by what it holds.
         if (place.keeps == EditorSettingsText::Keeps::history || QDir::cleanPath(place.path) == home_)
             continue;
@@ -607,9 +682,9 @@ std::vector<std::string> HistorySettingsReading::commands()
 
 namespace HistorySettings {
 
-Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot)
+Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot, const SettingsDeadline& deadline)
 {
-    return HistorySettingsReading(home, environment, systemRoot).found();
+    return HistorySettingsReading(home, environment, systemRoot, deadline).found();
 }
 
 } // namespace HistorySettings

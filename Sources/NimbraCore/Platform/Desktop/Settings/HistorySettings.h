@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -22,7 +23,9 @@
 //   tcsh      /etc/csh.cshrc, /etc/csh.login, ~/.tcshrc, ~/.cshrc, ~/.login
 //   fish      /etc/fish/config.fish, configHome/fish/conf.d/*.fish, configHome/fish/config.fish,
 //             configHome/fish/fish_variables; its histories: dataHome/fish/<session>_history
-//   Vim       /etc/vim/vimrc, ~/.vimrc, ~/.vim/vimrc, configHome/vim/vimrc, $VIMINIT
+//   Vim       /etc/vim/vimrc, ~/.vimrc, ~/.vim/vimrc, configHome/vim/vimrc, and every value VIMINIT,
+//             EXINIT (Ex commands) and MYVIMRC (a vimrc) are given, in the environment or in any
+//             shell's files
 //   Neovim    /etc/xdg/nvim/sysinit.vim, configHome/nvim/init.vim and init.lua, and the Lua
 //             modules they require from configHome/nvim/lua
 //   gdb       /etc/gdb/gdbinit, /etc/gdb/gdbinit.d/*, ~/.gdbinit, configHome/gdb/gdbinit
@@ -76,11 +79,19 @@ struct Found {
     // repeats.
     std::vector<std::string> commands;
     // The file whose reading went past a cap (a startup file and what it reads in, or a folder of
-    // the search path), so that what the settings name may have been missed; none when every
-    // reading ended within its caps.
+    // the search path) or its deadline, so that what the settings name may have been missed; none
+    // when every reading ended within its caps.
     std::optional<QString> cutShort;
+    // The first settings file (or $VIMINIT ...) that sets a place of the editor's records in a form
+    // the reading cannot follow to its value, so that the records it keeps could be anywhere; none
+    // when every one was followed. A value whose told part is a folder of its own (not the home) is
+    // no such form: it is a pattern of recordFolders, the places below that folder.
+    std::optional<QString> unfollowed;
 };
 
-[[nodiscard]] Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot);
+// `deadline`: past it no further file is read and the reading is cut short; the program's reading
+// passes SettingsDeadline(live clock), a test one of its own clock or none.
+[[nodiscard]] Found read(const FileURL& home, const QProcessEnvironment& environment, const FileURL& systemRoot,
+                         const SettingsDeadline& deadline = {});
 
 } // namespace HistorySettings

@@ -1,5 +1,8 @@
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettingsText.h"
 
+#include "NimbraCore/Platform/Desktop/Settings/EditorOptionText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
+
 #include <QHash>
 
 #include <optional>
@@ -567,6 +570,44 @@ QStringList gdbHistories(QStringView text, const Variables& variables)
     return found;
 }
 
+// GNU screen's settings: `logfile <file>` (a window's log, all it showed: what was typed and its
+// output), as screen reads its commands: words split at blanks, quotes joining them, "~" and
+// $VARIABLES expanded as a path, its %-escapes (%n the window's number, %t its title ...) any text.
+// A relative file lies in the window's folder, wherever that is: no place of its own.
+QStringList screenLogs(QStringView text, const Variables& variables)
+{
+    QStringList found;
+    for (const QString& line : lines(text)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(QLatin1String("logfile")) || trimmed.size() < 9 || !trimmed[7].isSpace())
+            continue;
+        QString word = trimmed.mid(8).trimmed();
+        if (word.startsWith(QLatin1String("flush")))
+            continue; // `logfile flush <seconds>`
+        if (word.size() >= 2 && (word.startsWith(u'"') || word.startsWith(u'\'')) && word.indexOf(word[0], 1) > 0)
+            word = word.mid(1, word.indexOf(word[0], 1) - 1);
+        else
+            word = word.section(u' ', 0, 0);
+        QString path;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] == u'%' && i + 1 < word.size() && word[i + 1] == u'%') {
+                path += u'%';
+                ++i;
+            } else if (word[i] == u'%') {
+                SettingsValue::appendUnknown(path);
+                while (i + 1 < word.size() && !word[i + 1].isLetter())
+                    ++i; // its arguments: %0c, %-w
+                ++i;
+            } else {
+                path += word[i];
+            }
+        }
+        if (const std::optional<QString> expanded = EditorOptionText::expandedPath(path, variables))
+            found.append(*expanded);
+    }
+    return found;
+}
+
 // mycli's settings: history_file = ..., audit_log = ... (an INI file, values maybe quoted).
 QStringList mycliHistories(QStringView text, const Variables& variables)
 {
@@ -625,6 +666,8 @@ QStringList historiesNamedIn(QStringView text, Role role, const Variables& varia
         return gdbHistories(text, variables);
     case Role::mycliSettings:
         return mycliHistories(text, variables);
+    case Role::screenSettings:
+        return screenLogs(text, variables);
     default:
         return {};
     }

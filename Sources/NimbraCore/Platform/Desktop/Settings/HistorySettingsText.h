@@ -23,6 +23,8 @@ enum class Role {
     ipythonFolder, // IPython's folder: profile_<name>/history.sqlite in it
     juliaDepots,   // Julia's depots, separated by ':': logs/repl_history.jl in each
     fishSession,   // fish's session name: <data home>/fish/<name>_history
+    screenSettings, // GNU screen's settings, whose logfile keeps what its windows showed
+    xonshData,     // xonsh's data folder: its sessions' histories (history_json/*.json, xonsh-history.sqlite)
 };
 
 // Whether a variable's name says it names a history (it holds "hist" in any case: HISTFILE,
@@ -47,6 +49,9 @@ inline constexpr SettingsVariable settingsVariables[] = {
     {"JULIA_DEPOT_PATH", Role::juliaDepots},
     {"RLWRAP_HOME", Role::historyFolder},
     {"fish_history", Role::fishSession},
+    {"SCREENRC", Role::screenSettings},
+    {"SYSSCREENRC", Role::screenSettings},
+    {"XONSH_DATA_DIR", Role::xonshData},
 };
 
 struct DefaultPlace {
@@ -96,6 +101,9 @@ inline constexpr DefaultPlace defaultPlaces[] = {
     {"~/.gdbinit", Role::gdbStartup},
     {"${XDG_CONFIG_HOME}/gdb/gdbinit", Role::gdbStartup},
     {"~/.myclirc", Role::mycliSettings},
+    {"~/.screenrc", Role::screenSettings},
+    {"/etc/screenrc", Role::screenSettings},
+    {"${XDG_DATA_HOME}/xonsh", Role::xonshData},
     {"${XDG_CONFIG_HOME}/mycli/myclirc", Role::mycliSettings},
 };
 
@@ -109,6 +117,7 @@ inline constexpr DefaultPlace defaultPlaces[] = {
 //   psqlStartup    \set HISTFILE
 //   gdbStartup     set history filename
 //   mycliSettings  history_file, audit_log
+//   screenSettings logfile (its %-escapes any text)
 [[nodiscard]] QStringList historiesNamedIn(QStringView text, Role role, const ShellStartupText::Variables& variables);
 
 // The files gdb's settings read in (`source [-s] [-v] file`), expanded; a relative one is given as

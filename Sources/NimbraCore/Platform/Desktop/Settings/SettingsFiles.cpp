@@ -93,3 +93,14 @@ void SettingsReadingCaps::done(const QString& file)
 {
     open_.remove(file);
 }
+
+SettingsDeadline::SettingsDeadline(Clock clock, std::chrono::steady_clock::duration within)
+    : clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+{
+    at_ = clock_() + within;
+}
+
+bool SettingsDeadline::passed() const
+{
+    return clock_ && clock_() >= at_;
+}

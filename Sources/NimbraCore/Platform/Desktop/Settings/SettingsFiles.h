@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 // Where and how much of the user's settings files are read (HistorySettings). An absolute path the
@@ -59,4 +61,27 @@ private:
     qint64 bytes_ = 0;
     bool cutShort_ = false;
     QSet<QString> open_;
+};
+
+// When a reading of the user's settings must end, on a clock a test may give: once it has passed,
+// the reading reads no further file and says it was cut short, so that whatever the settings folders
+// hold, a scan waits for them a bounded time. Copyable; any thread.
+class SettingsDeadline {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // What the program's reading may take: real settings with their plugin trees are read within a
+    // fraction of it on a loaded machine; the rest of the reading (the search path's programs) and a
+    // file begun before it passed end within a second.
+    static constexpr std::chrono::milliseconds readingTime{750};
+
+    // One that never passes.
+    SettingsDeadline() = default;
+    // readingTime from now on `clock` (the steady clock where none is given).
+    explicit SettingsDeadline(Clock clock, std::chrono::steady_clock::duration within = readingTime);
+
+    [[nodiscard]] bool passed() const;
+
+private:
+    Clock clock_;
+    std::chrono::steady_clock::time_point at_{};
 };

@@ -1,15 +1,20 @@
 #include "NimbraCore/Platform/Desktop/Settings/SettingsSearch.h"
 
+#include "NimbraCore/Platform/Desktop/Settings/EmacsSettingsText.h"
+
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,8 +32,11 @@ using ShellStartupText::Dialect;
 bool isLeftOutFolder(std::string_view name, SettingsSearch::Kind kind)
 {
     static constexpr std::string_view unread[] = {".git", ".hg", ".svn", "node_modules", "__pycache__"};
+    // Emacs's packages' own code (its package managers' trees and compiled code) sets no user's
+    // settings.
     static constexpr std::string_view records[] = {"undo", "undodir", ".undo", "swap", "swp", ".swap", "backup", "backups",
-                                                   ".backup", "sessions", "session", "view", "views", "shada", "tmp"};
+                                                   ".backup", "sessions", "session", "view", "views", "shada", "tmp",
+                                                   "auto-save-list", "elpa", "straight", "eln-cache", "quelpa", "el-get"};
     for (const std::string_view left : unread) {
         if (name == left)
             return true;
@@ -47,29 +56,41 @@ std::string_view extensionOf(std::string_view name)
     return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
 }
 
-// The dialect a shell reads the file in; none for a file no shell reads (a picture, a manual, a
-// compiled zsh file, a script of another language).
+// Whether the name's extension says the file is another program's (a script of another language, a
+// document, a picture, an archive, a compiled zsh file): no shell reads it as its own.
+bool isOtherProgramsFile(std::string_view extension)
+{
+    static constexpr std::string_view others[] = {
+        "py",  "pyc", "rb",   "pl",   "pm",   "lua",  "vim", "el",   "elc",  "js",  "mjs", "ts",  "json", "yaml", "yml",
+        "xml", "html", "css", "c",    "h",    "cpp",  "go",  "rs",   "java", "md",  "rst", "org", "adoc", "pdf",  "png",
+        "jpg", "jpeg", "gif", "svg",  "ico",  "gz",   "xz",  "bz2",  "zst",  "zip", "tar", "tgz", "zwc",  "so",   "o",
+        "a",   "db",   "sqlite", "pem", "gpg", "asc", "xsh", "toml", "ini",  "patch", "diff"};
+    return std::find(std::begin(others), std::end(others), extension) != std::end(others);
+}
+
+// The dialect a shell reads the file in: that of its extension, or else the folder's, whatever the
+// file is called (`aliases`, `.zshrc`, `history.cfg`: a shell reads in any file it is told to);
+// none for another program's file.
 std::optional<Dialect> shellDialectOf(std::string_view name, Dialect folder)
 {
-    const std::string_view extension = extensionOf(name);
-    if (extension.empty() || (name.front() == '.' && name.find('.', 1) == std::string_view::npos))
-        return folder; // `aliases`, `.zshrc`
+    std::string extension(extensionOf(name));
+    if (name.front() == '.' && name.find('.', 1) == std::string_view::npos)
+        extension.clear(); // `.zshrc`
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     if (extension == "zsh" || extension == "zsh-theme" || extension == "zshrc" || extension == "zshenv")
         return Dialect::zsh;
     if (extension == "fish")
         return Dialect::fish;
     if (extension == "csh" || extension == "tcsh" || extension == "cshrc" || extension == "tcshrc")
         return Dialect::csh;
-    static constexpr std::string_view bourne[] = {"sh",  "bash", "ksh",   "bashrc",  "profile", "env",     "conf",
-                                                  "inc", "rc",   "local", "aliases", "functions", "exports", "path"};
-    for (const std::string_view known : bourne) {
-        if (extension == known)
-            return folder == Dialect::zsh ? Dialect::zsh : Dialect::bourne;
-    }
-    return std::nullopt;
+    if (isOtherProgramsFile(extension))
+        return std::nullopt;
+    if (extension == "sh" || extension == "bash" || extension == "ksh")
+        return folder == Dialect::zsh ? Dialect::zsh : Dialect::bourne;
+    return folder;
 }
 
-enum class EditorLanguage { vim, lua };
+enum class EditorLanguage { vim, lua, emacsLisp };
 
 std::optional<EditorLanguage> editorLanguageOf(std::string_view name)
 {
@@ -78,6 +99,8 @@ std::optional<EditorLanguage> editorLanguageOf(std::string_view name)
         return EditorLanguage::vim;
     if (extension == "lua")
         return EditorLanguage::lua;
+    if (extension == "el" || name == ".emacs")
+        return EditorLanguage::emacsLisp;
     return std::nullopt;
 }
 
@@ -109,35 +132,80 @@ bool namesAnEditorOption(std::string_view text)
     return false;
 }
 
-// Whether the text holds `word`, in any case.
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Words to find in any case, in one pass over a text: only where a word's first two letters stand
+// are the words compared, so that a folder of many large files that say nothing costs little more
+// than reading them.
+class WordFinder {
+public:
+    explicit WordFinder(const QStringList& words)
+    {
+        for (const QString& word : words) {
+            const std::string lower = word.toLower().toStdString();
+            if (lower.size() < 2)
+                continue;
+            words_.push_back(lower);
+            // Each case of the two letters, so that the pass compares the text's bytes as they are.
+            for (const char first : {lower[0], upper(lower[0])}) {
+                for (const char second : {lower[1], upper(lower[1])})
+                    starts_.set(std::size_t(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second));
+            }
+        }
+    }
+
+    [[nodiscard]] bool foundIn(std::string_view text) const
+    {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            if (!starts_.test(std::size_t(static_cast<unsigned char>(text[i])) << 8 | static_cast<unsigned char>(text[i + 1])))
+                continue;
+            for (const std::string& word : words_) {
+                if (word.size() <= text.size() - i
+                    && std::equal(word.begin(), word.end(), text.begin() + std::ptrdiff_t(i),
+                                  [](char a, char b) { return a == lowered(b); }))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+    std::vector<std::string> words_;
+    std::bitset<65536> starts_;
+};
+
 bool holdsWord(std::string_view text, std::string_view word)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && lower(text[i + k]) == lower(word[k]))
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
+    return WordFinder(QStringList{QString::fromLatin1(word.data(), qsizetype(word.size()))}).foundIn(text);
+}
+
+// Whether the file's first bytes hold a NUL byte, as no text does.
+bool beginsAsBinary(int folderFd, const char* name)
+{
+    const OwnedDescriptor descriptor = RegularFile::openAt(folderFd, name, RegularFile::Links::followed);
+    std::array<char, 4096> head{};
+    const ssize_t got = descriptor ? ::read(descriptor.get(), head.data(), head.size()) : -1;
+    return got > 0 && std::memchr(head.data(), '\0', std::size_t(got)) != nullptr;
 }
 
 class FolderSearch {
 public:
     FolderSearch(const ShellStartupText::Variables& environment, const std::function<bool(QStringView)>& wanted,
-                 const QStringList& shellWords)
-        : environment_(environment), wanted_(wanted)
+                 const QStringList& shellWords, const SettingsDeadline& deadline)
+        : environment_(environment), wanted_(wanted), deadline_(deadline), shellWords_(shellWords)
     {
-        for (const QString& word : shellWords)
-            shellWords_.push_back(word.toLower().toStdString());
     }
 
     SettingsSearch::Found found;
 
     void search(const SettingsSearch::Folder& folder)
     {
-        if (budget_.exhausted)
+        if (budget_.exhausted || ended_)
             return;
         folder_ = &folder;
         cut_ = false;
@@ -145,7 +213,9 @@ public:
         struct stat st {};
         if (::stat(path.constData(), &st) != 0)
             return;
-        if (S_ISREG(st.st_mode)) {
+        if (deadline_.passed()) {
+            cut_ = true;
+        } else if (S_ISREG(st.st_mode)) {
             const qsizetype slash = folder.path.lastIndexOf(u'/');
             file(AT_FDCWD, folder.path, path.toStdString(), QFile::encodeName(folder.path.mid(slash + 1)).toStdString());
         } else if (S_ISDIR(st.st_mode)) {
@@ -155,6 +225,7 @@ public:
         }
         if (cut_ && !found.cutShort)
             found.cutShort = folder.path;
+        ended_ = ended_ || cut_;
     }
 
 private:
@@ -173,7 +244,7 @@ private:
         if (entries_ > SettingsSearch::entriesLimit)
             cut_ = true;
         for (const auto& [name, type] : entries) {
-            if (cut_)
+            if (cut_ || (cut_ = deadline_.passed()))
                 return;
             entry(folderFd, path, name, type, depth);
         }
@@ -222,9 +293,10 @@ private:
         const std::optional<QByteArray> bytes = BoundedFileReader::readAt(folderFd, opened.c_str(), SettingsSearch::fileLimit,
                                                                           &error, RegularFile::Links::followed);
         if (!bytes) {
-            // A history kept among the settings may grow past any settings file; anything else that
-            // large may say what the search cannot read.
-            if (error == EFBIG && !holdsWord(name, "hist"))
+            // A history kept among the settings may grow past any settings file, and a program's binary
+            // (a prompt's status daemon) is no text; any other text that large may say what the
+            // search cannot read.
+            if (error == EFBIG && !holdsWord(name, "hist") && !beginsAsBinary(folderFd, opened.c_str()))
                 cut_ = true;
             return;
         }
@@ -241,7 +313,8 @@ private:
 
     void shellFile(std::string_view text, const QByteArray& bytes, Dialect dialect, const QString& path)
     {
-        if (std::none_of(shellWords_.begin(), shellWords_.end(), [&](const std::string& word) { return holdsWord(text, word); }))
+        // A file with a NUL byte is no text a shell reads.
+        if (text.find('\0') != std::string_view::npos || !shellWords_.foundIn(text))
             return;
         ShellStartupText::Variables variables = environment_;
         ShellStartupText::Hooks hooks;
@@ -255,13 +328,15 @@ private:
 
     void editorFile(std::string_view text, const QByteArray& bytes, EditorLanguage language, const QString& path)
     {
-        if (!namesAnEditorOption(text))
-            return;
         const QString contents = QString::fromUtf8(bytes);
-        EditorSettingsText::Found places = language == EditorLanguage::vim
-            ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
-            : EditorSettingsText::readLua(contents, environment_, &budget_);
+        if (language == EditorLanguage::emacsLisp ? !EmacsSettingsText::namesARecordVariable(contents) : !namesAnEditorOption(text))
+            return;
+        EditorSettingsText::Found places = language == EditorLanguage::vim ? EditorSettingsText::readVimScript(contents, environment_, &budget_)
+            : language == EditorLanguage::lua                              ? EditorSettingsText::readLua(contents, environment_, &budget_)
+                                                                           : EmacsSettingsText::read(contents, environment_, &budget_);
         found.places.insert(found.places.end(), places.places.begin(), places.places.end());
+        if (!places.unfollowed.isEmpty() && !found.unfollowed)
+            found.unfollowed = path;
         spent(path);
     }
 
@@ -277,7 +352,8 @@ private:
 
     const ShellStartupText::Variables& environment_;
     const std::function<bool(QStringView)>& wanted_;
-    std::vector<std::string> shellWords_;
+    const SettingsDeadline& deadline_;
+    WordFinder shellWords_;
     ShellStartupText::Budget budget_{SettingsSearch::outputLimit, SettingsSearch::commandsLimit, false};
     const SettingsSearch::Folder* folder_ = nullptr;
     std::set<std::pair<dev_t, ino_t>> visited_;
@@ -286,6 +362,7 @@ private:
     int files_ = 0;
     qint64 bytes_ = 0;
     bool cut_ = false;
+    bool ended_ = false; // a search cut short reads no further folder: what it would find is heard as missed already
 };
 
 } // namespace
@@ -293,9 +370,10 @@ private:
 namespace SettingsSearch {
 
 Found search(const std::vector<Folder>& folders, const ShellStartupText::Variables& environment,
-             const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords)
+             const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords,
+             const SettingsDeadline& deadline)
 {
-    FolderSearch search(environment, wanted, shellWords);
+    FolderSearch search(environment, wanted, shellWords, deadline);
     for (const Folder& folder : folders)
         search.search(folder);
     return std::move(search.found);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsText.h"
+#include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 #include "NimbraCore/Platform/Desktop/Shell/ShellStartupText.h"
 
 #include <QString>
@@ -26,7 +27,7 @@ namespace SettingsSearch {
 
 enum class Kind {
     shell,  // files in a shell's dialect: by their extension, else the folder's
-    editor, // Vim script (*.vim, vimrc) and Lua (*.lua)
+    editor, // Vim script (*.vim, vimrc), Lua (*.lua) and Emacs Lisp (*.el, .emacs)
 };
 
 // A folder, or a file of its own (~/.bash_completion).
@@ -40,6 +41,9 @@ struct Found {
     std::vector<ShellStartupText::Assignment> assignments; // those `wanted`, in the order found
     std::vector<EditorSettingsText::Place> places;
     std::optional<QString> cutShort; // the folder whose search went past a cap
+    // The first file that sets a place of the editor's records in a form the reading cannot follow
+    // to its value (EditorSettingsText::Found::unfollowed).
+    std::optional<QString> unfollowed;
 };
 
 // The caps of one search, and what the reading of its files may spend together
@@ -56,7 +60,10 @@ inline constexpr int depthLimit = 16;
 
 // `wanted`: whether a shell's assignment of that name is kept (a history variable, ...);
 // `shellWords`: what a shell's file must hold, in any case, to be read (what such a name holds).
+// A search whose deadline passes stops where it is and is cut short; so is one that goes past a
+// cap, and the folders after the one cut short are not searched.
 [[nodiscard]] Found search(const std::vector<Folder>& folders, const ShellStartupText::Variables& environment,
-                           const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords);
+                           const std::function<bool(QStringView name)>& wanted, const QStringList& shellWords,
+                           const SettingsDeadline& deadline = {});
 
 } // namespace SettingsSearch

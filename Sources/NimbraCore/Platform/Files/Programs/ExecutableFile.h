@@ -12,5 +12,11 @@ namespace ExecutableFile {
 [[nodiscard]] bool isProgram(const FileURL& file);
 // The same for the entry `name` of the open folder, a final link never followed.
 [[nodiscard]] bool isProgramAt(int folderFd, const char* name);
+// Whether the entry `name` of the open folder (a regular file, a final link never followed) may be
+// a program, whatever its mode: one isProgramAt says is, a "#!" script, an ELF executable (its
+// header says so, or a shared object that names an interpreter, as a position-independent program
+// does; a plain library does not), a Java archive ("*.jar"), a Windows program ("*.exe") or a
+// source file of an interpreter's language ("*.py", "*.pl", "*.rb", "*.js", "*.sh" ...).
+[[nodiscard]] bool mayBeProgramAt(int folderFd, const char* name);
 
 } // namespace ExecutableFile

@@ -142,6 +142,47 @@ TEST(EditorSettingsText, ReadsTheLuaOptionsThatNameAPlace)
     EXPECT_EQ(found.sourced, QStringList{"/home/u/extra.lua"});
 }
 
+// A setting counts wherever it stands: Vim9's assignments, an autocommand's or a user command's
+// text, a Lua callback's body (a plugin's config, an autocommand's callback or command, a scheduled
+// function). One the reading cannot follow to a place is said (`unfollowed`); one with a told folder
+// of its own is a pattern of the places below it; a place beside the edited files is neither.
+TEST(EditorSettingsText, ASettingCountsWhereverItStandsAndOneThatCannotBeFollowedIsSaid)
+{
+    const struct {
+        const char* text;
+        bool lua;
+        std::vector<Place> places;
+        QStringList unfollowed;
+    } cases[] = {
+        {"vim9script\n# kept apart\n&undodir = expand('~/.cache/v9/undo')\nvar base: string = '~/.cache/v9'\n"
+         "&directory = base .. '/swap'",
+         false, {{Keeps::undo, "/home/u/.cache/v9/undo"}, {Keeps::swap, "/home/u/.cache/v9/swap"}}, {}},
+        {"autocmd VimEnter * set undodir=~/.cache/au/undo\naugroup g\n  au! BufReadPre * ++once setlocal dir=~/.cache/au/swap\n"
+         "augroup END\nau mine FileType text set backupdir=~/.cache/au/bak",
+         false, {{Keeps::undo, "/home/u/.cache/au/undo"}, {Keeps::swap, "/home/u/.cache/au/swap"}, {Keeps::backup, "/home/u/.cache/au/bak"}}, {}},
+        {"command! -nargs=0 UndoHere set undodir=~/.cache/cmd/undo", false, {{Keeps::undo, "/home/u/.cache/cmd/undo"}}, {}},
+        {"vim.api.nvim_create_autocmd('VimEnter', { callback = function() vim.opt.undodir = vim.fn.expand('~/.cache/cb/undo') end })\n"
+         "vim.api.nvim_create_autocmd('BufEnter', { pattern = '*', command = 'set directory=~/.cache/cb/swap' })",
+         true, {{Keeps::undo, "/home/u/.cache/cb/undo"}, {Keeps::swap, "/home/u/.cache/cb/swap"}}, {}},
+        {"return { 'plugin/x', config = function()\n  if vim.g.x then\n    local d = vim.fn.stdpath('state')\n"
+         "    vim.o.backupdir = d .. '/bak'\n  end\nend }\nvim.schedule(function() vim.opt.shadafile = '/srv/main.shada' end)",
+         true, {{Keeps::backup, "/home/u/.local/state/nvim/bak"}, {Keeps::history, "/srv/main.shada"}}, {}},
+        // Followed below a told folder, beside the edited files, or not at all.
+        {"set undodir=~/.cache/vim/$NOT_SET\nlet &l:directory= getcwd()", false,
+         {{Keeps::undo, "/home/u/.cache/vim/" + QString(SettingsValue::unknown)}}, {}},
+        {"let &undodir = MyUndoFolder()\nset backupdir=$NOT_SET", false, {}, {"undodir", "backupdir"}},
+        {"vim.opt.directory = folders.swap()\nvim.api.nvim_set_option_value('shadafile', M.file, {})", true, {},
+         {"directory", "shadafile"}},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const EditorSettingsText::Found found = c.lua ? EditorSettingsText::readLua(text, editorTestEnvironment())
+                                                      : EditorSettingsText::readVimScript(text, editorTestEnvironment());
+        EXPECT_EQ(found.places, c.places) << c.text;
+        EXPECT_EQ(found.unfollowed, c.unfollowed) << c.text;
+    }
+}
+
 // Settings that double a value, or run text again and again through `execute`, cost a bounded
 // reading: a value past the limit is unknown, as is the variable it was meant for, and a reading
 // that spends its budget stops and says so.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -301,6 +302,7 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     home.fileWithContents(".config/nvim/init.lua", "for _, name in ipairs(vim.fn.readdir(vim.fn.expand('~/dotnvim'))) do\n"
                                                    "  dofile(vim.fn.expand('~/dotnvim/') .. name)\nend\n");
     home.fileWithContents("dotnvim/undo.lua", "vim.opt.undodir = vim.fn.expand('~/.cache/nvim/undo_from_loop')\n");
+    home.fileWithContents(".vim/plugin/undo.vim", "let &undodir = expand('~/.cache/vim/') . g:host\n");
 
     const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
     for (const char* named : {"/.cache/bash/from_function", "/.cache/redis/history", "/.cache/node/repl", "/.cache/zsh/from_loop",
@@ -311,7 +313,10 @@ TEST(HistorySettings, ASettingCountsWhereverItStands)
     EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
                           HistorySettings::RecordFolder{h + "/.cache/nvim/undo_from_loop", EditorSettingsText::Keeps::undo})
                 != found.recordFolders.end());
-    EXPECT_EQ(found.cutShort, std::nullopt);
+    EXPECT_EQ(found.cutShort, std::nullopt);    EXPECT_TRUE(std::find(found.recordFolders.begin(), found.recordFolders.end(),
+                          HistorySettings::RecordFolder{h + "/.cache/vim/*", EditorSettingsText::Keeps::undo, true})
+                != found.recordFolders.end());
+    EXPECT_EQ(found.unfollowed, std::nullopt);
 }
 
 // The search of the settings folders reads real plugin trees whole, leaves the editor's record
@@ -350,4 +355,122 @@ TEST(HistorySettings, AReadingThatSpendsItsBudgetIsSaid)
     home.fileWithContents(".bashrc", "for f in " + word + "; do :; done\nHISTFILE=~/.cache/after\n");
     EXPECT_EQ(HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent")).cutShort,
               home.path() + "/.bashrc");
+}
+
+namespace {
+
+bool listsRecordFolder(const HistorySettings::Found& found, const std::string& path, EditorSettingsText::Keeps keeps)
+{
+    return std::find(found.recordFolders.begin(), found.recordFolders.end(), HistorySettings::RecordFolder{path, keeps})
+        != found.recordFolders.end();
+}
+
+} // namespace
+
+// What the editors read at start is named in the shells' files as often as in the session's
+// environment: VIMINIT and EXINIT (Ex commands, which may name the environment the shells export)
+// and MYVIMRC (a vimrc), set in a login shell's file, an interactive one's or a searched folder's.
+TEST(HistorySettings, TheEditorsStartupVariablesCountWhereverTheShellsSetThem)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.fileWithContents(".profile", "export VIMINIT='source ~/dotfiles/vim/vimrc'\n");
+    home.fileWithContents("dotfiles/vim/vimrc", "set undofile undodir=~/.cache/vim/vimundo\n");
+    home.fileWithContents(".zshrc", "export DOTFILES=~/df\nexport VIMINIT='source $DOTFILES/editor.vim'\n"
+                                    "export MYVIMRC=~/df/nvim/init.vim\n");
+    home.fileWithContents("df/editor.vim", "set directory=~/.cache/vim/swap//\n");
+    home.fileWithContents("df/nvim/init.vim", "set backupdir=~/.cache/nvim/backup\n");
+    home.fileWithContents(".bashrc.d/ex.sh", "export EXINIT='set undodir=~/.cache/ex/undo'\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    using EditorSettingsText::Keeps;
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/vim/vimundo", Keeps::undo));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/vim/swap", Keeps::swap));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/nvim/backup", Keeps::backup));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/ex/undo", Keeps::undo));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+}
+
+// The search of the settings folders reads what the following of the startup files cannot reach:
+// Neovim's Lua files that a plugin manager loads by folder, the folder ZDOTDIR names wherever it
+// lies, and a shell's file whatever it is called (history.cfg); a startup file read in by a name
+// with a part that cannot be told (`. ~/.bashrc_$(hostname)`) is every file of the home it matches.
+TEST(HistorySettings, TheSettingsFoldersSearchReadsWhatNothingCanBeShownToReadIn)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.fileWithContents(".config/nvim/init.lua", "require('lazy').setup('plugins')\n");
+    home.fileWithContents(".config/nvim/lua/plugins/undo.lua",
+                          "return { 'mbbill/undotree', init = function() vim.opt.undodir = vim.fn.expand('~/.cache/nvim/lazy-undo') end }\n");
+    home.fileWithContents(".zshenv", "export ZDOTDIR=~/dotfiles/zdot\n");
+    home.fileWithContents("dotfiles/zdot/.zshrc", "source ~/dotfiles/zdot/aliases.zsh\n");
+    home.fileWithContents("dotfiles/zdot/lib/history.zsh", "HISTFILE=~/.cache/zsh/from_zdotdir\n");
+    home.fileWithContents(".bashrc.d/history.cfg", "HISTFILE=~/.cache/bash/from_cfg\n");
+    home.fileWithContents(".bashrc", ". ~/.bashrc_$(hostname)\n");
+    home.fileWithContents(".bashrc_laptop", "export LESSHISTFILE=~/.cache/less/from_host\n");
+    home.fileWithContents(".bashrc.d/notes.py", "HISTFILE=\"" + h + "/.cache/not/a/shell\"\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    for (const char* named : {"/.cache/zsh/from_zdotdir", "/.cache/bash/from_cfg", "/.cache/less/from_host"})
+        EXPECT_TRUE(listsHistory(found.historyFiles, h + named)) << named;
+    EXPECT_FALSE(listsHistory(found.historyFiles, h + "/.cache/not/a/shell")) << "a Python file is no shell's";
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/nvim/lazy-undo", EditorSettingsText::Keeps::undo));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+}
+
+// The reading ends at its deadline, whatever the settings folders hold, and says where it stopped;
+// on a clock that does not move it reads them whole.
+TEST(HistorySettings, AReadingEndsAtItsDeadlineAndSaysWhereItStopped)
+{
+    FixtureHome home;
+    for (int i = 0; i < 1000; ++i)
+        home.fileWithContents(QStringLiteral(".bashrc.d/%1.sh").arg(i), "alias a='b'\n");
+    home.fileWithContents(".bashrc.d/zz-history.sh", "HISTFILE=~/.cache/bash/last\n");
+    const FileURL none = FileURL::fromNative("/nonexistent");
+
+    auto still = std::chrono::steady_clock::time_point();
+    const HistorySettings::Found whole = HistorySettings::read(home.url(), QProcessEnvironment(), none,
+                                                               SettingsDeadline([&] { return still; }));
+    EXPECT_TRUE(listsHistory(whole.historyFiles, home.native(".cache/bash/last")));
+    EXPECT_EQ(whole.cutShort, std::nullopt);
+
+    // A millisecond each time the reading looks: it passes while the search is in the folder.
+    auto ticking = std::chrono::steady_clock::time_point();
+    const HistorySettings::Found ended = HistorySettings::read(home.url(), QProcessEnvironment(), none, SettingsDeadline([&] {
+        ticking += std::chrono::milliseconds(1);
+        return ticking;
+    }));
+    EXPECT_EQ(ended.cutShort, home.path() + QStringLiteral("/.bashrc.d"));
+
+    // Past it before the first file: the startup file it would have read is named.
+    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash/hist\n");
+    auto late = std::chrono::steady_clock::time_point();
+    const SettingsDeadline passed([&] { return late; });
+    late += std::chrono::hours(1);
+    EXPECT_EQ(HistorySettings::read(home.url(), QProcessEnvironment(), none, passed).cutShort, home.path() + QStringLiteral("/.bashrc"));
+}
+
+// Each settings file is read in the language of the program that reads it: Emacs's Lisp (an init
+// file and a module of the user's that only Emacs loads), GNU screen's commands (its logfile, with
+// its escapes), and a shell's file for the variable that moves xonsh's histories.
+TEST(HistorySettings, EachSettingsFileIsReadInItsProgramsOwnLanguage)
+{
+    FixtureHome home;
+    const std::string h = home.path().toStdString();
+    home.fileWithContents(".emacs.d/init.el", "(setq savehist-file \"~/.cache/emacs/savehist\")\n(load \"~/.emacs.d/lisp/backups\")\n");
+    home.fileWithContents(".emacs.d/lisp/backups.el", "(setq backup-directory-alist '((\".\" . \"~/.cache/emacs/backups\")))\n");
+    home.fileWithContents(".emacs.d/modules/undo.el", "(with-eval-after-load 'undo-tree\n"
+                                                     "  (setq undo-tree-history-directory-alist '((\".\" . \"~/.cache/emacs/undo\"))))\n");
+    home.fileWithContents(".screenrc", "deflog on\nlogfile $HOME/.cache/screen/screenlog.%n\n");
+    home.fileWithContents(".profile", "export XONSH_DATA_DIR=\"$HOME/.cache/xonsh\"\n");
+
+    const HistorySettings::Found found = HistorySettings::read(home.url(), QProcessEnvironment(), FileURL::fromNative("/nonexistent"));
+    EXPECT_TRUE(listsHistory(found.historyFiles, h + "/.cache/emacs/savehist"));
+    EXPECT_TRUE(listsHistory(found.historyFiles, h + "/.cache/xonsh/xonsh-history.sqlite"));
+    EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/xonsh/history_json/xonsh-*.json"));
+    EXPECT_TRUE(listsHistory(found.historyPatterns, h + "/.cache/screen/screenlog.*"));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/emacs/backups", EditorSettingsText::Keeps::backup));
+    EXPECT_TRUE(listsRecordFolder(found, h + "/.cache/emacs/undo", EditorSettingsText::Keeps::undo));
+    EXPECT_EQ(found.cutShort, std::nullopt);
+    EXPECT_EQ(found.unfollowed, std::nullopt);
 }
