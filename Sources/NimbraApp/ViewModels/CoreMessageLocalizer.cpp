@@ -32,6 +32,10 @@ constexpr Translation noteTable[] = {
      "Chứa các phiên làm việc đã lưu của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds the history of commands you have typed. Review before removing.",
      "Chứa lịch sử các lệnh bạn đã gõ. Hãy kiểm tra trước khi xóa."},
+    {"Holds what a terminal showed: the commands you typed and their output. Review before removing.",
+     "Chứa những gì cửa sổ dòng lệnh đã hiển thị: các lệnh bạn đã gõ và kết quả của chúng. Hãy kiểm tra trước khi xóa."},
+    {"Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.",
+     "Chứa văn bản mà Korvane không xác định được ai đã viết, nên có thể là của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
      "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds your conversations: chat or mail. Review before removing.",
@@ -1146,6 +1150,9 @@ std::optional<QString> judgeFindingSentence(const QString& text)
         {"Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
          "Tìm thấy ở %1: thiết lập của bạn chỉ định thư mục của nó là nơi trình soạn thảo lưu tệp hoàn tác, tệp hoán đổi "
          "hoặc bản sao lưu."},
+        {"Found in %1: its format shows %2.", "Tìm thấy ở %1: định dạng của nó cho thấy %2."},
+        {"Found in %1: no installed program is known to write it.",
+         "Tìm thấy ở %1: không có chương trình đã cài nào được biết là ghi tệp này."},
     };
     static const QString opening = QStringLiteral("Found in ");
     if (!text.startsWith(opening))
@@ -1173,8 +1180,13 @@ std::optional<QString> judgeFindingSentence(const QString& text)
         const qsizetype second = result.indexOf(QStringLiteral("%2"));
         // A program that keeps or rebuilds a place is said in Vietnamese, its own name kept.
         const bool namesWriter = english.pattern().contains(QLatin1String("by\\ (.*)"));
+        // A record known by its format is named in Vietnamese too.
+        const bool namesRecord = english.pattern().contains(QLatin1String("shows\\ (.*)"));
+        const QString found = namesWriter   ? CoreMessageLocalizer::writerProgram(match.captured(2), AppLanguage::vietnamese)
+                            : namesRecord ? CoreMessageLocalizer::recordKind(match.captured(2), AppLanguage::vietnamese)
+                                          : match.captured(2);
         if (second >= 0)
-            result.replace(second, 2, namesWriter ? CoreMessageLocalizer::writerProgram(match.captured(2), AppLanguage::vietnamese) : match.captured(2));
+            result.replace(second, 2, found);
         result.replace(result.indexOf(QStringLiteral("%1")), 2, match.captured(1));
         return result;
     }

@@ -25,6 +25,9 @@ namespace CoreMessageLocalizer {
 // A program a note names as the writer of a place ("the clipboard manager Clipman (xfce4-clipman)",
 // PackagedDataWriters): what it is said in the interface language, its name and package kept.
 [[nodiscard]] QString writerProgram(const QString& program, AppLanguage language);
+// A record a note names by its format ("Vim's undo file", RecordFormats) in the interface language;
+// one the table does not know stays as it is.
+[[nodiscard]] QString recordKind(const QString& record, AppLanguage language);
 // A candidate's subtitle. In both languages a retention subtitle ("Keeps ... · /path") shows a path
 // under the home folder from "~".
 [[nodiscard]] QString subtitle(const QString& text, AppLanguage language, const std::optional<FileURL>& home);

@@ -57,6 +57,38 @@ constexpr ItemNameRow writerKinds[] = {
     {"the font library ", "thư viện phông chữ "},
     {"the network library ", "thư viện mạng "},
     {"the desktop's thumbnailers", "các trình tạo ảnh thu nhỏ của máy"},
+    {"the compiler cache ", "bộ nhớ đệm biên dịch "},
+    {"the compiler ", "trình biên dịch "},
+    {"the hook manager ", "trình quản lý hook "},
+    {"the plotting library ", "thư viện vẽ đồ thị "},
+    {"the launcher ", "trình khởi chạy "},
+    {"the file manager ", "trình quản lý tệp "},
+    {"the build tool ", "công cụ dựng "},
+    {"the editor ", "trình soạn thảo "},
+    {"the window manager ", "trình quản lý cửa sổ "},
+    {"the package manager ", "trình quản lý gói "},
+};
+
+// The records the judge knows by their format (RecordFormats), as a note names them.
+constexpr ItemNameRow recordKinds[] = {
+    {"Vim's undo file", "tệp hoàn tác của Vim"},
+    {"Vim's swap file", "tệp hoán đổi của Vim"},
+    {"Vim's history (viminfo)", "lịch sử của Vim (viminfo)"},
+    {"Neovim's history (ShaDa)", "lịch sử của Neovim (ShaDa)"},
+    {"Emacs's minibuffer history (savehist)", "lịch sử minibuffer của Emacs (savehist)"},
+    {"Emacs's list of recent files (recentf)", "danh sách tệp mở gần đây của Emacs (recentf)"},
+    {"Emacs's bookmarks", "dấu trang của Emacs"},
+    {"Emacs's saved places (saveplace)", "các vị trí đã lưu của Emacs (saveplace)"},
+    {"Emacs's undo history (undo-tree)", "lịch sử hoàn tác của Emacs (undo-tree)"},
+    {"a record an Emacs package saved", "một bản ghi do một gói của Emacs lưu"},
+    {"Emacs's auto-save file", "tệp tự động lưu của Emacs"},
+    {"Emacs's numbered backup", "bản sao lưu đánh số của Emacs"},
+    {"xonsh's history", "lịch sử của xonsh"},
+    {"rofi's history of what you ran", "lịch sử những gì bạn đã chạy bằng rofi"},
+    {"a REPL's history (prompt_toolkit)", "lịch sử của một REPL (prompt_toolkit)"},
+    {"Julia's REPL history", "lịch sử REPL của Julia"},
+    {"a terminal session a recorder saved", "một phiên dòng lệnh do trình ghi lưu lại"},
+    {"a terminal's log of prompts, commands and their output", "nhật ký dòng lệnh gồm dấu nhắc, lệnh và kết quả của chúng"},
 };
 
 const QHash<QString, QString>& vietnameseItemNames()
@@ -88,6 +120,17 @@ QString itemName(const QString& name, AppLanguage language)
             return *found + name.mid(open);
     }
     return name;
+}
+
+QString recordKind(const QString& record, AppLanguage language)
+{
+    if (language != AppLanguage::vietnamese)
+        return record;
+    for (const ItemNameRow& row : recordKinds) {
+        if (record == QLatin1String(row.english))
+            return QString::fromUtf8(row.vietnamese);
+    }
+    return record;
 }
 
 QString writerProgram(const QString& program, AppLanguage language)

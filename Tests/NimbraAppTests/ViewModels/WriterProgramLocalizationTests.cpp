@@ -1,5 +1,7 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
+#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
+#include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ TEST(WriterProgramLocalization, EveryKnownWriterIsTranslated)
 // names it, its own name kept.
 TEST(WriterProgramLocalization, EveryStoreWriterIsTranslatedWhereANoteNamesIt)
 {
-    for (const QString& program : KnownStores::writers()) {
+    for (const QString& program : KnownStores::writers() + InstalledWriters::programs()) {
         const QString vietnamese = CoreMessageLocalizer::writerProgram(program, AppLanguage::vietnamese);
         EXPECT_FALSE(vietnamese.startsWith(QLatin1String("the "))) << program.toStdString();
         const QString line = QStringLiteral("Found in mozilla/firefox/x/cache2: rebuilt by %1.").arg(program);
@@ -31,4 +33,17 @@ TEST(WriterProgramLocalization, EveryStoreWriterIsTranslatedWhereANoteNamesIt)
     EXPECT_EQ(CoreMessageLocalizer::writerProgram(QStringLiteral("the web engine Gecko (Firefox, Thunderbird)"),
                                                   AppLanguage::vietnamese),
               QStringLiteral("bộ máy web Gecko (Firefox, Thunderbird)"));
+}
+
+// Every record the judge knows by its format is named in Vietnamese in the line that says so.
+TEST(WriterProgramLocalization, EveryRecordKnownByItsFormatIsTranslatedWhereANoteNamesIt)
+{
+    for (const QString& record : RecordFormats::names()) {
+        const QString vietnamese = CoreMessageLocalizer::recordKind(record, AppLanguage::vietnamese);
+        EXPECT_NE(vietnamese, record) << record.toStdString();
+        EXPECT_EQ(CoreMessageLocalizer::translateNote(QStringLiteral("Found in vim/u: its format shows %1.").arg(record),
+                                                      AppLanguage::vietnamese),
+                  QStringLiteral("Tìm thấy ở vim/u: định dạng của nó cho thấy %1.").arg(vietnamese))
+            << record.toStdString();
+    }
 }

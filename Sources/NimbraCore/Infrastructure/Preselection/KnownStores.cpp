@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
@@ -40,6 +41,7 @@ constexpr const char* storeWriters[KnownStores::layoutCount] = {
     "the graphics library Mesa",
     "the font library Fontconfig",
     "the desktop's thumbnailers",
+    "the hook manager pre-commit",
 };
 
 // Databases a program fills again as it is used, by the tables only it makes.
@@ -59,21 +61,7 @@ bool isHexName(std::string_view name, std::size_t length, bool upper)
            });
 }
 
-// The n-th name of the path counted from its end (0: its own), or empty.
-std::string_view nameFromEnd(std::string_view path, int n)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    for (;; --n) {
-        const std::size_t slash = path.rfind('/');
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (n == 0)
-            return name;
-        if (slash == std::string_view::npos || slash == 0)
-            return {};
-        path = path.substr(0, slash);
-    }
-}
+using FolderNames::nameFromEnd;
 
 // The number a name such as "Version 17" or "data8" ends with, after `prefix`.
 std::optional<unsigned> numberAfter(std::string_view name, std::string_view prefix)
@@ -171,7 +159,8 @@ bool isEntryOf(StoreLayout layout, int folderFd, const char* name, EntryContext&
     case StoreLayout::fontconfig: return StoreFormats::isFontconfigCache(*head, name);
     case StoreLayout::thumbnails: return StoreFormats::isThumbnail(*head, name);
     case StoreLayout::gecko:
-    case StoreLayout::mesa: break;
+    case StoreLayout::mesa:
+    case StoreLayout::preCommit: break;
     }
     return false;
 }
@@ -260,6 +249,32 @@ bool isGeckoTrash(std::string_view name)
     return name.starts_with("trash") && isRandomNumber(name.substr(5));
 }
 
+// "repoab12_x9z": the folder pre-commit clones a hook repository into (mkdtemp's name).
+bool isPreCommitClone(std::string_view name)
+{
+    return name.size() == 12 && name.starts_with("repo") && std::all_of(name.begin() + 4, name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+           });
+}
+
+// How many folders above the listed folder the clone lies whose parent is a pre-commit store's root,
+// counting the folder itself as 0; none outside a clone.
+std::optional<int> levelsToPreCommitClone(std::string_view folder)
+{
+    // One pass from the end, name by name.
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    for (int level = 0; level < 32 && !folder.empty(); ++level) {
+        const std::size_t slash = folder.rfind('/');
+        if (isPreCommitClone(slash == std::string_view::npos ? folder : folder.substr(slash + 1)))
+            return level;
+        if (slash == std::string_view::npos)
+            break;
+        folder = folder.substr(0, slash);
+    }
+    return std::nullopt;
+}
+
 // --- Each store -----------------------------------------------------------------------------------
 
 // Its live entries first, then what a clear left behind (a cleared cache's new entries folder may
@@ -330,6 +345,18 @@ void sampleStore(StoreLayout layout, int rootFd, EntryContext& context, StoreSam
         break;
     case StoreLayout::fontconfig: sampleFolder(rootFd, {StoreLayout::fontconfig, 0}, context, sample); break;
     case StoreLayout::thumbnails: sampleThumbnails(rootFd, context, sample); break;
+    case StoreLayout::preCommit: {
+        // Its database of the clones it made, by the tables only pre-commit makes: what it names
+        // it made. Its clones are then known by their folders' names.
+        const std::optional<std::string> database = storeHead(rootFd, "db.db");
+        sample.tried = 1;
+        sample.formed = database && database->starts_with(std::string_view("SQLite format 3\0", 16))
+                && database->find("CREATE TABLE repos (") != std::string::npos
+                && database->find("CREATE TABLE configs (") != std::string::npos
+            ? 1
+            : 0;
+        break;
+    }
     }
 }
 
@@ -353,7 +380,15 @@ KnownStores::Placements KnownStores::placementsOf(std::string_view folder)
 {
     Placements placements;
     const std::string_view own = nameFromEnd(folder, 0);
-    if (own.empty() || own[0] == '.')
+    if (own.empty())
+        return placements;
+    // Everything below a hook repository's clone is the clone's, its dot-folders too; the store's
+    // root holds the database that names the clones.
+    if (const std::optional<int> clone = levelsToPreCommitClone(folder))
+        addPlacement(placements, {Layout::preCommit, *clone + 1});
+    else
+        addPlacement(placements, {Layout::preCommit, 0});
+    if (own[0] == '.')
         return placements;
     const std::string_view parent = nameFromEnd(folder, 1);
     if (parent == "cache2" && own == "entries")
@@ -392,8 +427,17 @@ bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
     case Layout::mesa: return isHexName(name, 38, false);
     case Layout::fontconfig: return isFontconfigName(name);
     case Layout::thumbnails: return name.size() == 36 && isHexName(name.substr(0, 32), 32, false) && name.ends_with(".png");
+    case Layout::preCommit:
+        return placement.rootLevels > 0 || name == "README" || name == "db.db" || name == "db.db-journal" || name == ".lock";
     }
     return false;
+}
+
+std::optional<InstalledWriters::Writer> KnownStores::installedWriter(Layout layout)
+{
+    if (layout == Layout::preCommit)
+        return InstalledWriters::Writer::preCommit;
+    return std::nullopt;
 }
 
 KnownStores::Sampled KnownStores::sample(Layout layout, int rootFd, std::string_view rootName)

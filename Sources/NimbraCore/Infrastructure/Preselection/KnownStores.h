@@ -1,9 +1,12 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
+
 #include <QStringList>
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,9 @@
 //   Mesa's shader cache       mesa_shader_cache/<2 hex digits>/<38 hex digits>     a sample, one driver's keys
 //   Fontconfig's cache        <32 hex digits>-le64.cache-<n>                       a sample of files
 //   thumbnails                thumbnails/<size>/<md5>.png, thumbnails/fail/<program>/<md5>.png   a sample
+//   pre-commit's store        repo<8 letters or digits>/... (the hooks' clones and   its database's
+//                             the environments made for them), README, db.db        tables, with
+//                                                                                   pre-commit installed
 //
 // A store is its writer's when most of the entries its sample reads are formed as the writer forms
 // them (an entry cut short, or a file of someone else's among them, does not unvouch it). Where each
@@ -34,12 +40,13 @@
 // where its own bytes show it, as a file of what the store let go (Gecko's doomed and trash
 // folders) always is.
 // A few databases are such a store too, known by the tables their writer makes (databaseWriter).
-// A folder whose name begins with a dot is no part of any store, nor is any file whose name does not
-// fit its place.
+// A folder whose name begins with a dot is no part of any store but a clone's (a hook repository's
+// ".github"), nor is any file whose name does not fit its place. A store whose writer keeps it as
+// the tool's own (pre-commit's) is its writer's only while that writer is installed (installedWriter).
 namespace KnownStores {
 
-enum class Layout : unsigned char { gecko, chromium, webKit, qt, mesa, fontconfig, thumbnails };
-inline constexpr std::size_t layoutCount = 7;
+enum class Layout : unsigned char { gecko, chromium, webKit, qt, mesa, fontconfig, thumbnails, preCommit };
+inline constexpr std::size_t layoutCount = 8;
 
 // Where a folder stands in a store: the store's root lies `rootLevels` folders above it.
 struct Placement {
@@ -82,6 +89,10 @@ struct Sampled {
 // (libsoup's record of the sites that asked for HTTPS only, WebKit's icons of the pages visited);
 // null for any other.
 [[nodiscard]] const char* databaseWriter(std::string_view head);
+
+// The program that must be installed for a store of the layout to be its writer's; none where any
+// copy of the program writes it (a browser unpacked by hand writes the same cache).
+[[nodiscard]] std::optional<InstalledWriters::Writer> installedWriter(Layout layout);
 
 // Who makes a store of the layout again, as a note names it ("the web engine Gecko (Firefox,
 // Thunderbird)").

@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -17,7 +18,14 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
         evidence.unheard.append(QString::fromLatin1(cutShortWarning).arg(*settings.cutShort));
     if (settings.unfollowed)
         evidence.unheard.append(QString::fromLatin1(unfollowedWarning).arg(*settings.unfollowed));
-    evidence.writers = PackagedDataWriters::known(locations, systemRoot);
+    // dpkg's status is read once for both tables of writers; where it cannot be read, no package
+    // counts as installed.
+    const QSet<QString> installed =
+        DpkgDatabase(systemRoot)
+            .installedAmong(PackagedDataWriters::packageNames() | InstalledWriters::debianPackageNames())
+            .value_or(QSet<QString>());
+    evidence.writers = PackagedDataWriters::knownAmong(locations, installed);
+    evidence.installedWriters = InstalledWriters::among(installed, InstalledWriters::npmPackages(systemRoot));
     return evidence;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 #include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
@@ -44,6 +45,9 @@ struct PreselectionEvidence {
     // Lines that begin with one of these read as typed at a prompt (TypedLines).
     std::vector<std::string> commands;
     std::vector<Writer> writers;
+    // The programs installed whose caches are known by their own format (InstalledWriters): only
+    // they vouch for a text file formed as theirs.
+    InstalledWriters::Set installedWriters;
     // Evidence that could not be gathered: the warnings that say so (a settings file read past its
     // caps, or a gathering that failed). While there is one, every item the judge judges is caution,
     // as what was missed might have named it.

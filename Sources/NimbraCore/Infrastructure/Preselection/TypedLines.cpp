@@ -327,9 +327,38 @@ bool readsAsSentence(const std::vector<std::string_view>& words)
            });
 }
 
+// An option, a quote or an operator: what only a command line holds, never a table's column.
+bool isOptionOrOperator(std::string_view word)
+{
+    const char first = word.front();
+    return (first == '-' && word.size() > 1) || first == '"' || first == '\'' || first == '|' || first == '&'
+        || first == '>' || first == '<' || first == '$';
+}
+
+// A closing ";" ends a statement of a program's language (Ada, Pascal, Perl), which no one types
+// at a shell's prompt; after a closing quote it is the shell's own separator ("psql -c '...';").
+bool endsAStatement(std::string_view rest)
+{
+    return rest.ends_with(';') && !rest.ends_with("';") && !rest.ends_with("\";");
+}
+
+// "version:5", "parameter:0.5": a key and its number, as a program's settings write them.
+bool isKeyAndNumber(std::string_view word)
+{
+    const std::size_t colon = word.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == word.size())
+        return false;
+    const std::string_view key = word.substr(0, colon);
+    const std::string_view value = word.substr(colon + 1);
+    return std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })
+        && value[0] >= '0' && value[0] <= '9'
+        && std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 // A line that begins with a word shaped as a program's name, read as a shell reads it: typed when
 // what follows splits as its arguments and reads as none of prose, a cheat sheet's description or
-// a setting ("key = value").
+// a setting ("key = value", "key:5"). Two blanks in a row make a table's columns, unless an option,
+// a quote or an operator shows a command line ("ls  -la").
 LineRead readShapedCommand(std::string_view word, std::string_view rest, Commands commands)
 {
     if (isSettingsWord(word))
@@ -337,10 +366,50 @@ LineRead readShapedCommand(std::string_view word, std::string_view rest, Command
     const std::vector<std::string_view> words = blankSeparatedWords(rest);
     if (words.empty())
         return LineRead::aloneWord;
-    // A closing ";" ends a statement of a program's language (Ada, Pascal, Perl), which no one types
-    // at a shell's prompt; SQL's, which a client's history holds, begin with SQL's words.
-    if (words[0].starts_with('=') || rest.ends_with(';') || inColumns(rest) || !splitsAsArguments(rest)
+    const bool columns =
+        inColumns(rest) && (rest.find('\t') != std::string_view::npos || std::none_of(words.begin(), words.end(), isOptionOrOperator));
+    const bool keyAndNumber = isKeyAndNumber(words.back()) && std::none_of(words.begin(), words.end(), marksACommandLine);
+    // SQL's statements, which a client's history holds, begin with SQL's words.
+    if (words[0].starts_with('=') || endsAStatement(rest) || columns || keyAndNumber || !splitsAsArguments(rest)
         || readsAsSentence(words))
+        return LineRead::other;
+    return asFollowed(whatFollows(rest, commands));
+}
+
+// A program whose name has capitals ("VBoxManage", "Rscript", "R"): typed only where what follows
+// shows a command line (an option, a path, a quote, an operator, a file's name with its extension),
+// as a sentence's first word would not.
+bool isCapitalizedProgramShaped(std::string_view word)
+{
+    if (word.empty() || word.size() > 64 || word[0] < 'A' || word[0] > 'Z' || word.back() == '.' || word.back() == '-')
+        return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'
+            || c == '+';
+    });
+}
+
+// "analysis.R", "talk.mkv": a name and an extension of letters and digits.
+bool isFileName(std::string_view word)
+{
+    const std::size_t dot = word.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == word.size() || word.size() - dot > 5)
+        return false;
+    const std::string_view extension = word.substr(dot + 1);
+    return std::all_of(extension.begin(), extension.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           })
+        && !std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+LineRead readCapitalizedCommand(std::string_view rest, Commands commands)
+{
+    const std::vector<std::string_view> words = blankSeparatedWords(rest);
+    if (words.empty() || std::none_of(words.begin(), words.end(), [](std::string_view word) {
+            return marksACommandLine(word) || isFileName(word);
+        }))
+        return LineRead::other;
+    if (endsAStatement(rest) || !splitsAsArguments(rest) || (inColumns(rest) && rest.find('\t') != std::string_view::npos))
         return LineRead::other;
     return asFollowed(whatFollows(rest, commands));
 }
@@ -376,6 +445,8 @@ LineRead readLine(std::string_view line, Commands commands)
     // hold today is still known by its shape.
     if (wordEnds && isProgramShaped(word))
         return readShapedCommand(word, line.substr(word.size()), commands);
+    if (wordEnds && isCapitalizedProgramShaped(word))
+        return readCapitalizedCommand(line.substr(word.size()), commands);
     // A line that is one word holds no "(": it is no call, and is not looked through again.
     return asRead(word.size() < line.size() && isCall(line));
 }

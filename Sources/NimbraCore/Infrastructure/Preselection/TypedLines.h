@@ -20,9 +20,12 @@
 //      a command by its shape, whatever is installed today (what is installed may add evidence,
 //      never take it away): a word shaped as a program's name ("helm", "yay", "conda") followed by
 //      what a shell splits as its arguments, with quotes closed and parentheses where a shell has
-//      them, and neither a table's columns, a sentence's punctuation or capitals, a closing ";",
-//      nor "= value"; not the words that begin settings and completion scripts (typeset, zstyle,
-//      complete, set ...);
+//      them, and neither a table's columns (two blanks in a row, unless an option, a quote or an
+//      operator shows a command line), a sentence's punctuation or capitals, a closing ";" (but
+//      the shell's own after a quote: "psql -c '...';"), "= value", nor a program's "key:5";
+//      not the words that begin settings and completion scripts (typeset, zstyle, complete, set
+//      ...); a name with capitals ("VBoxManage", "Rscript") where what follows shows a command
+//      line (an option, a path, a quote, an operator, a file's name with its extension);
 //      a statement of a REPL: python's import, from ... import, print(, help(, def ... (one line);
 //      JavaScript's const, let, var, await, require(, console.; a call or member call ("f(x)",
 //      "os.getcwd()"); the REPLs' own commands (".help", ".tables", ".schema", "\d", "\dt", "\q");

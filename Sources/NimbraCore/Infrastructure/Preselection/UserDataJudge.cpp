@@ -1,7 +1,9 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+#include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
+#include "NimbraCore/Infrastructure/Preselection/TextWriters.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
@@ -20,9 +22,11 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +47,8 @@ struct HeldNote {
 // user made and nothing holds again comes first (unsaved work, drafts, documents, conversations,
 // what they typed or did, their edits and sessions, what a program learnt from them, files sent to
 // them); then a database whose purpose cannot be told; then backup copies, which a name alone
-// tells and whose originals are kept elsewhere; then what could not be read or heard, which says
-// nothing of what the item holds.
+// tells and whose originals are kept elsewhere; then what could not be read, text no writer vouches
+// for, of which nothing more is known, and what could not be heard.
 constexpr HeldNote heldNotes[] = {
     {recoveryCopies, "Holds autosaved or recovery copies of unsaved work. Save what you need before removing."},
     {drafts, "Holds drafts you have written. Review before removing."},
@@ -52,6 +56,7 @@ constexpr HeldNote heldNotes[] = {
     {conversations, "Holds your conversations: chat or mail. Review before removing."},
     {editHistory, "Holds a local history of your edits, which cannot be rebuilt. Review before removing."},
     {commandHistory, "Holds the history of commands you have typed. Review before removing."},
+    {terminalCaptures, "Holds what a terminal showed: the commands you typed and their output. Review before removing."},
     {keptRecord, "Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing."},
     {sessions, "Holds your saved sessions. Review before removing."},
     {learntWords, "Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing."},
@@ -59,6 +64,7 @@ constexpr HeldNote heldNotes[] = {
     {unknownDatabase, "Holds a database Korvane cannot tell the purpose of. Review before removing."},
     {backups, "Holds backup copies of your files. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
+    {unvouchedText, "Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
 };
@@ -80,8 +86,36 @@ constexpr const char* findingLines[] = {
     "Found in %1: rebuilt by %2.",
     "Found in %1: it could not be read.",
     "Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
+    "Found in %1: its format shows %2.",
+    "Found in %1: no installed program is known to write it.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
+
+// Text as a person or a program writes it, as the file holds it: its beginning holds no control
+// byte but the blanks, line ends, a terminal's escapes and bells. What a gzip stream inflates to is
+// data a program packed, and bytes that only happen to be valid UTF-8 are a program's binary
+// record, whose header (its first bytes) shows what text does not.
+bool isWrittenText(std::string_view head)
+{
+    constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
+        | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
+    const std::string_view start = head.substr(0, FileHead::magicBytes);
+    // Eight bytes at a time, each looked at alone only where one of them may be a control byte.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= start.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, start.data() + at, 8);
+        const std::uint64_t deletes = word ^ (0x7f * ones);
+        if ((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            break;
+    }
+    return std::none_of(start.begin() + std::ptrdiff_t(at), start.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
+    });
+}
 
 // How much of a line a note shows.
 constexpr std::size_t shownSampleBytes = 60;
@@ -201,6 +235,21 @@ std::string_view folderAbove(std::string_view folder, int levels)
     return folder;
 }
 
+// Whether the pieces, one after the other, come before `text` in byte order, as the path they make
+// would.
+bool piecesComeBefore(std::initializer_list<std::string_view> pieces, std::string_view text)
+{
+    for (const std::string_view piece : pieces) {
+        const std::size_t common = std::min(piece.size(), text.size());
+        if (const int order = piece.substr(0, common).compare(text.substr(0, common)); order != 0)
+            return order < 0;
+        if (piece.size() > text.size())
+            return false;
+        text.remove_prefix(common);
+    }
+    return !text.empty();
+}
+
 std::string_view lastName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
@@ -214,12 +263,14 @@ int evidenceWeight(Finding::Kind kind)
     switch (kind) {
     case Finding::Kind::settings:
     case Finding::Kind::settingsFolder:
+    case Finding::Kind::format:
     case Finding::Kind::keptBy: return 3;
     case Finding::Kind::typedLines:
     case Finding::Kind::conversation:
     case Finding::Kind::document:
     case Finding::Kind::database: return 2;
-    case Finding::Kind::name: return 1;
+    case Finding::Kind::name:
+    case Finding::Kind::unvouchedText: return 1;
     case Finding::Kind::rebuiltBy:
     case Finding::Kind::unreadable: break;
     }
@@ -235,6 +286,7 @@ QString findingLine(const Finding& finding)
     switch (finding.kind) {
     case Finding::Kind::typedLines:
     case Finding::Kind::conversation:
+    case Finding::Kind::format:
     case Finding::Kind::document: return form.arg(path, QString::fromUtf8(finding.sample));
     case Finding::Kind::keptBy:
     case Finding::Kind::rebuiltBy: return form.arg(path, finding.program);
@@ -251,8 +303,9 @@ std::optional<std::string> UserDataJudge::pathWithoutLinks(const std::string& pa
 }
 
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
-                                    std::string_view folderWithoutLinks)
-    : root_(item.native()), commands_(evidence.commands), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
+                                    std::string_view folderWithoutLinks, TextRule textRule)
+    : root_(item.native()), commands_(evidence.commands), installedWriters_(evidence.installedWriters),
+      textRule_(textRule), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
@@ -468,6 +521,9 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
         const KnownStores::Placement& placement = cached.placements.placed[i];
         if (!KnownStores::fitsEntry(placement, name))
             continue;
+        if (const std::optional<InstalledWriters::Writer> needed = KnownStores::installedWriter(placement.layout);
+            needed && !InstalledWriters::has(installedWriters_, *needed))
+            continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
         const Store& store = *static_cast<const Store*>(cached.stores[i]);
@@ -530,6 +586,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
                                                     naming.programCode ? std::nullopt : std::optional(commands_), inflated);
+    // Text in any encoding: valid UTF-8 to its read end, or a beginning (all that is read of a file
+    // that is no UTF-8) without a NUL or a stray control byte, as a legacy encoding's text has it.
+    const bool text = inflated.empty() && isWrittenText(head.view()) && (found.text || head.length <= FileHead::magicBytes);
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {
@@ -540,6 +599,8 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     }
     if (byName != 0)
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
+    if (judgedByFormat(folder, name, head, text))
+        return;
     switch (found.kind) {
     case FileHead::Kind::document:
         add(documents, {Finding::Kind::document, shownPath(folder, name), std::string(found.detail), {}});
@@ -567,12 +628,15 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     case FileHead::Kind::picture: break;
     }
     // A file named as a history is one where its text is no file of its own structure.
-    if (naming.namedHistory && found.kind == FileHead::Kind::nothing && found.text && inflated.empty()
+    if (naming.namedHistory && found.kind == FileHead::Kind::nothing && text
         && !TypedLines::showsStructure(head.view(), head.truncated)) {
-        const std::string_view text = head.view();
+        const std::string_view lines = head.view();
         add(commandHistory, {Finding::Kind::typedLines, shownPath(folder, name),
-                             shownSample(text.substr(0, std::min(text.find('\n'), text.size()))), {}});
+                             shownSample(lines.substr(0, std::min(lines.find('\n'), lines.size()))), {}});
     }
+    // No writer vouched for this text (judgedByFormat): whatever it says, it may be the user's.
+    if (text && textRule_ == TextRule::writerVouches)
+        addUnvouchedText(folder, name);
     if (anyFlagged_.load(std::memory_order_relaxed))
         confirmFolders(folder, ~0u);
 }
@@ -613,6 +677,24 @@ void UserDataJudge::Judgement::add(unsigned held, Finding finding)
     }
 }
 
+void UserDataJudge::Judgement::addUnvouchedText(std::string_view folder, std::string_view name)
+{
+    // Most files of a cache of text are such text: the path is made only for one that comes before
+    // the one the note names so far.
+    held_.fetch_or(unvouchedText, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(mutex_);
+        const auto& slot = findings_[std::size_t(std::countr_zero(unsigned(unvouchedText)))];
+        const std::string_view item = std::string_view(root_).substr(nameStart_);
+        const bool before = folder.size() < root_.size()
+            ? piecesComeBefore({name}, slot ? slot->path : std::string_view())
+            : piecesComeBefore({item, folder.substr(root_.size()), "/", name}, slot ? slot->path : std::string_view());
+        if (slot && !before)
+            return;
+    }
+    add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
+}
+
 std::string UserDataJudge::Judgement::shownPath(std::string_view folder, std::string_view name) const
 {
     if (folder.size() < root_.size())
@@ -641,6 +723,32 @@ bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::str
         return false;
     noteRebuilt(shownPlace(*writer), writer->program, rebuiltStoreNote);
     return true;
+}
+
+bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
+                                              bool text)
+{
+    if (const std::optional<RecordFormats::Record> record = RecordFormats::recordOf(name, head.view(), head.truncated, text)) {
+        add(record->held, {Finding::Kind::format, shownPath(folder, name), record->what, {}});
+        if (anyFlagged_.load(std::memory_order_relaxed))
+            confirmFolders(folder, ~0u);
+        return true;
+    }
+    if (!text)
+        return false;
+    const std::optional<InstalledWriters::Writer> writer = TextWriters::formatOf({folder, name, head.view(), head.truncated});
+    if (!writer)
+        return false;
+    if (InstalledWriters::has(installedWriters_, *writer)) {
+        // Named from the item down: the item, or the file that is the item.
+        noteRebuilt(root_.substr(nameStart_), QString::fromLatin1(InstalledWriters::program(*writer)), rebuiltStoreNote);
+        return true;
+    }
+    // A writer's own format tells what the file is (a build cache's list of sources is no one's
+    // typing), but only the installed writer makes it again.
+    if (textRule_ == TextRule::writerVouches)
+        addUnvouchedText(folder, name);
+    return textRule_ == TextRule::writerVouches;
 }
 
 std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Writer& writer) const
@@ -682,12 +790,12 @@ UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()
 
 UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled,
                                                const PreselectionEvidence& evidence, const HeadWitness& witness,
-                                               std::string_view folderWithoutLinks)
+                                               std::string_view folderWithoutLinks, TextRule textRule)
 {
     struct stat st {};
     if (item.isEmpty() || !DirectorySizeLister::statPath(item.native(), false, st))
         return {};
-    Judgement judgement(item, st.st_mode & S_IFMT, evidence, folderWithoutLinks);
+    Judgement judgement(item, st.st_mode & S_IFMT, evidence, folderWithoutLinks, textRule);
     if (witness)
         judgement.showHeads(witness);
     Measured measured;
@@ -707,9 +815,9 @@ UserDataJudge::Measured UserDataJudge::measure(const FileURL& item, const ApfsSi
     return measured;
 }
 
-std::optional<QString> UserDataJudge::note(const FileURL& item, const PreselectionEvidence& evidence)
+std::optional<QString> UserDataJudge::note(const FileURL& item, const PreselectionEvidence& evidence, TextRule textRule)
 {
-    return measure(item, {}, evidence).note;
+    return measure(item, {}, evidence, {}, {}, textRule).note;
 }
 
 std::optional<QString> UserDataJudge::offeredNote(const Measured& measured)

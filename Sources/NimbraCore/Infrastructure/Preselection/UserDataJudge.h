@@ -42,6 +42,14 @@
 // purpose, before backup copies), and of one thing the surest finding (what the settings or a
 // known writer say, then a file's bytes, then a name).
 //
+// Text is cleared only by its writer: a text file is the user's unless its own format shows an
+// installed writer that makes it again (TextWriters, a store's entries), whatever its words say (a
+// "generated" comment, a mode line) or however it is built (JSON, XML, Lisp, lines shaped as
+// settings); a file that could not be read counts as such text, an empty file holds none. Records
+// are known by their own format wherever they lie (RecordFormats: an editor's undo and swap files, a
+// shell's or a REPL's history, a terminal's capture). App Logs judges its logs' text by their
+// contents and its own rule of who wrote them (TextRule::contentsTell).
+//
 // What names say is in UserDataNames, what first bytes say in FileHead. A name adds a danger sign
 // only to a file that can hold someone's work: never to an empty file or a picture (a program's
 // album art for an album called "Recovery"; only a place named as a clipboard's keeps the pictures
@@ -80,6 +88,8 @@ struct Finding {
         rebuiltBy,     // a known program rebuilds it, `program` names it
         unreadable,    // it could not be read
         settingsFolder, // the user's settings name its folder for an editor's undo, swap or backup files
+        format,        // a record by its own format (RecordFormats), `sample` what it is
+        unvouchedText, // text no installed writer vouches for
     };
     Kind kind = Kind::name;
     std::string path; // from the folder that holds the item: "bash/hist"
@@ -93,6 +103,17 @@ struct Finding {
 using HeadWitness = std::function<void(std::string_view folder, std::string_view name, const struct stat& st,
                                        const FileHead::Head& head)>;
 
+// Which text an item may hold and still start ticked.
+enum class TextRule {
+    // Only text an installed writer vouches for, by its own format (a store's entries, TextWriters):
+    // any other text file may be the user's, whatever it says or however it is shaped. What App
+    // Caches, an application's leftovers and the orphaned folders offer.
+    writerVouches,
+    // Text in which the contents show no sign: a log App Logs judges by its own rule, whose writer
+    // its launchers tell.
+    contentsTell,
+};
+
 // The judgement of one item, made while a size walk lists what it holds.
 class Judgement final : public ListingWatch {
 public:
@@ -101,7 +122,7 @@ public:
     // the caller knows it (empty where not): an item that is no link is that folder's entry, and its
     // own path is then not resolved again to meet the evidence's places.
     Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
-              std::string_view folderWithoutLinks = {});
+              std::string_view folderWithoutLinks = {}, TextRule textRule = TextRule::writerVouches);
 
     [[nodiscard]] bool watches(std::string_view folder) const override;
     void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type, const struct stat* st) override;
@@ -135,6 +156,8 @@ private:
     void judgeHead(std::string_view folder, std::string_view name, unsigned byName, const UserDataNames::FileNaming& naming,
                    bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
+    // A text file no writer vouches for lies there.
+    void addUnvouchedText(std::string_view folder, std::string_view name);
     // A file that can hold someone's work lies in `folder`: the folders above it whose names warned
     // of what `counted` holds count now.
     void confirmFolders(std::string_view folder, unsigned counted);
@@ -147,6 +170,10 @@ private:
     // Whether the file, of that head, is one its installed writer generates where it lies (fish's
     // completions from the manual pages, by their first lines); true once it is noted as such.
     [[nodiscard]] bool isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head);
+    // What a text file's own format says: a record (RecordFormats) adds its sign, a writer's format
+    // (TextWriters) vouches where the writer is installed. True where the format decided the file.
+    [[nodiscard]] bool judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
+                                      bool text);
     // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {
         Store(std::string rootPath, KnownStores::Layout storeLayout, KnownStores::Sampled storeSample)
@@ -175,6 +202,8 @@ private:
     std::vector<const std::string*> historyPatterns_;               // those that may match in the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold
     TypedLines::Commands commands_;
+    const InstalledWriters::Set installedWriters_;
+    const TextRule textRule_;
     std::atomic<unsigned> held_{0};
     std::atomic<bool> anyFlagged_{false};
     std::mutex mutex_;
@@ -208,14 +237,15 @@ struct Measured {
 // Judgement: a caller that judges many items of one folder resolves that folder once.
 [[nodiscard]] Measured measure(const FileURL& item, const ApfsSizeCalculator::CancelCheck& isCancelled = {},
                                const PreselectionEvidence& evidence = {}, const HeadWitness& witness = {},
-                               std::string_view folderWithoutLinks = {});
+                               std::string_view folderWithoutLinks = {}, TextRule textRule = TextRule::writerVouches);
 // The path with every link resolved, as the evidence names places; none when it cannot be resolved
 // (it is gone).
 [[nodiscard]] std::optional<std::string> pathWithoutLinks(const std::string& path);
 
 // The note of an item, judged anew (the clean asks again before it removes a cache offered as
 // one); none for a plain cache or a missing item.
-[[nodiscard]] std::optional<QString> note(const FileURL& item, const PreselectionEvidence& evidence = {});
+[[nodiscard]] std::optional<QString> note(const FileURL& item, const PreselectionEvidence& evidence = {},
+                                         TextRule textRule = TextRule::writerVouches);
 // What an offered item's note begins with, as App Caches shows it: the judgement's note, then
 // the line that names the folders that could not be read; none for an item that may start ticked.
 [[nodiscard]] std::optional<QString> offeredNote(const Measured& measured);

@@ -53,6 +53,8 @@ enum Held : unsigned {
     unread = 1u << 11,     // a part of the item could not be read
     keptRecord = 1u << 12, // a record a program keeps of what the user did (a clipboard's history)
     unheard = 1u << 13,    // what the user's settings say could not be gathered (PreselectionEvidence::unheard)
+    unvouchedText = 1u << 14,    // text no installed writer vouches for: anyone, the user too, may have written it
+    terminalCaptures = 1u << 15, // what a terminal showed: prompts, the commands typed and their output
 };
 
 // A word that says history, in a file's name: the file is one where its text shows no structure.

@@ -307,7 +307,8 @@ AppLogCleaner::MeasuredLogs AppLogCleaner::measureTextLogs(const std::vector<Fou
         // lines below asks what it read rather than reading each file again.
         const LogHeads heads(readingLines[i], maximumCheckedEntries);
         UserDataJudge::Measured judged =
-            UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness(), found[i].folderWithoutLinks);
+            UserDataJudge::measure(urls[i], isCancelled, evidence, heads.witness(), found[i].folderWithoutLinks,
+                                   UserDataJudge::TextRule::contentsTell);
         LogTreeReading::Reading reading = LogTreeReading::read(found[i].url, found[i].isFolder, maximumCheckedEntries,
                                                                deepestCheckedLevel, true, readingLines[i], &heads);
         measured.contents[i] = reading.contents;
@@ -491,7 +492,7 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
         if (item.safety == SafetyLevel::safe) {
             if (!evidence)
                 evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-            if (auto held = UserDataJudge::note(item.url, *evidence))
+            if (auto held = UserDataJudge::note(item.url, *evidence, UserDataJudge::TextRule::contentsTell))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),

@@ -14,7 +14,8 @@
 
 // One gathering for a fixture home and a fixture system: the histories the settings name, the
 // places the user's records are kept in, and the writers whose packages the status lists as
-// installed, with their places and programs.
+// installed, with their places and programs; the writers known by their files' format are
+// installed by dpkg's status or as npm's global packages.
 TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
 {
     FixtureHome home;
@@ -22,7 +23,10 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash.hist\n");
     root.fileWithContents("var/lib/dpkg/status", "Package: tracker-miner-fs\nStatus: install ok installed\n\n"
                                                  "Package: gpaste-2\nStatus: install ok installed\n\n"
-                                                 "Package: copyq\nStatus: deinstall ok config-files\n");
+                                                 "Package: copyq\nStatus: deinstall ok config-files\n\n"
+                                                 "Package: golang-1.19-go\nStatus: install ok installed\n\n"
+                                                 "Package: zsh\nStatus: deinstall ok config-files\n");
+    root.fileWithContents("usr/local/lib/node_modules/node-gyp/package.json", "{\"name\": \"node-gyp\"}\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
 
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
@@ -41,6 +45,10 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     // A record's place whose package is only left configured still warns, naming no package.
     ASSERT_NE(writerAt(home.native(".config/copyq")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".config/copyq"))->program, "the clipboard manager CopyQ");
+
+    InstalledWriters::Set installed;
+    installed.set(std::size_t(InstalledWriters::Writer::go)).set(std::size_t(InstalledWriters::Writer::nodeGyp));
+    EXPECT_EQ(evidence.installedWriters, installed);
 }
 
 // The commands and editor places the settings give are gathered with the histories; settings read

@@ -135,6 +135,12 @@ TEST(TypedLines, ALineShapedAsACommandIsTypedWhateverIsInstalled)
         {"programs run alone beside commands with arguments", "neofetch\nhtop\nyay -Syu\nbtop\nlazygit\npodman ps -a\n", true},
         {"a framework's aliases", "k get pods -A\ng push\nk logs api -f\ngst\n", true},
         {"subcommands and names", "kubectx prod\nkubens payments\nstern api --since 10m\nk9s\n", true},
+        // Names with capitals, a line with two blanks, a client run with its statement.
+        {"programs named with capitals", "VBoxManage startvm \"Win10\" --type headless\nRscript analysis.R\nR -e 'summary(x)'\n", true},
+        {"a client run with its statement", "psql -c 'select * from accounts';\nmysql -e \"show tables\";\n", true},
+        {"two blanks before an option", "ls  -la ~/src\ngit  status  --short\n", true},
+        {"notes beginning with capitals", "Meeting at ten\nCall Marta re contract\nRemember the milk\n", false},
+        {"a program's version file", "binary format version:5\nmodel data version:8\nlambda parameter:0.588792\n", false},
         {"notes", "test the backup before friday\ninstall the new printer driver\ntime to renew the certificate\n"
                   "look into the failing job\nwrite the quarterly report\n",
          false},

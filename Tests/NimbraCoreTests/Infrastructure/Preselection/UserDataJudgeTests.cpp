@@ -38,6 +38,8 @@ const QString unreadNote =
     QStringLiteral("Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
 const QString backupNote = QStringLiteral("Holds backup copies of your files. Review before removing.");
 const QString conversationNote = QStringLiteral("Holds your conversations: chat or mail. Review before removing.");
+const QString unvouchedNote =
+    QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
 
 void appendLittleEndian(std::string& bytes, std::uint32_t value, int width)
 {
@@ -80,6 +82,7 @@ const PreselectionEvidence& judgeUserEvidence()
     static const PreselectionEvidence evidence = [] {
         PreselectionEvidence made;
         made.commands = {"apt", "git", "ls", "make", "sudo"};
+        made.installedWriters = InstalledWriters::all();
         return made;
     }();
     return evidence;
@@ -122,9 +125,10 @@ TEST(UserDataJudge, CommandHistoriesAreTheUsersWhateverTheToolNamesThem)
         {"shell-lines", {{"kept", ": 1700000000:0;git status\n"}}, historyNote},
         {"repl-lines", {{"store", "_HiStOrY_V2_\nselect\\0401;\n"}}, historyNote},
         {"stamped-lines", {{"saved", "#1700000000\nmake\n"}}, historyNote},
-        // A project's change history, and a folder of that name, are no shell's.
-        {"project", {{"HISTORY.md", "# 1.0\n"}, {"HISTORY.rst", "1.0\n===\n"}, {"history.html", "<p>"}}, std::nullopt},
-        {"viewer", {{"history/0a1b2c3d", "x"}}, std::nullopt},
+        // A project's change history, and a folder of that name, are no shell's (its text is still
+        // no one's it can tell).
+        {"project", {{"HISTORY.md", "# 1.0\n"}, {"HISTORY.rst", "1.0\n===\n"}, {"history.html", "<p>"}}, unvouchedNote},
+        {"viewer", {{"history/0a1b2c3d", std::string("\0x", 2)}}, std::nullopt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
@@ -161,7 +165,7 @@ TEST(UserDataJudge, FilesAreJudgedByWhatTheyAreNotOnlyByTheirNames)
         {"archives", {{"bundle", zipStarting("META-INF/MANIFEST.MF", "Manifest-Version: 1.0")}}, std::nullopt},
         {"packed", {{"payload", GzipTestSupport::gzipped("plain text\n")}}, std::nullopt},
         {"gpu", {{"mesa_cache.db", sqliteHead}, {"thumbnails.db", sqliteHead}}, std::nullopt},
-        {"schemas", {{"draft7.json", "{}"}, {"backup.py", "pass\n"}}, std::nullopt},
+        {"schemas", {{"draft7.json", "{}"}, {"backup.py", "pass\n"}}, unvouchedNote},
     };
     for (const auto& row : rows)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
@@ -199,7 +203,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         {"compressed", {{"chat.log.2.gz", GzipTestSupport::gzipped(channel)}}, conversationsNote},
         {"messenger", {{"logs/jabber/bob/2024-03-02", channel}, {"logs/jabber/bob/2024-03-03.txt", query}},
          conversationsNote},
-        {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, std::nullopt},
+        {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, unvouchedNote},
         {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 12)}}, std::nullopt},
         // Wherever a program keeps them: a cache file that is no log by its name or its place.
         {"chat-cache", {{"store/room-42", query}}, conversationsNote},
@@ -280,7 +284,7 @@ const std::string judgeFontCache = std::string("\x04\xfc\x02\xfc\x09\0\0\0", 8) 
 const std::string judgeDiagnosticLog = "2024-03-02 18:04:11 [info] renderer: started\n2024-03-02 18:04:12 WARN gpu: fallback\n";
 const std::string judgeXorgLog = "[    25.404] (II) Loading /usr/lib/xorg/modules/libglamoregl.so\n"
                             "[    25.405] (II) Module glamoregl: vendor=\"X.Org Foundation\"\n";
-const std::string judgeZcompdump = "#files: 812\t#version: 5.9\n\n_comps=(\n'-' '_precommand'\n'.' '_source'\n'5g' '_go'\n";
+const std::string judgeZcompdump = "#files: 812\tversion: 5.9\n\n_comps=(\n'-' '_precommand'\n'.' '_source'\n'5g' '_go'\n";
 const std::string judgeCompdefFunction = "#compdef rustup\n\n_rustup() {\n  local line\n  _arguments -C '--help'\n}\n";
 const std::string judgeBashLines = "ls -la\ngit status\ncd ~/src\nmake -j4\nsudo apt update\n";
 const std::string judgeChatLines = "2024-03-02 18:04:15\tjune\tare you around?\n2024-03-02 18:04:40\ttomas\tyes, what's up\n"
@@ -289,7 +293,8 @@ const std::string judgeChatLines = "2024-03-02 18:04:15\tjune\tare you around?\n
 } // namespace
 
 // A home as people have it: real caches stay ticked, while histories under names of their own,
-// documents with misleading extensions and conversations in a cache file are the user's.
+// documents with misleading extensions and conversations in a cache file are the user's, and so
+// may be any text no installed writer vouches for, however it reads.
 TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
 {
     FixtureHome fixture;
@@ -301,17 +306,20 @@ TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
         {"chromium", {{"Default/Cache/Cache_Data/3f2a9b00_0", judgeSimpleCacheEntry}, {"Default/Cache/Cache_Data/index", judgeSimpleCacheEntry},
                       {"Default/Cache/Cache_Data/f_000123", judgeJpegHead}, {"Default/Code Cache/js/index-dir/the-real-index", judgeFontCache}},
          std::nullopt},
-        {"mozilla", {{"firefox/x.default-release/cache2/entries/0A1B2C3D4E5F", "body{margin:0}\n.a{color:red}"},
-                     {"firefox/x.default-release/cache2/entries/9F8E7D", GzipTestSupport::gzipped("<!doctype html><p>")}},
+        {"mozilla", {{"firefox/x.default-release/cache2/entries/9F8E7D", GzipTestSupport::gzipped("<!doctype html><p>")}},
          std::nullopt},
         {"thumbnails", {{"large/6a7b8c9d0e1f.png", judgePngHead}, {"normal/0e1f2a3b4c5d.png", judgePngHead}}, std::nullopt},
         {"mesa_shader_cache", {{"index", judgeFontCache}, {"1a/2b3c4d5e6f", std::string("\0\x01\x02shader", 9)},
                                {"mesa_cache.db", sqliteHead}},
          std::nullopt},
         {"fontconfig", {{"6a7b8c9d-le64.cache-9", judgeFontCache}}, std::nullopt},
-        {"oh-my-zsh", {{".judgeZcompdump-laptop-5.9", judgeZcompdump}, {"completions/_rustup", judgeCompdefFunction}}, std::nullopt},
-        {"xorg", {{"Xorg.0.log", judgeXorgLog}, {"Xorg.0.log.old", judgeXorgLog}}, std::nullopt},
-        {"sketch", {{"logs/render.log", judgeDiagnosticLog}}, std::nullopt},
+        {"zsh-dump", {{".zcompdump-laptop-5.9", judgeZcompdump}}, std::nullopt},
+        // Text no installed writer's format vouches for: a page under a name no store gives, a
+        // framework's completion function, logs.
+        {"pages", {{"firefox/x.default-release/cache2/entries/0A1B2C3D4E5F", "body{margin:0}\n.a{color:red}"}}, unvouchedNote},
+        {"oh-my-zsh", {{".zcompdump-laptop-5.9", judgeZcompdump}, {"completions/_rustup", judgeCompdefFunction}}, unvouchedNote},
+        {"xorg", {{"Xorg.0.log", judgeXorgLog}, {"Xorg.0.log.old", judgeXorgLog}}, unvouchedNote},
+        {"sketch", {{"logs/render.log", judgeDiagnosticLog}}, unvouchedNote},
         // Histories where dotfiles put them, under names of their own.
         {"bash", {{"hist", judgeBashLines}}, historyNote},
         {"zsh", {{"zshhistory", ": 1733912345:0;git status\n: 1733912350:2;ls\n"}, {"hist", "ls\ncd /srv\ngit pull\n"}},
@@ -353,13 +361,16 @@ TEST(UserDataJudge, ANoteNamesTheFileThatDecidedItAndWhatWasFoundThere)
     } rows[] = {
         {"bash", {{"hist", judgeBashLines}}, historyNote + "\nFound in bash/hist: lines such as \"ls -la\"."},
         // A window manager's cache folder for sessions holds none.
-        {"openbox", {{"openbox.log", judgeDiagnosticLog}, {"sessions/.keep", ""}}, std::nullopt},
-        // A mail program's cache: binary entries, a navigation history that is no one's typing.
+        {"openbox", {{"openbox.log", "Openbox-Message: Unable to find a valid menu file \"/var/lib/openbox/debian-menu.xml\"\n"},
+                     {"sessions/.keep", ""}},
+         std::nullopt},
+        // A mail program's cache: binary entries, a navigation history that is no one's typing; its
+        // text, which no writer's format vouches for, is what the note names.
         {"thunderbird", {{"x.default-release/cache2/entries/0A1B2C", judgeSimpleCacheEntry},
                          {"x.default-release/startupCache/startupCache.8.little", judgeFontCache},
                          {"x.default-release/history", std::string("\0\x01history\x02", 10)},
                          {"x.default-release/history.json", "{\"entries\": [{\"url\": \"imap://x\"}]}"}},
-         std::nullopt},
+         unvouchedNote + "\nFound in thunderbird/x.default-release/history.json: no installed program is known to write it."},
         // A note-taking program's notes, its backup folder empty: notes, not backups.
         {"gnote", {{"0b8e1c3a.note", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<note version=\"0.3\" "
                                      "xmlns=\"http://beatniksoftware.com/tomboy\"><title>Groceries</title>"},
@@ -502,11 +513,13 @@ TEST(UserDataJudge, AClipboardsPlaceIsTheUsersWhoeverWritesIt)
          recordNote + QStringLiteral("\nFound in clipse/clipboard_history.json: its name says so.")},
         // What the user copied as pictures.
         {"clipboard", {{"0a1b2c3d.png", judgePngHead}}, recordNote + QStringLiteral("\nFound in clipboard: its name says so.")},
-        // A video editor's clips, a note-taking program, a theme's icon, clip art.
-        {"kdenlive", {{"clips/intro.txt", "intro take 2\n"}, {"clipart/star.txt", "x"}}, std::nullopt},
-        {"com.example.clipnote", {{"state", "x"}}, std::nullopt},
+        // A video editor's clips, a note-taking program, a theme's icon, clip art: no clipboard, but
+        // text no writer vouches for.
+        {"kdenlive", {{"clips/intro.txt", "intro take 2\n"}, {"clipart/star.txt", "x"}},
+         unvouchedNote + QStringLiteral("\nFound in kdenlive/clipart/star.txt: no installed program is known to write it.")},
+        {"com.example.clipnote", {{"state", std::string("\0x", 2)}}, std::nullopt},
         {"icons", {{"edit-clipboard.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0h16\"/></svg>\n"}},
-         std::nullopt},
+         unvouchedNote + QStringLiteral("\nFound in icons/edit-clipboard.svg: no installed program is known to write it.")},
     };
     for (const auto& row : rows) {
         const QString item = QStringLiteral(".cache/") + QString::fromLatin1(row.item);
@@ -756,8 +769,8 @@ void geckoEntries(FixtureHome& fixture, const QString& cache2, int formed, int o
 // alone: after a clear, the pages in Firefox's doomed and trash folders (a chat log among them) are
 // its entries, and so are the pages of a cache one of whose sampled entries was cut short before its
 // metadata. Where names no longer tell, each file is its entry only where its own bytes show it, and
-// one that shows none is judged by what it holds; a folder where most entries tried are no entries
-// is no store.
+// one that shows none is judged by what it holds (a page cut short is text no writer vouches for); a
+// folder where most entries tried are no entries is no store.
 TEST(UserDataJudge, AStoresLeftoversAreItsOwnAndAnEntryCutShortIsJudgedAlone)
 {
     FixtureHome fixture;
@@ -772,13 +785,15 @@ TEST(UserDataJudge, AStoresLeftoversAreItsOwnAndAnEntryCutShortIsJudgedAlone)
     geckoEntries(fixture, "mostly-others/cache2", 1, 3, storePlainPage);
     geckoEntries(fixture, "half-others/cache2", 2, 2, storePlainPage);
     const QString conversation = conversationNote + QStringLiteral("\nFound in ");
+    const QString unvouched = unvouchedNote + QStringLiteral("\nFound in ");
+    const QString unvouchedEnd = QStringLiteral(": no installed program is known to write it.");
     const struct {
         const char* item;
         std::optional<QString> note;
     } rows[] = {
         {"cleared", std::nullopt},
-        {"cut-short", std::nullopt},
-        {"two-cut-short", std::nullopt},
+        {"cut-short", unvouched + QString::fromStdString("cut-short/cache2/entries/" + storeHash(30, 40, true)) + unvouchedEnd},
+        {"two-cut-short", unvouched + QString::fromStdString("two-cut-short/cache2/entries/" + storeHash(30, 40, true)) + unvouchedEnd},
         {"cut-short-chat", conversation + QString::fromStdString("cut-short-chat/cache2/entries/" + storeHash(30, 40, true))},
         {"doomed-chat", conversation + QStringLiteral("doomed-chat/cache2/doomed/906183183")},
         {"trash-chat", conversation + QString::fromStdString("trash-chat/cache2/trash74054573/" + storeHash(21, 40, true))},
@@ -916,4 +931,29 @@ TEST(UserDataJudge, ASettingsPatternMeetsTheFilesItMatches)
     EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("editor"), {}, evidence).note),
               QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing."));
     EXPECT_EQ(UserDataJudge::measure(fixture.url("editor")).note, std::nullopt) << "without the settings, nothing tells";
+}
+
+// A note says what is so: the input method's learnt words in ibus's cache are what make it the
+// user's, never the version file beside them; a list of the programs on the search path and a
+// build cache's list of sources are no typed history, whether or not their writer is installed.
+TEST(UserDataJudge, NotesSayWhatIsSo)
+{
+    FixtureHome fixture;
+    fixture.fileWithContents("ibus/libpinyin/user.conf", "binary format version:5\nmodel data version:8\nlambda parameter:0.588792\n");
+    fixture.fileWithContents("ibus/libpinyin/user_bigram.db", std::string("\0\x05\x16\x62", 4) + std::string(60, '\x01'));
+    fixture.fileWithContents("ibus/libpinyin/user_phrase_index.bin", std::string("\0\x01\x02", 3));
+    fixture.fileWithContents("dmenu_run", "apt\nbash\ngit\nls\nmake\nssh\nsudo\n");
+    fixture.fileWithContents("gocache/04/04" + QString::fromStdString(std::string(62, 'b')) + "-d",
+                             "./deflate.go\n./deflatefast.go\n./inflate.go\n");
+    EXPECT_EQ(judgeFullNoteOfFolder(fixture, "ibus", {}),
+              QStringLiteral("Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.\n"
+                             "Found in ibus/libpinyin/user_bigram.db: its name says so."));
+    PreselectionEvidence nothingInstalled = judgeUserEvidence();
+    nothingInstalled.installedWriters.reset();
+    for (const char* item : {"dmenu_run", "gocache"}) {
+        EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url(QString::fromLatin1(item)), {}, nothingInstalled).note),
+                  unvouchedNote)
+            << item;
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(QString::fromLatin1(item)), {}, judgeUserEvidence()).note, std::nullopt) << item;
+    }
 }

@@ -35,9 +35,10 @@ protected:
         return AppCacheCleaner(home, fakeTrash, merges, processes.enumerator());
     }
 
+    // A file of binary data, as most of a cache's files are; what text a cache holds is judged apart.
     FileURL cache(const QString& relative, std::int64_t size = 4096)
     {
-        return fixture.file("home/.cache/" + relative, size);
+        return fixture.file("home/.cache/" + relative, size, '\0');
     }
 
     FileURL trashed(const QString& name, std::int64_t size = 4096)
@@ -59,6 +60,8 @@ protected:
     const QString backupsNote = QStringLiteral("Holds backup copies of your files. Review before removing.");
     const QString bluetoothNote =
         QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
+    const QString unvouchedNote =
+        QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
     const QString unreadNote = QStringLiteral(
         "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
 
@@ -169,7 +172,7 @@ TEST_F(AppCacheCleanerTest, ACacheThatAlsoHoldsWhatItsProgramCannotRebuildIsLeft
     // Caches beside them, or whose data lies behind a link, stay plain caches.
     cache("jetbrains-toolbox/x");
     cache("simple-scan/simple-scan.log");
-    fixture.file("home/.cache/ibus/bus/registry", 4096);
+    fixture.file("home/.cache/ibus/bus/registry", 4096, '\0');
     fixture.folder("home/elsewhere/LocalHistory");
     cache("JetBrainsLinked/x");
     fixture.symlink("home/.cache/JetBrainsLinked/IDE", fixture.native("home/elsewhere"));
@@ -262,7 +265,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
         {"mozilla", {}},                  {"thumbnails", {}},              {"fontconfig", {}},
         {"mesa_shader_cache", {}},        {"typescript", {}},              {"pipx", {}},
         {"pre-commit", {}},               {"schemas", {}},                 {"lxsession", {}},
-        {"launcher", {}},                 {"dot-keeper", recoveryNote},
+        {"launcher", unvouchedNote},      {"dot-keeper", recoveryNote},
     };
     const auto result = cleaner().scan({});
     EXPECT_TRUE(result.appCaches.warnings.isEmpty()) << result.appCaches.warnings.join(u'\n').toStdString();
@@ -275,7 +278,8 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
 }
 
 // Names cannot tell a drawing from an icon; each SVG's beginning is read, however many there are:
-// a cache of many icons stays ticked, one drawing among them is the user's.
+// a cache of many icons is text no installed writer vouches for, and one drawing among them names
+// its folder as holding the user's documents.
 TEST_F(AppCacheCleanerTest, EveryDrawingIsReadHoweverManyIconsACacheHolds)
 {
     const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
@@ -287,8 +291,8 @@ TEST_F(AppCacheCleanerTest, EveryDrawingIsReadHoweverManyIconsACacheHolds)
                                                              "inkscape\"><rect/></svg>\n");
 
     const auto result = cleaner().scan({});
-    EXPECT_FALSE(named(result.appCaches, "icons").warningNote);
-    EXPECT_TRUE(named(result.appCaches, "icons").isSelectedByDefault);
+    EXPECT_EQ(firstNoteLine(named(result.appCaches, "icons").warningNote), unvouchedNote);
+    EXPECT_FALSE(named(result.appCaches, "icons").isSelectedByDefault);
     const CleanupCandidate& drawings = named(result.appCaches, "drawings");
     EXPECT_EQ(drawings.warningNote, documentsNote + QStringLiteral("\nFound in drawings/plan.svg: its first bytes show a "
                                                                    "document or drawing."));
@@ -323,7 +327,7 @@ TEST_F(AppCacheCleanerTest, CleaningJudgesAgainWhatACacheOfferedAsOneHoldsNow)
 TEST_F(AppCacheCleanerTest, ACachesFolderReachedThroughALinkIsScannedWhereItLeads)
 {
     const FileURL disk = fixture.folder("disk/cache");
-    const FileURL browser = fixture.file("disk/cache/browser/data", 4096).deletingLastComponent();
+    const FileURL browser = fixture.file("disk/cache/browser/data", 4096, '\0').deletingLastComponent();
     fixture.symlink("home/.cache", disk.native());
 
     const auto result = cleaner().scan({});

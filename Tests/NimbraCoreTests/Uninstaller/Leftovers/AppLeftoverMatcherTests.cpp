@@ -51,7 +51,7 @@ protected:
 TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSortsEveryKindOfItem)
 {
     system.fixture.file("home/.local/share/org.example.Scribble/notes.db", 90000);
-    system.fixture.file("home/.cache/org.example.Scribble.helper/blob", 50000);
+    system.fixture.file("home/.cache/org.example.Scribble.helper/blob", 50000, '\0');
     system.fixture.file("home/.config/scribble/settings.ini", 20000);
     system.fixture.file("home/.config/autostart/org.example.Scribble.desktop", 100);
     system.fixture.file("home/.local/share/applications/org.example.Scribble.desktop", 100);
@@ -139,7 +139,7 @@ TEST_F(AppLeftoverMatcherTest, KnownPlacesPassTheSafetyPolicyAndAreNeverLockedBy
     copy.bundleURL = FileURL::fromPath("/usr/local/share/applications/firefox-esr.desktop");
     copy.pathKey = SafetyBlocklistRules::canonicalPathKey(copy.bundleURL);
     system.fixture.file("home/.mozilla/firefox/profiles.ini", 8192);
-    system.fixture.file("home/.cache/mozilla/firefox/cache2", 4096);
+    system.fixture.file("home/.cache/mozilla/firefox/cache2", 4096, '\0');
 
     const auto result = matcher().inspectApp(firefox, {firefox, copy});
     ASSERT_EQ(result.items.size(), 2u) << result.warnings.join('\n').toStdString();
@@ -263,7 +263,7 @@ TEST_F(AppLeftoverMatcherTest, WhatALeftoverHoldsIsJudgedAsAppCachesJudgesIt)
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 4096);
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/data/layer000.png", 64 * 1024);
     system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", drawing);
-    system.fixture.file("home/.cache/scribble/brushcache/x", 4096);
+    system.fixture.file("home/.cache/scribble/brushcache/x", 4096, '\0');
     system.fixture.fileWithContents("home/.config/scribble/history", "rm -rf build\n");
     const InstalledAppRecord painter =
         UninstallerFixture::app("mypaint", "MyPaint", UninstallerFixture::package("mypaint"), "mypaint");

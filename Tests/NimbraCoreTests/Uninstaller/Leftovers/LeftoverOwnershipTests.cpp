@@ -50,10 +50,11 @@ public:
         machine->addPackage(installed.package);
     }
 
+    // Files of binary data: which folders are offered is what these tests hold, not what text says.
     void homeFiles(std::initializer_list<const char*> paths)
     {
         for (const char* path : paths)
-            machine->fixture.file(QStringLiteral("home/") + path, 100);
+            machine->fixture.file(QStringLiteral("home/") + path, 100, '\0');
     }
 
     InstalledAppScan inventory() const

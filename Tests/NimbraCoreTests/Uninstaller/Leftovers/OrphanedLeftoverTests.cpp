@@ -237,7 +237,7 @@ TEST_F(OrphanedLeftoverScannerTest, FoldersNamedAfterAnAppKorvaneUninstalledAreF
                    {"Gadget", {"gadget"}, QDate(2026, 12, 2)}};
     for (const char* path : {"home/.config/Prattle/settings.json", "home/.local/share/prattle/db", "home/.prattle/x",
                              "home/.config/prattlerc", "home/.config/mpv/x", "home/.config/gadget/x", "home/.config/other/x"})
-        system.fixture.file(path, 100);
+        system.fixture.file(path, 100, '\0');
     system.addPackage({.name = "mpv", .state = "config-files"});
     system.fixture.file("root/usr/bin/gadget", 10); // something present goes by that name again
     system.fixture.symlink("home/bin/prattle", "../Downloads/Prattle-3.1.AppImage"); // the user's link, left dangling
@@ -309,7 +309,7 @@ TEST_F(OrphanedLeftoverScannerTest, EachRowSaysWhatTheRecordsShow)
     for (const char* path : {"home/.config/mpv/x", "home/.config/geany/x", "home/.cache/vlc/x", "home/.config/discord/x",
                              "home/.config/Code/User/settings.json", "home/.var/app/org.gone.Paint/x", "home/snap/oldsnap/1/x",
                              "home/.local/share/org.gone.Notes/x"})
-        system.fixture.file(path, 100);
+        system.fixture.file(path, 100, '\0');
 
     const OrphanedLeftoverScan scan = recordsScanner().scan(installed, {});
 
@@ -353,7 +353,7 @@ TEST_F(OrphanedLeftoverScannerTest, WhatAnOrphanHoldsLeadsItsNote)
     system.fixture.file("home/.cache/mypaint/doc.2f4c81/autosave/stack.xml", 100);
     system.fixture.fileWithContents("home/.cache/inkscape/automatic-save-drawing-2024_05_06_4242.svg", "<svg/>");
     system.fixture.fileWithContents("home/.local/share/oldshell/history", "ls\n");
-    system.fixture.file("home/.cache/vlc/art/3f2a9b_0", 100);
+    system.fixture.file("home/.cache/vlc/art/3f2a9b_0", 100, '\0');
     system.fixture.fileWithContents("home/.local/share/catgirl/log/libera/#debian/2024-03-02.log",
                                     "[2024-03-02T18:04:15+0100] <june> has anyone tried the new kernel?\n"
                                     "[2024-03-02T18:05:02+0100] <tomas> june: works fine here on a T480\n"

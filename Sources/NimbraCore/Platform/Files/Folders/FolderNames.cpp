@@ -123,3 +123,18 @@ std::string childPath(std::string_view folder, std::string_view name)
 }
 
 } // namespace FolderNames
+
+std::string_view FolderNames::nameFromEnd(std::string_view path, int n)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    for (;; --n) {
+        const std::size_t slash = path.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (n == 0)
+            return name;
+        if (slash == std::string_view::npos || slash == 0)
+            return {};
+        path = path.substr(0, slash);
+    }
+}

@@ -39,6 +39,10 @@ namespace FolderNames {
 // The path of the entry `name` inside `folder`, with one "/" between them.
 [[nodiscard]] std::string childPath(std::string_view folder, std::string_view name);
 
+// The n-th name of a path counted from its end (0: its own name, 1: its folder's ...), trailing
+// slashes left out; empty where the path has no such name.
+[[nodiscard]] std::string_view nameFromEnd(std::string_view path, int n);
+
 [[nodiscard]] inline bool isHidden(std::string_view name) noexcept { return name.starts_with('.'); }
 
 } // namespace FolderNames

@@ -21,7 +21,7 @@ TEST_F(PackageManagerTest, WithTheCachesFolderElsewhereDotCacheIsACautiousToolCa
 {
     const ScopedEnvironment cacheHome("XDG_CACHE_HOME", QFile::encodeName(fixture.path() + "/home/cache-home"));
     fixture.file(rel("cache-home/pip/http/a"), 3 * allocationBlock);
-    fixture.file(rel(".cache/fontconfig/e"), 1 * allocationBlock);
+    fixture.file(rel(".cache/fontconfig/e"), 1 * allocationBlock, '\0');
     for (const char* excluded : {".cache/Huggingface/x", ".cache/lm-studio/x", ".cache/UV/x"})
         fixture.file(rel(QString::fromLatin1(excluded)), 9 * allocationBlock);
 
