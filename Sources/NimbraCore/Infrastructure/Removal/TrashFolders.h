@@ -22,7 +22,7 @@ struct TrashFolder {
 };
 
 // Where the user's trashed items are: the home Trash, and on every mounted volume the Trash folders
-// the freedesktop Trash specification names: $topdir/.Trash/$uid, only where $topdir/.Trash is a
+// of the freedesktop Trash layout: $topdir/.Trash/$uid, only where $topdir/.Trash is a
 // folder with the sticky bit and no link, and $topdir/.Trash-$uid. A volume's folder counts only as
 // a folder (no link) of the user's own, with a files/ folder in it; one reached again through
 // another mount (a bind mount) is listed once, at its first mount point. Mounts of the kernel's

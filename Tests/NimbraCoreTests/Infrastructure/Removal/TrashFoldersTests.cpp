@@ -30,10 +30,10 @@ std::vector<std::string> foldersOf(const std::vector<TrashFolder>& found)
 } // namespace
 
 // Both of a volume's Trash folders are listed, each only as the user's own real folder with its
-// files/ in it, and .Trash/$uid only where .Trash is shared as the specification asks (sticky, no
+// files/ in it, and .Trash/$uid only where .Trash is shared the freedesktop way (sticky, no
 // link); a folder reached again through a bind mount is listed once, and an automounter's folder is
 // never looked into.
-TEST(TrashFolders, EveryVolumesTrashFoldersAsTheSpecificationNamesThem)
+TEST(TrashFolders, EveryVolumesTrashFoldersInTheFreedesktopLayout)
 {
     FixtureHome fixture;
     const std::string uid = std::to_string(::getuid());
