@@ -91,15 +91,14 @@ constexpr const char* findingLines[] = {
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
 
-// Text as a person or a program writes it, as the file holds it: its beginning holds no control
-// byte but the blanks, line ends, a terminal's escapes and bells. What a gzip stream inflates to is
-// data a program packed, and bytes that only happen to be valid UTF-8 are a program's binary
-// record, whose header (its first bytes) shows what text does not.
-bool isWrittenText(std::string_view head)
+// Text as a person or a program writes it, as the file holds it: `start` (its beginning) holds no
+// control byte but the blanks, line ends, a terminal's escapes and bells. What a gzip stream
+// inflates to is data a program packed, and bytes that only happen to be valid UTF-8 are a
+// program's binary record, whose header (its first bytes) shows what text does not.
+bool isWrittenText(std::string_view start)
 {
     constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
         | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
-    const std::string_view start = head.substr(0, FileHead::magicBytes);
     // Eight bytes at a time, each looked at alone only where one of them may be a control byte.
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
@@ -586,9 +585,12 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     std::string inflated;
     const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
                                                     naming.programCode ? std::nullopt : std::optional(commands_), inflated);
-    // Text in any encoding: valid UTF-8 to its read end, or a beginning (all that is read of a file
-    // that is no UTF-8) without a NUL or a stray control byte, as a legacy encoding's text has it.
-    const bool text = inflated.empty() && isWrittenText(head.view()) && (found.text || head.length <= FileHead::magicBytes);
+    // Text in any encoding: a beginning without a NUL or a stray control byte that is valid UTF-8 to
+    // its read end, or else (a legacy encoding's text, whose first letter past ASCII may stand
+    // anywhere) holds no such byte in all that is read.
+    const std::string_view bytes = head.view();
+    const bool text = inflated.empty() && isWrittenText(bytes.substr(0, FileHead::magicBytes))
+        && (found.text || head.length <= FileHead::magicBytes || isWrittenText(bytes));
     // A picture is no one's work, whatever it or its folders are called; only files received over
     // Bluetooth are the user's, pictures or not.
     if (found.kind == FileHead::Kind::picture) {

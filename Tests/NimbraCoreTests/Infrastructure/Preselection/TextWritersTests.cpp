@@ -123,6 +123,8 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
         {"settings", "PIN = 8812\ncolor = blue\n"},
         {"calc", "x = 3 * 4\ny = x + 1\n"},
         {"latin1.txt", "Konto f\xfcr Marta: 8812\n"}, // text in a legacy encoding
+        // ... whose first letter past ASCII comes after the first line
+        {"latin1-later.txt", "Notes, December\n" + std::string(150, '-') + "\nKonto f\xfcr Marta: 8812\n"},
     };
     for (const auto& text : texts) {
         const QString item = QStringLiteral("tool-") + QString::fromLatin1(text.name);
