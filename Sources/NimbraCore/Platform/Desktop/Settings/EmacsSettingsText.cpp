@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -463,6 +464,19 @@ private:
         return QString(SettingsValue::unknown);
     }
 
+    // A string made of the pieces, as a value grows: one past ShellStartupText::valueLimit, or made
+    // once the budget is spent, cannot be told (a file that doubles a value form after form costs a
+    // bounded reading).
+    Form joined(std::initializer_list<QStringView> pieces)
+    {
+        QString value;
+        for (const QStringView piece : pieces) {
+            if (!EditorOptionText::appendWithin(value, piece, budget_))
+                return {};
+        }
+        return stringForm(value);
+    }
+
     Form call(const QString& name, const std::vector<Form>& arguments)
     {
         if (name == QLatin1String("concat") || name == QLatin1String("file-name-concat")) {
@@ -480,21 +494,23 @@ private:
         }
         if (name == QLatin1String("expand-file-name")) {
             const QString file = textOf(arguments, 0);
-            if (file.startsWith(u'/') || file.startsWith(u'~') || arguments.size() < 2)
-                return stringForm(file.startsWith(u'/') || file.startsWith(u'~') ? file : QString(SettingsValue::unknown) + file);
-            QString folder = textOf(arguments, 1);
-            return stringForm(folder.endsWith(u'/') ? folder + file : folder + u'/' + file);
+            if (file.startsWith(u'/') || file.startsWith(u'~'))
+                return stringForm(file);
+            if (arguments.size() < 2)
+                return joined({QString(SettingsValue::unknown), file});
+            const QString folder = textOf(arguments, 1);
+            return folder.endsWith(u'/') ? joined({folder, file}) : joined({folder, u"/", file});
         }
         if (name == QLatin1String("locate-user-emacs-file"))
-            return stringForm(strings_.value(QStringLiteral("user-emacs-directory")) + u'/' + textOf(arguments, 0));
+            return joined({strings_.value(QStringLiteral("user-emacs-directory")), u"/", textOf(arguments, 0)});
         if (name == QLatin1String("no-littering-expand-var-file-name"))
-            return stringForm(strings_.value(QStringLiteral("user-emacs-directory")) + QLatin1String("/var/") + textOf(arguments, 0));
+            return joined({strings_.value(QStringLiteral("user-emacs-directory")), u"/var/", textOf(arguments, 0)});
         if (name == QLatin1String("getenv")) {
             const auto value = environment_.constFind(textOf(arguments, 0));
             return value == environment_.constEnd() ? Form{} : stringForm(*value);
         }
         if (name == QLatin1String("file-name-as-directory"))
-            return stringForm(textOf(arguments, 0) + u'/');
+            return joined({textOf(arguments, 0), u"/"});
         static const QStringList sameFile{QStringLiteral("convert-standard-filename"), QStringLiteral("file-truename"),
                                           QStringLiteral("abbreviate-file-name"), QStringLiteral("directory-file-name"),
                                           QStringLiteral("substitute-in-file-name"), QStringLiteral("identity")};

@@ -70,4 +70,12 @@ TEST(EmacsSettingsText, AReadingIsBoundedWhateverItsFormsDo)
     const QString wide = u'(' + QStringLiteral("a ").repeated(100000) + u')';
     static_cast<void>(EmacsSettingsText::read(wide, emacsTestEnvironment(), &budget));
     EXPECT_TRUE(budget.exhausted);
+
+    // A value doubled form after form grows no further than any value may: past that it cannot be
+    // told, and the variable set to it is said.
+    const QString doubling = QStringLiteral("(setq d \"x\")\n") + QStringLiteral("(setq d (expand-file-name d d))\n").repeated(24)
+        + QStringLiteral("(setq savehist-file d)\n");
+    const EditorSettingsText::Found doubled = EmacsSettingsText::read(doubling, emacsTestEnvironment());
+    EXPECT_TRUE(doubled.places.empty());
+    EXPECT_EQ(doubled.unfollowed, QStringList{"savehist-file"});
 }
