@@ -220,8 +220,10 @@ std::optional<size_t> endOfFor(const std::vector<VimCommand>& commands, size_t a
 // One reading of Vim script: the variables its `let` set, and what it found.
 class VimScriptReader {
 public:
+    // The reader keeps its own copy of the environment (shared until `let $NAME` changes it), so
+    // that what it is given need not outlive it.
     VimScriptReader(const Variables& environment, int depth, const EditorOptionText::Reading& reading)
-        : environment_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
+        : variables_(environment), depth_(depth), reading_(reading), budget_(reading.budget)
     {
     }
 
@@ -291,7 +293,7 @@ private:
         else if (isRuntimeCommand(name))
             runtime(arguments);
         else if (name == QLatin1String("lua"))
-            EditorOptionText::merge(found_, EditorOptionText::luaWithin(arguments, environment_, depth_ + 1, reading_));
+            EditorOptionText::merge(found_, EditorOptionText::luaWithin(arguments, variables_, depth_ + 1, reading_));
     }
 
     void sourced(QStringView file)
@@ -377,7 +379,7 @@ private:
             if (const std::optional<EditorOptionText::Option> option = optionOf(target))
                 EditorOptionText::addPlaces(*option, added, variables(), found_);
         } else if (target.startsWith(u'$')) {
-            environmentSet_.insert(target.mid(1), *value);
+            variables_.insert(target.mid(1), *value);
         } else if (!appends) {
             locals_.insert(target, *value);
         }
@@ -397,9 +399,7 @@ private:
     {
         if (text.isEmpty() || depth_ >= EditorOptionText::settingsNestingLimit)
             return;
-        // The nested reader keeps a reference to its environment: it must outlive the reading.
-        const Variables environment = variables();
-        VimScriptReader nested(environment, depth_ + 1, reading_);
+        VimScriptReader nested(variables_, depth_ + 1, reading_);
         nested.locals_ = locals_;
         EditorOptionText::merge(found_, nested.read(text));
     }
@@ -453,21 +453,14 @@ private:
             while (at < arguments.size() && arguments[at].isSpace())
                 ++at;
         }
-        const Variables environment = variables();
-        VimScriptReader nested(environment, depth_ + 1, reading_);
+        VimScriptReader nested(variables_, depth_ + 1, reading_);
         nested.locals_ = locals_;
         EditorOptionText::merge(found_, nested.read(parts.join(u' ')));
     }
 
-    // The environment as the file has changed it so far.
-    Variables variables() const
-    {
-        if (environmentSet_.isEmpty())
-            return environment_;
-        Variables all = environment_;
-        all.insert(environmentSet_);
-        return all;
-    }
+    // The environment as the file has changed it so far, looked up in place: a copy for each
+    // variable met would cost a file of many `let $NAME` lines time in the square of its length.
+    const Variables& variables() const { return variables_; }
 
     // The items of a loop's list: a list of strings, or what glob(), globpath(), readdir() and
     // split() of them make; none where it cannot be told.
@@ -639,9 +632,8 @@ private:
             const qsizetype start = ++at;
             while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == u'_'))
                 ++at;
-            const Variables all = variables();
-            const auto value = all.constFind(text.sliced(start, at - start).toString());
-            return value == all.constEnd() ? std::nullopt : std::optional<QString>(*value);
+            const auto value = variables_.constFind(text.sliced(start, at - start).toString());
+            return value == variables_.constEnd() ? std::nullopt : std::optional<QString>(*value);
         }
         const qsizetype start = at;
         while (at < text.size() && isVimNameChar(text[at]))
@@ -714,11 +706,10 @@ private:
         return std::nullopt;
     }
 
-    const Variables& environment_;
+    Variables variables_; // the environment, with what `let $NAME = ...` set
     int depth_;
     const EditorOptionText::Reading& reading_;
     ShellStartupText::Budget& budget_;
-    Variables environmentSet_; // what `let $NAME = ...` set
     QHash<QString, QString> locals_;
     int nesting_ = 0; // the expressions being read around the current one
     Found found_;
