@@ -17,6 +17,9 @@
 //   luaParentheses    a 1 MB Lua file of "(" in ~/.config/nvim/lua (after a comment naming undodir)
 //   largeOddFiles     a file of 4 MB (the search's cap) for each language it reads, each naming what
 //                     makes it read: Vim script of "a|", Emacs Lisp of "(a ", a zsh file of ";" and "$("
+//   manyAssignments   a Vim file of 4 MB that sets 20,000 environment variables, then joins two of
+//                     them on each line, and an Emacs file of 4 MB doubling a path with
+//                     expand-file-name on each line
 //   debianBashrc      Debian's default ~/.bashrc (/etc/skel) read against this machine's /etc
 //   debianCompletion  the same, with bash-completion's script and completions copied into the home
 //                     and read in from there, where the reading follows them (its 1.x MB of functions)
@@ -267,6 +270,24 @@ std::string largeOddFilesHome()
     });
 }
 
+std::string manyAssignmentsHome()
+{
+    return readingHome("many-assignments", [](const std::string& home) {
+        const std::size_t size = std::size_t(BenchmarkSize::either(4 << 20, 4 << 10)) - 64;
+        std::string lets = "\" undodir\n";
+        const int variables = BenchmarkSize::either(20000, 20);
+        for (int i = 0; i < variables; ++i)
+            lets += "let $V" + std::to_string(i) + " = '/x'\n";
+        for (int i = 0; lets.size() < size; ++i)
+            lets += "let s:a = $V" + std::to_string(i % variables) + " . $V" + std::to_string((i * 7) % variables) + "\n";
+        writeReadingFile(home, ".vim/plugin/lets.vim", lets);
+        std::string doubling = ";; savehist-file\n(setq d \"x\")\n";
+        while (doubling.size() < size)
+            doubling += "(setq d (expand-file-name d d))\n";
+        writeReadingFile(home, ".emacs.d/lisp/doubling.el", doubling);
+    });
+}
+
 std::string skelBashrc()
 {
     BenchmarkInput::requireFile(skelBashrcPath, "bash");
@@ -356,6 +377,9 @@ BENCHMARK_CAPTURE(settingsReading, luaParentheses, luaParenthesesHome, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, largeOddFiles, largeOddFilesHome, true)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5));
+BENCHMARK_CAPTURE(settingsReading, manyAssignments, manyAssignmentsHome, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchmarkSize::rounds(5));
 BENCHMARK_CAPTURE(settingsReading, debianBashrc, debianBashrcHome, false)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(20));
 BENCHMARK_CAPTURE(settingsReading, debianCompletion, debianCompletionHome, false)
     ->Unit(benchmark::kMillisecond)

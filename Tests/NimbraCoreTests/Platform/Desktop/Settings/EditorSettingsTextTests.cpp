@@ -59,6 +59,8 @@ TEST(EditorSettingsText, ReadsTheVimScriptOptionsThatNameAPlace)
         {"let &undodir = stdpath('state') . '/undo'", {{Keeps::undo, "/home/u/.local/state/nvim/undo"}}},
         {"lua << EOF\nvim.opt.undodir = vim.fn.expand('~/.cache/lua-undo')\nEOF\nset dir=~/.cache/after",
          {{Keeps::undo, "/home/u/.cache/lua-undo"}, {Keeps::swap, "/home/u/.cache/after"}}},
+        {"let $VIMDATA = '/home/u/.vimdata'\nlua vim.opt.undodir = os.getenv('VIMDATA') .. '/undo'",
+         {{Keeps::undo, "/home/u/.vimdata/undo"}}},
         {"set undodir=$NOT_SET/u\nlet &directory = s:base . '/swap//'\nlet &backupdir = tempname() . '/' . g:name",
          {{Keeps::undo, afterUnknown("/u")}, {Keeps::swap, afterUnknown("/swap")}}},
         // Nothing to tell.
