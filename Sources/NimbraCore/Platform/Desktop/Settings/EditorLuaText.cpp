@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -242,12 +243,18 @@ private:
             return;
         tokens_.advance();
         const qsizetype start = tokens_.position();
+        const std::size_t madeBefore = made_;
         const std::optional<LuaValue> value = expression();
         if (value) {
             locals_.insert(name, *value);
             return;
         }
         locals_.remove(name); // a new variable of that name, whose value cannot be told
+        // Another name for a table of options is a chain of names: a value that made a call, a
+        // table or a function is none, and is not read again (a function's body read twice at each
+        // `local x = f(function() ... end)` it nests in costs time doubling with the depth).
+        if (made_ != madeBefore)
+            return;
         tokens_.rewind(start);
         if (isName()) {
             const LuaChain source = chain();
@@ -312,6 +319,7 @@ private:
                 chain.path.append(key->joined());
                 chain.value = member(chain.path);
             } else if (isSymbol(u"(") || isSymbol(u"{") || isString()) {
+                ++made_;
                 chain.value = call(chain.path, arguments());
                 chain.called = true;
                 chain.path = {QStringLiteral("<value>")};
@@ -505,6 +513,7 @@ private:
     // what the function gives cannot be told.
     std::optional<LuaValue> functionBody()
     {
+        ++made_;
         tokens_.advance();
         int depth = 1;
         while (!tokens_.atEnd() && EditorOptionText::spendCommand(budget_)) {
@@ -532,6 +541,7 @@ private:
     // `command = "..."` (an autocommand's or a user command's) is Vim script the editor runs.
     std::optional<LuaValue> table()
     {
+        ++made_;
         tokens_.advance();
         LuaValue value{{}, true};
         bool known = true;
@@ -571,6 +581,7 @@ private:
     QHash<QString, LuaValue> locals_;
     QSet<QString> optionTables_; // local names of vim.opt and its kin
     int nesting_ = 0;            // the expressions being read around the current one
+    std::size_t made_ = 0;       // the calls, tables and functions read so far
     Found found_;
 };
 

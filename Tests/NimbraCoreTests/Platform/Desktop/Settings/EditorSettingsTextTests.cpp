@@ -208,6 +208,17 @@ TEST(EditorSettingsText, AReadingIsBoundedWhateverItsSettingsDo)
     EXPECT_EQ(EditorSettingsText::readLua(luaLocal + luaEnd, editorTestEnvironment(), &luaBudget).places, after);
     EXPECT_FALSE(vimBudget.exhausted || luaBudget.exhausted);
 
+    // Functions passed to calls whose values are kept, nested in one another, are each read once.
+    QString nested;
+    for (int i = 0; i < 15; ++i)
+        nested += QStringLiteral("local ok%1 = pcall(function()\n").arg(i);
+    nested += QStringLiteral("vim.opt.undodir = '/home/u/.cache/deep'\n") + QStringLiteral("end)\n").repeated(15);
+    ShellStartupText::Budget nestedBudget;
+    nestedBudget.commands = 1000;
+    EXPECT_EQ(EditorSettingsText::readLua(nested, editorTestEnvironment(), &nestedBudget).places,
+              (std::vector<Place>{{Keeps::undo, "/home/u/.cache/deep"}}));
+    EXPECT_FALSE(nestedBudget.exhausted);
+
     // Each `execute` runs a line of thousands of `execute`s again, eight deep.
     QString running = QStringLiteral("set undodir=~/.cache/before\nlet a = 'exe a|'\n");
     for (int i = 0; i < 12; ++i)
