@@ -548,13 +548,16 @@ const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::st
                                                                           const KnownStores::Placement& placement)
 {
     const std::string_view root = folderAbove(folder, placement.rootLevels);
-    std::lock_guard lock(storesMutex_);
-    for (const Store& store : stores_) {
-        if (store.layout == placement.layout && store.root == root)
-            return store;
+    std::pair<KnownStores::Layout, std::string> key(placement.layout, root);
+    {
+        std::lock_guard lock(storesMutex_);
+        if (const auto found = stores_.find(key); found != stores_.end())
+            return found->second;
     }
-    // Reached from the listed folder itself, whatever links its path went through, and opened anew:
-    // its listing is read from its start, whatever the walk's descriptor has read.
+    // Sampled while the walk's other threads go on (two that meet a new root at once both sample
+    // it, and the first to be done is kept). Reached from the listed folder itself, whatever links
+    // its path went through, and opened anew: its listing is read from its start, whatever the
+    // walk's descriptor has read.
     std::string up = ".";
     for (int level = 0; level < placement.rootLevels; ++level)
         up += "/..";
@@ -562,7 +565,8 @@ const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::st
     KnownStores::Sampled sampled;
     if (!root.empty() && rootFd)
         sampled = KnownStores::sample(placement.layout, rootFd.get(), lastName(root));
-    return stores_.emplace_back(std::string(root), placement.layout, std::move(sampled));
+    std::lock_guard lock(storesMutex_);
+    return stores_.try_emplace(std::move(key), std::string(root), placement.layout, std::move(sampled)).first->second;
 }
 
 void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, const char* note)

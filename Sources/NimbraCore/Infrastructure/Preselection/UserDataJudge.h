@@ -18,8 +18,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -223,7 +223,9 @@ private:
     std::optional<Rebuilt> rebuilt_;
     const std::uint64_t id_; // this judgement's own, among all the program's
     std::mutex storesMutex_;
-    std::deque<Store> stores_;
+    // By layout and root: every folder may be a store's root (pre-commit's), so an item of many
+    // folders meets as many stores, each looked up again by the files of its folder.
+    std::map<std::pair<KnownStores::Layout, std::string>, Store> stores_;
     const HeadWitness* witness_ = nullptr;
 };
 
