@@ -107,6 +107,12 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
              systemFile("usr/local/bin/unsafe-b", "#!/bin/sh\nexec " + systemPath("opt/Unsafe/b/run") + "\n", 0777);
              entry("unsafe-b", "Exec=unsafe-b\n");
          }, false, true},
+        {"Document", [&] {
+             program("opt/Document/b/run");
+             entry("document-b", "Exec=" + systemPath("opt/Document/b/run") + "\n");
+             fixture.file("root/opt/Document/readme.html", 100);
+             entry("document-readme", "Exec=xdg-open " + systemPath("opt/Document/readme.html") + "\n");
+         }, false},
         {"Data", [&] { fixture.file("root/opt/Data/share/b/data.bin", 100); entry("data-b", "Exec=true\n"); }, true},
         {"OwnPath", [] {}, true, false, "Path=/opt/OwnPath/a\nExec=env LANG=C ./app %U\n"},
         {"OwnWrapper", [&] {
