@@ -319,6 +319,12 @@ bool DocumentOpeners::isOpener(const LauncherProgramResolver::Program& handler, 
     return std::any_of(names.begin(), names.end(), [&](const QString& name) { return isOpenerName(name, firstWord); });
 }
 
+bool DocumentOpeners::isInterpreter(const LauncherProgramResolver::Program& handler)
+{
+    const QStringList names = handlerNames(handler);
+    return std::any_of(names.begin(), names.end(), [](const QString& name) { return !interpreterLanguage(name).isEmpty(); });
+}
+
 std::optional<DocumentOpeners::Handling> DocumentOpeners::runnerHandling(const LauncherProgramResolver::Program& handler,
                                                                         const LauncherProgramResolver::Program& handed) const
 {
@@ -365,7 +371,8 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::scriptHandling(const L
             const LauncherProgramResolver::Program& word = program.handed[i];
             if (word.file && namesSameFile(*word.file, *handed.file))
                 return handling(*current, firstWord, word, depth + 1);
-            if (word.file && mayRunFile(*word.file) && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
+            if (word.file && (mayRunFile(*word.file) || isInterpreter(*current))
+                && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
                 current = &word;
                 firstWord = i + 1 < program.handed.size() ? program.handed[i + 1].written : QString();
             }

@@ -57,6 +57,10 @@ public:
 
     // Whether `handler` is one of the desktop's openers.
     [[nodiscard]] static bool isOpener(const LauncherProgramResolver::Program& handler, const QString& firstWord);
+    // Whether `handler` is an interpreter this reading knows (a shell, Python, Wine ...): the script
+    // of its language it runs need not be executable, and the words after that script are the
+    // script's, not the interpreter's.
+    [[nodiscard]] static bool isInterpreter(const LauncherProgramResolver::Program& handler);
 
 private:
     struct State;
