@@ -203,7 +203,9 @@ bool wayDown(const FileURL& start, const FileURL& top, std::vector<FileURL>& way
     return true;
 }
 
-AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
+// `startInstallation`: installationBeside of the start, where the caller has it already.
+AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look,
+                                const std::optional<std::set<std::string>>& startInstallation = std::nullopt)
 {
     for (std::size_t level = way.size() - 1; level > 0; --level) {
         const FileURL& parent = way[level - 1];
@@ -211,7 +213,9 @@ AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
         // "lib", "jbr" with its own bin/java beside it) where its files show it: those entries are
         // the installation's unless something names a program of its own there.
         const bool binOfStart = level == way.size() - 1 && isBinFolder(way[level]);
-        const std::set<std::string> installation = binOfStart ? installationBeside(parent, way[level]) : std::set<std::string>();
+        const std::set<std::string> installation = !binOfStart ? std::set<std::string>()
+            : startInstallation                                ? *startInstallation
+                                                               : installationBeside(parent, way[level]);
         const auto others = othersBeside(parent, way[level].lastComponentNative(), look, installation);
         if (!others)
             return {way[level], AppFolderClimb::Stop{parent, {}}};
@@ -244,15 +248,17 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
     const FileURL& own = way.back();
     // A folder of separate programs: a bin no installation shows as its own, or one holding an
     // AppImage, which carries all it needs.
-    const bool installationBin =
-        isBinFolder(own) && way.size() > 1 && !installationBeside(way[way.size() - 2], own).empty();
+    const auto installation = isBinFolder(own) && way.size() > 1
+        ? std::optional(installationBeside(way[way.size() - 2], own))
+        : std::nullopt;
+    const bool installationBin = installation && !installation->empty();
     if ((isBinFolder(own) && !installationBin) || AppImageFile::hasAppImageHeader(program)) {
         const FileURL inOwn = own.appendingNative(program.lastComponentNative());
         const auto others = othersBeside(own, program.lastComponentNative(), look);
         if (!others || !others->empty())
             return Result{inOwn, Stop{own, others.value_or(std::vector<FileURL>())}};
     }
-    return climbWay(way, look);
+    return climbWay(way, look, installation);
 }
 
 std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
