@@ -179,7 +179,7 @@ std::optional<std::string> PrivilegedProgramFolderCheck::climbRefusal(const std:
     const FileURL top = FileURL::fromNative(folder);
     std::optional<AppFolderClimb::Result> first;
     for (const std::string& start : starts) {
-        const auto climbed = AppFolderClimb::climbFrom(FileURL::fromNative(start), top, AppFolderClimb::Programs::native, isNamed);
+        const auto climbed = AppFolderClimb::climbFrom(FileURL::fromNative(start), top, isNamed);
         if (climbed && !climbed->stopped && climbed->folder == top)
             return std::nullopt;
         if (!first)
