@@ -701,6 +701,7 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
     system.addPackage({.name = "nano", .files = {{"/usr/bin/nano", 100}, {"/usr/share/applications/nano.desktop", 0}}});
     system.addPackage({.name = "coreutils", .essential = true, .files = {{"/usr/bin/cat", 100}}});
     system.addPackage({.name = "python3", .files = {{"/usr/bin/python3", 100}}});
+    system.addPackage({.name = "sudo", .files = {{"/usr/bin/sudo", 100}}});
     script("home/bin/backup.sh");
     // A script Python runs whatever its mode, and a program of another folder it is handed.
     system.fixture.fileWithContents("home/.local/opt/Py/main.py", "import sys\n");
@@ -733,6 +734,8 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
         {"terminal-interpreter-script-arguments", "xfce4-terminal -x python3 " + h + "/.local/opt/Py/main.py " + h + "/.local/opt/Other/other.py",
          ".local/opt/Other/other.py", Reason::untold},
         {"terminal-no-command", "xfce4-terminal " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::untold},
+        {"runner-editing", "sudo -u root --edit " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
+        {"runner-editing-in-terminal", "xfce4-terminal -x sudo -e " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
         {"editor-not-installed", "gedit " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
         {"deeper", "systemd-run --user " + h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
         {"deeper-itself", h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},

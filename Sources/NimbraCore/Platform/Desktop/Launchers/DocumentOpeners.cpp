@@ -86,6 +86,21 @@ bool isRunnerName(const QString& name)
     return names.contains(name);
 }
 
+// "sudo -e" ("--edit") edits the files it is handed, as sudoedit does, rather than running them:
+// an option word before the file says so (a short one may be one of several run together).
+bool editsWhatItIsHanded(const QStringList& handlerNames, const QStringList& arguments, const QString& handed)
+{
+    if (!handlerNames.contains(QLatin1String("sudo")))
+        return false;
+    for (const QString& word : arguments) {
+        if (word == handed)
+            break;
+        if (word == QLatin1String("--edit") || (word.startsWith(u'-') && !word.startsWith(QLatin1String("--")) && word.contains(u'e')))
+            return true;
+    }
+    return false;
+}
+
 // Terminals by their names, for one whose launcher is not read (x-terminal-emulator names the one
 // the alternatives chose).
 bool isTerminalName(const QString& name)
@@ -331,7 +346,7 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::runnerHandling(const L
     const QStringList names = handlerNames(handler);
     const auto any = [&](bool (*test)(const QString&)) { return std::any_of(names.begin(), names.end(), test); };
     if (any(isRunnerName))
-        return Handling::runs;
+        return editsWhatItIsHanded(names, handler.arguments, handed.written) ? Handling::untold : Handling::runs;
     for (const QString& name : names) {
         const QString language = interpreterLanguage(name);
         if (language.isEmpty())
