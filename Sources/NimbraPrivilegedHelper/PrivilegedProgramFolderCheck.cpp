@@ -146,9 +146,13 @@ std::optional<std::string> PrivilegedProgramFolderCheck::refusal(const std::stri
                                                  [](const auto& a, const auto& b) {
             return a.first.size() < b.first.size() || (a.first.size() == b.first.size() && a.first < b.first);
         });
-        for (const auto& [programFolder, program] : inside) {
-            if (programFolder != shallowest->first && !liesIn(programFolder, shallowest->first))
-                return "It holds the programs of more than one application: " + shallowest->second + " and " + program + '.';
+        for (auto each = inside.begin(); each != inside.end(); ++each) {
+            const auto& [programFolder, program] = *each;
+            if (programFolder == shallowest->first || liesIn(programFolder, shallowest->first))
+                continue;
+            if (each >= programFirst && programFirst != inside.begin())
+                return "Beside " + shallowest->second + ", another launcher names " + program + " in it.";
+            return "It holds the programs of more than one application: " + shallowest->second + " and " + program + '.';
         }
         std::rotate(inside.begin(), shallowest, shallowest + 1);
     }
