@@ -178,10 +178,14 @@ ProcessUsageReading ProcessUsageTable::read() const
     const Listing listing = root ? listingOf(root.get()) : nullptr;
     if (!listing)
         return reading;
-    reading.tableRead = true;
     while (const dirent* entry = ::readdir(listing.get())) {
         const auto pid = KernelFiles::parseProcessId(entry->d_name);
-        if (!pid || pid == leftOut_)
+        if (!pid)
+            continue;
+        // At least the reading process itself is listed in a real table: a folder without a single
+        // process (a proc file system that is not mounted) tells nothing of what runs.
+        reading.tableRead = true;
+        if (pid == leftOut_)
             continue;
         const OwnedDescriptor folder(::openat(root.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder)
