@@ -54,13 +54,6 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measureFile(const FileURL& u
     return {freed.bytes, {}, {}, freed.occupied - freed.bytes};
 }
 
-FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)
-{
-    if (st.st_nlink < 2 || S_ISDIR(st.st_mode))
-        return {};
-    return FileFootprint({{FileKey::of(st), allocatedBytes(st)}});
-}
-
 ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<Measurement>& parts)
 {
     DistinctByteSum sum;

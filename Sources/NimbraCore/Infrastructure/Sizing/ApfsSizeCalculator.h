@@ -49,9 +49,6 @@ using Measurement = ParallelDirectorySizeWalker::Measurement;
 // with what stays in heldElsewhere; no footprint, as such a file adds nothing another item could
 // count again.
 [[nodiscard]] Measurement measureFile(const FileURL& url, const struct stat& st);
-// The footprint of an item that is not a folder, from its lstat: itself as a shared file when it
-// has other names, else nothing.
-[[nodiscard]] FileFootprint footprintOf(const struct stat& st);
 // Several measured entries offered as one item: each file once in the bytes and the footprint, and
 // the unreadable folders of all, sorted by path.
 [[nodiscard]] Measurement together(const std::vector<Measurement>& parts);
