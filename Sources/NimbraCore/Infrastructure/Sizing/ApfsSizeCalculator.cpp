@@ -48,6 +48,12 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, 
     return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled);
 }
 
+std::int64_t ApfsSizeCalculator::measureHeldBytes(const FileURL& url, const CancelCheck& isCancelled)
+{
+    const Measurement measured = measure(url, isCancelled);
+    return measured.bytes + measured.heldElsewhere;
+}
+
 ApfsSizeCalculator::Measurement ApfsSizeCalculator::measureFile(const FileURL& url, const struct stat& st)
 {
     const FreedSpace::File freed = FreedSpace::ofFile(st, AT_FDCWD, url.c_str());
