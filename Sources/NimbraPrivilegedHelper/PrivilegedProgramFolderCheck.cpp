@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
@@ -48,6 +49,14 @@ bool mentions(const QString& text, const std::vector<QString>& spellings)
         }
     }
     return false;
+}
+
+// Whether the file (link-free) may be a program by its bytes or its name (ExecutableFile).
+bool mayBeProgram(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const OwnedDescriptor folder(::open(path.substr(0, slash).c_str(), noFollowFolderFlags));
+    return folder && ExecutableFile::mayBeProgramAt(folder.get(), path.c_str() + slash + 1);
 }
 
 // The folder, reached from "/" without following a link.
@@ -122,19 +131,28 @@ std::optional<std::string> PrivilegedProgramFolderCheck::refusal(const std::stri
     const Named named = namedPrograms(*folder, path);
     if (named.untold)
         return "The launcher " + *named.untold + " names something inside it, and what it starts there cannot be told.";
-    // Each program inside it with the folder it lies in; the one in the shallowest folder must hold the others.
+    // Each file named inside it with the folder it lies in; the program in the shallowest folder must
+    // hold the others. A document a launcher hands on is named too, yet is no program to start from:
+    // above the program's folder, it is something else the folder holds.
     std::vector<std::pair<std::string, std::string>> inside;
     for (const std::string& program : named.programs) {
         if (liesIn(program, *folder))
             inside.emplace_back(program.substr(0, program.rfind('/')), program);
     }
     if (!inside.empty()) {
-        const auto shallowest = std::min_element(inside.begin(), inside.end(), [](const auto& a, const auto& b) {
+        const auto programFirst =
+            std::stable_partition(inside.begin(), inside.end(), [](const auto& each) { return mayBeProgram(each.second); });
+        const auto shallowest = std::min_element(inside.begin(), programFirst == inside.begin() ? inside.end() : programFirst,
+                                                 [](const auto& a, const auto& b) {
             return a.first.size() < b.first.size() || (a.first.size() == b.first.size() && a.first < b.first);
         });
-        for (const auto& [programFolder, program] : inside) {
-            if (programFolder != shallowest->first && !liesIn(programFolder, shallowest->first))
-                return "It holds the programs of more than one application: " + shallowest->second + " and " + program + '.';
+        for (auto each = inside.begin(); each != inside.end(); ++each) {
+            const auto& [programFolder, program] = *each;
+            if (programFolder == shallowest->first || liesIn(programFolder, shallowest->first))
+                continue;
+            if (each >= programFirst && programFirst != inside.begin())
+                return "Beside " + shallowest->second + ", another launcher names " + program + " in it.";
+            return "It holds the programs of more than one application: " + shallowest->second + " and " + program + '.';
         }
         std::rotate(inside.begin(), shallowest, shallowest + 1);
     }
@@ -165,7 +183,7 @@ std::optional<std::string> PrivilegedProgramFolderCheck::climbRefusal(const std:
     const FileURL top = FileURL::fromNative(folder);
     std::optional<AppFolderClimb::Result> first;
     for (const std::string& start : starts) {
-        const auto climbed = AppFolderClimb::climbFrom(FileURL::fromNative(start), top, AppFolderClimb::Programs::native, isNamed);
+        const auto climbed = AppFolderClimb::climbFrom(FileURL::fromNative(start), top, isNamed);
         if (climbed && !climbed->stopped && climbed->folder == top)
             return std::nullopt;
         if (!first)

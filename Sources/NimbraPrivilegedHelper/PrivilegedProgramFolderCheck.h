@@ -22,8 +22,9 @@
 // lead. A launcher whose words, or whose wrapper's lines, name a path inside the folder yet whose
 // program inside it cannot be told so refuses the folder.
 //
-// The folder goes only where its programs are one application's: the programs named inside it lie
-// in the folder of one of them or below it, and the climb from that program's folder up to the
+// The folder goes only where its programs are one application's: the files named inside it lie in
+// the folder of one of the programs named there (a file that may be a program by its bytes or its
+// name; a document a launcher hands on is none) or below it, and the climb from that program's folder up to the
 // folder (AppFolderClimb::climbFrom, as the user side climbs) meets no other product on the way,
 // counting every file that may be a program by its bytes. Where nothing names a program inside it,
 // the climb starts from the shallowest program files it holds, and one of them must reach the

@@ -91,6 +91,7 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
         bool goes;
         bool untold = false; // refused as a launcher naming it whose program there is not told
         std::string appLauncher = {}; // the application's own launcher's lines, when not its program's path
+        std::string why = {};         // the refusal's words, when neither of the two above
     } cases[] = {
         {"Relative", [&] { program("opt/Relative/b/run"); entry("relative-b", "Path=/opt/Relative/b\nExec=./run\n"); }, false},
         {"Env", [&] { program("opt/Env/b/run"); entry("env-b", "Path=/opt/Env/b\nExec=env FOO=1 ./run %U\n"); }, false},
@@ -107,6 +108,16 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
              systemFile("usr/local/bin/unsafe-b", "#!/bin/sh\nexec " + systemPath("opt/Unsafe/b/run") + "\n", 0777);
              entry("unsafe-b", "Exec=unsafe-b\n");
          }, false, true},
+        {"Document", [&] {
+             program("opt/Document/b/run");
+             entry("document-b", "Exec=" + systemPath("opt/Document/b/run") + "\n");
+             fixture.file("root/opt/Document/readme.html", 100);
+             entry("document-readme", "Exec=xdg-open " + systemPath("opt/Document/readme.html") + "\n");
+         }, false},
+        {"OnlyDocument", [&] {
+             fixture.file("root/opt/OnlyDocument/readme.html", 100);
+             entry("only-document-readme", "Exec=xdg-open " + systemPath("opt/OnlyDocument/readme.html") + "\n");
+         }, false, false, {}, "another launcher names"},
         {"Data", [&] { fixture.file("root/opt/Data/share/b/data.bin", 100); entry("data-b", "Exec=true\n"); }, true},
         {"OwnPath", [] {}, true, false, "Path=/opt/OwnPath/a\nExec=env LANG=C ./app %U\n"},
         {"OwnWrapper", [&] {
@@ -139,7 +150,9 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
             EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\n");
             EXPECT_FALSE(exists("root/" + folder));
         } else {
-            const std::string why = c.untold ? "what it starts there cannot be told" : "the programs of more than one application";
+            const std::string why = !c.why.empty() ? c.why
+                : c.untold                         ? "what it starts there cannot be told"
+                                                   : "the programs of more than one application";
             EXPECT_TRUE(answersOnly(result.out).starts_with("SKIP\t0\t")) << result.out;
             EXPECT_NE(result.out.find(why), std::string::npos) << result.out;
             EXPECT_TRUE(exists("root/" + folder));

@@ -22,8 +22,6 @@
 
 namespace {
 
-using Programs = AppFolderClimb::Programs;
-
 std::optional<std::string> climbRealPath(const FileURL& url)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
@@ -35,8 +33,8 @@ enum class Holds { nothing, program, untold };
 // One look beside the way down: what it may still look at, and how deep.
 class Look {
 public:
-    Look(Programs programs, const AppFolderClimb::Named& named, const AppFolderClimb::Limits& limits)
-        : programs_(programs), named_(named), limits_(limits), left_(limits.entries)
+    Look(const AppFolderClimb::Named& named, const AppFolderClimb::Limits& limits)
+        : named_(named), limits_(limits), left_(limits.entries)
     {
     }
 
@@ -60,7 +58,7 @@ public:
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
         if (type == DT_REG)
-            return isProgram(folderFd, name, st) ? Holds::program : Holds::nothing;
+            return ExecutableFile::mayBeProgramAt(folderFd, name.c_str()) ? Holds::program : Holds::nothing;
         if (type != DT_DIR)
             return Holds::nothing; // a link is a name only; a pipe or a device runs nothing
         if (depth >= limits_.depth)
@@ -86,15 +84,6 @@ private:
         return Holds::nothing;
     }
 
-    bool isProgram(int folderFd, const std::string& name, const struct stat&) const
-    {
-        // A Windows program is one by its name ("*.exe"), which any product of another kind
-        // shares: Wine's prefixes need nothing more.
-        (void)programs_;
-        return ExecutableFile::mayBeProgramAt(folderFd, name.c_str());
-    }
-
-    Programs programs_;
     const AppFolderClimb::Named& named_;
     AppFolderClimb::Limits limits_;
     std::size_t left_;
@@ -203,7 +192,9 @@ bool wayDown(const FileURL& start, const FileURL& top, std::vector<FileURL>& way
     return true;
 }
 
-AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
+// `startInstallation`: installationBeside of the start, where the caller has it already.
+AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look,
+                                const std::optional<std::set<std::string>>& startInstallation = std::nullopt)
 {
     for (std::size_t level = way.size() - 1; level > 0; --level) {
         const FileURL& parent = way[level - 1];
@@ -211,7 +202,9 @@ AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
         // "lib", "jbr" with its own bin/java beside it) where its files show it: those entries are
         // the installation's unless something names a program of its own there.
         const bool binOfStart = level == way.size() - 1 && isBinFolder(way[level]);
-        const std::set<std::string> installation = binOfStart ? installationBeside(parent, way[level]) : std::set<std::string>();
+        const std::set<std::string> installation = !binOfStart ? std::set<std::string>()
+            : startInstallation                                ? *startInstallation
+                                                               : installationBeside(parent, way[level]);
         const auto others = othersBeside(parent, way[level].lastComponentNative(), look, installation);
         if (!others)
             return {way[level], AppFolderClimb::Stop{parent, {}}};
@@ -223,48 +216,48 @@ AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look)
 
 } // namespace
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
+std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top,
                                                             const Named& named, Limits limits)
 {
     std::vector<FileURL> way;
     if (!wayDown(start, top, way))
         return std::nullopt;
-    Look look(programs, named, limits);
+    Look look(named, limits);
     return climbWay(way, look);
 }
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, Programs programs,
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top,
                                                                 const Named& named, Limits limits)
 {
     const FileURL start = program.deletingLastComponent();
     std::vector<FileURL> way;
     if (!wayDown(start, top, way))
         return std::nullopt;
-    Look look(programs, named, limits);
+    Look look(named, limits);
     const FileURL& own = way.back();
     // A folder of separate programs: a bin no installation shows as its own, or one holding an
     // AppImage, which carries all it needs.
-    const bool installationBin =
-        isBinFolder(own) && way.size() > 1 && !installationBeside(way[way.size() - 2], own).empty();
+    const auto installation = isBinFolder(own) && way.size() > 1
+        ? std::optional(installationBeside(way[way.size() - 2], own))
+        : std::nullopt;
+    const bool installationBin = installation && !installation->empty();
     if ((isBinFolder(own) && !installationBin) || AppImageFile::hasAppImageHeader(program)) {
         const FileURL inOwn = own.appendingNative(program.lastComponentNative());
         const auto others = othersBeside(own, program.lastComponentNative(), look);
         if (!others || !others->empty())
             return Result{inOwn, Stop{own, others.value_or(std::vector<FileURL>())}};
     }
-    return climbWay(way, look);
+    return climbWay(way, look, installation);
 }
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, Programs programs,
-                                                            const Named& named)
+std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, const Named& named)
 {
-    return climb(start, top, programs, named, Limits());
+    return climb(start, top, named, Limits());
 }
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, Programs programs,
-                                                                const Named& named)
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, const Named& named)
 {
-    return climbFrom(program, top, programs, named, Limits());
+    return climbFrom(program, top, named, Limits());
 }
 
 std::optional<std::vector<FileURL>> AppFolderClimb::shallowestPrograms(const FileURL& top, Limits limits)

@@ -32,8 +32,6 @@
 // below it. Only reads; any thread.
 class AppFolderClimb {
 public:
-    enum class Programs { native, windows };
-
     struct Limits {
         std::size_t entries = 20000; // looked at in all, over every folder of the climb
         int depth = 32;              // folders below an entry beside the way down
@@ -61,18 +59,15 @@ public:
 
     // None when `start` is no folder at or below the folder `top` once every link on the way is
     // followed (it lies elsewhere, or either is missing).
-    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, Programs programs,
-                                                     const Named& named, Limits limits);
+    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, const Named& named, Limits limits);
     // With the default limits.
-    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, Programs programs,
-                                                     const Named& named);
+    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, const Named& named);
     // From the folder of `program`; where that folder is one of separate programs and holds
     // another (or what it holds cannot be told), the result is the program itself, stopped at its
     // folder.
-    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, Programs programs,
+    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top,
                                                          const Named& named, Limits limits);
-    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, Programs programs,
-                                                         const Named& named);
+    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, const Named& named);
 
     // The files in `top` or below it that may be programs (ExecutableFile::mayBeProgramAt), those
     // of the shallowest folders that hold any, in name order, links never followed: where a program

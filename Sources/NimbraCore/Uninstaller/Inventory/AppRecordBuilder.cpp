@@ -428,8 +428,8 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
         if (wine->file)
             draft.executableName = wine->file->lastComponent();
         if (wine->folder && wine->start) {
-            std::vector<FileURL> own = climbedFolder(*wine->start, *wine->folder, AppFolderClimb::Programs::windows,
-                                                     isInside(*wine->folder, home), draft.sharedFolder);
+            std::vector<FileURL> own =
+                climbedFolder(*wine->start, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder);
             // The shortcut goes only with the program it starts.
             if (!own.empty() && wine->shortcut)
                 own.push_back(*wine->shortcut);
@@ -501,8 +501,7 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
         if (type == S_IFDIR && parts.size() > base.size() + 1)
-            return climbedFolder(path, top, AppFolderClimb::Programs::native, isInside(folder, context_.locations.home()),
-                                 shared, true);
+            return climbedFolder(path, top, isInside(folder, context_.locations.home()), shared, true);
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -514,13 +513,13 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
     return {};
 }
 
-std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
+std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top,
                                                      bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
                                                      bool fromProgram) const
 {
     const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
-    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, programs, named)
-                                     : AppFolderClimb::climb(start, top, programs, named);
+    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, named)
+                                     : AppFolderClimb::climb(start, top, named);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)
         return {};

@@ -131,8 +131,8 @@ private:
     // the climb stops below `top`, `shared` says what stays; outside the home (`inHome` false) the
     // folder then stays too, as the administrator removes only a folder directly in /opt. Empty when
     // the program's folder does not lie in `top` once links are followed.
-    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, AppFolderClimb::Programs programs,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
+    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, bool inHome,
+                                                     std::optional<InstalledAppRecord::SharedFolder>& shared,
                                                      bool fromProgram = false) const;
     // The launchers' programs and the command links' targets, read once, on first use.
     [[nodiscard]] const NamedPrograms& namedPrograms() const;

@@ -209,8 +209,10 @@ bool HandInstalledProgram::judge(const LauncherProgram& handler, const QString& 
     const FileURL& file = *word.file;
     const bool own = isOwnProgram(file) && (!state.installFoldersOnly || isInInstallFolder(*ownFileOf(file)));
     const bool atHome = !own && !state.installFoldersOnly && looksLikeProgramAtHome(file);
+    // The words after a program the handler runs are that program's: an interpreter's script too,
+    // whatever its mode ("python3 main.py other.py" hands other.py to main.py).
     if (!own && !atHome)
-        return mayRun(file) && openers_.handling(handler, firstWord, word) == Handling::runs;
+        return (mayRun(file) || DocumentOpeners::isInterpreter(handler)) && openers_.handling(handler, firstWord, word) == Handling::runs;
     const Handling handling = openers_.handling(handler, firstWord, word);
     if (own && handling == Handling::runs) {
         state.program = file;

@@ -11,7 +11,6 @@
 
 namespace {
 
-using Programs = AppFolderClimb::Programs;
 using Stop = AppFolderClimb::Stop;
 
 class AppFolderClimbTest : public ::testing::Test {
@@ -23,11 +22,10 @@ public:
         return url;
     }
 
-    std::optional<AppFolderClimb::Result> climb(const QString& start, const QString& top, Programs programs = Programs::native,
-                                                AppFolderClimb::Limits limits = {})
+    std::optional<AppFolderClimb::Result> climb(const QString& start, const QString& top, AppFolderClimb::Limits limits = {})
     {
         const AppFolderClimb::Named named = [this](const FileURL& file) { return namedPaths.count(file.path()) > 0; };
-        return AppFolderClimb::climb(fixture.url(start), fixture.url(top), programs, named, limits);
+        return AppFolderClimb::climb(fixture.url(start), fixture.url(top), named, limits);
     }
 
     FixtureHome fixture;
@@ -163,7 +161,7 @@ TEST_F(AppFolderClimbTest, InAWinePrefixAnyExeIsAProgram)
     fixture.file("Program Files/Vendor/App1/app1.exe", 100);
     fixture.file("Program Files/Vendor/Tool2/TOOL2.EXE", 100);
     fixture.file("Program Files/Vendor/Shared/shared.dll", 100);
-    auto windows = climb("Program Files/Vendor/App1", "Program Files/Vendor", Programs::windows);
+    auto windows = climb("Program Files/Vendor/App1", "Program Files/Vendor");
     ASSERT_TRUE(windows.has_value());
     EXPECT_EQ(windows->stopped, (Stop{fixture.url("Program Files/Vendor"), {fixture.url("Program Files/Vendor/Tool2")}}));
 }
@@ -203,7 +201,7 @@ TEST_F(AppFolderClimbTest, InAFolderOfSeparateProgramsOnlyTheProgramIsTheApplica
         for (const QString& path : c.data)
             fixture.file(root + path, 10);
         const auto result = AppFolderClimb::climbFrom(fixture.url(root + c.programs.front().first), fixture.url(root + c.top),
-                                                      Programs::native, [](const FileURL&) { return false; });
+                                                      [](const FileURL&) { return false; });
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->folder, fixture.url(root + c.result));
         if (c.others.empty()) {
@@ -226,16 +224,16 @@ TEST_F(AppFolderClimbTest, WhereTheLookReachesItsBoundTheClimbStopsUntold)
         fixture.file(QStringLiteral("Vendor/Data/file%1.bin").arg(i, 2, 10, QLatin1Char('0')), 10);
     fixture.folder("Vendor/Deep/a/b/c/d");
 
-    auto result = climb("Vendor/App1", "Vendor", Programs::native, {.entries = 20, .depth = 32});
+    auto result = climb("Vendor/App1", "Vendor", {.entries = 20, .depth = 32});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->folder, fixture.url("Vendor/App1"));
     EXPECT_EQ(result->stopped, (Stop{fixture.url("Vendor"), {}}));
 
-    result = climb("Vendor/App1", "Vendor", Programs::native, {.entries = 1000, .depth = 3});
+    result = climb("Vendor/App1", "Vendor", {.entries = 1000, .depth = 3});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->stopped, (Stop{fixture.url("Vendor"), {}}));
 
-    result = climb("Vendor/App1", "Vendor", Programs::native, {.entries = 1000, .depth = 32});
+    result = climb("Vendor/App1", "Vendor", {.entries = 1000, .depth = 32});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->folder, fixture.url("Vendor"));
     EXPECT_EQ(result->stopped, std::nullopt);

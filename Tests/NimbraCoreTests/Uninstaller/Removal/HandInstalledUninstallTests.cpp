@@ -700,7 +700,13 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
     system.systemEntry("nano.desktop", UninstallerFixture::entry("Nano", "nano %F", "Terminal=true\nMimeType=text/plain;\n"));
     system.addPackage({.name = "nano", .files = {{"/usr/bin/nano", 100}, {"/usr/share/applications/nano.desktop", 0}}});
     system.addPackage({.name = "coreutils", .essential = true, .files = {{"/usr/bin/cat", 100}}});
+    system.addPackage({.name = "python3", .files = {{"/usr/bin/python3", 100}}});
+    system.addPackage({.name = "sudo", .files = {{"/usr/bin/sudo", 100}}});
     script("home/bin/backup.sh");
+    // A script Python runs whatever its mode, and a program of another folder it is handed.
+    system.fixture.fileWithContents("home/.local/opt/Py/main.py", "import sys\n");
+    const FileURL otherPy = system.fixture.fileWithContents("home/.local/opt/Other/other.py", "#!/usr/bin/python3\n");
+    ::chmod(otherPy.c_str(), 0755);
     image(".local/opt/App/prog");
     image(".local/opt/Elf/prog");
     script("home/bin/work/tool");
@@ -725,7 +731,11 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
         {"editor-given-a-program", "mousepad " + h + "/.local/opt/Elf/prog", ".local/opt/Elf/prog", Reason::untold},
         {"terminal-editor", "xfce4-terminal -x nano " + h + "/bin/backup.sh", "bin/backup.sh", Reason::document},
         {"terminal-pager", "xfce4-terminal --hold -x cat " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::untold},
+        {"terminal-interpreter-script-arguments", "xfce4-terminal -x python3 " + h + "/.local/opt/Py/main.py " + h + "/.local/opt/Other/other.py",
+         ".local/opt/Other/other.py", Reason::untold},
         {"terminal-no-command", "xfce4-terminal " + h + "/.local/opt/App/prog", ".local/opt/App/prog", Reason::untold},
+        {"runner-editing", "sudo -u root --edit " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
+        {"runner-editing-in-terminal", "xfce4-terminal -x sudo -e " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
         {"editor-not-installed", "gedit " + h + "/bin/backup.sh", "bin/backup.sh", Reason::untold},
         {"deeper", "systemd-run --user " + h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},
         {"deeper-itself", h + "/bin/work/tool", "bin/work/tool", Reason::outOfPlace},

@@ -86,6 +86,21 @@ bool isRunnerName(const QString& name)
     return names.contains(name);
 }
 
+// "sudo -e" ("--edit") edits the files it is handed, as sudoedit does, rather than running them:
+// an option word before the file says so (a short one may be one of several run together).
+bool editsWhatItIsHanded(const QStringList& handlerNames, const QStringList& arguments, const QString& handed)
+{
+    if (!handlerNames.contains(QLatin1String("sudo")))
+        return false;
+    for (const QString& word : arguments) {
+        if (word == handed)
+            break;
+        if (word == QLatin1String("--edit") || (word.startsWith(u'-') && !word.startsWith(QLatin1String("--")) && word.contains(u'e')))
+            return true;
+    }
+    return false;
+}
+
 // Terminals by their names, for one whose launcher is not read (x-terminal-emulator names the one
 // the alternatives chose).
 bool isTerminalName(const QString& name)
@@ -319,13 +334,19 @@ bool DocumentOpeners::isOpener(const LauncherProgramResolver::Program& handler, 
     return std::any_of(names.begin(), names.end(), [&](const QString& name) { return isOpenerName(name, firstWord); });
 }
 
+bool DocumentOpeners::isInterpreter(const LauncherProgramResolver::Program& handler)
+{
+    const QStringList names = handlerNames(handler);
+    return std::any_of(names.begin(), names.end(), [](const QString& name) { return !interpreterLanguage(name).isEmpty(); });
+}
+
 std::optional<DocumentOpeners::Handling> DocumentOpeners::runnerHandling(const LauncherProgramResolver::Program& handler,
                                                                         const LauncherProgramResolver::Program& handed) const
 {
     const QStringList names = handlerNames(handler);
     const auto any = [&](bool (*test)(const QString&)) { return std::any_of(names.begin(), names.end(), test); };
     if (any(isRunnerName))
-        return Handling::runs;
+        return editsWhatItIsHanded(names, handler.arguments, handed.written) ? Handling::untold : Handling::runs;
     for (const QString& name : names) {
         const QString language = interpreterLanguage(name);
         if (language.isEmpty())
@@ -365,7 +386,8 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::scriptHandling(const L
             const LauncherProgramResolver::Program& word = program.handed[i];
             if (word.file && namesSameFile(*word.file, *handed.file))
                 return handling(*current, firstWord, word, depth + 1);
-            if (word.file && mayRunFile(*word.file) && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
+            if (word.file && (mayRunFile(*word.file) || isInterpreter(*current))
+                && handling(*current, firstWord, word, depth + 1) == Handling::runs) {
                 current = &word;
                 firstWord = i + 1 < program.handed.size() ? program.handed[i + 1].written : QString();
             }

@@ -18,7 +18,7 @@
 //    given with the program set for its kind: never as theirs.
 //  - A program found nowhere (not installed) runs nothing.
 //  - The runners that start the command they are handed (systemd-run, firejail, flatpak-spawn,
-//    strace, sudo ...) run it, as do an interpreter or a shell handed a file of its own kind (the
+//    strace, sudo but "sudo -e" ...) run it, as do an interpreter or a shell handed a file of its own kind (the
 //    file's "#!" line names it, or the file is of its language: a Python interpreter and a ".py"
 //    file), and Wine handed a Windows program.
 //  - A terminal (a launcher of it says TerminalEmulator, or it is one by name) runs only its
@@ -57,6 +57,10 @@ public:
 
     // Whether `handler` is one of the desktop's openers.
     [[nodiscard]] static bool isOpener(const LauncherProgramResolver::Program& handler, const QString& firstWord);
+    // Whether `handler` is an interpreter this reading knows (a shell, Python, Wine ...): the script
+    // of its language it runs need not be executable, and the words after that script are the
+    // script's, not the interpreter's.
+    [[nodiscard]] static bool isInterpreter(const LauncherProgramResolver::Program& handler);
 
 private:
     struct State;

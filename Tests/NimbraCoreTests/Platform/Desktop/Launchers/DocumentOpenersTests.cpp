@@ -124,6 +124,8 @@ TEST(DocumentOpeners, OnlyAProgramKnownToRunWhatItIsHandedRunsIt)
          "#!/bin/bash\nexec xterm -hold -e nano \"$1\"\n"},
         {"a wrapper that hands it to a terminal's command", "edit", word(script), Handling::runs,
          "#!/bin/sh\nxterm -e \"$1\" &\n"},
+        {"a wrapper that hands it to an interpreter's script", "edit", word(envPy), Handling::untold,
+         "#!/bin/sh\nexec firejail python3 " + pyScript.native() + " \"$1\"\n"},
         {"a wrapper that does not run it", "edit", word(script), Handling::untold, "#!/bin/sh\nexec true\n"},
         {"a wrapper that is no shell script", "edit", word(script), Handling::untold, "#!/usr/bin/python3\nimport os\n"},
     };
