@@ -115,6 +115,7 @@ FileURL UninstallerFixture::flatpak(const QString& appID, bool systemWide, const
                              "<component><releases><release version=\"" + version.toStdString()
                                  + "\"/><release version=\"1.0\"/></releases></component>");
     fixture.file(deploy + "/files/bin/app", 8192);
+    fixture.hardLink(installation + "/repo/objects/0a/" + appID + ".file", deploy + "/files/bin/app");
     fixture.symlink(app + "/x86_64/stable/active", "0123abcd");
     fixture.symlink(app + "/current", "x86_64/stable");
     fixture.fileWithContents(installation + "/repo/refs/remotes/" + remote + "/app/" + appID + "/x86_64/stable", "0123abcd\n");
@@ -131,6 +132,8 @@ FileURL UninstallerFixture::flatpakRuntime(const QString& runtime, bool systemWi
         + (usesRuntime.isEmpty() ? runtime : usesRuntime).toStdString() + "\n";
     fixture.fileWithContents(folder + "/4567cdef/metadata", metadata);
     fixture.file(folder + "/4567cdef/files/lib/libruntime.so", bytes);
+    fixture.hardLink(installation + "/repo/objects/0b/" + QString(runtime).replace(QLatin1Char('/'), QLatin1Char('-')) + ".file",
+                     folder + "/4567cdef/files/lib/libruntime.so");
     fixture.symlink(folder + "/active", "4567cdef");
     return fixture.url().appending(folder);
 }

@@ -66,7 +66,8 @@ public:
     void markAutoInstalled(const std::vector<QString>& packages);
 
     // A deployed Flatpak with its exported desktop entry (reached through the installation's
-    // "current" and "active" links) and its remote's ref. Returns the exported entry.
+    // "current" and "active" links) and its remote's ref. Returns the exported entry. As Flatpak
+    // deploys them, its files (and a runtime's) are hard links into the installation's repository.
     FileURL flatpak(const QString& appID, bool systemWide, const std::string& entryText,
                     const QString& version = QStringLiteral("2.0"), const QString& remote = QStringLiteral("flathub"),
                     const QString& runtime = {});

@@ -48,17 +48,16 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::measure(const FileURL& url, 
     return ParallelDirectorySizeWalker::measureOnDevice(url, std::uint64_t(st.st_dev), isCancelled);
 }
 
+std::int64_t ApfsSizeCalculator::measureHeldBytes(const FileURL& url, const CancelCheck& isCancelled)
+{
+    const Measurement measured = measure(url, isCancelled);
+    return measured.bytes + measured.heldElsewhere;
+}
+
 ApfsSizeCalculator::Measurement ApfsSizeCalculator::measureFile(const FileURL& url, const struct stat& st)
 {
     const FreedSpace::File freed = FreedSpace::ofFile(st, AT_FDCWD, url.c_str());
     return {freed.bytes, {}, {}, freed.occupied - freed.bytes};
-}
-
-FileFootprint ApfsSizeCalculator::footprintOf(const struct stat& st)
-{
-    if (st.st_nlink < 2 || S_ISDIR(st.st_mode))
-        return {};
-    return FileFootprint({{FileKey::of(st), allocatedBytes(st)}});
 }
 
 ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<Measurement>& parts)

@@ -39,6 +39,12 @@ using CancelCheck = ParallelDirectorySizeWalker::CancelCheck;
 // partial total.
 [[nodiscard]] std::int64_t measureAllocatedBytes(const FileURL& url, const CancelCheck& isCancelled = {});
 
+// What the item holds, the files that also have names elsewhere (hard links) and the blocks it
+// shares with other files included: the size of an installation whose removal by its own tool
+// takes those other names too (a Flatpak deploy, whose files are hard links into the
+// installation's repository, which the uninstall prunes). Each file counts once.
+[[nodiscard]] std::int64_t measureHeldBytes(const FileURL& url, const CancelCheck& isCancelled = {});
+
 // measureAllocatedBytes with what a sum over several items needs to count each file once, and the
 // folders in it whose contents are missing from the size (the item itself when it is a folder that
 // cannot be read), sorted by path.
@@ -49,9 +55,6 @@ using Measurement = ParallelDirectorySizeWalker::Measurement;
 // with what stays in heldElsewhere; no footprint, as such a file adds nothing another item could
 // count again.
 [[nodiscard]] Measurement measureFile(const FileURL& url, const struct stat& st);
-// The footprint of an item that is not a folder, from its lstat: itself as a shared file when it
-// has other names, else nothing.
-[[nodiscard]] FileFootprint footprintOf(const struct stat& st);
 // Several measured entries offered as one item: each file once in the bytes and the footprint, and
 // the unreadable folders of all, sorted by path.
 [[nodiscard]] Measurement together(const std::vector<Measurement>& parts);

@@ -1,21 +1,14 @@
 #include "NimbraCore/Infrastructure/Sizing/FreedSpace.h"
 
+#include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
 
-namespace {
-
-std::int64_t occupiedBytes(const struct stat& st)
-{
-    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
-}
-
-} // namespace
-
 FreedSpace::File FreedSpace::ofFile(const struct stat& st, int dir, const char* name, const SharedExtents::Reader& reader)
 {
-    const std::int64_t occupied = occupiedBytes(st);
+    const std::int64_t occupied = ApfsSizeCalculator::allocatedBytes(st);
     if (S_ISDIR(st.st_mode))
         return {occupied, occupied, Kept::nothing};
     if (st.st_nlink > 1)

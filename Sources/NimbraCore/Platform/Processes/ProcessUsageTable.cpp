@@ -2,10 +2,10 @@
 
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -28,12 +28,6 @@ std::optional<std::string> procLinkTarget(int folder, const char* name)
     if (n <= 0 || std::size_t(n) == buffer.size() || buffer[0] != '/')
         return std::nullopt;
     return std::string(buffer.data(), std::size_t(n));
-}
-
-std::optional<std::string> withLinksResolved(const std::string& path)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::optional<std::string>(real.get()) : std::nullopt;
 }
 
 std::vector<std::string_view> nulSeparated(std::string_view text)
@@ -155,8 +149,8 @@ private:
         if (!path)
             return;
         usage_.paths.push_back(*path);
-        if (auto real = withLinksResolved(*path); real && *real != *path)
-            usage_.paths.push_back(std::move(*real));
+        if (std::string real = OpenFileTable::resolvedPath(FileURL::fromNative(*path)); real != *path)
+            usage_.paths.push_back(std::move(real));
     }
 
     int folder_;
@@ -178,10 +172,14 @@ ProcessUsageReading ProcessUsageTable::read() const
     const Listing listing = root ? listingOf(root.get()) : nullptr;
     if (!listing)
         return reading;
-    reading.tableRead = true;
     while (const dirent* entry = ::readdir(listing.get())) {
         const auto pid = KernelFiles::parseProcessId(entry->d_name);
-        if (!pid || pid == leftOut_)
+        if (!pid)
+            continue;
+        // At least the reading process itself is listed in a real table: a folder without a single
+        // process (a proc file system that is not mounted) tells nothing of what runs.
+        reading.tableRead = true;
+        if (pid == leftOut_)
             continue;
         const OwnedDescriptor folder(::openat(root.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder)

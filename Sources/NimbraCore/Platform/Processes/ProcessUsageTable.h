@@ -26,7 +26,8 @@ struct ProcessUsage {
 
 // One reading of every process's usage.
 struct ProcessUsageReading {
-    // False when the process table itself could not be listed: nothing is known of any process.
+    // False when the process table itself could not be listed, or listed no process at all (the
+    // empty folder of a proc file system that is not mounted): nothing is known of any process.
     bool tableRead = false;
     // Processes of which nothing could be read (another user's, or gone) are left out; of the
     // others, what could be read: another user's command line, for one, without its working

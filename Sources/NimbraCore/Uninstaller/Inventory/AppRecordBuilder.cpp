@@ -782,6 +782,11 @@ void AppRecordBuilder::measure(InstalledAppRecord& record) const
         break;
     }
     case Kind::flatpak:
+        // A deploy's files are hard links into the installation's repository, whose objects the
+        // uninstall prunes along with it.
+        for (const FileURL& deploy : owner.files)
+            record.allocatedBytes += ApfsSizeCalculator::measureHeldBytes(deploy);
+        break;
     case Kind::snap: record.allocatedBytes = measuredTotal(owner.files); break;
     case Kind::userInstall: {
         std::vector<FileURL> parts = owner.files;

@@ -54,7 +54,8 @@ std::optional<ExclusivePackage> runtimeOnlyFor(const InstalledAppRecord& app,
                 return std::nullopt;
         }
     }
-    return ExclusivePackage{runtime, ApfsSizeCalculator::measureAllocatedBytes(*folder), *folder};
+    // Its files are hard links into the installation's repository, pruned along with it.
+    return ExclusivePackage{runtime, ApfsSizeCalculator::measureHeldBytes(*folder), *folder};
 }
 
 // The applications of the inventory that each Debian package brings with it (see

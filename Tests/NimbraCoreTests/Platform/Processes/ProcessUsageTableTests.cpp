@@ -106,6 +106,25 @@ TEST(ProcessUsageTable, OpenAndMappedFilesCountAndWhatCannotBeReadAddsNothing)
     EXPECT_FALSE(ProcessUsageTable(proc.url("missing"), std::nullopt).read().tableRead);
 }
 
+// A proc folder that lists no process at all (one where no proc file system is mounted) is no
+// reading: nothing may go for want of a user. One that lists only the reading process is a table.
+TEST(ProcessUsageTable, AFolderWithoutAnyProcessIsNoTable)
+{
+    FixtureHome proc;
+    proc.folder("empty");
+    proc.fileWithContents("unmounted/self", "");
+    proc.fileWithContents("alone/77/cmdline", "korvane\0"s);
+    const struct {
+        const char* folder;
+        bool read;
+    } cases[] = {{"empty", false}, {"unmounted", false}, {"alone", true}};
+    for (const auto& c : cases) {
+        const ProcessUsageReading reading = ProcessUsageTable(proc.url(c.folder), 77).read();
+        EXPECT_EQ(reading.tableRead, c.read) << c.folder;
+        EXPECT_TRUE(reading.processes.empty()) << c.folder;
+    }
+}
+
 TEST(ProcessUsageTable, PathsAreMadeAbsoluteAsText)
 {
     const std::optional<std::string> folder = "/home/u/project";

@@ -59,6 +59,9 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
                                                                       {"/usr/bin/edit", 0},
                                                                       {"/usr/share/applications/org.example.Editor.desktop", 0}}});
     system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
+    const QString paintLibrary = "root/var/lib/flatpak/app/org.example.Paint/x86_64/stable/0123abcd/files/lib/libpaint.so";
+    system.fixture.file(paintLibrary, 300000);
+    system.fixture.hardLink("root/var/lib/flatpak/repo/objects/0c/libpaint.file", paintLibrary);
     system.snap("notes", "12", "5.0", UninstallerFixture::entry("Notes", "env BAMF_DESKTOP_FILE_HINT=x /snap/bin/notes %U"));
     const FileURL image = system.fixture.file("home/Applications/Tool-1.2.AppImage", 20000);
     system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", "\"" + image.path() + "\" %U", "X-AppImage-Version=1.2\n"));
@@ -86,6 +89,8 @@ TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
     EXPECT_EQ(paint->executableName, "paint");
     EXPECT_EQ(paint->bundleURL.path(), system.root.path() + "/var/lib/flatpak/exports/share/applications/org.example.Paint.desktop");
     EXPECT_GE(paint->allocatedBytes, 8192);
+    EXPECT_GE(paint->allocatedBytes, FixtureHome::allocatedBytes(system.fixture.url(paintLibrary)))
+        << "a deploy's files are hard links into the repository, which the uninstall prunes with it";
 
     const auto* notes = withID(result, "notes_notes");
     ASSERT_TRUE(notes);

@@ -9,6 +9,7 @@
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
+#include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Scanners/Caches/CacheEntryScanner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
@@ -18,7 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -62,31 +63,42 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
     return c;
 }
 
-// What `pnpm store prune` frees: the store's files that no project links to (one name, the
-// store's own), less the packages' index files (`*-index.json`), which stay while their package is
-// used, and the store's folders, which the prune leaves. Nothing on another device counts.
-std::int64_t pnpmPrunableBytes(const FileURL& store, const std::stop_token& stop)
-{
-    namespace fs = std::filesystem;
-    struct stat root {};
-    if (::lstat(store.c_str(), &root) != 0)
-        return 0;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(store.native(), fs::directory_options::skip_permission_denied, error);
-    std::int64_t bytes = 0;
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (stop.stop_requested())
-            break;
-        struct stat st {};
-        const std::string path = walk->path().native();
-        if (::lstat(path.c_str(), &st) != 0 || st.st_dev != root.st_dev) {
-            walk.disable_recursion_pending();
-            continue;
-        }
-        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !path.ends_with("-index.json"))
-            bytes += ApfsSizeCalculator::allocatedBytes(st);
+// Counts, during the store's one measuring walk, what `pnpm store prune` frees: the store's files
+// that no project links to (one name, the store's own), less the packages' index files
+// (`*-index.json`), which stay while their package is used, and the store's folders, which the
+// prune leaves. Nothing on another device counts. The walk's threads see entries at once.
+class PrunableFiles final : public ListingWatch {
+public:
+    explicit PrunableFiles(dev_t device) : device_(device) {}
+
+    [[nodiscard]] bool watches(std::string_view) const override { return true; }
+    void saw(std::string_view, int, std::string_view name, mode_t type, const struct stat* st) override
+    {
+        if (st && S_ISREG(type) && st->st_dev == device_ && st->st_nlink == 1 && !name.ends_with("-index.json"))
+            bytes_.fetch_add(ApfsSizeCalculator::allocatedBytes(*st), std::memory_order_relaxed);
     }
-    return bytes;
+    void listed(std::string_view, int) override {}
+
+    [[nodiscard]] std::int64_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+
+private:
+    const dev_t device_;
+    std::atomic<std::int64_t> bytes_{0};
+};
+
+// The store measured, with what its prune frees in place of its size; a store that is not a folder
+// frees nothing.
+ApfsSizeCalculator::Measurement measuredStore(const FileURL& store, const ParallelDirectorySizeWalker::CancelCheck& cancelled)
+{
+    struct stat st {};
+    if (::lstat(store.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(store, cancelled);
+        return {0, {}, std::move(measured.unreadable), 0};
+    }
+    PrunableFiles prunable(st.st_dev);
+    ApfsSizeCalculator::Measurement measured =
+        ParallelDirectorySizeWalker::measureWatched(store, std::uint64_t(st.st_dev), prunable, cancelled);
+    return {prunable.bytes(), {}, std::move(measured.unreadable), 0};
 }
 
 // The row's folder as entries: the folder itself, or the children a listing keeps.
@@ -99,17 +111,13 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
             excluding = [](const QString& name) { return PackageManagerCacheSpecs::isExcludedDotCache(name); };
         return CacheEntryScanner::scan(folder, true, excluding, {}, std::move(stop));
     }
-    ApfsSizeCalculator::Measurement measured = ApfsSizeCalculator::measure(folder, cancelled);
+    // The row's clean prunes: it offers what the prune frees, not the store's size.
+    ApfsSizeCalculator::Measurement measured = row.mode == Mode::pnpmPrune ? measuredStore(folder, cancelled)
+                                                                           : ApfsSizeCalculator::measure(folder, cancelled);
     if (row.mode == Mode::whole && measured.unreadable.empty() && ApfsSizeCalculator::holdsNothing(folder, measured.bytes))
         return {};
     EntryScan scan;
     CacheEntryScanner::appendUnreadable({measured}, scan.warnings);
-    // The row's clean prunes: it offers what the prune frees, not the store's size.
-    if (row.mode == Mode::pnpmPrune) {
-        measured.bytes = pnpmPrunableBytes(folder, stop);
-        measured.footprint = {};
-        measured.heldElsewhere = 0;
-    }
     scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint),
                             std::move(measured.unreadable), measured.heldElsewhere});
     return scan;
