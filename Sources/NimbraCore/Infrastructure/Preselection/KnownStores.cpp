@@ -461,6 +461,19 @@ bool KnownStores::isFormedEntry(const Placement& placement, const Sampled& sampl
     return isEntryOf(placement.layout, folderFd, name, context);
 }
 
+std::optional<KnownStores::Layout> KnownStores::storeFileOf(std::string_view folder, std::string_view name,
+                                                            std::string_view head, bool truncated)
+{
+    if (name == "index" && StoreFormats::isChromiumIndex(head))
+        return Layout::chromium;
+    if (name == "salt" && !truncated && head.size() == 8) {
+        const std::string_view own = nameFromEnd(folder, 0);
+        if (own == "CacheStorage" || (numberAfter(own, "Version ") && nameFromEnd(folder, 1) == "WebKitCache"))
+            return Layout::webKit;
+    }
+    return std::nullopt;
+}
+
 const char* KnownStores::databaseWriter(std::string_view head)
 {
     if (!head.starts_with(std::string_view("SQLite format 3\0", 16)))

@@ -85,6 +85,13 @@ struct Sampled {
 [[nodiscard]] bool isFormedEntry(const Placement& placement, const Sampled& sampled, std::string_view rootName,
                                  int folderFd, std::string_view folderName, const char* name);
 
+// The store whose writer keeps the file `name` of `folder` (a path, as the walk names it) beside its
+// entries, by where it lies and its own bytes (`head`, the whole file unless `truncated`): Chromium's
+// index ("index", beginning with the cache's magic number), WebKit's salts ("salt": eight bytes in
+// "WebKitCache/Version <n>" or in "CacheStorage"). None for any other file.
+[[nodiscard]] std::optional<Layout> storeFileOf(std::string_view folder, std::string_view name, std::string_view head,
+                                                bool truncated);
+
 // The writer of a database whose first bytes show the tables of a cache a known program keeps
 // (libsoup's record of the sites that asked for HTTPS only, WebKit's icons of the pages visited);
 // null for any other.

@@ -105,8 +105,8 @@ PreselectionEvidence installedWriters(InstalledWriters::Set installed)
 
 // Text is cleared only by its writer: a text file no installed writer's format vouches for is the
 // user's, whatever its own words say, however it is built and whatever its lines look like; an
-// empty file holds none and binary data is judged as before. App Logs, which tells a log's writer
-// by its own rule, judges text by its contents.
+// empty file holds none. App Logs, which tells a log's writer by its own rule, judges text by its
+// contents.
 TEST(TextWriters, TextIsClearedOnlyByItsWriter)
 {
     FixtureHome fixture;
@@ -135,11 +135,15 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
             << text.name;
         EXPECT_EQ(UserDataJudge::note(fixture.url(item), {}, UserDataJudge::TextRule::contentsTell), std::nullopt) << text.name;
     }
+    // An empty file holds nothing; data no writer vouches for is as much the user's as text.
     fixture.fileWithContents("empty/state", "");
     fixture.fileWithContents("binary/state", std::string("\0\x01\x02state", 8));
     fixture.fileWithContents("packed/state.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
-    for (const char* item : {"empty", "binary", "packed"})
-        EXPECT_EQ(UserDataJudge::measure(fixture.url(QString::fromLatin1(item))).note, std::nullopt) << item;
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("empty")).note, std::nullopt);
+    for (const char* item : {"binary", "packed"}) {
+        const std::optional<QString> note = UserDataJudge::measure(fixture.url(QString::fromLatin1(item))).note;
+        EXPECT_TRUE(note && note->startsWith(QStringLiteral("Holds data Korvane cannot tell who wrote"))) << item;
+    }
 }
 
 // The text caches real programs keep are known by their own format and stay ticked where their
