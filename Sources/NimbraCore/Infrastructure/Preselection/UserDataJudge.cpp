@@ -210,15 +210,15 @@ FileHead::Decoded& threadDecoded()
     return decoded;
 }
 
-// The start of the regular file `name` of the open folder, up to FileContent::packedReadLimit;
-// false where it cannot be opened or read.
-bool readLonger(int folderFd, std::string_view name, std::string& bytes)
+// The start of the regular file `name` of the open folder, up to `limit` bytes; false where it
+// cannot be opened or read.
+bool readLonger(int folderFd, std::string_view name, std::string& bytes, std::size_t limit)
 {
     struct stat st {};
     const OwnedDescriptor fd = RegularFile::openAt(folderFd, std::string(name).c_str(), st);
     if (!fd)
         return false;
-    bytes.resize(std::min<std::size_t>(FileContent::packedReadLimit, std::size_t(std::max<off_t>(st.st_size, 0))));
+    bytes.resize(std::min<std::size_t>(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
     const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
     if (read <= 0)
         return false;
@@ -594,7 +594,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     // A stream that shows nothing before its first block is read on, within bounds.
     std::string longer;
     if (found.packing != FileContent::Packing::none && !found.unpacked && head.truncated && folderFd >= 0
-        && readLonger(folderFd, name, longer))
+        && readLonger(folderFd, name, longer, FileContent::packedReadLimit))
         found = FileHead::judge(longer, true, commands, decoded);
     const bool text = found.text;
     // A picture is no one's work by its name, whatever it or its folders are called; only files
@@ -604,7 +604,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     if (!picture && byName != 0) {
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
     }
-    if (judgedByFormat(folder, name, head, found))
+    if (judgedByFormat(folder, folderFd, name, head, found))
         return;
     switch (found.kind) {
     case FileHead::Kind::document:
@@ -732,7 +732,7 @@ bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::str
     return true;
 }
 
-bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
+bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
                                               const FileHead::Finding& found)
 {
     if (const std::optional<RecordFormats::Record> record =
@@ -749,13 +749,15 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::stri
             return true;
         }
     }
-    // A known program's cache database, by the tables it makes: only in the files it wrote.
-    if (found.kind == FileHead::Kind::database && found.packing == FileContent::Packing::none) {
-        if (const char* writer = KnownStores::databaseWriter(head.view())) {
+    // A known program's cache database, by the tables it makes: only in the files it wrote, and the
+    // journals beside it.
+    if (found.packing == FileContent::Packing::none && !found.text) {
+        if (const char* writer = KnownStores::databaseWriter(folderFd, name, head.view())) {
             noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
             return true;
         }
-        return false;
+        if (found.kind == FileHead::Kind::database)
+            return false;
     }
     if (!found.text || found.packing != FileContent::Packing::none)
         return false;

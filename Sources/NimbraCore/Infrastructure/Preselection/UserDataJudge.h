@@ -175,7 +175,7 @@ private:
     // What a file's own format says, of what it holds (`found`): a record (RecordFormats) adds its
     // sign, a writer's format vouches where the writer is installed. True where the format decided
     // the file.
-    [[nodiscard]] bool judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
+    [[nodiscard]] bool judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
                                       const FileHead::Finding& found);
     // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {

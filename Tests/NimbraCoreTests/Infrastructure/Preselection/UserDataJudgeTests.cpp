@@ -659,8 +659,7 @@ TEST(UserDataJudge, AStoreItsWriterVouchesForIsTickedWhateverItsPagesHold)
     chromiumStore(fixture, "chromium/Default/Cache/Cache_Data", 12);
     chromiumStore(fixture, "Code/Cache/Cache_Data", 2);
     webKitStore(fixture, "epiphany/WebKitCache/Version 17", 6);
-    fixture.fileWithContents("epiphany/hsts-storage.sqlite",
-                             sqliteHead + "CREATE TABLE soup_hsts_policies (id INTEGER PRIMARY KEY, host TEXT UNIQUE)");
+    fixture.fileWithContents("epiphany/hsts-storage.sqlite", StoreFixtures::sqliteDatabase({"soup_hsts_policies"}));
     for (int i = 0; i < 6; ++i) {
         fixture.fileWithContents(QStringLiteral("qt-program/data8/%1/entry%1.d").arg(i),
                                  StoreFixtures::qtCacheFile(8, storeUrl(i), storePage(i)));
