@@ -759,10 +759,10 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folde
         if (found.kind == FileHead::Kind::database)
             return false;
     }
-    if (!found.text || found.packing != FileContent::Packing::none)
+    if (found.packing != FileContent::Packing::none)
         return false;
     const std::optional<InstalledWriters::Writer> writer =
-        TextWriters::formatOf({folder, name, found.content, found.contentTruncated});
+        TextWriters::formatOf({folder, name, found.content, found.contentTruncated, found.text});
     if (!writer)
         return false;
     if (InstalledWriters::has(installedWriters_, *writer)) {
@@ -773,7 +773,7 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folde
     // A writer's own format tells what the file is (a build cache's list of sources is no one's
     // typing), but only the installed writer makes it again.
     if (textRule_ == TextRule::writerVouches)
-        addUnvouched(unvouchedText, folder, name);
+        addUnvouched(found.text ? unvouchedText : unvouchedData, folder, name);
     return textRule_ == TextRule::writerVouches;
 }
 
