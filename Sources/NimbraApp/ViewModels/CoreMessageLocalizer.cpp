@@ -36,6 +36,8 @@ constexpr Translation noteTable[] = {
      "Chứa những gì cửa sổ dòng lệnh đã hiển thị: các lệnh bạn đã gõ và kết quả của chúng. Hãy kiểm tra trước khi xóa."},
     {"Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.",
      "Chứa văn bản mà Korvane không xác định được ai đã viết, nên có thể là của bạn. Hãy kiểm tra trước khi xóa."},
+    {"Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.",
+     "Chứa dữ liệu mà Korvane không xác định được ai đã ghi, nên có thể là của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
      "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds your conversations: chat or mail. Review before removing.",

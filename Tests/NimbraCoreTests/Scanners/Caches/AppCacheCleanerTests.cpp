@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
+#include "TestSupport/VouchedCacheFile.h"
 
 #include <gtest/gtest.h>
 
@@ -388,7 +389,8 @@ TEST_F(AppCacheCleanerTest, ACachesFolderItsVariableSetsToAPersonalFolderIsNamed
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
 {
-    const FileURL big = cache("com.example.big/data", 64 * 1024);
+    const FileURL big = fixture.fileWithContents("home/.cache/com.example.big/" + VouchedCacheFile::name(),
+                                                 VouchedCacheFile::bytes(64 * 1024));
     cache("b-equal/data");
     cache("a-equal/data");
     cache("com.apple.Safari/data");
@@ -422,7 +424,8 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);
-    EXPECT_FALSE(first.warningNote);
+    // A cache starts ticked only where its writer vouches for it, and the note says who makes it again.
+    EXPECT_TRUE(first.warningNote && first.warningNote->startsWith(QLatin1String("Holds a cache its program fetches")));
     EXPECT_TRUE(first.modifiedAt);
 
     EXPECT_EQ(namesOf(result.trash), (QStringList{"report 2023.txt", "emptyFolder"}))
