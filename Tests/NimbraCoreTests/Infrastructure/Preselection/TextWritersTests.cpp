@@ -44,6 +44,9 @@ struct WriterRow {
     const char* program;
 };
 
+// The start of a compiled package's archive, NUL and all.
+constexpr char goArchive[] = "!<arch>\n__.PKGDEF       0           0     0     644     \0\x01";
+
 std::vector<WriterRow> writerRows()
 {
     return {
@@ -51,7 +54,7 @@ std::vector<WriterRow> writerRows()
          {{"README", goReadme}, {"trim.txt", "1797508614\n"}, {"11/11" + hex64('a').substr(2) + "-a", goAction},
           {"22/22" + hex64('b').substr(2) + "-d", goSources},
           // A compiled package's archive: data, known by its place in the layout alone.
-          {"33/33" + hex64('c').substr(2) + "-d", std::string("!<arch>\n__.PKGDEF       0           0     0     644     \0\x01", 70)}},
+          {"33/33" + hex64('c').substr(2) + "-d", std::string(goArchive, sizeof goArchive - 1)}},
          "the compiler Go"},
         {"zsh",
          {{"zcompdump-5.9", "#files: 990\tversion: 5.9\n\n_comps=(\n'-' '_precommand'\n'-array-value-' '_value'\n"},
