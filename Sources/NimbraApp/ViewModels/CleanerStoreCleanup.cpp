@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/RunPaths.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QMetaObject>
 
@@ -98,7 +99,8 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     run->id = id;
     run->handle = handle;
     run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {}};
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {},
+                                  std::make_shared<CleanupRunShare>()};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
     setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});

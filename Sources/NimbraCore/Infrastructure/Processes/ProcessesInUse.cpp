@@ -155,7 +155,8 @@ std::shared_ptr<const ProcessesInUse> ProcessesInUse::Recent::current()
     const std::lock_guard lock(mutex_);
     const auto now = now_();
     // The age is taken from when the reading began: what started while it was made may be missing.
-    if (!last_ || now - readAt_ > std::max<std::chrono::steady_clock::duration>(maxAge_, costShare * cost_)) {
+    const bool afresh = maxAge_ <= std::chrono::milliseconds::zero();
+    if (!last_ || afresh || now - readAt_ > std::max<std::chrono::steady_clock::duration>(maxAge_, costShare * cost_)) {
         last_ = std::make_shared<const ProcessesInUse>(read_());
         readAt_ = now;
         cost_ = now_() - now;

@@ -75,7 +75,7 @@ public:
     // longer: reading every process's descriptors and maps costs tens of milliseconds on a busy
     // desktop, more than moving most items to the Trash, and a machine of thousands of processes
     // must not spend most of a run reading them. A program started since is seen at most that
-    // much later. Any thread (a private lock).
+    // much later. An age of zero or less reads afresh at every call. Any thread (a private lock).
     class Recent {
     public:
         using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -15,6 +15,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -444,7 +445,8 @@ AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url, con
 std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<CleanupCandidate>& items,
                                                              bool permanentlyDelete,
                                                              const RunningAppsProvider& processProvider,
-                                                             std::stop_token stop, const RemovalWatch& watch)
+                                                             std::stop_token stop, const RemovalWatch& watch,
+                                                             CleanupRunShare* run)
 {
     std::lock_guard lock(mutex_);
     const PlatformLocations places = BasePlaceRule::livePlaces(home_);
@@ -452,19 +454,26 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
     // The places are read once for the whole clean, as for the scan, not again for each item.
     const FileURL folder = places.cacheHome();
     const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
-    std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
+    // Gathered when the first cache offered as one is judged again, once for the run where there is one.
+    std::optional<PreselectionEvidence> ownEvidence;
+    const auto evidence = [&]() -> const PreselectionEvidence& {
+        const auto gather = [&] { return PreselectionEvidenceSources::gathered(evidence_, places); };
+        if (run)
+            return run->evidence(this, gather);
+        if (!ownEvidence)
+            ownEvidence = gather();
+        return *ownEvidence;
+    };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url, folder);
         if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh.usersOwn()))
             return CleanerSupport::skipped(item, protectedOrInUse());
-        // A cache offered as one is judged again: what it holds now may be unsaved work. One the
-        // user ticked with its note shown goes as chosen.
+        // A cache offered as one is judged again where it may have changed: what it holds now may
+        // be unsaved work. One the user ticked with its note shown goes as chosen.
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
                                                                     folderKey);
-        if (item.safety == SafetyLevel::safe && inCaches) {
-            if (!evidence)
-                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-            if (auto held = UserDataJudge::note(item.url, *evidence))
+        if (item.safety == SafetyLevel::safe && inCaches && !CleanerSupport::isUnchangedSinceScan(item)) {
+            if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
@@ -474,11 +483,13 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
 }
 
 std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                            std::stop_token stop, const RemovalWatch& watch)
+                                                            std::stop_token stop, const RemovalWatch& watch,
+                                                            const RunningAppsProvider& processProvider)
 {
     std::lock_guard lock(mutex_);
+    const RunningAppsSnapshot given = processProvider ? processProvider() : RunningAppsSnapshot{};
     const QSet<QString> executables =
-        CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
+        CleanerSupport::withLiveProcesses(given, mergesLiveProcesses_, processes_).executablePaths;
     // Read afresh: a volume unmounted since the scan takes its Trash out of what may be removed.
     const std::vector<TrashFolder> folders = trashFolders();
     std::vector<FileURL> volumes;
