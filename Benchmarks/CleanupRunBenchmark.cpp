@@ -13,6 +13,7 @@
 // compare-cleanup.sh sets the cleanup beside rm -rf of the same folders.
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
+#include "ProcessTimes.h"
 #include "ProcessTableFixture.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
@@ -32,7 +33,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -185,14 +185,6 @@ BENCHMARK(BM_StoreCleanup)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(3));
-
-std::int64_t processCPUNanoseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + std::int64_t(t.tv_usec) * 1'000; };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 int cleanCommand(const char* root)
 {
