@@ -35,6 +35,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,6 +117,11 @@ public:
             const bool cache = candidate.category == CleanupCategoryKind::appCaches;
             store_->setSelected(candidate, cache);
             selected += cache;
+        }
+        // Why nothing was offered, where nothing was.
+        for (const auto& category : store_->categories()) {
+            for (int k = 0; selected == 0 && k < std::min<qsizetype>(category.warnings.size(), 5); ++k)
+                std::cerr << "scan: " << category.warnings[k].toStdString() << "\n";
         }
         return selected;
     }
@@ -188,8 +195,12 @@ BENCHMARK(BM_StoreCleanup)
 
 int cleanCommand(const char* root)
 {
-    CleanupRig rig(FileURL::fromNative(root), ProcessSources::machine());
+    CleanupRig rig(FileURL::fromNative(fs::absolute(root).lexically_normal().string()), ProcessSources::machine());
     const int offered = rig.scanAndSelect();
+    // A profiler may start here: what follows is the cleanup alone.
+    std::cerr << "scanned: " << offered << " items" << std::endl;
+    if (const char* pause = std::getenv("KORVANE_CLEANUP_PAUSE_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause)));
     const std::int64_t cpuBefore = processCPUNanoseconds();
     const auto before = std::chrono::steady_clock::now();
     const int removed = rig.clean();

@@ -146,9 +146,10 @@ void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItem
 {
     if (!cleanupRun_ || cleanupRun_->id != runID)
         return;
-    auto all = cleanupOutcomes_;
-    all.insert(all.end(), outcomes.begin(), outcomes.end());
-    setCleanupOutcomes(std::move(all));
+    // Appended where they are: a copy of every outcome so far at each item cost a run of a
+    // thousand items half a million copies.
+    cleanupOutcomes_.insert(cleanupOutcomes_.end(), outcomes.begin(), outcomes.end());
+    notify(Field::cleanupOutcomes);
     auto progress = cleanupProgress_;
     progress.completedItems += 1;
     progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);

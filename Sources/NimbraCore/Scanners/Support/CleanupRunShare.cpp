@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+
 #include <algorithm>
 
 CleanupRunShare::CleanupRunShare(Clock now) : now_(std::move(now)) {}
@@ -38,11 +40,11 @@ RunningAppsSnapshot CleanupRunShare::runningApps(const RunningAppsProvider& prov
     return *apps_;
 }
 
-const PreselectionEvidence& CleanupRunShare::evidence(const void* engine, const std::function<PreselectionEvidence()>& gather)
+const PlatformLocations& CleanupRunShare::places(const FileURL& home)
 {
     const std::lock_guard lock(mutex_);
-    auto& gathered = evidence_[engine];
-    if (!gathered)
-        gathered = std::make_unique<const PreselectionEvidence>(gather());
-    return *gathered;
+    auto& read = places_[home.native()];
+    if (!read)
+        read = std::make_unique<const PlatformLocations>(BasePlaceRule::livePlaces(home));
+    return *read;
 }

@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 
 // What the items of one cleanup run read once and share, instead of each item reading the whole
 // machine again: what running processes use, the running applications with every process's
@@ -39,9 +44,27 @@ public:
     [[nodiscard]] RunningAppsSnapshot runningApps(const RunningAppsProvider& provider,
                                                   const RunningProcessInspector::Enumerator& processes,
                                                   std::chrono::milliseconds maxAge);
+    // The places of `home` (BasePlaceRule::livePlaces) as an engine lays out its work on them (its
+    // folders, the names other categories take), read once for the run. The safety policy reads
+    // them again before each removal all the same. The reference lives as long as the share.
+    [[nodiscard]] const PlatformLocations& places(const FileURL& home);
     // What `gather` gives, gathered for the engine `engine` once for the whole run. The reference
     // lives as long as the share.
-    [[nodiscard]] const PreselectionEvidence& evidence(const void* engine, const std::function<PreselectionEvidence()>& gather);
+    [[nodiscard]] const PreselectionEvidence& evidence(const void* engine, const std::function<PreselectionEvidence()>& gather)
+    {
+        return once<PreselectionEvidence>(engine, gather);
+    }
+    // What `make` gives, made for the engine `engine` once for the whole run (one value of each
+    // type for each engine). The reference lives as long as the share.
+    template <class T>
+    [[nodiscard]] const T& once(const void* engine, const std::function<T()>& make)
+    {
+        const std::lock_guard lock(mutex_);
+        std::shared_ptr<const void>& made = made_[{engine, std::type_index(typeid(T))}];
+        if (!made)
+            made = std::make_shared<const T>(make());
+        return *static_cast<const T*>(made.get());
+    }
 
 private:
     // Whether a reading made at `at` that took `cost` is to be made again now.
@@ -54,5 +77,6 @@ private:
     std::optional<RunningAppsSnapshot> apps_;
     std::chrono::steady_clock::time_point appsAt_{};
     std::chrono::steady_clock::duration appsCost_{};
-    std::map<const void*, std::unique_ptr<const PreselectionEvidence>> evidence_;
+    std::map<std::pair<const void*, std::type_index>, std::shared_ptr<const void>> made_;
+    std::map<std::string, std::unique_ptr<const PlatformLocations>> places_;
 };
