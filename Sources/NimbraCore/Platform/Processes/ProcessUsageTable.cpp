@@ -33,6 +33,16 @@ std::optional<std::string> procLinkTarget(int folder, const char* name)
     return std::string(buffer.data(), std::size_t(n));
 }
 
+// A link's target as it stands (a namespace's "mnt:[4026531841]" included).
+std::optional<std::string> linkText(int folder, const char* name)
+{
+    std::array<char, 256> buffer; // filled by readlinkat up to the length it answers
+    const ssize_t n = ::readlinkat(folder, name, buffer.data(), buffer.size());
+    if (n <= 0 || std::size_t(n) == buffer.size())
+        return std::nullopt;
+    return std::string(buffer.data(), std::size_t(n));
+}
+
 std::vector<std::string_view> nulSeparated(std::string_view text)
 {
     std::vector<std::string_view> parts;
@@ -79,6 +89,10 @@ struct ReadingShare {
             known->second = OpenFileTable::resolvedPath(FileURL::fromNative(path));
         return known->second;
     }
+
+    // This process's mount namespace (<root>/self/ns/mnt): a process in the same one has the
+    // same mounts, and its table need not be read.
+    std::optional<std::string> ownNamespace;
 
     const MountAliases* aliasesFor(std::string mountinfo)
     {
@@ -253,7 +267,9 @@ private:
     // Each path named through a mount that shows it elsewhere in this process's table, as named there.
     void addAliases()
     {
-        auto mountinfo = KernelFiles::readAt(folder_, "mountinfo", mapsLimit);
+        const auto space = share_.ownNamespace ? linkText(folder_, "ns/mnt") : std::nullopt;
+        auto mountinfo = space && space == share_.ownNamespace ? share_.ownMountinfo
+                                                               : KernelFiles::readAt(folder_, "mountinfo", mapsLimit);
         const MountAliases* aliases = mountinfo ? share_.aliasesFor(std::move(*mountinfo)) : nullptr;
         if (!aliases)
             return;
@@ -295,7 +311,8 @@ ProcessUsageReading ProcessUsageTable::read() const
     const Listing listing = root ? listingOf(root.get()) : nullptr;
     if (!listing)
         return reading;
-    ReadingShare share{ownPrograms_, KernelFiles::readAt(root.get(), "self/mountinfo", mapsLimit), {}, {}, {}};
+    ReadingShare share{ownPrograms_, KernelFiles::readAt(root.get(), "self/mountinfo", mapsLimit), {}, {}, {}, {}};
+    share.ownNamespace = linkText(root.get(), "self/ns/mnt");
     if (share.ownMountinfo)
         reading.ownMounts = std::make_shared<const MountAliases>(*share.ownMountinfo, *share.ownMountinfo);
     // The processes whose open files were read, or that are Korvane's own: their locks are known.

@@ -95,6 +95,25 @@ QString foldedCacheName(const QString& name)
     return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
+// The keys of the user's own running programs (RunningProgramKeys) for the latest snapshot,
+// made again only when a snapshot differs from the one they were made for. Used under the
+// cleaner's lock.
+class LiveProgramKeys {
+public:
+    const RunningProgramKeys& of(const RunningAppsSnapshot& fresh) const
+    {
+        if (!keys_ || !(snapshot_ == fresh)) {
+            snapshot_ = fresh;
+            keys_ = std::make_shared<const RunningProgramKeys>(fresh.usersOwn());
+        }
+        return *keys_;
+    }
+
+private:
+    mutable RunningAppsSnapshot snapshot_;
+    mutable std::shared_ptr<const RunningProgramKeys> keys_;
+};
+
 CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind category, const FileURL& folder)
 {
     CleanupCandidate c;
@@ -465,9 +484,17 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
             ownEvidence = gather();
         return *ownEvidence;
     };
+    // The running programs' keys, made again only for another snapshot: a run's items share one.
+    std::optional<LiveProgramKeys> ownKeys;
+    const auto programKeys = [&](const RunningAppsSnapshot& fresh) -> const RunningProgramKeys& {
+        const LiveProgramKeys& keys = run ? run->once<LiveProgramKeys>(this, [] { return LiveProgramKeys(); })
+                                          : ownKeys ? *ownKeys : ownKeys.emplace();
+        return keys.of(fresh);
+    };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url, folder);
-        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh.usersOwn()))
+        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken)
+            || programKeys(fresh).cacheUser(owner.name, owner.url).has_value())
             return CleanerSupport::skipped(item, protectedOrInUse());
         // A cache offered as one is judged again where it may have changed: what it holds now may
         // be unsaved work. One the user ticked with its note shown goes as chosen.
