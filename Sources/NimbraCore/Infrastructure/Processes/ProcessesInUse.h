@@ -80,7 +80,7 @@ public:
     public:
         using Clock = std::function<std::chrono::steady_clock::time_point()>;
         static constexpr std::chrono::milliseconds defaultAge{1000};
-        static constexpr int costShare = 8;
+        static constexpr int costShare = 16;
 
         Recent(Reader read, std::chrono::milliseconds maxAge = defaultAge, Clock now = &std::chrono::steady_clock::now);
         [[nodiscard]] std::shared_ptr<const ProcessesInUse> current();

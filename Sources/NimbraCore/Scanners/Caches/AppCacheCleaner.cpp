@@ -102,7 +102,11 @@ class LiveProgramKeys {
 public:
     const RunningProgramKeys& of(const RunningAppsSnapshot& fresh) const
     {
-        if (!keys_ || !(snapshot_ == fresh)) {
+        // A run hands every item a copy of one snapshot: its sets share their data and compare
+        // at once, and the applications are compared in order rather than as sets.
+        const bool same = keys_ && snapshot_.executablePaths == fresh.executablePaths
+            && snapshot_.othersOnlyExecutablePaths == fresh.othersOnlyExecutablePaths && snapshot_.apps == fresh.apps;
+        if (!same) {
             snapshot_ = fresh;
             keys_ = std::make_shared<const RunningProgramKeys>(fresh.usersOwn());
         }
