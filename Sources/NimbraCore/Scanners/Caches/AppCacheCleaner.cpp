@@ -481,12 +481,8 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
     // Gathered when the first cache offered as one is judged again, once for the run where there is one.
     std::optional<PreselectionEvidence> ownEvidence;
     const auto evidence = [&]() -> const PreselectionEvidence& {
-        const auto gather = [&] { return PreselectionEvidenceSources::gathered(evidence_, places); };
-        if (run)
-            return run->evidence(this, gather);
-        if (!ownEvidence)
-            ownEvidence = gather();
-        return *ownEvidence;
+        return CleanupRunShare::evidenceFor(run, this, [&] { return PreselectionEvidenceSources::gathered(evidence_, places); },
+                                            ownEvidence);
     };
     // The running programs' keys, made again only for another snapshot: a run's items share one.
     std::optional<LiveProgramKeys> ownKeys;

@@ -487,12 +487,8 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
     // Gathered when the first log offered as safe is judged again, once for the run where there is one.
     std::optional<PreselectionEvidence> ownEvidence;
     const auto evidence = [&]() -> const PreselectionEvidence& {
-        const auto gather = [&] { return PreselectionEvidenceSources::gathered(evidence_, places); };
-        if (run)
-            return run->evidence(this, gather);
-        if (!ownEvidence)
-            ownEvidence = gather();
-        return *ownEvidence;
+        return CleanupRunShare::evidenceFor(run, this, [&] { return PreselectionEvidenceSources::gathered(evidence_, places); },
+                                            ownEvidence);
     };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         if (isProtected(item.url, places, fresh, writers))

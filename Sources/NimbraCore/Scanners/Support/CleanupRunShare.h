@@ -54,6 +54,18 @@ public:
     {
         return once<PreselectionEvidence>(engine, gather);
     }
+    // What `gather` gives, for a clean of `engine`: the run's evidence where there is a run, else
+    // gathered once into `own` for this clean. Gathered only when first asked.
+    [[nodiscard]] static const PreselectionEvidence& evidenceFor(CleanupRunShare* run, const void* engine,
+                                                                 const std::function<PreselectionEvidence()>& gather,
+                                                                 std::optional<PreselectionEvidence>& own)
+    {
+        if (run)
+            return run->evidence(engine, gather);
+        if (!own)
+            own = gather();
+        return *own;
+    }
     // What `make` gives, made for the engine `engine` once for the whole run (one value of each
     // type for each engine). The reference lives as long as the share.
     template <class T>
