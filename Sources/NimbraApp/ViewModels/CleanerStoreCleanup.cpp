@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/RunPaths.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QMetaObject>
 
@@ -98,7 +99,8 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     run->id = id;
     run->handle = handle;
     run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {}};
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {},
+                                  std::make_shared<CleanupRunShare>()};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
     setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});
@@ -144,9 +146,10 @@ void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItem
 {
     if (!cleanupRun_ || cleanupRun_->id != runID)
         return;
-    auto all = cleanupOutcomes_;
-    all.insert(all.end(), outcomes.begin(), outcomes.end());
-    setCleanupOutcomes(std::move(all));
+    // Appended where they are: a copy of every outcome so far at each item cost a run of a
+    // thousand items half a million copies.
+    cleanupOutcomes_.insert(cleanupOutcomes_.end(), outcomes.begin(), outcomes.end());
+    notify(Field::cleanupOutcomes);
     auto progress = cleanupProgress_;
     progress.completedItems += 1;
     progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);

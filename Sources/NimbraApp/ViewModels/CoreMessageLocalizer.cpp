@@ -368,6 +368,12 @@ constexpr Translation refusalPrefixes[] = {
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
     {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
      "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
+    {"Kept, as a process whose open files cannot be seen holds a lock on a file in it (",
+     "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp bên trong ("},
+    {"Kept, as a process whose open files cannot be seen holds a lock on this disk, and a folder in it cannot be "
+     "read to tell where: ",
+     "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp trên ổ đĩa này, và không đọc "
+     "được một thư mục bên trong để biết tệp đó nằm ở đâu: "},
     {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},

@@ -440,6 +440,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Kept, as the list of running programs cannot be read to tell whether one uses it: /home/ana/web/venv",
          "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "
          "/home/ana/web/venv"},
+        {"Kept, as a process whose open files cannot be seen holds a lock on a file in it (PID 812): /home/ana/Downloads/vm",
+         "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp bên trong (PID 812): "
+         "/home/ana/Downloads/vm"},
         {"In the Trash of the volume at /media/ana/USB\nEmptying the Trash deletes this permanently.",
          "Nằm trong Thùng rác của ổ đĩa tại /media/ana/USB\nĐổ Thùng rác sẽ xóa vĩnh viễn mục này."},
         {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},

@@ -15,6 +15,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -93,6 +94,29 @@ QString foldedCacheName(const QString& name)
 {
     return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
+
+// The keys of the user's own running programs (RunningProgramKeys) for the latest snapshot,
+// made again only when a snapshot differs from the one they were made for. Used under the
+// cleaner's lock.
+class LiveProgramKeys {
+public:
+    const RunningProgramKeys& of(const RunningAppsSnapshot& fresh) const
+    {
+        // A run hands every item a copy of one snapshot: its sets share their data and compare
+        // at once, and the applications are compared in order rather than as sets.
+        const bool same = keys_ && snapshot_.executablePaths == fresh.executablePaths
+            && snapshot_.othersOnlyExecutablePaths == fresh.othersOnlyExecutablePaths && snapshot_.apps == fresh.apps;
+        if (!same) {
+            snapshot_ = fresh;
+            keys_ = std::make_shared<const RunningProgramKeys>(fresh.usersOwn());
+        }
+        return *keys_;
+    }
+
+private:
+    mutable RunningAppsSnapshot snapshot_;
+    mutable std::shared_ptr<const RunningProgramKeys> keys_;
+};
 
 CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind category, const FileURL& folder)
 {
@@ -444,27 +468,40 @@ AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url, con
 std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<CleanupCandidate>& items,
                                                              bool permanentlyDelete,
                                                              const RunningAppsProvider& processProvider,
-                                                             std::stop_token stop, const RemovalWatch& watch)
+                                                             std::stop_token stop, const RemovalWatch& watch,
+                                                             CleanupRunShare* run)
 {
     std::lock_guard lock(mutex_);
-    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
-    const QSet<QString> taken = namesTakenElsewhere(places);
+    const PlatformLocations places = run ? run->places(home_) : BasePlaceRule::livePlaces(home_);
+    const std::function<QSet<QString>()> takenNow = [&] { return namesTakenElsewhere(places); };
+    const QSet<QString> taken = run ? run->once(this, takenNow) : takenNow();
     // The places are read once for the whole clean, as for the scan, not again for each item.
     const FileURL folder = places.cacheHome();
     const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
-    std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
+    // Gathered when the first cache offered as one is judged again, once for the run where there is one.
+    std::optional<PreselectionEvidence> ownEvidence;
+    const auto evidence = [&]() -> const PreselectionEvidence& {
+        return CleanupRunShare::evidenceFor(run, this, [&] { return PreselectionEvidenceSources::gathered(evidence_, places); },
+                                            ownEvidence);
+    };
+    // The running programs' keys, made again only for another snapshot: a run's items share one.
+    std::optional<LiveProgramKeys> ownKeys;
+    const auto programKeys = [&](const RunningAppsSnapshot& fresh) -> const RunningProgramKeys& {
+        const LiveProgramKeys& keys = run ? run->once<LiveProgramKeys>(this, [] { return LiveProgramKeys(); })
+                                          : ownKeys ? *ownKeys : ownKeys.emplace();
+        return keys.of(fresh);
+    };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url, folder);
-        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh.usersOwn()))
+        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken)
+            || programKeys(fresh).cacheUser(owner.name, owner.url).has_value())
             return CleanerSupport::skipped(item, protectedOrInUse());
-        // A cache offered as one is judged again: what it holds now may be unsaved work. One the
-        // user ticked with its note shown goes as chosen.
+        // A cache offered as one is judged again where it may have changed: what it holds now may
+        // be unsaved work. One the user ticked with its note shown goes as chosen.
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
                                                                     folderKey);
-        if (item.safety == SafetyLevel::safe && inCaches) {
-            if (!evidence)
-                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-            if (auto held = UserDataJudge::note(item.url, *evidence))
+        if (item.safety == SafetyLevel::safe && inCaches && !CleanerSupport::isUnchangedSinceScan(item)) {
+            if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
@@ -474,11 +511,13 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
 }
 
 std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                            std::stop_token stop, const RemovalWatch& watch)
+                                                            std::stop_token stop, const RemovalWatch& watch,
+                                                            const RunningAppsProvider& processProvider)
 {
     std::lock_guard lock(mutex_);
+    const RunningAppsSnapshot given = processProvider ? processProvider() : RunningAppsSnapshot{};
     const QSet<QString> executables =
-        CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
+        CleanerSupport::withLiveProcesses(given, mergesLiveProcesses_, processes_).executablePaths;
     // Read afresh: a volume unmounted since the scan takes its Trash out of what may be removed.
     const std::vector<TrashFolder> folders = trashFolders();
     std::vector<FileURL> volumes;

@@ -170,6 +170,19 @@ void recordIdentities(std::vector<CleanupCandidate>& candidates)
     });
 }
 
+bool isUnchangedSinceScan(const CleanupCandidate& item)
+{
+    if (!item.identity)
+        return false;
+    const std::optional<ItemIdentity> now = ItemIdentityReading::ofEntry(item.url);
+    if (!now || !item.identity->isSameEntryAs(*now))
+        return false;
+    if (!item.modifiedAt)
+        return true;
+    const std::optional<QDateTime> modified = modifiedDate(item.url);
+    return modified && modified->toMSecsSinceEpoch() <= item.modifiedAt->toMSecsSinceEpoch();
+}
+
 CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
 {
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);

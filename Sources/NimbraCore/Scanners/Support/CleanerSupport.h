@@ -90,6 +90,13 @@ void appendMoved(std::vector<T>& to, std::vector<T>&& from)
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// Whether the item is still the entry the scan found and judged, unchanged since: its identity
+// was recorded and reads the same now, and its own modification time is no later than the scan
+// saw (a folder's time moves on when an entry is made, removed or renamed in it). A removal need
+// not judge such an item again; one without a recorded identity, or whose entry or time changed,
+// is judged again.
+[[nodiscard]] bool isUnchangedSinceScan(const CleanupCandidate& item);
+
 [[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
 
 // The outcome of an item whose tool run was ended because the cleanup was cancelled: "Cancelled: "
