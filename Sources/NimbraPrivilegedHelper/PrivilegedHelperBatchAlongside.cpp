@@ -54,11 +54,10 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideLauncherRefusal(const
     auto refusal = applicationLauncherRefusal(line.fields[1], launcher);
     if (!refusal || *refusal != notOwnerMessage)
         return refusal;
-    const auto status = dpkgStatus();
     const bool vouched = std::any_of(alongside.begin(), alongside.end(), [&](const Alongside& package) {
         bool another = false;
         return !package.holdsProgram && package.launcher == launcher && !launcherRefusal(package.name, launcher)
-            && !launcherLineRefusal(line.fields[1], package, alongside, status, another) && !another;
+            && !launcherLineRefusal(line.fields[1], package, another) && !another;
     });
     return vouched ? std::nullopt : refusal;
 }
@@ -77,7 +76,6 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
     std::vector<std::string> along;
     if (!gone.count(package))
         roots.push_back(package);
-    const auto status = approvesLauncherPackage(alongside) ? dpkgStatus() : std::nullopt;
     for (const Alongside& other : alongside) {
         approved.insert(AptSimulation::aptSpelling(other.name, native));
         if (gone.count(other.name))
@@ -86,11 +84,11 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         bool another = false;
         std::optional<std::string> refusal;
         if (other.holdsProgram)
-            refusal = programRefusal(line, alongside, other.name, other.launcher);
+            refusal = programRefusal(line, other.name, other.launcher);
         else if (!namesLauncher(other.launcher))
             refusal = unnamedLauncherRefusal(other.name);
         else if (refusal = launcherRefusal(other.name, other.launcher); !refusal)
-            refusal = launcherLineRefusal(package, other, alongside, status, another);
+            refusal = launcherLineRefusal(package, other, another);
         if (refusal)
             return other.name + ": " + *refusal;
         const bool asked = other.holdsProgram || (namesLauncher(other.launcher) && !another);
@@ -176,7 +174,7 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
         if (auto refusal = packageManagerRefusal())
             return refuseAlongside(line, alongside, dependencies, *refusal);
         // A run that failed part of the way may still have removed some: each answer says what is gone.
-        failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+        failure = aptFailure(runPackageManager(PrivilegedHelperCommands::removePackages(wanted)));
     }
     // With nothing left to remove, no run took the packages only the application needed.
     const bool ran = !wanted.empty();

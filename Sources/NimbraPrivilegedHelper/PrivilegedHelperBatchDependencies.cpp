@@ -140,7 +140,7 @@ void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const
     if (auto refusal = packageManagerRefusal())
         return refuseWith(line, dependencies, *refusal);
     // A run that failed part of the way may still have removed some: each answer says what is gone.
-    const auto failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+    const auto failure = aptFailure(runPackageManager(PrivilegedHelperCommands::removePackages(wanted)));
     if (failure) {
         report(PrivilegedUninstallManifest::failed, line.index, *failure);
     } else {
@@ -171,7 +171,7 @@ void PrivilegedHelperBatch::removeSnapWithDependencies(const Line& line, const s
     }
     if (!notOnlyItsOwn.empty())
         return refuseWith(line, dependencies, ExclusivePackage::notOnlyItsOwnMessage + namesJoined(notOnlyItsOwn) + ".");
-    const auto failure = toolFailure(runTool(PrivilegedHelperCommands::removeSnaps(wanted)), "snap");
+    const auto failure = toolFailure(runPackageManager(PrivilegedHelperCommands::removeSnaps(wanted)), "snap");
     if (failure)
         report(PrivilegedUninstallManifest::failed, line.index, *failure);
     else
