@@ -25,8 +25,7 @@
 #include <vector>
 
 // The tools the root side runs, answered by the test: the first rule whose program and leading
-// arguments match answers; without one, a search for a path's package finds none (status 1) and
-// anything else succeeds silently. Every call is kept. Any thread.
+// arguments match answers; without one, a tool succeeds silently. Every call is kept. Any thread.
 class FakeRootTools {
 public:
     using Answer = std::function<ProcessOutput(const ProcessRunOptions&)>;
@@ -97,8 +96,6 @@ private:
         }
         if (found)
             return found(options);
-        if (options.executableURL.native() == "/usr/bin/dpkg-query" && options.arguments.at(0) == "--search")
-            return {1, {}, QStringLiteral("dpkg-query: no path found matching pattern")};
         return {};
     }
 
@@ -108,7 +105,7 @@ private:
 };
 
 // A system root in a fixture ("root/" with the places of administrator removal, mode 0755, and an
-// empty dpkg status), the user's temporary folder beside it ("tmp/") and room for things outside
+// empty dpkg status: no package is installed), the user's temporary folder beside it ("tmp/") and room for things outside
 // the root ("outside/"). The helper runs as the test user, which stands in for root as the owner of
 // the system folders.
 class PrivilegedHelperTest : public ::testing::Test {
