@@ -23,17 +23,9 @@ constexpr const char* ok = PrivilegedUninstallManifest::ok;
 constexpr const char* skip = PrivilegedUninstallManifest::skipped;
 constexpr const char* failedMark = PrivilegedUninstallManifest::failed;
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 std::string ownedMessage(const std::vector<std::string>& owners)
 {
-    return "Owned by the package " + joined(owners) + ": only its package manager removes it.";
+    return "Owned by the package " + Commands::namesList(owners) + ": only its package manager removes it.";
 }
 
 constexpr const char* outsideConfigPlacesMessage = "Not in a place that administrator removal may change.";
@@ -238,12 +230,12 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
         return report(failedMark, line.index, problem);
     const std::vector<std::string>& removed = simulation->removed;
     if (!simulation->installed.empty())
-        return report(skip, line.index, alsoInstallsMessage + joined(simulation->installed) + ".");
+        return report(skip, line.index, alsoInstallsMessage + Commands::namesList(simulation->installed) + ".");
     if (removed.empty())
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     // apt names a package of the system's own architecture without it: one removal of this name.
     if (removed.size() != 1 || Commands::withoutArchitecture(removed.front()) != Commands::withoutArchitecture(package))
-        return report(skip, line.index, alsoRemovesMessage + joined(removed) + ".");
+        return report(skip, line.index, alsoRemovesMessage + Commands::namesList(removed) + ".");
     if (auto refusal = packageManagerRefusal())
         return report(skip, line.index, *refusal);
     if (auto problem = aptFailure(runPackageManager(Commands::removePackage(package))))

@@ -19,14 +19,6 @@ namespace {
 
 using Manifest = PrivilegedUninstallManifest;
 
-std::string alongsideList(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 bool namesLauncher(const std::string& launcher)
 {
     return launcher != Manifest::noLauncher;
@@ -98,13 +90,13 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         approved.insert(AptSimulation::aptSpelling(dependency.name, native));
     wanted = roots;
     if (roots.empty())
-        return along.empty() ? std::nullopt : std::optional(notTakenMessage + alongsideList(along) + ".");
+        return along.empty() ? std::nullopt : std::optional(notTakenMessage + PrivilegedHelperCommands::namesList(along) + ".");
     std::string problem;
     const auto simulation = simulate(AptSimulation::removal(roots), problem);
     if (!simulation)
         return problem;
     if (!simulation->installed.empty())
-        return alsoInstallsMessage + alongsideList(simulation->installed) + ".";
+        return alsoInstallsMessage + PrivilegedHelperCommands::namesList(simulation->installed) + ".";
     std::set<std::string> taken;
     std::vector<std::string> unapproved;
     for (const std::string& name : simulation->removed) {
@@ -116,9 +108,9 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
     std::copy_if(along.begin(), along.end(), std::back_inserter(notTaken),
                  [&](const std::string& name) { return !taken.count(AptSimulation::aptSpelling(name, native)); });
     if (!notTaken.empty())
-        return notTakenMessage + alongsideList(notTaken) + ".";
+        return notTakenMessage + PrivilegedHelperCommands::namesList(notTaken) + ".";
     if (!unapproved.empty())
-        return unapprovedMessage + alongsideList(unapproved) + ".";
+        return unapprovedMessage + PrivilegedHelperCommands::namesList(unapproved) + ".";
     wanted.insert(wanted.end(), along.begin(), along.end());
     if (dependencies.empty())
         return std::nullopt;

@@ -123,6 +123,17 @@ ProcessRunOptions removeSnaps(const std::vector<std::string>& snaps)
     return command(AdministratorPlaces::snap, std::move(arguments), 3600s);
 }
 
+std::string namesList(const std::vector<std::string>& names)
+{
+    constexpr std::size_t shown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > shown)
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    return text;
+}
+
 std::string withoutArchitecture(std::string_view package)
 {
     return std::string(package.substr(0, package.find(':')));

@@ -43,6 +43,9 @@ using Simulation = AptSimulation::Result;
 [[nodiscard]] ProcessRunOptions removeSnap(const std::string& snap);
 [[nodiscard]] ProcessRunOptions removeSnaps(const std::vector<std::string>& snaps);
 
+// Names as a message lists them: "a, b, c", the first ten of more followed by " and <n> more", so
+// that an answer of a plan with thousands of lines stays short.
+[[nodiscard]] std::string namesList(const std::vector<std::string>& names);
 // A package name without its architecture ("foo:amd64" -> "foo").
 [[nodiscard]] std::string withoutArchitecture(std::string_view package);
 // One line for the user from a tool's error output: its last "E: " line when there is one, else
