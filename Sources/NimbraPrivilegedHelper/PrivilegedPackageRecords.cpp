@@ -49,6 +49,55 @@ struct PrivilegedPackageRecords::OwnerIndex {
     // diversion the administrator made.
     std::unordered_multimap<std::string, std::string> diverters;
     std::optional<QString> problem;
+
+    // The file lists of every package dpkg has files of; false, with the problem, when one cannot
+    // be read.
+    bool addLists(const DpkgDatabase& database, const std::vector<DpkgPackage>& status)
+    {
+        for (std::size_t i = 0; i < status.size(); ++i) {
+            if (status[i].state == QLatin1String("not-installed"))
+                continue;
+            int error = 0;
+            auto text = BoundedFileReader::read(database.listFile(status[i].listName()), DpkgDatabase::listSizeLimit, &error);
+            if (!text && error == ENOENT)
+                continue;
+            if (!text) {
+                problem = QStringLiteral("dpkg's file list of ") + status[i].listName() + QStringLiteral(" could not be read: ")
+                    + SystemErrorText::describe(error);
+                return false;
+            }
+            texts.push_back(std::move(*text));
+            PackageListReader::forEachLine(QByteArrayView(texts.back()), [&](QByteArrayView line) {
+                if (line.startsWith('/'))
+                    listers.emplace(viewOf(line), i);
+            });
+        }
+        return true;
+    }
+
+    // dpkg's diversions: three lines each, the path diverted, where it goes, and the package
+    // diverting it (":" for one the administrator made). False, with the problem, when they cannot
+    // be read.
+    bool addDiversions(const FileURL& file)
+    {
+        int error = 0;
+        const auto text = BoundedFileReader::read(file, largestDiversions, &error);
+        if (!text && error != ENOENT) {
+            problem = QStringLiteral("dpkg's diversions could not be read: ") + SystemErrorText::describe(error);
+            return false;
+        }
+        std::vector<std::string> lines;
+        PackageListReader::forEachLine(QByteArrayView(text.value_or(QByteArray())), [&](QByteArrayView line) {
+            if (!line.isEmpty())
+                lines.emplace_back(viewOf(line));
+        });
+        for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+            const std::string package = lines[i + 2] == ":" ? std::string() : lines[i + 2];
+            diverters.emplace(lines[i], package);
+            diverters.emplace(lines[i + 1], package);
+        }
+        return true;
+    }
 };
 
 struct PrivilegedPackageRecords::Snapshot {
@@ -246,48 +295,10 @@ const PrivilegedPackageRecords::OwnerIndex& PrivilegedPackageRecords::ownerIndex
         return *read.owners;
     read.owners = std::make_unique<OwnerIndex>();
     OwnerIndex& index = *read.owners;
-    if (!read.status) {
+    if (!read.status)
         index.problem = QStringLiteral("dpkg's status could not be read.");
-        return index;
-    }
-    const DpkgDatabase database(systemRoot_);
-    for (std::size_t i = 0; i < read.status->size(); ++i) {
-        const DpkgPackage& record = (*read.status)[i];
-        if (record.state == QLatin1String("not-installed"))
-            continue;
-        int error = 0;
-        auto text = BoundedFileReader::read(database.listFile(record.listName()), DpkgDatabase::listSizeLimit, &error);
-        if (!text && error == ENOENT)
-            continue;
-        if (!text) {
-            index.problem = QStringLiteral("dpkg's file list of ") + record.listName() + QStringLiteral(" could not be read: ")
-                + SystemErrorText::describe(error);
-            return index;
-        }
-        index.texts.push_back(std::move(*text));
-        PackageListReader::forEachLine(QByteArrayView(index.texts.back()), [&](QByteArrayView line) {
-            if (line.startsWith('/'))
-                index.listers.emplace(viewOf(line), i);
-        });
-    }
-    int error = 0;
-    const auto diversions = BoundedFileReader::read(database_.appendingNative("diversions"), largestDiversions, &error);
-    if (!diversions && error != ENOENT) {
-        index.problem = QStringLiteral("dpkg's diversions could not be read: ") + SystemErrorText::describe(error);
-        return index;
-    }
-    // Three lines a diversion: the path diverted, where it goes, and the package diverting it
-    // (":" for one the administrator made).
-    std::vector<std::string> lines;
-    PackageListReader::forEachLine(QByteArrayView(diversions.value_or(QByteArray())), [&](QByteArrayView line) {
-        if (!line.isEmpty())
-            lines.emplace_back(viewOf(line));
-    });
-    for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
-        const std::string package = lines[i + 2] == ":" ? std::string() : lines[i + 2];
-        index.diverters.emplace(lines[i], package);
-        index.diverters.emplace(lines[i + 1], package);
-    }
+    else if (index.addLists(DpkgDatabase(systemRoot_), *read.status))
+        (void)index.addDiversions(database_.appendingNative("diversions"));
     return index;
 }
 
