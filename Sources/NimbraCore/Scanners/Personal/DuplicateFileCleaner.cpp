@@ -383,6 +383,82 @@ void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> 
         set[i] = files[i].second;
 }
 
+// A file of a set, as the mounts show where its data lies.
+struct SeenCopy {
+    MountViews::Origin origin;
+    bool throughView = false; // its own key is not its origin's
+    std::uint32_t place = 0;  // in its set, in walk order
+    const Entry* entry = nullptr;
+};
+
+// Where one file comes under several names of a set (seen sorted by origin), the names a bind mount
+// shows again count as seen through a view, so that the file's own name stays.
+void markBoundNames(const PersonalFileTable& table, std::vector<SeenCopy>& seen, const MountViews& views,
+                    std::string& path)
+{
+    for (std::size_t begin = 0, end = 0; begin < seen.size(); begin = end) {
+        for (end = begin + 1; end < seen.size() && seen[end].origin.key == seen[begin].origin.key;)
+            ++end;
+        for (std::size_t k = begin; end - begin > 1 && k < end; ++k) {
+            table.writePath(*seen[k].entry, path);
+            seen[k].throughView = seen[k].throughView || views.throughBind(path, seen[k].entry->device);
+        }
+    }
+}
+
+// Each set without a second file for the same data, and parted where a mount cannot be told. The
+// same file may come twice: a file bind-mounted on another name keeps its device and inode, and a
+// view such as bindfs shows its source's files under a device of its own (MountViews). Of each
+// file one entry stays, the one seen without a view first. The files of a mount whose source
+// cannot be told may be any file's, so they are never paired with a file outside that mount: each
+// such mount's files, and the others, make parts of their own, and a part of one file is no set.
+// Done in place: the files only move towards the front.
+void separateSameFiles(const PersonalFileTable& table, FoundSets& sets, const MountViews& views)
+{
+    std::vector<FoundSets::Set> parts;
+    parts.reserve(sets.size());
+    std::size_t written = 0;
+    std::vector<SeenCopy> seen;
+    std::string path;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::span<const Entry*> set = sets[s];
+        seen.clear();
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            const FileKey own{set[k]->device, set[k]->inode};
+            MountViews::Origin origin{own, std::nullopt};
+            if (views.showsOtherFiles(own.device)) {
+                table.writePath(*set[k], path);
+                origin = views.originOf(path, own);
+            }
+            seen.push_back({origin, !(origin.key == own), std::uint32_t(k), set[k]});
+        }
+        const auto byData = [](const SeenCopy& a, const SeenCopy& b) {
+            return std::tie(a.origin.key.device, a.origin.key.inode, a.throughView, a.place)
+                < std::tie(b.origin.key.device, b.origin.key.inode, b.throughView, b.place);
+        };
+        std::sort(seen.begin(), seen.end(), byData);
+        markBoundNames(table, seen, views, path);
+        std::sort(seen.begin(), seen.end(), byData);
+        seen.erase(std::unique(seen.begin(), seen.end(),
+                               [](const SeenCopy& a, const SeenCopy& b) { return a.origin.key == b.origin.key; }),
+                   seen.end());
+        std::sort(seen.begin(), seen.end(), [](const SeenCopy& a, const SeenCopy& b) {
+            return std::pair(a.origin.untold, a.place) < std::pair(b.origin.untold, b.place);
+        });
+        for (std::size_t begin = 0, end = 0; begin < seen.size(); begin = end) {
+            for (end = begin + 1; end < seen.size() && seen[end].origin.untold == seen[begin].origin.untold;)
+                ++end;
+            if (end - begin < 2)
+                continue;
+            for (std::size_t k = begin; k < end; ++k)
+                sets.files[written++] = seen[k].entry;
+            parts.push_back({std::uint32_t(written), sets.sets[s].sha256});
+        }
+    }
+    sets.files.resize(written);
+    sets.sets = std::move(parts);
+}
+
 // Whether every file of the set lies on one volume.
 bool onOneVolume(std::span<const Entry* const> set)
 {
@@ -555,12 +631,13 @@ struct ChosenCopies {
     QStringList warnings;
 };
 
-// Each set's kept file is chosen (on the home's volume where a copy lies there) and every other copy
-// judged by the guard; none when cancelled.
+// Each set's kept file is chosen (on the home's volume where a copy lies there, never for itself
+// through another mount) and every other copy judged by the guard; none when cancelled.
 std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSets& sets, const FileURL& home,
-                                         std::optional<std::uint64_t> homeDevice,
+                                         std::optional<std::uint64_t> homeDevice, const MountViews& views,
                                          const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
+    separateSameFiles(table, sets, views);
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
             orderOriginalFirst(table, sets[i], homeDevice);
@@ -613,9 +690,9 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
 
 DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes,
                                            std::optional<std::vector<FileURL>> roots, TrashFunction trash,
-                                           std::shared_ptr<PersonalWalkShare> walks)
+                                           std::shared_ptr<PersonalWalkShare> walks, MountReader mounts)
     : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash)),
-      walks_(std::move(walks))
+      walks_(std::move(walks)), mounts_(mounts ? std::move(mounts) : MountReader(&MountViews::live))
 {
 }
 
@@ -635,7 +712,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     if (stop.stop_requested())
         return summary;
     const ScanCancellationFlag flag(stop);
-    DedupResult result = deduplicate(std::move(walked), home_, [&flag] { return flag.isCancelled(); }, onProgress);
+    DedupResult result = deduplicate(std::move(walked), home_, mounts_(), [&flag] { return flag.isCancelled(); }, onProgress);
     if (!flag.isCancelled())
         setAnchors(std::move(result.anchors));
     summary.candidates = std::move(result.candidates);
@@ -651,11 +728,12 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
     std::vector<CleanupItemOutcome> outcomes;
     const std::shared_ptr<const DuplicateAnchors> anchors = this->anchors();
+    const MountViews views = mounts_();
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
         const std::optional<OriginalAnchor> anchor = anchors->find(item.id);
-        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
+        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, views, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
             break;
@@ -690,14 +768,15 @@ std::shared_ptr<const DuplicateAnchors> DuplicateFileCleaner::anchors() const
 }
 
 DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFileWalker::Listing walked,
-                                                                    const FileURL& home, const CancelCheck& isCancelled,
+                                                                    const FileURL& home, const MountViews& views,
+                                                                    const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
     std::optional<ChosenCopies> chosen =
-        chooseCopies(*walked.files, *sets, home, PersonalFileSpace::deviceOf(home), isCancelled);
+        chooseCopies(*walked.files, *sets, home, PersonalFileSpace::deviceOf(home), views, isCancelled);
     // The walk's records and the sets make room for the offers. Most of them were made or freed on
     // other threads, whose allocator arenas would keep their pages from the offers made here.
     sets.reset();
@@ -734,7 +813,7 @@ bool DuplicateFileCleaner::compareOriginals(const ScannedPersonalFile& a, const 
 }
 
 bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const OriginalAnchor& anchor, const FileURL& home,
-                                               const CancelCheck& isCancelled)
+                                               const MountViews& views, const CancelCheck& isCancelled)
 {
     try {
         SafetyPolicyGuard::validateDeletionTarget(anchor.url, DeletionOperationContext::of(Case::personalFile), home,
@@ -744,6 +823,10 @@ bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const Origin
     }
     if (SafetyBlocklistRules::canonicalPathKey(anchor.url) == SafetyBlocklistRules::canonicalPathKey(item)
         || sameInode(anchor.url, item))
+        return false;
+    const std::optional<MountViews::Origin> kept = views.originOf(anchor.url);
+    const std::optional<MountViews::Origin> copy = views.originOf(item);
+    if (!kept || !copy || MountViews::mayBeOneFile(*kept, *copy))
         return false;
     const auto matches = [&](const FileURL& url) {
         if (cancelled(isCancelled))

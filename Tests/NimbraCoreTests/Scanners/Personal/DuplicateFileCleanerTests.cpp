@@ -170,7 +170,7 @@ TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
     table->add(at("Documents"), {listed(original, false), listed(at("Documents/copy.bin"), false)}, false);
     table->add(at("Desktop"), {listed(linked, true)}, false);
 
-    const auto result = DuplicateFileCleaner::deduplicate({table, PersonalFileWalker::Options{}, {}}, home, {});
+    const auto result = DuplicateFileCleaner::deduplicate({table, PersonalFileWalker::Options{}, {}}, home, MountViews(), {});
     EXPECT_EQ(result.candidates.size(), 1u);
     for (const CleanupCandidate& candidate : result.candidates) {
         EXPECT_EQ(candidate.url, at("Documents/copy.bin"));
@@ -221,6 +221,72 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyLiesOnTheHomesVolumeOrOnTheCopysOwn)
         if (note != QStringLiteral("Identical content (SHA-256 verified). Original copy is kept.\nThis copy lies on "
                                    "another volume than your home folder, mounted at ~/Documents/r."))
             return "the note does not name the volume: " + note.toStdString();
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists(original));
+}
+
+// What a scan offered, as "<kept copy> <- <offered copy>" lines.
+std::string offersOf(const CleanupCategorySummary& summary)
+{
+    std::string offered;
+    for (const CleanupCandidate& c : summary.candidates)
+        offered += c.subtitle.toStdString() + " <- " + c.url.lastComponent().toStdString() + "; ";
+    return offered;
+}
+
+// One file seen through another mount is still one file. A photo bind-mounted on another name
+// keeps its device and inode; a view of its folder, as bindfs makes one, shows it under a device and
+// inode of its own (here a small volume holding the same bytes, which the mount table calls a FUSE
+// view of the photo's folder); a FUSE mount whose source is no folder (sshfs) may show any file.
+// None of them is offered as a copy of the photo, nor the photo of them; a real copy still is, and
+// so are two copies that both lie in the mount that cannot be told. Removing such a pair is refused
+// too, however the offer came about.
+TEST_F(DuplicateFileCleanerTest, AFileSeenThroughAnotherMountIsNeverItsOwnCopy)
+{
+    const std::string photo = markedContent(300000);
+    const std::string song = markedContent(200000, 7);
+    const FileURL original = copy("Documents/family/photo.raw", photo, base);
+    copy("Pictures/photo-copy.raw", photo, base + year);
+    const FileURL alias = copy("Desktop/photo-alias.raw", "", base);
+    const FileURL music = copy("Music/song.ogg", song, base);
+    const FileURL view = fixture.folder(rel("Desktop/family-view"));
+    const FileURL remote = fixture.folder(rel("Music/remote"));
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(original, alias) || !PrivateMountNamespace::mountSmallVolume(view)
+            || !PrivateMountNamespace::mountSmallVolume(remote))
+            return "mount refused";
+        if (!writtenInChild(view.appending("photo.raw"), photo, base) || !writtenInChild(remote.appending("song.ogg"), song, base)
+            || !writtenInChild(remote.appending("a.bin"), std::string(5000, 'a'), base)
+            || !writtenInChild(remote.appending("b.bin"), std::string(5000, 'a'), base + 1))
+            return "cannot write on the small volumes";
+        const DuplicateFileCleaner::MountReader mounts = [&] {
+            std::vector<MountBoundary::MountRecord> table = MountBoundary::records(MountBoundary::liveMountinfo().value_or(""));
+            for (MountBoundary::MountRecord& mount : table) {
+                if (mount.point == view.native())
+                    mount = {mount.id, mount.device, "/", mount.point, "fuse", original.deletingLastComponent().native()};
+                else if (mount.point == remote.native())
+                    mount = {mount.id, mount.device, "/", mount.point, "fuse.sshfs", "me@host:/music"};
+            }
+            return MountViews(std::move(table));
+        };
+        DuplicateFileCleaner subject(home, 1, std::nullopt, fakeTrash, {}, mounts);
+        const std::string offered = offersOf(subject.scan());
+        if (offered != "Duplicate of ~/Documents/family/photo.raw <- photo-copy.raw; Duplicate of ~/Music/remote/a.bin <- b.bin; ")
+            return "offered " + offered;
+        const MountViews views = mounts();
+        const DuplicateFileCleaner::OriginalAnchor photoAnchor{original, 300000, *DuplicateFileHasher::fullHash(original, 300000)};
+        const DuplicateFileCleaner::OriginalAnchor songAnchor{music, 200000, *DuplicateFileHasher::fullHash(music, 200000)};
+        if (!DuplicateFileCleaner::verifyDuplicatePair(at("Pictures/photo-copy.raw"), photoAnchor, home, views))
+            return "the real copy does not verify";
+        if (DuplicateFileCleaner::verifyDuplicatePair(view.appending("photo.raw"), photoAnchor, home, views)
+            || DuplicateFileCleaner::verifyDuplicatePair(alias, photoAnchor, home, views))
+            return "the photo verifies as its own copy";
+        if (DuplicateFileCleaner::verifyDuplicatePair(remote.appending("song.ogg"), songAnchor, home, views))
+            return "a file of the untold mount verifies as a copy of one outside it";
         return {};
     });
     if (!answer)
@@ -353,9 +419,9 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
     const CleanupCandidate item = scanPair(subject);
     fixture.symlink(rel("Desktop/alias"), fixture.native(rel("Documents")));
     const DuplicateFileCleaner::OriginalAnchor anchor{kept, 20000, *DuplicateFileHasher::fullHash(kept, 20000)};
-    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home));
+    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home, MountViews()));
     for (const FileURL& sameFile : {kept, at("Documents/./kept.bin"), at("Desktop/alias/kept.bin")}) {
-        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home)) << sameFile.native();
+        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home, MountViews())) << sameFile.native();
     }
 
     CleanupCandidate forged = item;
