@@ -367,6 +367,8 @@ constexpr Translation refusalPrefixes[] = {
     {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
      "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
     {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
+    {": another volume or folder is mounted there, and Korvane never removes a mount point.",
+     ": một ổ đĩa hoặc thư mục khác được gắn vào đó, và Korvane không bao giờ xóa một điểm gắn kết."},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
@@ -907,7 +909,8 @@ std::optional<QString> framedValue(const QString& text, const QString& opening, 
 }
 
 // Outcome texts of a stopped tool and of a volume without a usable Trash, the warning of settings
-// read past their caps and the note of a copy on another volume; the path stays as it is.
+// read past their caps and the notes of a copy on another volume and of a kept copy another
+// category offers; the path or the category stays as it is.
 std::optional<QString> cancelOrTrashNote(const QString& text)
 {
     if (auto note = framedValue(text, QStringLiteral("Could not read all of your settings: "),
@@ -930,6 +933,11 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                 QStringLiteral("."),
                                 QStringLiteral("Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn, được gắn tại "),
                                 QStringLiteral(".")))
+        return note;
+    if (auto note = framedValue(text, QStringLiteral("Every copy lies where another category offers it: the kept copy is in "),
+                                QStringLiteral(", not selected there. Removing it there as well leaves no copy."),
+                                QStringLiteral("Mọi bản sao đều nằm ở nơi một danh mục khác đề xuất: bản được giữ lại nằm trong "),
+                                QStringLiteral(", và không được chọn ở đó. Xóa cả bản đó nữa thì không còn bản sao nào.")))
         return note;
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))

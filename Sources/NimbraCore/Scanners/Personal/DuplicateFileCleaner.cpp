@@ -12,6 +12,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
+#include "NimbraCore/Scanners/Personal/OfferedElsewhere.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileSpace.h"
@@ -341,6 +342,15 @@ QString subtitleOf(const FileURL& kept, const FileURL& home)
     return QString(composed.constData(), composed.size());
 }
 
+// The line of an offer whose every copy lies where another category offers it, its kept copy
+// unticked there.
+QString keptElsewhereNote(OfferedElsewhere::Category place)
+{
+    return QStringLiteral("Every copy lies where another category offers it: the kept copy is in %1, not selected "
+                          "there. Removing it there as well leaves no copy.")
+        .arg(OfferedElsewhere::title(place));
+}
+
 // Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
 // and lets the record go: the table shrinks as the offers grow.
 void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle, PersonalFileSpace& space)
@@ -363,24 +373,36 @@ void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString
     c.url = std::move(copy.url);
 }
 
-// Puts the set's kept file first, the others after it: the copies on the home's volume before
-// those on any other (a tmpfs, a removable or network disk, any other mount may go away with all
-// it holds), then in the order compareOriginals gives.
+// Puts the set's kept file first, the others after it: the copies no other category offers before
+// those another one offers unticked, and those before the ones it ticks (OfferedElsewhere: what
+// a later clean of that category removes is no copy to keep); then the copies on the home's volume
+// before those on any other (a tmpfs, a removable or network disk, any other mount may go away
+// with all it holds); then in the order compareOriginals gives.
 void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> set,
-                        std::optional<std::uint64_t> homeDevice)
+                        std::optional<std::uint64_t> homeDevice, const OfferedElsewhere& elsewhere)
 {
-    std::vector<std::pair<ScannedPersonalFile, const Entry*>> files;
+    struct Ranked {
+        ScannedPersonalFile file;
+        int rank = 0;
+        const Entry* entry = nullptr;
+    };
+    std::vector<Ranked> files;
     files.reserve(set.size());
-    for (const Entry* entry : set)
-        files.emplace_back(table.file(*entry), entry);
-    const auto elsewhere = [&](const Entry* entry) { return !homeDevice || entry->device != *homeDevice; };
-    std::stable_sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
-        if (elsewhere(a.second) != elsewhere(b.second))
-            return !elsewhere(a.second);
-        return DuplicateFileCleaner::compareOriginals(a.first, b.first);
+    for (const Entry* entry : set) {
+        ScannedPersonalFile file = table.file(*entry);
+        const int rank = elsewhere.of(file.url, file.modifiedAt).rank();
+        files.push_back({std::move(file), rank, entry});
+    }
+    const auto away = [&](const Entry* entry) { return !homeDevice || entry->device != *homeDevice; };
+    std::stable_sort(files.begin(), files.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (away(a.entry) != away(b.entry))
+            return !away(a.entry);
+        return DuplicateFileCleaner::compareOriginals(a.file, b.file);
     });
     for (std::size_t i = 0; i < files.size(); ++i)
-        set[i] = files[i].second;
+        set[i] = files[i].entry;
 }
 
 // A file of a set, as the mounts show where its data lies.
@@ -499,6 +521,36 @@ void splitAwayFromHome(FoundSets& sets, std::optional<std::uint64_t> homeDevice)
     }
     sets.files.resize(written);
     sets.sets = std::move(parts);
+}
+
+// The sets whose kept copy no other category ticks, with the category that offers it unticked
+// (none where no other category offers it): a set whose every copy another category ticks keeps
+// them all, as no copy of it stays once that category was cleaned. The sets are ordered
+// (orderOriginalFirst), so the first file of each is its best. Done in place.
+std::vector<OfferedElsewhere::Category> settleKeptCopies(const PersonalFileTable& table, FoundSets& sets,
+                                                         const OfferedElsewhere& elsewhere)
+{
+    std::vector<OfferedElsewhere::Category> places;
+    places.reserve(sets.size());
+    std::vector<FoundSets::Set> kept;
+    kept.reserve(sets.size());
+    std::size_t written = 0;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::span<const Entry*> set = sets[s];
+        const ScannedPersonalFile first = table.file(*set.front());
+        const OfferedElsewhere::Offer offer = elsewhere.of(first.url, first.modifiedAt);
+        if (offer.ticked)
+            continue;
+        const Entry** to = sets.files.data() + written;
+        if (to != set.data())
+            std::copy(set.begin(), set.end(), to);
+        written += set.size();
+        kept.push_back({std::uint32_t(written), sets.sets[s].sha256});
+        places.push_back(offer.category);
+    }
+    sets.files.resize(written);
+    sets.sets = std::move(kept);
+    return places;
 }
 
 // The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
@@ -629,6 +681,7 @@ struct ChosenCopies {
     DuplicateAnchors anchors;
     PersonalFileTable copies;
     QStringList warnings;
+    std::vector<OfferedElsewhere::Category> keptPlaces; // of each kept copy: who offers it unticked
 };
 
 // Each set's kept file is chosen (on the home's volume where a copy lies there, never for itself
@@ -638,13 +691,15 @@ std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSe
                                          const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
     separateSameFiles(table, sets, views);
+    const OfferedElsewhere elsewhere(home);
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            orderOriginalFirst(table, sets[i], homeDevice);
+            orderOriginalFirst(table, sets[i], homeDevice, elsewhere);
     });
     if (cancelled(isCancelled))
         return std::nullopt;
     splitAwayFromHome(sets, homeDevice);
+    std::vector<OfferedElsewhere::Category> keptPlaces = settleKeptCopies(table, sets, elsewhere);
     std::vector<const Entry*> copies;
     std::vector<std::uint32_t> setOf;
     copies.reserve(sets.files.size() - sets.size());
@@ -658,7 +713,7 @@ std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSe
     std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
-    ChosenCopies chosen{keptCopies(table, sets), {}, {}};
+    ChosenCopies chosen{keptCopies(table, sets), {}, {}, std::move(keptPlaces)};
     dropRefused(copies, setOf, refusals, chosen.warnings);
     chosen.copies = table.subset(copies);
     chosen.anchors.setCopies(std::move(setOf));
@@ -682,6 +737,8 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
             subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
         offers[k].id = chosen.anchors.copyId(k);
         fillCandidate(offers[k], chosen.copies, subtitle, space);
+        if (const OfferedElsewhere::Category place = chosen.keptPlaces[set]; place != OfferedElsewhere::Category::none)
+            *offers[k].warningNote += QLatin1Char('\n') + keptElsewhereNote(place);
     }
     return offers;
 }

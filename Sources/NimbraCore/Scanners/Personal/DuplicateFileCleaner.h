@@ -30,9 +30,12 @@
 // compact table (PersonalFileTable), and whole paths are made only for the copies offered, once the
 // walk's table and the comparison's sets were let go: where most files are copies, the offers are
 // most of what a scan holds (about 330 bytes each, and about 170 for each set). In
-// every set one copy is kept and never offered: one on the home folder's volume where a copy lies
-// there, else each volume's copies keep one of their own (a tmpfs, a removable or network disk may
-// go away with all it holds); among those, the oldest (compareOriginals). The others are offered
+// every set one copy is kept and never offered: one that no other category offers (a project's
+// rebuildable folder, an installer in Downloads, the caches, the Trash: OfferedElsewhere), else one
+// another category offers unticked, which the offers then say; a set whose every copy another
+// category ticks offers none. Among those, one on the home folder's volume where a copy lies there,
+// else each volume's copies keep one of their own (a tmpfs, a removable or network disk may go away
+// with all it holds); among those, the oldest (compareOriginals). The others are offered
 // as caution candidates, none selected by default, one on another volume than the home's saying
 // so, each at what removing it frees (PersonalFileSpace). A file is one file however many mounts
 // show it (MountViews): a copy that is the kept copy seen through a bind mount or a view such as

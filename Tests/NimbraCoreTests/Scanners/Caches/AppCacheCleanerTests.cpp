@@ -831,3 +831,40 @@ TEST_F(AppCacheCleanerTest, WhatTheTrashMovedFromAMountedVolumeIsListedThere)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
 }
+
+// A cache folder that is itself a mount point (a tmpfs, a loop volume, a bind mount of the user's
+// documents) is no cache to offer: removal never reaches through a mount point, so it would be
+// ticked and counted and then left alone. The warnings name it; a cache beside it is offered as ever.
+TEST_F(AppCacheCleanerTest, ACacheFolderThatIsAMountPointIsNotOffered)
+{
+    cache("plain/blob", 8192);
+    const FileURL ram = fixture.folder("home/.cache/ram");
+    const FileURL view = fixture.folder("home/.cache/documents-view");
+    const FileURL documents = fixture.folder("home/Documents");
+    fixture.file("home/Documents/thesis.odt", 20000);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::mountSmallVolume(ram) || !PrivateMountNamespace::bindMount(documents, view))
+            return "mount refused";
+        const int fd = ::open(ram.appending("blob").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string bytes(100000, 'x');
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return "cannot write on the tmpfs";
+        const AppCacheCleaner::ScanResult result = cleaner().scan(RunningAppsSnapshot::empty());
+        if (namesOf(result.appCaches) != QStringList{QStringLiteral("plain")})
+            return "offered " + namesOf(result.appCaches).join(", ").toStdString();
+        for (const FileURL& point : {ram, view}) {
+            const QString warning = QStringLiteral("Skipped %1: another volume or folder is mounted there, and Korvane "
+                                                   "never removes a mount point.")
+                                        .arg(point.path());
+            if (!result.appCaches.warnings.contains(warning))
+                return "no warning names " + point.native() + ": " + result.appCaches.warnings.join(" | ").toStdString();
+        }
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}

@@ -295,6 +295,52 @@ TEST_F(DuplicateFileCleanerTest, AFileSeenThroughAnotherMountIsNeverItsOwnCopy)
     EXPECT_TRUE(exists(original));
 }
 
+// The kept copy is one that no other category's clean takes later: a copy in a project's rebuildable
+// folder or an installer in Downloads goes with Project Artifacts or Old Installers, so the copy
+// kept lies outside them however old it is. Where every copy lies in such places, one not ticked
+// there is kept and the offers say so; where every one is ticked somewhere, none is offered.
+TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsOneNoOtherCategoryTakes)
+{
+    fixture.fileWithContents(rel("Documents/rust/Cargo.toml"), "[package]\n");
+    fixture.fileWithContents(rel("Documents/other/Cargo.toml"), "[package]\nname = \"other\"\n");
+    fixture.fileWithContents(rel("Documents/web/package.json"), "{}\n");
+    struct Row {
+        std::vector<std::pair<const char*, double>> copies; // home-relative path, days since modified
+        std::vector<std::string> offers;                     // "<kept> <- <offered>[ + category of the note]"
+    };
+    const std::vector<Row> rows = {
+        {{{"Documents/rust/target/debug/app.bin", 400}, {"Documents/backup/app.bin", 3}},
+         {"Duplicate of ~/Documents/backup/app.bin <- app.bin"}},
+        {{{"Downloads/tool.deb", 300}, {"Documents/tools/tool.deb", 2}}, {"Duplicate of ~/Documents/tools/tool.deb <- tool.deb"}},
+        {{{"Documents/rust/target/b.bin", 50}, {"Documents/web/dist/b.bin", 2}},
+         {"Duplicate of ~/Documents/web/dist/b.bin <- b.bin + Project Artifacts"}},
+        {{{"Downloads/old/fresh.deb", 60}, {"Downloads/fresh.deb", 1}},
+         {"Duplicate of ~/Downloads/fresh.deb <- fresh.deb + Old Installers"}},
+        {{{"Documents/rust/target/c.bin", 50}, {"Documents/other/target/c.bin", 2}}, {}},
+    };
+    std::vector<std::string> expected;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (const auto& [path, days] : rows[row].copies) {
+            fixture.fileWithContents(rel(path), markedContent(40000 - 1000 * row));
+            fixture.setModifiedDaysAgo(rel(path), days);
+        }
+        expected.insert(expected.end(), rows[row].offers.begin(), rows[row].offers.end());
+    }
+    const CleanupCategorySummary summary = cleaner().scan();
+    std::vector<std::string> offered;
+    for (const CleanupCandidate& c : summary.candidates) {
+        offered.push_back(c.subtitle.toStdString() + " <- " + c.displayName.toStdString());
+        const QString note = c.warningNote.value_or(QString());
+        for (const char* category : {"Project Artifacts", "Old Installers"}) {
+            if (note.contains(QStringLiteral("the kept copy is in %1, not selected there").arg(QLatin1String(category))))
+                offered.back() += std::string(" + ") + category;
+        }
+    }
+    std::sort(offered.begin(), offered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+}
+
 TEST_F(DuplicateFileCleanerTest, KeptCopyOrderPrefersOlderThenShorterThenFirstInTextOrder)
 {
     const auto file = [](const char* path, std::optional<std::time_t> modified) {
