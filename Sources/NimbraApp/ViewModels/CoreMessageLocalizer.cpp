@@ -942,6 +942,11 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))
         return note;
+    if (auto note = framedValue(text, QStringLiteral("The volume at "),
+                                QStringLiteral(" changed while it was scanned: its Trash is listed at the next scan."),
+                                QStringLiteral("Ổ đĩa tại "),
+                                QStringLiteral(" đã thay đổi trong lúc quét: Thùng rác của nó sẽ được liệt kê ở lần quét sau.")))
+        return note;
     return framedValue(text, QStringLiteral("The volume at "),
                        QStringLiteral(" has no Trash you can use. Nothing was moved; choose permanent deletion to remove it."),
                        QStringLiteral("Ổ đĩa tại "),

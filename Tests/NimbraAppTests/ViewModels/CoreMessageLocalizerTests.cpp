@@ -393,6 +393,8 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Stopped before it finished; part of it was removed.",
          "Đã dừng trước khi xóa xong; một phần của mục này đã bị xóa."},
         {"Changed since the scan; scan again to review it.", "Đã thay đổi sau lần quét; hãy quét lại để xem lại mục này."},
+        {"The volume at /media/an/stick changed while it was scanned: its Trash is listed at the next scan.",
+         "Ổ đĩa tại /media/an/stick đã thay đổi trong lúc quét: Thùng rác của nó sẽ được liệt kê ở lần quét sau."},
         {"The volume at /mnt/usb stick has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.",
          "Ổ đĩa tại /mnt/usb stick không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để "
          "xóa mục này."},
