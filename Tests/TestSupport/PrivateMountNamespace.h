@@ -22,6 +22,20 @@ namespace PrivateMountNamespace {
 // when refused.
 [[nodiscard]] bool mountSmallVolume(const FileURL& target);
 
+// Before run(): a new, empty file-system image of `megabytes` (a sparse file) at `image`, made by
+// mkfs.<type>. Empty when made; else what went wrong, naming the package that brings the tool
+// where it is missing (btrfs-progs, xfsprogs).
+[[nodiscard]] std::string madeImage(const FileURL& image, const std::string& type, int megabytes);
+
+// Inside the body: mounts the image (of madeImage) of file-system type `type` on the folder
+// `target` through a loop device that lets the image go once nothing holds the device (the mount
+// ends with the child). False, with errno set, where this machine does not allow it (a loop device
+// wants the administrator's rights outside a user namespace, and the kernel must know the type).
+[[nodiscard]] bool mountImage(const FileURL& image, const FileURL& target, const std::string& type);
+
+// The message of a test that skips because mountImage() was refused.
+inline constexpr const char* imageUnmountable = "this machine allows no loop volume to be mounted here";
+
 // The message of a test that skips because run() answered none.
 inline constexpr const char* unavailable = "this machine allows no private mount namespace (unshare -rm)";
 

@@ -95,6 +95,8 @@ constexpr Translation noteTable[] = {
      "free that space, which is not counted.",
      "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
      "này không giải phóng phần dung lượng đó, nên phần đó không được tính."},
+    {"The space shared with other files is estimated from a sample of its files.",
+     "Phần dung lượng dùng chung với các tệp khác được ước tính từ một mẫu các tệp của mục này."},
     {"Symbols are re-copied from a device on next connect.",
      "Ký hiệu debug sẽ được chép lại khi kết nối thiết bị lần tới."},
     {"Xcode is running; quit it before cleaning.",

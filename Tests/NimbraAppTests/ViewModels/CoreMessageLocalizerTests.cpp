@@ -56,6 +56,11 @@ const Pair notes[] = {
      "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại.\nMọi bản sao đều nằm ở nơi một danh mục "
      "khác đề xuất: bản được giữ lại nằm trong Project Artifacts, và không được chọn ở đó. Xóa cả bản đó nữa thì không "
      "còn bản sao nào."},
+    {"Some of its data is also kept under other names (hard links) or shared with other files: removing it does not "
+     "free that space, which is not counted.\nThe space shared with other files is estimated from a sample of its files.",
+     "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
+     "này không giải phóng phần dung lượng đó, nên phần đó không được tính.\nPhần dung lượng dùng chung với các tệp "
+     "khác được ước tính từ một mẫu các tệp của mục này."},
     {"Build output folder: building the project makes it again. Review before removing.",
      "Thư mục đầu ra của bản build: build lại dự án sẽ tạo lại nó. Hãy kiểm tra trước khi xóa."},
     {"Emptying the Trash deletes this permanently.",

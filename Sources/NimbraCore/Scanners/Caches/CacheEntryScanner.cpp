@@ -145,7 +145,8 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
         if (omitEmpty && each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(kept[i].st, each.bytes))
             continue;
         result.entries.push_back({kept[i].url, each.bytes, entryModifiedAt(dir.get(), kept[i].raw),
-                                  std::move(each.footprint), each.unreadable, each.heldElsewhere});
+                                  std::move(each.footprint), each.unreadable, each.heldElsewhere,
+                                  each.sharedEstimated});
     }
     appendUnreadable(measured, result.warnings);
     return result;

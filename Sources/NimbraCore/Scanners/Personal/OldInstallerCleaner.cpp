@@ -193,7 +193,8 @@ EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck
     for (size_t i = 0; i < kept.size(); ++i) {
         if (measured[i].bytes >= 1)
             result.entries.push_back({kept[i], measured[i].bytes, CleanerSupport::modifiedDate(kept[i]),
-                                      measured[i].footprint, measured[i].unreadable, measured[i].heldElsewhere});
+                                      measured[i].footprint, measured[i].unreadable, measured[i].heldElsewhere,
+                                      measured[i].sharedEstimated});
     }
     CacheEntryScanner::appendUnreadable(measured, result.warnings);
     return result;
@@ -256,7 +257,8 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
     } else {
         c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 
