@@ -489,7 +489,7 @@ TEST(AllocatedSize, AFolderOfReflinkedCopiesCountsOnlyTheBlocksItAloneHolds)
     const FileURL image = fixture.url("btrfs.img");
     ASSERT_EQ(PrivateMountNamespace::madeImage(image, "btrfs", 160), "");
     const FileURL volume = fixture.folder("volume");
-    const std::size_t many = SharedBlockSampler::wholeFiles + 40 * SharedBlockSampler::stride;
+    const std::size_t many = SharedBlockSampler::wholeFiles + 20 * SharedBlockSampler::shortestStride;
     const auto answer = PrivateMountNamespace::run([&]() -> std::string {
         if (!PrivateMountNamespace::mountImage(image, volume, "btrfs"))
             return std::string("unmountable: ") + std::strerror(errno);

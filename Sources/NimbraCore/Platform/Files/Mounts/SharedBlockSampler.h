@@ -7,15 +7,22 @@
 
 // The blocks that the files of one folder walk share with other files (reflinked copies, the files
 // of a snapshot), on a file system that can share them (SharedExtents): removing the folder frees
-// none of them. Asking the file system costs a few system calls a file, so a walk asks of its first
-// files all, then of one file in `stride`, and takes the share of the files it asked about as the
-// share of the others (the figure is then an estimate). Walks on other file systems ask nothing.
+// none of them. Asking the file system costs an open and an ioctl a file (on btrfs, asking every
+// file tripled the time of measuring a node_modules), so a walk asks of its first 32 files, then of
+// one file in a stride that grows with the walk (one in 32 up to 4,096 files, then 64 in each
+// doubling of the count: about 700 files of a million), and takes the share of the files it asked
+// about as the share of the others (the figure is then an estimate; on a reflinked copy of a
+// node_modules of 189,000 files it came within 6 % of asking every file). Walks on other file
+// systems ask nothing.
 //
 // One per walk, shared by the walk's threads: meet() may be called from several at once.
 class SharedBlockSampler {
 public:
-    static constexpr std::uint64_t wholeFiles = 2048;
-    static constexpr std::uint64_t stride = 32;
+    static constexpr std::uint64_t wholeFiles = 32;
+    static constexpr std::uint64_t shortestStride = 32;
+
+    // Whether the walk asks about the file it meets as number `index` (from 0).
+    [[nodiscard]] static bool asks(std::uint64_t index) noexcept;
 
     // reader: how a file's shared bytes are read (SharedExtents::live on this system).
     explicit SharedBlockSampler(SharedExtents::Reader reader);

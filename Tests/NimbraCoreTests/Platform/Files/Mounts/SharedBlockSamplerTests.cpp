@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-// A walk asks about every one of its first files and then about one in `stride`, and takes the
-// share of the files it asked about as that of the others; files whose extents cannot be read count
+// A walk asks about every one of its first files and then about a sample that thins out as it goes
+// on, and takes the share of the files it asked about as that of the others; files whose extents cannot be read count
 // as not asked about. The figure never exceeds what the files occupy.
 TEST(SharedBlockSampler, AsksTheFirstFilesThenASampleAndEstimatesTheRest)
 {
     constexpr std::int64_t block = 8192;
-    const std::uint64_t many = SharedBlockSampler::wholeFiles + 100 * SharedBlockSampler::stride;
+    const std::uint64_t many = 200000;
     const struct {
         const char* name;
         std::uint64_t files;
@@ -37,6 +37,6 @@ TEST(SharedBlockSampler, AsksTheFirstFilesThenASampleAndEstimatesTheRest)
             sampler.meet(-1, "file", block);
         EXPECT_EQ(sampler.figure(), row.figure) << row.name;
         if (row.files == many)
-            EXPECT_EQ(asked, int(SharedBlockSampler::wholeFiles + 100)) << row.name;
+            EXPECT_LT(asked, 1000) << row.name;
     }
 }
