@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -119,6 +121,24 @@ bool mountImage(const FileURL& image, const FileURL& target, const std::string& 
         ::close(backing);
     errno = failure;
     return mounted;
+}
+
+VolumeAnswer runOnNewVolume(const FileURL& image, const std::string& type, const FileURL& target,
+                            const std::function<std::string()>& body)
+{
+    if (std::string made = madeImage(image, type, 160); !made.empty())
+        return {std::move(made), {}};
+    static constexpr std::string_view refused = "unmountable: ";
+    const std::optional<std::string> answer = run([&]() -> std::string {
+        if (!mountImage(image, target, type))
+            return std::string(refused) + std::strerror(errno);
+        return body();
+    });
+    if (!answer)
+        return {{}, unavailable};
+    if (answer->rfind(refused, 0) == 0)
+        return {{}, "this machine allows no loop volume to be mounted here (" + answer->substr(refused.size()) + ")"};
+    return {*answer, {}};
 }
 
 std::optional<std::string> run(const std::function<std::string()>& body)

@@ -33,8 +33,18 @@ namespace PrivateMountNamespace {
 // wants the administrator's rights outside a user namespace, and the kernel must know the type).
 [[nodiscard]] bool mountImage(const FileURL& image, const FileURL& target, const std::string& type);
 
-// The message of a test that skips because mountImage() was refused.
-inline constexpr const char* imageUnmountable = "this machine allows no loop volume to be mounted here";
+// What a body run on a mounted volume answered (empty for success), or why it could not run: the
+// machine allows no private mount namespace, or no loop volume to be mounted (the test skips).
+struct VolumeAnswer {
+    std::string answer;
+    std::string skipped;
+};
+
+// A new volume of `type` (madeImage: 160 MB at `image`) mounted on the folder `target` (mountImage)
+// in a private namespace, where the body then runs. An image that cannot be made is a failure of
+// the test, answered as such.
+[[nodiscard]] VolumeAnswer runOnNewVolume(const FileURL& image, const std::string& type, const FileURL& target,
+                                          const std::function<std::string()>& body);
 
 // The message of a test that skips because run() answered none.
 inline constexpr const char* unavailable = "this machine allows no private mount namespace (unshare -rm)";

@@ -118,11 +118,8 @@ TEST(VolumeSpaceMonitor, ACommittedReadingCountsWhatWasJustRemoved)
 {
     FixtureHome fixture;
     const FileURL image = fixture.url("btrfs.img");
-    ASSERT_EQ(PrivateMountNamespace::madeImage(image, "btrfs", 160), "");
     const FileURL volume = fixture.folder("volume");
-    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
-        if (!PrivateMountNamespace::mountImage(image, volume, "btrfs"))
-            return std::string("unmountable: ") + std::strerror(errno);
+    const auto ran = PrivateMountNamespace::runOnNewVolume(image, "btrfs", volume, [&]() -> std::string {
         const std::string file = volume.native() + "/video.bin";
         const std::string content(32 << 20, 'v');
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -139,9 +136,7 @@ TEST(VolumeSpaceMonitor, ACommittedReadingCountsWhatWasJustRemoved)
             return "free space grew by " + std::to_string(after - before) + " bytes";
         return {};
     });
-    if (!answer)
-        GTEST_SKIP() << PrivateMountNamespace::unavailable;
-    if (answer->rfind("unmountable: ", 0) == 0)
-        GTEST_SKIP() << PrivateMountNamespace::imageUnmountable << " (" << *answer << ")";
-    EXPECT_EQ(*answer, "");
+    if (!ran.skipped.empty())
+        GTEST_SKIP() << ran.skipped;
+    EXPECT_EQ(ran.answer, "");
 }

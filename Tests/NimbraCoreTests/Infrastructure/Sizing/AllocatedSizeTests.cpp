@@ -487,12 +487,9 @@ TEST(AllocatedSize, AFolderOfReflinkedCopiesCountsOnlyTheBlocksItAloneHolds)
 {
     FixtureHome fixture;
     const FileURL image = fixture.url("btrfs.img");
-    ASSERT_EQ(PrivateMountNamespace::madeImage(image, "btrfs", 160), "");
     const FileURL volume = fixture.folder("volume");
     const std::size_t many = SharedBlockSampler::wholeFiles + 20 * SharedBlockSampler::shortestStride;
-    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
-        if (!PrivateMountNamespace::mountImage(image, volume, "btrfs"))
-            return std::string("unmountable: ") + std::strerror(errno);
+    const auto ran = PrivateMountNamespace::runOnNewVolume(image, "btrfs", volume, [&]() -> std::string {
         const std::string top = volume.native();
         for (const std::string& made : {reflinkedTree(top + "/small", top + "/small-copy", 10, 65536),
                                         reflinkedTree(top + "/large", top + "/large-copy", many, 8192)}) {
@@ -517,9 +514,7 @@ TEST(AllocatedSize, AFolderOfReflinkedCopiesCountsOnlyTheBlocksItAloneHolds)
                 + (large.sharedEstimated ? "" : ", not estimated");
         return {};
     });
-    if (!answer)
-        GTEST_SKIP() << PrivateMountNamespace::unavailable;
-    if (answer->rfind("unmountable: ", 0) == 0)
-        GTEST_SKIP() << PrivateMountNamespace::imageUnmountable << " (" << *answer << ")";
-    EXPECT_EQ(*answer, "");
+    if (!ran.skipped.empty())
+        GTEST_SKIP() << ran.skipped;
+    EXPECT_EQ(ran.answer, "");
 }
