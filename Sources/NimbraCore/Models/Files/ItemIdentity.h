@@ -22,7 +22,7 @@ struct ItemIdentity {
     EntryBirth birth;
     // The id of the mount: statx's unique mount id where the kernel gives one (from 6.8), else its
     // mount id, which a later mount may be given again; none where neither could be read.
-    std::optional<std::uint64_t> mount;
+    std::optional<std::uint64_t> mount = std::nullopt;
 
     // Whether an entry whose identity reads `now` is the entry recorded as this one: the same key,
     // type, a birth this one admits, and the same mount where one was recorded.
