@@ -428,12 +428,42 @@ void markBoundNames(const PersonalFileTable& table, std::vector<SeenCopy>& seen,
     }
 }
 
-// Each set without a second file for the same data, and parted where a mount cannot be told. The
-// same file may come twice: a file bind-mounted on another name keeps its device and inode, and a
-// view such as bindfs shows its source's files under a device of its own (MountViews). Of each
-// file one entry stays, the one seen without a view first. The files of a mount whose source
-// cannot be told may be any file's, so they are never paired with a file outside that mount: each
-// such mount's files, and the others, make parts of their own, and a part of one file is no set.
+// The files of one set as the mounts show them, each file once: a file bind-mounted on another name
+// keeps its device and inode, and a view such as bindfs shows its source's files under a device of
+// its own (MountViews), so the same file may come twice. Of each file one entry stays, the one seen
+// without a view first; then in the order of the mounts that cannot be told (none first), each in
+// walk order.
+void seeEachFileOnce(const PersonalFileTable& table, std::span<const Entry* const> set, const MountViews& views,
+                     std::vector<SeenCopy>& seen, std::string& path)
+{
+    seen.clear();
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        const FileKey own{set[k]->device, set[k]->inode};
+        MountViews::Origin origin{own, std::nullopt};
+        if (views.showsOtherFiles(own.device)) {
+            table.writePath(*set[k], path);
+            origin = views.originOf(path, own);
+        }
+        seen.push_back({origin, !(origin.key == own), std::uint32_t(k), set[k]});
+    }
+    const auto byData = [](const SeenCopy& a, const SeenCopy& b) {
+        return std::tie(a.origin.key.device, a.origin.key.inode, a.throughView, a.place)
+            < std::tie(b.origin.key.device, b.origin.key.inode, b.throughView, b.place);
+    };
+    std::sort(seen.begin(), seen.end(), byData);
+    markBoundNames(table, seen, views, path);
+    std::sort(seen.begin(), seen.end(), byData);
+    seen.erase(std::unique(seen.begin(), seen.end(),
+                           [](const SeenCopy& a, const SeenCopy& b) { return a.origin.key == b.origin.key; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(), [](const SeenCopy& a, const SeenCopy& b) {
+        return std::pair(a.origin.untold, a.place) < std::pair(b.origin.untold, b.place);
+    });
+}
+
+// Each set without a second entry for one file (seeEachFileOnce), and parted where a mount cannot
+// be told: its files may be any file's, so they are never paired with a file outside that mount.
+// Each such mount's files, and the others, make parts of their own; a part of one file is no set.
 // Done in place: the files only move towards the front.
 void separateSameFiles(const PersonalFileTable& table, FoundSets& sets, const MountViews& views)
 {
@@ -443,30 +473,7 @@ void separateSameFiles(const PersonalFileTable& table, FoundSets& sets, const Mo
     std::vector<SeenCopy> seen;
     std::string path;
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        const std::span<const Entry*> set = sets[s];
-        seen.clear();
-        for (std::size_t k = 0; k < set.size(); ++k) {
-            const FileKey own{set[k]->device, set[k]->inode};
-            MountViews::Origin origin{own, std::nullopt};
-            if (views.showsOtherFiles(own.device)) {
-                table.writePath(*set[k], path);
-                origin = views.originOf(path, own);
-            }
-            seen.push_back({origin, !(origin.key == own), std::uint32_t(k), set[k]});
-        }
-        const auto byData = [](const SeenCopy& a, const SeenCopy& b) {
-            return std::tie(a.origin.key.device, a.origin.key.inode, a.throughView, a.place)
-                < std::tie(b.origin.key.device, b.origin.key.inode, b.throughView, b.place);
-        };
-        std::sort(seen.begin(), seen.end(), byData);
-        markBoundNames(table, seen, views, path);
-        std::sort(seen.begin(), seen.end(), byData);
-        seen.erase(std::unique(seen.begin(), seen.end(),
-                               [](const SeenCopy& a, const SeenCopy& b) { return a.origin.key == b.origin.key; }),
-                   seen.end());
-        std::sort(seen.begin(), seen.end(), [](const SeenCopy& a, const SeenCopy& b) {
-            return std::pair(a.origin.untold, a.place) < std::pair(b.origin.untold, b.place);
-        });
+        seeEachFileOnce(table, sets[s], views, seen, path);
         for (std::size_t begin = 0, end = 0; begin < seen.size(); begin = end) {
             for (end = begin + 1; end < seen.size() && seen[end].origin.untold == seen[begin].origin.untold;)
                 ++end;

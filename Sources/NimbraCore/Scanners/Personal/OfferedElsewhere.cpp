@@ -1,7 +1,6 @@
 #include "NimbraCore/Scanners/Personal/OfferedElsewhere.h"
 
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactRules.h"
@@ -22,7 +21,7 @@ bool isAtOrBelowPath(const std::string& path, const std::string& folder)
 }
 
 // Whether a file that marks a project lies in the folder, as the project rules name them.
-bool holdsProjectMarker(const std::string& folder)
+bool marksProject(const std::string& folder)
 {
     const QSet<QString>& markers = ProjectArtifactRules::projectMarkers();
     return std::any_of(markers.begin(), markers.end(), [&](const QString& marker) {
@@ -37,20 +36,22 @@ OfferedElsewhere::OfferedElsewhere(const FileURL& home, QDateTime now) : home_(h
 {
     const PlatformLocations places = BasePlaceRule::livePlaces(home);
     downloads_ = places.userFolder(PlatformLocations::UserFolder::downloads);
-    cachesKey_ = SafetyBlocklistRules::canonicalPathKey(places.cacheHome());
-    trashKey_ = SafetyBlocklistRules::canonicalPathKey(places.trashFolder());
+    caches_ = places.cacheHome().native();
+    trash_ = places.trashFolder().native();
 }
 
 OfferedElsewhere::Offer OfferedElsewhere::of(const FileURL& url, const std::optional<QDateTime>& modifiedAt) const
 {
-    if (const std::optional<bool> ticked = inArtifact(url.native()))
-        return {Category::projectArtifacts, *ticked};
-    if (downloads_ && OldInstallerCleaner::offersPlace(url, *downloads_))
+    const std::string& path = url.native();
+    const std::size_t slash = path.rfind('/');
+    const Folder folder = folderOf(slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash));
+    if (folder.inArtifact)
+        return {Category::projectArtifacts, *folder.inArtifact};
+    if (downloads_ && isAtOrBelowPath(path, downloads_->native()) && OldInstallerCleaner::offersPlace(url, *downloads_))
         return {Category::oldInstallers, OldInstallerCleaner::ticksByAge(url, modifiedAt, now_)};
-    const QString key = SafetyBlocklistRules::canonicalPathKey(url);
-    if (SafetyBlocklistRules::isStrictlyBelow(key, cachesKey_))
+    if (folder.inCaches)
         return {Category::appCaches, true};
-    if (SafetyBlocklistRules::isStrictlyBelow(key, trashKey_))
+    if (folder.inTrash)
         return {Category::trash, false};
     return {};
 }
@@ -72,23 +73,36 @@ QString OfferedElsewhere::title(Category category)
     return {};
 }
 
-// Every folder above the file, up to the home or the file system's root, is asked as a project
-// root: the file lies in an artifact when one of that folder's holds it.
-std::optional<bool> OfferedElsewhere::inArtifact(const std::string& path) const
+OfferedElsewhere::Folder OfferedElsewhere::folderOf(const std::string& folder) const
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto known = folders_.find(folder); known != folders_.end())
+            return known->second;
+    }
+    const Folder answer{inArtifact(folder), isAtOrBelowPath(folder, caches_), isAtOrBelowPath(folder, trash_)};
+    const std::lock_guard lock(mutex_);
+    folders_.emplace(folder, answer);
+    return answer;
+}
+
+// Every folder above this one, up to the home or the file system's root, is asked as a project
+// root: the folder lies in an artifact when it is one of that root's or lies below one.
+std::optional<bool> OfferedElsewhere::inArtifact(const std::string& folder) const
 {
     std::optional<bool> ticked;
-    std::string folder = path;
+    std::string root = folder;
     std::string next;
-    for (;;) {
-        const std::size_t slash = folder.rfind('/');
+    while (root != home_) {
+        const std::size_t slash = root.rfind('/');
         if (slash == std::string::npos || slash == 0)
             break;
-        next = folder.substr(slash + 1);
-        folder.resize(slash);
-        if (folder == home_)
+        next = root.substr(slash + 1);
+        root.resize(slash);
+        if (root == home_)
             break;
-        for (const auto& [artifact, selected] : artifactsOf(folder, next)) {
-            if (isAtOrBelowPath(path, artifact) && path != artifact)
+        for (const auto& [artifact, selected] : artifactsOf(root, next)) {
+            if (isAtOrBelowPath(folder, artifact))
                 ticked = ticked.value_or(false) || selected;
         }
     }
@@ -100,15 +114,15 @@ OfferedElsewhere::Artifacts OfferedElsewhere::artifactsOf(const std::string& fol
     std::optional<bool> hasMarker;
     {
         const std::lock_guard lock(mutex_);
-        const auto known = folders_.find(folder);
-        if (known != folders_.end()) {
+        const auto known = roots_.find(folder);
+        if (known != roots_.end()) {
             if (known->second.listed)
                 return known->second.artifacts;
             hasMarker = known->second.hasMarker;
         }
     }
-    Folder answer;
-    answer.hasMarker = hasMarker ? *hasMarker : holdsProjectMarker(folder);
+    ProjectRoot answer;
+    answer.hasMarker = hasMarker ? *hasMarker : marksProject(folder);
     // A folder is listed only where the rules may find something in it: it marks a project, or
     // the way down passes a virtual environment's name.
     if (answer.hasMarker || ProjectArtifactRules::isPythonVenvName(FolderNames::decoded(next))) {
@@ -123,6 +137,6 @@ OfferedElsewhere::Artifacts OfferedElsewhere::artifactsOf(const std::string& fol
         answer.listed = true;
     }
     const std::lock_guard lock(mutex_);
-    folders_[folder] = answer;
+    roots_[folder] = answer;
     return answer.artifacts;
 }

@@ -20,7 +20,8 @@
 // (unticked). What a later clean of that category removes is no copy to keep for another one.
 //
 // Reads the place table once, when made; its answers are then read from the file system, each
-// project folder looked at once. Any thread, several at once.
+// folder looked at once. Places are compared as the other categories find them, by their exact
+// paths. Any thread, several at once.
 class OfferedElsewhere {
 public:
     enum class Category : std::uint8_t { none, projectArtifacts, oldInstallers, appCaches, trash };
@@ -45,21 +46,30 @@ public:
 private:
     // The artifact folders of one folder as a project root, each with whether it starts ticked.
     using Artifacts = std::vector<std::pair<std::string, bool>>;
-    struct Folder {
+    struct ProjectRoot {
         bool hasMarker = false; // a file that marks a project
         bool listed = false;    // the artifacts were worked out
         Artifacts artifacts;
     };
+    // What the files of one folder are to the other categories, but for their names.
+    struct Folder {
+        std::optional<bool> inArtifact; // ticked or not, where it lies in one
+        bool inCaches = false;
+        bool inTrash = false;
+    };
 
-    [[nodiscard]] std::optional<bool> inArtifact(const std::string& path) const;
-    // The folder's answer; `next`, the name on the way down from it, may make it worth listing.
+    [[nodiscard]] Folder folderOf(const std::string& folder) const;
+    [[nodiscard]] std::optional<bool> inArtifact(const std::string& folder) const;
+    // The folder's answer as a project root; `next`, the name on the way down from it, may make it
+    // worth listing.
     [[nodiscard]] Artifacts artifactsOf(const std::string& folder, const std::string& next) const;
 
     std::string home_;
     std::optional<FileURL> downloads_;
-    QString cachesKey_;
-    QString trashKey_;
+    std::string caches_;
+    std::string trash_;
     QDateTime now_;
     mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, ProjectRoot> roots_;
     mutable std::unordered_map<std::string, Folder> folders_;
 };
