@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <new>
 
 using namespace CleanerTests;
@@ -923,10 +924,13 @@ TEST_F(AppCacheCleanerTest, TheTrashOfAVolumeReplacedSinceItWasMeasuredIsNotEmpt
         AppCacheCleaner cleaner(home, fakeTrash, true, processes.enumerator(), {}, [sources] { return TrashFolders::find(sources); });
         if (!PrivateMountNamespace::mountSmallVolume(volume) || !madeVolumeTrash(volume, names, 100000))
             return "cannot make the first volume";
-        // During the scan: the volume is replaced once the first of its items was measured.
+        // During the scan: the volume is replaced once the first of its items was measured (the
+        // measuring threads report at once, one of them replaces it).
+        std::mutex replacing;
         std::optional<bool> replaced;
         const CleanupCategorySummary during = cleaner.scanTrash([&](const ScanProgressUpdate& update) {
-            if (!replaced && update.totalItems && update.completedItems == 1)
+            const std::lock_guard lock(replacing);
+            if (!replaced && update.totalItems && update.completedItems >= 1)
                 replaced = replacedVolume(volume, names);
         });
         if (replaced != true)
