@@ -194,11 +194,27 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     dropLeftoverItems(stale);
     dropGoneLeftoverItems();
     measureRowsSharing(cleanupOutcomes_, changedOnDisk);
-    setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
     auto progress = cleanupProgress_;
     progress.currentItemName.reset();
     setCleanupProgress(std::move(progress));
+    if (!services_.volumeSnapshotAfterCommit) {
+        reportCleanup(startedAt, freeBefore, logs, changedOnDisk,
+                      services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
+        return;
+    }
+    StoreWorkerPool::start([inbox = inbox_, store = this, read = services_.volumeSnapshotAfterCommit, startedAt, freeBefore,
+                            logs, changedOnDisk] {
+        std::optional<VolumeSpaceSnapshot> volume = read();
+        inbox->post([store, startedAt, freeBefore, logs, changedOnDisk, volume = std::move(volume)] {
+            store->reportCleanup(startedAt, freeBefore, logs, changedOnDisk, volume);
+        });
+    });
+}
 
+void CleanerStore::reportCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore,
+                                 const QStringList& logs, bool changedOnDisk, std::optional<VolumeSpaceSnapshot> volume)
+{
+    setVolume(std::move(volume));
     // A reading missing at either end leaves both figures equal, so no freed space is claimed that
     // was never measured.
     const std::optional<std::int64_t> freeAfter = volume_ ? std::optional(volume_->freeBytes) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
@@ -138,7 +139,8 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
         c.deletionMethod = DeletionMethod::trash;
         c.isSelectedByDefault = true;
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 
@@ -217,6 +219,26 @@ private:
     std::mutex mutex_;
     std::unordered_map<FileURL, Notes> notes_;
 };
+
+// Whether the Trash's files/ folder was the same entry when its listing began (`before`) and once its
+// items were measured and their identities read (`after`), and every item lies on its volume: a
+// volume unmounted and another mounted in its place meanwhile leaves the figures of one and the
+// entries of the other.
+bool onSameVolume(const std::vector<CleanupCandidate>& candidates, const std::optional<ItemIdentity>& before,
+                  const std::optional<ItemIdentity>& after)
+{
+    if (!before || !after || !before->isSameEntryAs(*after))
+        return false;
+    return std::all_of(candidates.begin(), candidates.end(), [&](const CleanupCandidate& c) {
+        return !c.identity || (c.identity->key.device == before->key.device && c.identity->mount == before->mount);
+    });
+}
+
+QString volumeChangedWarning(const FileURL& volume)
+{
+    return QStringLiteral("The volume at %1 changed while it was scanned: its Trash is listed at the next scan.")
+        .arg(volume.path());
+}
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
 // trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
@@ -438,6 +460,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrashFolder(const TrashFolder& trash
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
     const FileURL folder = trash.files();
+    const std::optional<ItemIdentity> found = ItemIdentityReading::ofEntry(folder);
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
                       lower + (upper - lower) * double(done) / double(std::max(total, 1)));
@@ -448,6 +471,13 @@ CleanupCategorySummary AppCacheCleaner::scanTrashFolder(const TrashFolder& trash
     const std::vector<FileURL> volumes = trash.volume ? std::vector<FileURL>{folder} : std::vector<FileURL>{};
     const SafetyPolicyGuard guard(DeletionOperationContext::trash(volumes), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
+    // The items are held to what was measured: read now, their identities would otherwise be read
+    // as the scan hands them over, from whatever the volume's mount point then shows.
+    CleanerSupport::recordIdentities(summary.candidates);
+    if (trash.volume && !onSameVolume(summary.candidates, found, ItemIdentityReading::ofEntry(folder))) {
+        summary.candidates.clear();
+        summary.warnings.append(volumeChangedWarning(*trash.volume));
+    }
     describeTrashItems(summary.candidates, trash);
     return summary;
 }

@@ -62,9 +62,10 @@ using UnreadableText::sizeUnknownNote;
 
 // Gives the candidate what its measurement found besides its size: the footprint, and on lines
 // after the cleaner's own note (or as the note) the note of the space other names or files keep
-// (FreedSpace::heldElsewhereNote), then the size-unknown note.
+// (FreedSpace::heldElsewhereNote, saying so where the shared part is an estimate), then the
+// size-unknown note.
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable,
-                  std::int64_t heldElsewhere = 0);
+                  std::int64_t heldElsewhere = 0, bool sharedEstimated = false);
 void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured);
 // `replacement` as a finding's note in place of `note`, with the size-unknown line takeMeasured
 // added to `note`, if any, after it.
