@@ -8,7 +8,8 @@
 //   AppInventoryBenchmark --list ROOT      one listing of the system at ROOT ("/" is this machine, with
 //                                          the user's home and environment; any other root has its
 //                                          home in ROOT/home); prints the wall and CPU milliseconds
-//                                          and the page faults of its rows, of their measuring (sizes,
+//                                          (the system's part of the CPU beside it) and the page
+//                                          faults of its rows, of their measuring (sizes,
 //                                          packages only an application needs, origins), of every
 //                                          application's leftover search and of the search for gone
 //                                          applications' leftovers, each on its own, then of them all
@@ -17,7 +18,10 @@
 // installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
 // shows first) and installedAppFigures their measuring alone.
 // Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build, and all of --list
-// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU. The CPU figure
+// (the listing with every application's leftovers and the gone applications', listingWithLeftovers)
+// under 500 ms of CPU; the end of a run prints both medians beside their goals with the load
+// average, which raises both (a loaded machine makes every call into the kernel and every page
+// fault dearer). The CPU figure
 // counts every thread of the process and no child process (apt's settings come from the root's
 // configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
 // the lists, more than the listing keeps (the installed packages' only).
@@ -44,9 +48,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +80,9 @@ System systemAt(const std::string& root)
         const FileURL home = FileURL::fromPath(QDir::homePath());
         return {FileURL::fromNative("/"), BasePlaceRule::livePlaces(home), InstalledAppScanner::liveLocale()};
     }
-    const FileURL url = FileURL::fromNative(root);
+    // A root named relative to the working folder is taken from there: the places it holds are
+    // named by whole paths, as a program's are.
+    const FileURL url = FileURL::fromNative(std::filesystem::absolute(root).lexically_normal().string());
     return {url, BasePlaceRule::places(url.appendingNative("home"), QProcessEnvironment()), QStringLiteral("C")};
 }
 
@@ -142,12 +152,24 @@ OrphanedLeftoverScan orphansOf(const System& system, const InstalledAppScan& sca
     return orphanScanner(system, scan, quiet).scan(scan.records, RunningAppsSnapshot::empty());
 }
 
+std::int64_t microseconds(const timeval& t)
+{
+    return std::int64_t(t.tv_sec) * 1000000 + std::int64_t(t.tv_usec);
+}
+
 std::int64_t cpuNanoseconds()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
+    return (microseconds(usage.ru_utime) + microseconds(usage.ru_stime)) * 1000;
+}
+
+// The part of the CPU time spent in the kernel: the file-system calls, page faults and threads.
+std::int64_t systemNanoseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return microseconds(usage.ru_stime) * 1000;
 }
 
 // The page faults the process took: memory touched the first time. On a virtual machine each can
@@ -163,13 +185,15 @@ long pageFaults()
 struct Stopwatch {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::int64_t cpuStart = cpuNanoseconds();
+    std::int64_t systemStart = systemNanoseconds();
     long faultsStart = pageFaults();
 
     [[nodiscard]] std::string lap() const
     {
         const std::int64_t cpu = cpuNanoseconds() - cpuStart;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wallStart).count();
-        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU, "
+        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU (system "
+            + std::to_string((systemNanoseconds() - systemStart) / 1000000.0) + "), "
             + std::to_string(pageFaults() - faultsStart) + " page faults";
     }
 };
@@ -177,6 +201,77 @@ struct Stopwatch {
 // The rows as the screen shows them first, then their figures, every application's leftover search
 // and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
 // that a trace of the system calls tells the phases apart), and all of them together.
+// The wall and CPU time of one round of a case a goal is set for, kept for the summary.
+struct Round {
+    std::int64_t wallNs = 0;
+    std::int64_t cpuNs = 0;
+};
+
+std::vector<Round>& rowRounds()
+{
+    static std::vector<Round> rounds;
+    return rounds;
+}
+
+std::vector<Round>& listingRounds()
+{
+    static std::vector<Round> rounds;
+    return rounds;
+}
+
+// Runs `work` and keeps its wall and CPU time among `rounds`.
+template <class Work>
+void timedRound(std::vector<Round>& rounds, Work&& work)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::int64_t cpuStart = cpuNanoseconds();
+    work();
+    rounds.push_back({std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count()),
+                      cpuNanoseconds() - cpuStart});
+}
+
+double medianMs(std::vector<Round> rounds, std::int64_t Round::*figure)
+{
+    std::sort(rounds.begin(), rounds.end(), [figure](const Round& a, const Round& b) { return a.*figure < b.*figure; });
+    const std::size_t middle = rounds.size() / 2;
+    const double ns = rounds.size() % 2 != 0 ? double(rounds[middle].*figure)
+                                             : (double(rounds[middle - 1].*figure) + double(rounds[middle].*figure)) / 2;
+    return ns / 1e6;
+}
+
+std::string loadAverage()
+{
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The rows' and the listing with leftovers' medians beside their goals, with the load: a loaded
+// machine gives each thread a part of a processor and makes every call into the kernel and every
+// page fault dearer, so that the same work measures up to twice the CPU time at a load average of 15
+// on eight cores as on a quiet machine.
+void printSummary()
+{
+    const std::string load = loadAverage();
+    const char* workload = BenchmarkSize::smallest() ? " (smallest workload: no measure of the goals)" : "";
+    if (const std::vector<Round>& rows = rowRounds(); !rows.empty()) {
+        const double wall = medianMs(rows, &Round::wallNs);
+        const double cpu = medianMs(rows, &Round::cpuNs);
+        std::printf("rows: %.0f ms wall, %.0f ms CPU (medians of %zu rounds)%s\n", wall, cpu, rows.size(), workload);
+        std::printf("goal: the rows within 500 ms of wall time and 300 ms of CPU: %s (load average %s)\n",
+                    wall <= 500 && cpu <= 300 ? "met" : "NOT MET", load.c_str());
+    }
+    if (const std::vector<Round>& listing = listingRounds(); !listing.empty()) {
+        const double cpu = medianMs(listing, &Round::cpuNs);
+        std::printf("listing with leftovers: %.0f ms CPU, %.0f ms wall (medians of %zu rounds)%s\n", cpu,
+                    medianMs(listing, &Round::wallNs), listing.size(), workload);
+        std::printf("goal: the listing with leftovers within 500 ms of CPU: %s (load average %s)\n",
+                    cpu <= 500 ? "met" : "NOT MET", load.c_str());
+    }
+}
+
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);
@@ -253,8 +348,9 @@ void installedAppRows(benchmark::State& state)
     const System system = systemAt(cachedRoot());
     std::size_t apps = 0;
     for (auto _ : state) {
-        const InstalledAppRows rows = freshScanner(system).listRows();
-        apps = rows.scan.records.size();
+        std::optional<InstalledAppRows> rows;
+        timedRound(rowRounds(), [&] { rows = freshScanner(system).listRows(); });
+        apps = rows->scan.records.size();
         benchmark::DoNotOptimize(apps);
     }
     state.counters["apps"] = double(apps);
@@ -304,11 +400,13 @@ void listingWithLeftovers(benchmark::State& state)
     const System system = systemAt(cachedRoot());
     std::size_t items = 0;
     for (auto _ : state) {
-        const InstalledAppScan scan = listOnce(system);
-        items = 0;
-        for (const AppInspectionResult& result : inspectEvery(system, scan))
-            items += result.items.size();
-        items += orphansOf(system, scan, false).groups.size();
+        timedRound(listingRounds(), [&] {
+            const InstalledAppScan scan = listOnce(system);
+            items = 0;
+            for (const AppInspectionResult& result : inspectEvery(system, scan))
+                items += result.items.size();
+            items += orphansOf(system, scan, false).groups.size();
+        });
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = double(items);
@@ -342,5 +440,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     return 0;
 }
