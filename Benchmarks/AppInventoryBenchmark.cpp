@@ -16,15 +16,16 @@
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
 // installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
-// shows first) and installedAppFigures their measuring alone.
+// shows first) and installedAppFigures their measuring alone, each in a process that listed before;
+// freshListing runs --list in a fresh process each round, as a first visit lists.
 // Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build, and all of --list
-// (the listing with every application's leftovers and the gone applications', listingWithLeftovers)
-// under 500 ms of CPU; the end of a run prints both medians beside their goals with the load
+// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU;
+// a run ends with both medians over freshListing's processes beside their goals and the load
 // average, which raises both (a loaded machine makes every call into the kernel and every page
-// fault dearer). The CPU figure
-// counts every thread of the process and no child process (apt's settings come from the root's
-// configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
-// the lists, more than the listing keeps (the installed packages' only).
+// fault dearer). The CPU figure counts every thread of the process and no child process (apt's
+// settings come from the root's configuration files, apt-config only runs where they cannot tell).
+// aptListsRead keeps every version of the lists, more than the listing keeps (the installed
+// packages' only).
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
@@ -38,7 +39,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTextStream>
 
@@ -201,7 +204,8 @@ struct Stopwatch {
 // The rows as the screen shows them first, then their figures, every application's leftover search
 // and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
 // that a trace of the system calls tells the phases apart), and all of them together.
-// The wall and CPU time of one round of a case a goal is set for, kept for the summary.
+// The wall and CPU time of the rows and of the whole listing with leftovers in one fresh process
+// (freshListing), kept for the summary.
 struct Round {
     std::int64_t wallNs = 0;
     std::int64_t cpuNs = 0;
@@ -217,17 +221,6 @@ std::vector<Round>& listingRounds()
 {
     static std::vector<Round> rounds;
     return rounds;
-}
-
-// Runs `work` and keeps its wall and CPU time among `rounds`.
-template <class Work>
-void timedRound(std::vector<Round>& rounds, Work&& work)
-{
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::int64_t cpuStart = cpuNanoseconds();
-    work();
-    rounds.push_back({std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count()),
-                      cpuNanoseconds() - cpuStart});
 }
 
 double medianMs(std::vector<Round> rounds, std::int64_t Round::*figure)
@@ -248,7 +241,8 @@ std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-// The rows' and the listing with leftovers' medians beside their goals, with the load: a loaded
+// The rows' and the listing with leftovers' medians over fresh processes beside their goals, with
+// the load: a loaded
 // machine gives each thread a part of a processor and makes every call into the kernel and every
 // page fault dearer, so that the same work measures up to twice the CPU time at a load average of 15
 // on eight cores as on a quiet machine.
@@ -259,16 +253,16 @@ void printSummary()
     if (const std::vector<Round>& rows = rowRounds(); !rows.empty()) {
         const double wall = medianMs(rows, &Round::wallNs);
         const double cpu = medianMs(rows, &Round::cpuNs);
-        std::printf("rows: %.0f ms wall, %.0f ms CPU (medians of %zu rounds)%s\n", wall, cpu, rows.size(), workload);
-        std::printf("goal: the rows within 500 ms of wall time and 300 ms of CPU: %s (load average %s)\n",
-                    wall <= 500 && cpu <= 300 ? "met" : "NOT MET", load.c_str());
+        std::printf("rows: %.0f ms wall, %.0f ms CPU (medians of %zu rounds); goal at most 500 ms wall and 300 ms CPU: %s"
+                    " (load average %s)%s\n",
+                    wall, cpu, rows.size(), wall <= 500 && cpu <= 300 ? "met" : "NOT MET", load.c_str(), workload);
     }
     if (const std::vector<Round>& listing = listingRounds(); !listing.empty()) {
         const double cpu = medianMs(listing, &Round::cpuNs);
-        std::printf("listing with leftovers: %.0f ms CPU, %.0f ms wall (medians of %zu rounds)%s\n", cpu,
-                    medianMs(listing, &Round::wallNs), listing.size(), workload);
-        std::printf("goal: the listing with leftovers within 500 ms of CPU: %s (load average %s)\n",
-                    cpu <= 500 ? "met" : "NOT MET", load.c_str());
+        std::printf("listing with leftovers: %.0f ms CPU, %.0f ms wall (medians of %zu rounds); goal at most 500 ms CPU: %s"
+                    " (load average %s)%s\n",
+                    cpu, medianMs(listing, &Round::wallNs), listing.size(), cpu <= 500 ? "met" : "NOT MET", load.c_str(),
+                    workload);
     }
 }
 
@@ -348,9 +342,8 @@ void installedAppRows(benchmark::State& state)
     const System system = systemAt(cachedRoot());
     std::size_t apps = 0;
     for (auto _ : state) {
-        std::optional<InstalledAppRows> rows;
-        timedRound(rowRounds(), [&] { rows = freshScanner(system).listRows(); });
-        apps = rows->scan.records.size();
+        const InstalledAppRows rows = freshScanner(system).listRows();
+        apps = rows.scan.records.size();
         benchmark::DoNotOptimize(apps);
     }
     state.counters["apps"] = double(apps);
@@ -400,18 +393,56 @@ void listingWithLeftovers(benchmark::State& state)
     const System system = systemAt(cachedRoot());
     std::size_t items = 0;
     for (auto _ : state) {
-        timedRound(listingRounds(), [&] {
-            const InstalledAppScan scan = listOnce(system);
-            items = 0;
-            for (const AppInspectionResult& result : inspectEvery(system, scan))
-                items += result.items.size();
-            items += orphansOf(system, scan, false).groups.size();
-        });
+        const InstalledAppScan scan = listOnce(system);
+        items = 0;
+        for (const AppInspectionResult& result : inspectEvery(system, scan))
+            items += result.items.size();
+        items += orphansOf(system, scan, false).groups.size();
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = double(items);
     if (items == 0)
         state.SkipWithError("the desktop gave no leftovers");
+}
+
+// One listing with every leftover search in a fresh process of this program (--list), as a user's
+// first visit makes it: the goals are set for it. The rows' and the whole's wall and CPU time are
+// read from the lines that process prints; the time reported is the whole's wall time.
+void freshListing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                      {QStringLiteral("--list"), QString::fromStdString(cachedRoot())});
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("the listing's process failed");
+            return;
+        }
+        Round rows;
+        Round listing;
+        bool read[2] = {false, false};
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            double wallMs = 0;
+            double cpuMs = 0;
+            const bool isRows = line.startsWith("rows ");
+            if (!isRows && !line.startsWith("all "))
+                continue;
+            if (std::sscanf(line.constData() + (isRows ? 5 : 4), "%lf ms wall, %lf ms CPU", &wallMs, &cpuMs) != 2)
+                continue;
+            (isRows ? rows : listing) = {std::int64_t(wallMs * 1e6), std::int64_t(cpuMs * 1e6)};
+            read[isRows ? 0 : 1] = true;
+        }
+        if (!read[0] || !read[1]) {
+            state.SkipWithError("the listing's process printed no figures");
+            return;
+        }
+        rowRounds().push_back(rows);
+        listingRounds().push_back(listing);
+        state.SetIterationTime(double(listing.wallNs) / 1e9);
+        state.counters["rowsMs"] = double(rows.wallNs) / 1e6;
+        state.counters["rowsCpuMs"] = double(rows.cpuNs) / 1e6;
+        state.counters["cpuMs"] = double(listing.cpuNs) / 1e6;
+    }
 }
 
 // The scan runs its records on up to eight threads: the CPU figure counts them all.
@@ -421,6 +452,7 @@ BENCHMARK(installedAppRows)->Unit(benchmark::kMillisecond)->Iterations(Benchmark
 BENCHMARK(installedAppFigures)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(leftoversOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(listingWithLeftovers)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(freshListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(7)));
 
 } // namespace
 

@@ -14,8 +14,10 @@
 // under xvfb-run (or in a desktop session) to measure drawing on an X server; without a display it
 // draws offscreen. The CPU figures count every thread of the visiting process from the click to
 // the rows (cpuMs) and to the sizes (cpuSizesMs), not apt-config; firstVisit's own CPU column is
-// this process's, which only waits. Goal: the rows of the first visit within 500 ms of the click on
-// a desktop of 2,000 packages and 80 applications, in a Release build, also on a loaded machine.
+// this process's, which only waits. Goal: the rows of the first visit within 300 ms of the click on
+// a desktop of 2,000 packages and 80 applications, in a Release build; the summary gives the load
+// average beside it, as a loaded machine gives the visit's threads a part of a processor each and
+// makes every call into the kernel and every page fault dearer.
 //   AppListScreenBenchmark                both cases and the summary, over the generated desktop
 //   AppListScreenBenchmark --live         the same over this machine: its packages and launchers,
 //                                         the user's home, locale and environment (a build machine
@@ -292,8 +294,9 @@ void printSummary(bool live)
                     medianMs(later, &Visit::rowsNs), later.size(), medianMs(later, &Visit::cpuNs),
                     medianMs(later, &Visit::sizesNs), medianMs(later, &Visit::cpuSizesNs));
     // This machine's few launchers say nothing of the goal, which is set for a desktop of real size.
-    std::printf("goal: the first visit's rows within 500 ms: %s (load average %s)\n",
-                live ? "NOT MEASURED (this machine's desktop)" : headline < 500 ? "met" : "NOT MET", loadAverage().c_str());
+    std::printf("goal: the first visit's rows within 300 ms: %.0f ms (CPU %.0f ms), %s (load average %s)\n", headline,
+                medianMs(first, &Visit::cpuNs), live ? "NOT MEASURED (this machine's desktop)" : headline <= 300 ? "met" : "NOT MET",
+                loadAverage().c_str());
 }
 
 // Takes --live out of the arguments, for Google Benchmark not to refuse it; true when it was there.
