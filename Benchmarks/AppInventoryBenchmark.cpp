@@ -27,6 +27,7 @@
 // aptListsRead keeps every version of the lists, more than the listing keeps (the installed
 // packages' only).
 #include "BenchmarkCache.h"
+#include "BenchmarkFigures.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 #include "InventoryAnswers.h"
@@ -54,7 +55,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -201,9 +201,6 @@ struct Stopwatch {
     }
 };
 
-// The rows as the screen shows them first, then their figures, every application's leftover search
-// and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
-// that a trace of the system calls tells the phases apart), and all of them together.
 // The wall and CPU time of the rows and of the whole listing with leftovers in one fresh process
 // (freshListing), kept for the summary.
 struct Round {
@@ -223,49 +220,33 @@ std::vector<Round>& listingRounds()
     return rounds;
 }
 
-double medianMs(std::vector<Round> rounds, std::int64_t Round::*figure)
-{
-    std::sort(rounds.begin(), rounds.end(), [figure](const Round& a, const Round& b) { return a.*figure < b.*figure; });
-    const std::size_t middle = rounds.size() / 2;
-    const double ns = rounds.size() % 2 != 0 ? double(rounds[middle].*figure)
-                                             : (double(rounds[middle - 1].*figure) + double(rounds[middle].*figure)) / 2;
-    return ns / 1e6;
-}
-
-std::string loadAverage()
-{
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 // The rows' and the listing with leftovers' medians over fresh processes beside their goals, with
-// the load: a loaded
-// machine gives each thread a part of a processor and makes every call into the kernel and every
-// page fault dearer, so that the same work measures up to twice the CPU time at a load average of 15
-// on eight cores as on a quiet machine.
+// the load: a loaded machine gives each thread a part of a processor and makes every call into the
+// kernel and every page fault dearer, so that the same work measures up to half as much CPU time
+// again at a load average of 20 to 30 on eight cores as on a quiet machine.
 void printSummary()
 {
-    const std::string load = loadAverage();
+    const std::string load = BenchmarkFigures::loadAverage();
     const char* workload = BenchmarkSize::smallest() ? " (smallest workload: no measure of the goals)" : "";
     if (const std::vector<Round>& rows = rowRounds(); !rows.empty()) {
-        const double wall = medianMs(rows, &Round::wallNs);
-        const double cpu = medianMs(rows, &Round::cpuNs);
+        const double wall = BenchmarkFigures::medianMs(rows, &Round::wallNs);
+        const double cpu = BenchmarkFigures::medianMs(rows, &Round::cpuNs);
         std::printf("rows: %.0f ms wall, %.0f ms CPU (medians of %zu rounds); goal at most 500 ms wall and 300 ms CPU: %s"
                     " (load average %s)%s\n",
                     wall, cpu, rows.size(), wall <= 500 && cpu <= 300 ? "met" : "NOT MET", load.c_str(), workload);
     }
     if (const std::vector<Round>& listing = listingRounds(); !listing.empty()) {
-        const double cpu = medianMs(listing, &Round::cpuNs);
+        const double cpu = BenchmarkFigures::medianMs(listing, &Round::cpuNs);
         std::printf("listing with leftovers: %.0f ms CPU, %.0f ms wall (medians of %zu rounds); goal at most 500 ms CPU: %s"
                     " (load average %s)%s\n",
-                    cpu, medianMs(listing, &Round::wallNs), listing.size(), cpu <= 500 ? "met" : "NOT MET", load.c_str(),
-                    workload);
+                    cpu, BenchmarkFigures::medianMs(listing, &Round::wallNs), listing.size(), cpu <= 500 ? "met" : "NOT MET",
+                    load.c_str(), workload);
     }
 }
 
+// The rows as the screen shows them first, then their figures, every application's leftover search
+// and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
+// that a trace of the system calls tells the phases apart), and all of them together.
 int listOnceTimed(const std::string& root)
 {
     const System system = systemAt(root);

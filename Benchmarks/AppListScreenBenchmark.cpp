@@ -26,6 +26,7 @@
 //                                         this machine); prints the rows' and sizes' wall and CPU
 //                                         nanoseconds and the row count
 #include "BenchmarkCache.h"
+#include "BenchmarkFigures.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 
@@ -58,7 +59,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -74,15 +74,6 @@ std::int64_t processCPUNanoseconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
     return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
-std::string loadAverage()
-{
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // Notes when the first row of the list is painted and when a row is first painted after the sizes
@@ -264,15 +255,6 @@ void laterVisit(benchmark::State& state)
 BENCHMARK(firstVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(7)));
 BENCHMARK(laterVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(5)));
 
-double medianMs(std::vector<Visit> visits, std::int64_t Visit::*figure)
-{
-    std::sort(visits.begin(), visits.end(), [figure](const Visit& a, const Visit& b) { return a.*figure < b.*figure; });
-    const std::size_t middle = visits.size() / 2;
-    const double ns = visits.size() % 2 != 0 ? double(visits[middle].*figure)
-                                             : (double(visits[middle - 1].*figure) + double(visits[middle].*figure)) / 2;
-    return ns / 1e6;
-}
-
 // The headline beside the later visits and the goal.
 void printSummary(bool live)
 {
@@ -280,6 +262,7 @@ void printSummary(bool live)
     const std::vector<Visit>& later = laterVisits();
     if (first.empty())
         return;
+    using BenchmarkFigures::medianMs;
     const auto [fastest, slowest] = std::minmax_element(first.begin(), first.end(), [](const Visit& a, const Visit& b) {
         return a.rowsNs < b.rowsNs;
     });
@@ -295,8 +278,9 @@ void printSummary(bool live)
                     medianMs(later, &Visit::sizesNs), medianMs(later, &Visit::cpuSizesNs));
     // This machine's few launchers say nothing of the goal, which is set for a desktop of real size.
     std::printf("goal: the first visit's rows within 300 ms: %.0f ms (CPU %.0f ms), %s (load average %s)\n", headline,
-                medianMs(first, &Visit::cpuNs), live ? "NOT MEASURED (this machine's desktop)" : headline <= 300 ? "met" : "NOT MET",
-                loadAverage().c_str());
+                medianMs(first, &Visit::cpuNs),
+                live ? "NOT MEASURED (this machine's desktop)" : headline <= 300 ? "met" : "NOT MET",
+                BenchmarkFigures::loadAverage().c_str());
 }
 
 // Takes --live out of the arguments, for Google Benchmark not to refuse it; true when it was there.
