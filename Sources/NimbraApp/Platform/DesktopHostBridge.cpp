@@ -69,17 +69,20 @@ QString prefixOf(const QString& key)
 
 using SessionWindow = SessionWindows::Window;
 
-// Asks processes to quit as a user would: the windows a process shows get a close request, once for
-// the process; a process that shows none may get a termination signal, once, but only where every
-// window of the session can be told to its process, so that none of them can be its. Anything less
-// certain (no X11 session, a window of unknown process) holds the signal back.
+// Asks processes to quit as a user would: the main windows a process has, shown or not, get a
+// close request, once for the process; never its questions (dialogs), and nothing at all while one
+// of them shows a question, which is brought forward instead for the user to answer. A process
+// with no window of any state may get a termination signal, once, but only where every window of
+// the session can be told to its process, so that none of them can be its. Anything less certain
+// (no X11 session, a window of unknown process) holds the signal back.
 class PoliteAsker {
 public:
     // What the session shows of some processes now.
     struct Look {
         std::vector<pid_t> pids;
         std::optional<std::vector<SessionWindow>> windows;
-        std::set<pid_t> showing; // those of pids that show a window
+        std::set<pid_t> withWindows;          // those of pids that have a window, in any state
+        std::vector<SessionWindow> questions; // their questions the user can see
         bool everyWindowTold = false;
     };
 
@@ -99,38 +102,41 @@ public:
         now.everyWindowTold = std::all_of(now.windows->begin(), now.windows->end(),
                                           [](const SessionWindow& window) { return window.pid.has_value(); });
         for (const SessionWindow& window : *now.windows) {
-            if (window.pid && std::find(now.pids.begin(), now.pids.end(), *window.pid) != now.pids.end())
-                now.showing.insert(*window.pid);
+            if (!window.pid || std::find(now.pids.begin(), now.pids.end(), *window.pid) == now.pids.end())
+                continue;
+            now.withWindows.insert(*window.pid);
+            if (window.isShownQuestion())
+                now.questions.push_back(window);
         }
         return now;
     }
 
-    // Asks the windows of each showing process not asked before; true when a request went.
+    // Asks the main windows of each process not asked before; true when a request went. Nothing
+    // while a question shows: a request would close it, answering it for the user.
     bool askWindows(const Look& now)
     {
+        if (!now.questions.empty())
+            return false;
         bool sent = false;
-        for (const pid_t pid : now.showing) {
-            // Once: a window it opens later is its own question to the user (save the changes?),
-            // which a second request would answer for them.
-            if (!visited_.insert(pid).second)
-                continue;
-            for (const SessionWindow& window : *now.windows) {
-                if (window.pid != pid)
-                    continue;
-                if (!window.takesCloseRequest)
-                    unaskable_ = true;
-                else if (session_->askToClose(window))
-                    sent = asked_.insert(pid).second || sent;
-            }
-        }
+        for (const pid_t pid : now.withWindows)
+            sent = askProcess(pid, *now.windows) || sent;
         return sent;
     }
 
+    // Brings each question not brought forward before to the front, above this program's window.
+    void bringQuestionsForward(const Look& now)
+    {
+        for (const SessionWindow& question : now.questions) {
+            if (raised_.insert(question.id).second)
+                session_->bringForward(question);
+        }
+    }
+
     // Signals each process not signalled before, where that is certain to reach no window; false
-    // when the signal was held back or some process shows a window.
+    // when the signal was held back or some process has a window.
     bool signalWindowless(const Look& now)
     {
-        if (!now.everyWindowTold || !now.showing.empty()) {
+        if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
             return false;
         }
@@ -147,11 +153,37 @@ public:
     [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_; }
 
 private:
+    // Once: a window it opens later is its own question to the user (save the changes?), which a
+    // second request would answer for them. A process whose windows are all the toolkit's own
+    // (hidden, taking no request) or one that shows a window taking none cannot be asked.
+    bool askProcess(pid_t pid, const std::vector<SessionWindow>& windows)
+    {
+        if (visited_.contains(pid))
+            return false;
+        bool sent = false;
+        bool askable = false;
+        for (const SessionWindow& window : windows) {
+            if (window.pid != pid || window.kind != SessionWindows::Kind::main)
+                continue;
+            visited_.insert(pid);
+            if (!window.takesCloseRequest) {
+                unaskable_ = unaskable_ || window.state != SessionWindows::State::hidden;
+                continue;
+            }
+            askable = true;
+            if (session_->askToClose(window))
+                sent = asked_.insert(pid).second || sent;
+        }
+        unaskable_ = unaskable_ || !askable;
+        return sent;
+    }
+
     const DesktopHostBridge::Environment& env_;
     std::unique_ptr<SessionWindows> session_;
-    std::set<pid_t> visited_; // whose windows were looked at
+    std::set<pid_t> visited_; // whose main windows were looked at
     std::set<pid_t> asked_;   // to whose windows a request went
     std::set<pid_t> signalled_;
+    std::set<std::uint32_t> raised_; // questions brought forward
     bool heldBack_ = false;
     bool unaskable_ = false;
 };
@@ -184,17 +216,22 @@ public:
     }
 
     // One pass; a value when the run is decided. The first pass remembers whether any window
-    // showed: an application that shows none is signalled from the start, one that did only once
-    // its windows had time to close (a pass numbered above lastPassWithoutSignals).
+    // showed: an application that has none is signalled from the start, one that had only once its
+    // windows had time to close (a pass numbered above lastPassWithoutSignals). A question it shows
+    // decides the run at once: only the user can answer it.
     std::optional<AppQuitResult> pass(std::optional<int> number)
     {
         const PoliteAsker::Look now = asker_.look(applicationPIDs());
         if (now.pids.empty())
             return AppQuitResult::quit;
         if (!number)
-            showedWindows_ = !now.showing.empty();
+            showedWindows_ = !now.withWindows.empty();
+        if (!now.questions.empty()) {
+            asker_.bringQuestionsForward(now);
+            return AppQuitResult::asking;
+        }
         asker_.askWindows(now);
-        if (now.showing.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
+        if (now.withWindows.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
             asker_.signalWindowless(now);
         // Nothing was asked and nothing may be: waiting would change nothing.
         if (!asker_.askedAnything() && asker_.leftToTheUser())
@@ -203,12 +240,16 @@ public:
         return std::nullopt;
     }
 
-    AppQuitResult finalAnswer() const
+    AppQuitResult finalAnswer()
     {
         const PoliteAsker::Look now = asker_.look(applicationPIDs());
         if (now.pids.empty())
             return AppQuitResult::quit;
-        if (std::any_of(now.showing.begin(), now.showing.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
+        if (!now.questions.empty()) {
+            asker_.bringQuestionsForward(now);
+            return AppQuitResult::asking;
+        }
+        if (std::any_of(now.withWindows.begin(), now.withWindows.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
             return AppQuitResult::stillOpen;
         return asker_.leftToTheUser() ? AppQuitResult::quitByHand : AppQuitResult::notQuit;
     }

@@ -17,9 +17,9 @@
 #include <sys/types.h>
 
 // The desktop side of HostActions. Running applications are the user's processes from /proc; a
-// quit asks each window the application's processes show to close, as its close button does, so
-// that the application may ask about unsaved work; a termination signal goes only to a process
-// known to show no window (SessionWindows); reveal goes to the file manager; URLs open in the
+// quit asks each main window the application's processes have to close, as its close button does,
+// so that the application may ask about unsaved work; a termination signal goes only to a process
+// known to have no window of any state (SessionWindows); reveal goes to the file manager; URLs open in the
 // desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
 // their own sets.
 class DesktopHostBridge {
@@ -35,7 +35,7 @@ public:
         // The session's windows, opened once for each quit; null where the session is not X11 or
         // cannot be reached: then no window is asked and no signal goes.
         std::function<std::unique_ptr<SessionWindows>()> openSessionWindows;
-        // The termination signal, for a process known to show no window.
+        // The termination signal, for a process known to have no window.
         std::function<void(pid_t)> sendTerminationSignal;
         std::function<void(std::chrono::milliseconds)> sleep;
         // The program a desktop entry starts (its file name), when the entry names one of its own
@@ -67,12 +67,15 @@ public:
     static bool quitDockerApp(const Environment& environment);
     // Blocks for up to about 3.5 s. The processes of the application are those the running check
     // gives it: inside bundleURL's folder, with its identifier, or running the program any of its
-    // desktop entries starts (bundleURL's and otherEntries'). Each process's windows are asked to
-    // close once, when it first shows one (a question it opens then is left to the user); while
-    // none of its processes shows a window, they are signalled once each, at once when none showed
-    // one at the start, else after about 1.1 s, and only where every window of the session can be
-    // told to its process. notQuit at once for this program's own folder, a folder that holds it,
-    // or a relative or empty URL; quitByHand at once where nothing can be asked.
+    // desktop entries starts (bundleURL's and otherEntries'). The main windows of each process, in
+    // whatever state (shown, minimised, hidden by a tray icon), are asked to close once, when it
+    // first has one; its dialogs never are. Once it shows a question (after the request, or before
+    // it: a second quit, an open dialog), nothing more is asked: the question is brought to the
+    // front and the run ends, saying `asking`. While none of its processes has a window of any
+    // state, they are signalled once each, at once when none had one at the start, else after about
+    // 1.1 s, and only where every window of the session can be told to its process. notQuit at once
+    // for this program's own folder, a folder that holds it, or a relative or empty URL;
+    // quitByHand at once where nothing can be asked.
     static AppQuitResult quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
                                  const std::vector<FileURL>& otherEntries = {});
     static void revealInFinder(const FileURL& url, const Environment& environment);

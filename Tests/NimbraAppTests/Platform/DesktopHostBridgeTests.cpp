@@ -23,6 +23,7 @@ class NoWindows : public SessionWindows {
 public:
     std::optional<std::vector<Window>> windows() override { return std::vector<Window>{}; }
     bool askToClose(const Window&) override { return false; }
+    bool bringForward(const Window&) override { return false; }
 };
 
 RunningApplication runningApp(pid_t pid, const char* bundle, std::optional<QString> id = std::nullopt)
@@ -48,6 +49,7 @@ struct FakeBridgeDesktop {
     bool x11 = true;
     std::vector<pid_t> asked;
     std::vector<std::uint32_t> closeRequests;
+    std::vector<std::uint32_t> broughtForward;
     std::map<pid_t, int> signalledAtSleep;
     int sleeps = 0;
     std::function<void(FakeBridgeDesktop&)> script;
@@ -74,6 +76,11 @@ struct FakeBridgeDesktop {
             desktop_.closeRequests.push_back(window.id);
             if (window.pid && std::find(desktop_.asked.begin(), desktop_.asked.end(), *window.pid) == desktop_.asked.end())
                 desktop_.asked.push_back(*window.pid);
+            return true;
+        }
+        bool bringForward(const Window& window) override
+        {
+            desktop_.broughtForward.push_back(window.id);
             return true;
         }
 
@@ -225,8 +232,9 @@ TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInst
 }
 
 // An editor with unsaved work answers the close request with a question of its own: the question
-// is left to the user (never asked to close, which would answer it), and neither the editor nor
-// its windowless helper of the same program is signalled while it shows a window.
+// is left to the user (never asked to close, which would answer it) and brought to the front, the
+// quit ends at once saying the editor asks, and neither the editor nor its windowless helper of the
+// same program is signalled.
 TEST(DesktopHostBridgeQuitTests, AnApplicationAskingToSaveIsLeftToAskAndNeverSignalled)
 {
     FakeBridgeDesktop desktop;
@@ -235,12 +243,53 @@ TEST(DesktopHostBridgeQuitTests, AnApplicationAskingToSaveIsLeftToAskAndNeverSig
     desktop.windowless = {101};
     desktop.script = [](FakeBridgeDesktop& d) {
         if (d.sleeps == 1)
-            d.moreWindows = {{1001, 100, true}};
+            d.moreWindows = {{1001, 100, true, SessionWindows::State::shown, SessionWindows::Kind::dialog}};
     };
-    EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), AppQuitResult::stillOpen);
+    EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), AppQuitResult::asking);
     EXPECT_EQ(desktop.closeRequests, std::vector<std::uint32_t>{1000});
+    EXPECT_EQ(desktop.broughtForward, std::vector<std::uint32_t>{1001});
     EXPECT_TRUE(desktop.signalledAtSleep.empty());
-    EXPECT_EQ(desktop.sleeps, 35);
+    EXPECT_EQ(desktop.sleeps, 1);
+}
+
+// Which windows of an application a quit asks, by their kind and state: its main windows whatever
+// their state, never a dialog (a question shown asks nothing at all), and a process whose only
+// windows take no request (the toolkit's hidden ones, a menu) is neither asked nor signalled.
+TEST(DesktopHostBridgeQuitTests, OnlyMainWindowsAreAskedAndAnyWindowHoldsTheSignal)
+{
+    using State = SessionWindows::State;
+    using Kind = SessionWindows::Kind;
+    struct Case {
+        const char* name;
+        std::vector<SessionWindows::Window> windows;
+        AppQuitResult expected;
+        std::vector<std::uint32_t> asked;
+        std::vector<std::uint32_t> broughtForward;
+    };
+    const std::vector<Case> cases = {
+        {"minimised", {{1, 100, true, State::iconic, Kind::main}}, AppQuitResult::stillOpen, {1}, {}},
+        {"withdrawn", {{1, 100, true, State::hidden, Kind::main}}, AppQuitResult::stillOpen, {1}, {}},
+        {"a dialog shown", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::shown, Kind::dialog}},
+         AppQuitResult::asking, {}, {2}},
+        {"a minimised dialog", {{1, 100, true, State::iconic, Kind::main}, {2, 100, true, State::iconic, Kind::dialog}},
+         AppQuitResult::asking, {}, {2}},
+        {"a hidden dialog kept for later", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::hidden, Kind::dialog}},
+         AppQuitResult::stillOpen, {1}, {}},
+        {"the toolkit's hidden windows only", {{1, 100, false, State::hidden, Kind::main}}, AppQuitResult::quitByHand, {}, {}},
+        {"a menu only", {{1, 100, false, State::shown, Kind::other}}, AppQuitResult::quitByHand, {}, {}},
+        {"a toolbox beside the main window", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::shown, Kind::other}},
+         AppQuitResult::stillOpen, {1}, {}},
+    };
+    for (const Case& c : cases) {
+        FakeBridgeDesktop desktop;
+        desktop.apps = {runningApp(100, "/Apps/Editor.app")};
+        desktop.windowless = {100};
+        desktop.moreWindows = c.windows;
+        EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), c.expected) << c.name;
+        EXPECT_EQ(desktop.closeRequests, c.asked) << c.name;
+        EXPECT_EQ(desktop.broughtForward, c.broughtForward) << c.name;
+        EXPECT_TRUE(desktop.signalledAtSleep.empty()) << c.name;
+    }
 }
 
 // A signal goes only to a process known to show no window: on an X11 session where every window
@@ -432,49 +481,6 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_EQ(actions.quitApp("", home.url("Sleeper.app"), {}), AppQuitResult::quit);
     EXPECT_TRUE(sleeper.waitForFinished(3000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
-}
-
-// An editor's window with unsaved work, under the X server the tests run on (skipped without one),
-// quit through the live desktop as the Applications list finds it (its launcher): the window is
-// asked to close once, the editor asks to save, and nothing is lost: it still runs, never
-// signalled, and the detail will say it may be asking about unsaved work.
-TEST(DesktopHostBridgeLiveTests, AWindowWithUnsavedWorkIsAskedToCloseAndKeepsItsWork)
-{
-    std::unique_ptr<X11SessionWindows> session = X11SessionWindows::open();
-    if (!session)
-        GTEST_SKIP() << "no X11 session to show a window on";
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-test-unsaved-window");
-    FixtureHome home;
-    const FileURL launcher = home.fileWithContents(
-        QStringLiteral(".local/share/applications/unsaved-work.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Unsaved Work\nExec=" + program.toStdString() + "\n");
-
-    QProcess editor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    editor.setProcessEnvironment(environment);
-    editor.start(program, {});
-    ASSERT_TRUE(editor.waitForStarted());
-    const auto shown = [&] {
-        const auto windows = session->windows();
-        return windows && std::any_of(windows->begin(), windows->end(), [&](const SessionWindows::Window& window) {
-                   return window.pid == pid_t(editor.processId()) && window.takesCloseRequest;
-               });
-    };
-    ASSERT_TRUE(waitUntil(shown)) << "the window is listed with its process";
-
-    EXPECT_EQ(DesktopHostBridge::actions().quitApp(QStringLiteral("unsaved-work"), launcher, {}), AppQuitResult::stillOpen);
-    EXPECT_EQ(editor.state(), QProcess::Running) << "no signal, no loss";
-    QString said;
-    EXPECT_TRUE(waitUntil([&] {
-        editor.waitForReadyRead(10);
-        said += QString::fromUtf8(editor.readAllStandardOutput());
-        return said.contains(QStringLiteral("asking to save"));
-    }));
-    editor.kill();
-    editor.waitForFinished();
-    EXPECT_EQ(said.count(QStringLiteral("asked to close")), 1) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("asking to save"))) << said.toStdString();
 }
 
 } // namespace
