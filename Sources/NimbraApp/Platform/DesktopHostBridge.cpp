@@ -4,14 +4,12 @@
 #include "NimbraApp/Platform/X11SessionWindows.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -40,20 +38,6 @@ void onGuiThread(std::function<void()> work)
         work();
     else
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
-std::optional<QString> programOfEntry(const FileURL& entry)
-{
-    if (!entry.native().ends_with(".desktop"))
-        return std::nullopt;
-    const auto parsed = DesktopEntry::read(entry);
-    const auto arguments = parsed ? parsed->execArguments() : std::nullopt;
-    if (!arguments || arguments->isEmpty())
-        return std::nullopt;
-    const QString program = FileURL::fromPath(arguments->first()).lastComponent();
-    if (program.isEmpty() || AppUninstallExecutor::isLauncherProgram(program))
-        return std::nullopt;
-    return program;
 }
 
 bool itemOrLinkExists(const FileURL& url)
@@ -191,25 +175,15 @@ private:
 // One quit request: which processes are the application's, and how far asking them has gone.
 class QuitRun {
 public:
-    QuitRun(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries,
-            const DesktopHostBridge::Environment& environment)
-        : env_(environment), asker_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
-          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_))
+    QuitRun(const InstalledAppRecord& app, const DesktopHostBridge::Environment& environment)
+        : env_(environment), asker_(environment), app_(app), key_(environment.canonicalPathKey(app.bundleURL)),
+          prefix_(prefixOf(key_))
     {
-        // What any launcher of the application starts is the application: UXTerm's xterm is XTerm's.
-        if (!environment.entryProgram)
-            return;
-        for (const FileURL& entry : otherEntries) {
-            if (const auto program = environment.entryProgram(entry))
-                programs_.insert(*program);
-        }
-        if (const auto program = environment.entryProgram(bundleURL))
-            programs_.insert(*program);
     }
 
     [[nodiscard]] bool isRefused() const
     {
-        if (bundleURL_.isEmpty() || !bundleURL_.isAbsolute())
+        if (app_.bundleURL.isEmpty() || !app_.bundleURL.isAbsolute())
             return true;
         const QString own = env_.canonicalPathKey(env_.ownBundleURL);
         return own == key_ || own.startsWith(prefix_);
@@ -255,16 +229,10 @@ public:
     }
 
 private:
-    bool matches(const RunningApplication& app) const
+    bool matches(const RunningApplication& process) const
     {
-        if (app.bundleURL) {
-            const QString key = env_.canonicalPathKey(*app.bundleURL);
-            if (key == key_ || key.startsWith(prefix_))
-                return true;
-        }
-        if (app.executableURL && programs_.contains(app.executableURL->lastComponent()))
-            return true;
-        return !wantedID_.isEmpty() && app.bundleID && app.bundleID->toLower() == wantedID_;
+        return AppUninstallExecutor::isApplicationProcess(
+            app_, RunningAppProcessInfo{process.bundleID, QString(), process.bundleURL, process.executableURL, process.scriptURL});
     }
 
     // The application's processes: those the running check gives it and those running from inside
@@ -276,7 +244,7 @@ private:
             if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
                 pids.push_back(app.pid);
         }
-        for (const pid_t pid : env_.runningPIDsInside(bundleURL_)) {
+        for (const pid_t pid : env_.runningPIDsInside(app_.bundleURL)) {
             if (pid != env_.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
                 pids.push_back(pid);
         }
@@ -285,11 +253,9 @@ private:
 
     const DesktopHostBridge::Environment& env_;
     PoliteAsker asker_;
-    FileURL bundleURL_;
-    QString wantedID_;
+    const InstalledAppRecord& app_;
     QString key_;
     QString prefix_;
-    QSet<QString> programs_;
     bool showedWindows_ = false;
 };
 
@@ -306,7 +272,6 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
-        &programOfEntry,
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
         &itemOrLinkExists,
@@ -328,9 +293,7 @@ HostActions DesktopHostBridge::actions(Environment environment)
     return HostActions{
         [env] { return captureRunningApps(*env); },
         [env] { return quitDockerApp(*env); },
-        [env](const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries) {
-            return quitApp(bundleID, bundleURL, *env, otherEntries);
-        },
+        [env](const InstalledAppRecord& app) { return quitApp(app, *env); },
         [env](const FileURL& url) { revealInFinder(url, *env); },
         [env](const QUrl& url) { openURL(url, *env); },
     };
@@ -344,7 +307,7 @@ RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& env
             continue;
         snapshot.apps.push_back(RunningAppProcessInfo{
             app.bundleID, environment.sanitizeDisplayName(app.localizedName.value_or(QString())), app.bundleURL,
-            app.executableURL});
+            app.executableURL, app.scriptURL});
     }
     return environment.mergedWithProcesses(snapshot);
 }
@@ -364,10 +327,9 @@ bool DesktopHostBridge::quitDockerApp(const Environment& environment)
     return asker.signalWindowless(now) || asked;
 }
 
-AppQuitResult DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL,
-                                         const Environment& environment, const std::vector<FileURL>& otherEntries)
+AppQuitResult DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
 {
-    QuitRun run(bundleID, bundleURL, otherEntries, environment);
+    QuitRun run(app, environment);
     if (run.isRefused())
         return AppQuitResult::notQuit;
     if (const auto decided = run.pass(std::nullopt))

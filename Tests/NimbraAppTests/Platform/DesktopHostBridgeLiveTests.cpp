@@ -40,7 +40,10 @@ public:
     [[nodiscard]] bool runs() const { return process_.state() == QProcess::Running; }
     [[nodiscard]] AppQuitResult quit() const
     {
-        return DesktopHostBridge::actions().quitApp(QStringLiteral("unsaved-work"), launcher_, {});
+        InstalledAppRecord app(QStringLiteral("unsaved-work"), QStringLiteral("Unsaved Work"), QStringLiteral("Unsaved Work"),
+                               launcher_, {}, 0, std::nullopt, std::nullopt, {}, false);
+        app.runningPlaces = {FileURL::fromPath(program_)};
+        return DesktopHostBridge::actions().quitApp(app);
     }
     // Waits until the editor said the line (again, as often as `times` says in all).
     bool waitFor(const QString& line, int times = 1)

@@ -108,13 +108,6 @@ struct FakeBridgeDesktop {
             if (script)
                 script(*this);
         };
-        env.entryProgram = [](const FileURL& entry) -> std::optional<QString> {
-            if (entry.lastComponent() == QLatin1String("scribe.desktop"))
-                return QStringLiteral("scribe");
-            if (entry.lastComponent() == QLatin1String("scribe-notes.desktop"))
-                return QStringLiteral("scribe-notes");
-            return std::nullopt;
-        };
         env.ownBundleURL = FileURL::fromPath("/opt/korvane/bin");
         env.ownPID = 4242;
         env.revealItem = [this](const FileURL& url) { revealed.push_back(url); };
@@ -122,9 +115,12 @@ struct FakeBridgeDesktop {
         return env;
     }
 
-    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& otherEntries = {})
+    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& runningPlaces = {})
     {
-        return DesktopHostBridge::quitApp(id, FileURL::fromPath(bundle), environment(), otherEntries);
+        InstalledAppRecord app(id, QStringLiteral("App"), QStringLiteral("App"), FileURL::fromPath(bundle), {}, 0,
+                               std::nullopt, std::nullopt, {}, false);
+        app.runningPlaces = runningPlaces;
+        return DesktopHostBridge::quitApp(app, environment());
     }
 };
 
@@ -177,44 +173,28 @@ TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromT
     EXPECT_TRUE(idle.asked.empty());
 }
 
-// A desktop application is known by the program its entry starts.
-TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramItStarts)
+// A desktop application is known by the program files its launchers run, never by a name: a
+// program of that name elsewhere is another application's, and an interpreter is the application
+// only while it runs the application's script.
+TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramFilesItRuns)
 {
+    const auto process = [](pid_t pid, const char* executable, const char* script = nullptr) {
+        RunningApplication app;
+        app.pid = pid;
+        app.executableURL = FileURL::fromPath(executable);
+        if (script)
+            app.scriptURL = FileURL::fromPath(script);
+        return app;
+    };
     FakeBridgeDesktop desktop;
-    RunningApplication scribe;
-    scribe.pid = 120;
-    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
-    RunningApplication other = scribe;
-    other.pid = 121;
-    other.executableURL = FileURL::fromPath("/usr/bin/scribe-helper");
-    desktop.apps = {scribe, other};
-    desktop.script = [](FakeBridgeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
-    EXPECT_EQ(desktop.quit("scribe", "/usr/share/applications/scribe.desktop"), AppQuitResult::quit);
-    EXPECT_EQ(desktop.asked, std::vector<pid_t>{120});
-}
-
-// One package's launchers are one application: quitting it asks what each of them started.
-TEST(DesktopHostBridgeQuitTests, TheProgramsOfTheApplicationsOtherLaunchersAreAskedToo)
-{
-    FakeBridgeDesktop desktop;
-    RunningApplication notes;
-    notes.pid = 130;
-    notes.executableURL = FileURL::fromPath("/usr/bin/scribe-notes");
-    RunningApplication scribe = notes;
-    scribe.pid = 131;
-    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
-    desktop.apps = {notes, scribe};
+    desktop.apps = {process(120, "/usr/lib/scribe/scribe"), process(121, "/opt/scribe/scribe"),
+                    process(122, "/usr/lib/scribe/scribe-helper"), process(123, "/usr/bin/python3.11", "/usr/share/scribe/notes.py"),
+                    process(124, "/usr/bin/python3.11", "/usr/share/other/notes.py"), process(125, "/usr/bin/scribe")};
     desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
     EXPECT_EQ(desktop.quit("scribe", "/usr/share/applications/scribe.desktop",
-                           {FileURL::fromPath("/usr/share/applications/scribe-notes.desktop"),
-                            FileURL::fromPath("/usr/share/applications/unreadable.desktop")}),
+                           {FileURL::fromPath("/usr/lib/scribe"), FileURL::fromPath("/usr/share/scribe/notes.py")}),
               AppQuitResult::quit);
-    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{130, 131}));
-
-    FakeBridgeDesktop mainOnly;
-    mainOnly.apps = {notes};
-    EXPECT_EQ(mainOnly.quit("scribe", "/usr/share/applications/scribe.desktop"), AppQuitResult::quit);
-    EXPECT_TRUE(mainOnly.asked.empty());
+    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{120, 122, 123}));
 }
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)
@@ -478,7 +458,9 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_TRUE(listed);
     EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
 
-    EXPECT_EQ(actions.quitApp("", home.url("Sleeper.app"), {}), AppQuitResult::quit);
+    EXPECT_EQ(actions.quitApp(InstalledAppRecord(QString(), QStringLiteral("Sleeper"), QStringLiteral("Sleeper"),
+                                                 home.url("Sleeper.app"), {}, 0, std::nullopt, std::nullopt, {}, false)),
+              AppQuitResult::quit);
     EXPECT_TRUE(sleeper.waitForFinished(3000));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 }
