@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,6 +39,31 @@ void onGuiThread(std::function<void()> work)
         work();
     else
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// An X display as its name says it ("unix:0.1" and ":0" name the same): the host ("" for this
+// one's own socket) and the display number, without the screen.
+QByteArray displayOf(QByteArray name)
+{
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return name;
+    QByteArray host = name.left(colon);
+    if (host == "unix")
+        host.clear();
+    QByteArray number = name.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number.truncate(dot);
+    return host + ':' + number;
+}
+
+// A process whose environment names another X display than this session's shows its windows
+// there; one naming none, or no display at all, shows none elsewhere.
+bool processShowsOnAnotherDisplay(pid_t pid)
+{
+    const char* ours = std::getenv("DISPLAY");
+    const auto theirs = RunningApplicationList::environmentValue(pid, "DISPLAY");
+    return theirs && !theirs->isEmpty() && ours != nullptr && displayOf(*theirs) != displayOf(QByteArray(ours));
 }
 
 bool itemOrLinkExists(const FileURL& url)
@@ -116,19 +142,27 @@ public:
         }
     }
 
-    // Signals each process not signalled before, where that is certain to reach no window; false
-    // when the signal was held back or some process has a window.
+    // Signals each process not signalled before, where that is certain to reach no window (none
+    // of the session's windows is its, and it shows none on another display); false when every
+    // signal was held back or some process has a window.
     bool signalWindowless(const Look& now)
     {
         if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
             return false;
         }
+        bool reached = false;
         for (const pid_t pid : now.pids) {
+            // Its windows would show on another display, where this session cannot see them.
+            if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
+                heldBack_ = true;
+                continue;
+            }
+            reached = true;
             if (signalled_.insert(pid).second)
                 env_.sendTerminationSignal(pid);
         }
-        return true;
+        return reached;
     }
 
     [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
@@ -271,6 +305,7 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         [](const FileURL& folder) { return RunningProcessInspector::runningPIDs(folder); },
         []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
+        &processShowsOnAnotherDisplay,
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),

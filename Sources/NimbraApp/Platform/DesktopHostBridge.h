@@ -38,6 +38,9 @@ public:
         std::function<std::unique_ptr<SessionWindows>()> openSessionWindows;
         // The termination signal, for a process known to have no window.
         std::function<void(pid_t)> sendTerminationSignal;
+        // Whether the process shows its windows on another X display than this session's (its
+        // environment names another): they cannot be seen from here, so it is never signalled.
+        std::function<bool(pid_t)> showsOnAnotherDisplay;
         std::function<void(std::chrono::milliseconds)> sleep;
         FileURL ownBundleURL;
         pid_t ownPID = 0;

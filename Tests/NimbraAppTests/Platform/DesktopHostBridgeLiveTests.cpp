@@ -5,6 +5,7 @@
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -17,12 +18,24 @@ using Window = SessionWindows::Window;
 using State = SessionWindows::State;
 using Kind = SessionWindows::Kind;
 
-// The editor stand-in (korvane-test-unsaved-window) on a private desktop, with its launcher in the
-// test's home as the Applications list finds it; its lines are read as they come.
+// The test's own copy of the editor stand-in (korvane-test-unsaved-window), in its home: a quit asks
+// every process of the program file, and tests running at once must not quit each other's.
+QString editorProgram(FixtureHome& home)
+{
+    const QString copy = home.url(QStringLiteral("korvane-test-unsaved-window")).path();
+    if (!QFile::exists(copy)) {
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-test-unsaved-window"), copy);
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return copy;
+}
+
+// The editor stand-in on a private desktop, with its launcher in the test's home as the
+// Applications list finds it; its lines are read as they come.
 class Editor {
 public:
     Editor(FixtureHome& home, const QProcessEnvironment& environment, const QStringList& options)
-        : program_(QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-test-unsaved-window")),
+        : program_(editorProgram(home)),
           launcher_(home.fileWithContents(QStringLiteral(".local/share/applications/unsaved-work.desktop"),
                                           "[Desktop Entry]\nType=Application\nName=Unsaved Work\nExec="
                                               + program_.toStdString() + "\n"))
@@ -80,6 +93,15 @@ std::optional<Window> waitForWindow(SessionWindows& session, pid_t pid, Kind kin
         found = window != windows->end() ? std::optional(*window) : std::nullopt;
         return found.has_value();
     });
+    if (!found) {
+        std::string seen;
+        for (const Window& w : session.windows().value_or(std::vector<Window>{})) {
+            if (w.pid == pid)
+                seen += " " + std::to_string(w.id) + ":" + std::to_string(int(w.kind)) + "/" + std::to_string(int(w.state))
+                    + (w.takesCloseRequest ? "c" : "");
+        }
+        ADD_FAILURE() << "windows of the process:" << seen;
+    }
     return found;
 }
 

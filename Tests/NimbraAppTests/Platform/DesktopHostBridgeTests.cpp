@@ -45,6 +45,7 @@ struct FakeBridgeDesktop {
     std::vector<RunningApplication> apps;
     std::vector<pid_t> processesInside;
     std::set<pid_t> windowless;
+    std::set<pid_t> onAnotherDisplay;
     std::vector<SessionWindows::Window> moreWindows; // a question a process opens, another program's
     bool x11 = true;
     std::vector<pid_t> asked;
@@ -103,6 +104,7 @@ struct FakeBridgeDesktop {
             return x11 ? std::make_unique<Session>(*this) : nullptr;
         };
         env.sendTerminationSignal = [this](pid_t pid) { signalledAtSleep.emplace(pid, sleeps); };
+        env.showsOnAnotherDisplay = [this](pid_t pid) { return onAnotherDisplay.contains(pid); };
         env.sleep = [this](std::chrono::milliseconds) {
             ++sleeps;
             if (script)
@@ -273,8 +275,8 @@ TEST(DesktopHostBridgeQuitTests, OnlyMainWindowsAreAskedAndAnyWindowHoldsTheSign
 }
 
 // A signal goes only to a process known to show no window: on an X11 session where every window
-// can be told to its process, and none is its. Where nothing can be asked, the quit ends at once
-// and leaves the application to the user.
+// can be told to its process, none is its, and its environment names no other display. Where
+// nothing can be asked, the quit ends at once and leaves the application to the user.
 TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProcess)
 {
     struct Case {
@@ -293,6 +295,7 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
         {"windowless, ignores the signal", true, {}, true, true, false, AppQuitResult::notQuit, {{100, 0}}, 35},
         {"a window of no known process", true, {{70, std::nullopt, true}}, true, true, true, AppQuitResult::quitByHand, {}, 0},
         {"no X11 session", false, {}, true, true, true, AppQuitResult::quitByHand, {}, 0},
+        {"windowless here, on another display", true, {}, true, true, true, AppQuitResult::quitByHand, {}, 0},
         {"no X11 session, with a window", false, {}, false, true, true, AppQuitResult::quitByHand, {}, 0},
         {"a window that takes no request", true, {}, false, false, true, AppQuitResult::quitByHand, {}, 0},
     };
@@ -300,6 +303,8 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
         FakeBridgeDesktop desktop;
         desktop.x11 = c.x11;
         desktop.apps = {runningApp(100, "/Apps/Tray.app")};
+        if (std::string_view(c.name).ends_with("another display"))
+            desktop.onAnotherDisplay = {100};
         if (c.windowless || !c.takesCloseRequest)
             desktop.windowless = {100};
         if (!c.windowless && !c.takesCloseRequest)

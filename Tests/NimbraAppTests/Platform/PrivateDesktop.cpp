@@ -59,7 +59,9 @@ std::unique_ptr<PrivateDesktop> PrivateDesktop::start(QString& problem)
     }
     desktop->manager_.setProcessEnvironment(desktop->environment());
     desktop->manager_.start(manager, {QStringLiteral("--sm-disable")});
-    if (!waitUntil([&] { return desktop->managerRuns(); }, startLimit)) {
+    // The manager names itself before it takes windows in: one mapped meanwhile may never be
+    // shown. It has started once it manages a window of the test's.
+    if (!waitUntil([&] { return desktop->managerRuns(); }, startLimit) || !desktop->showActiveWindow()) {
         problem = QStringLiteral("openbox did not start");
         return nullptr;
     }
@@ -123,9 +125,10 @@ std::optional<xcb_window_t> PrivateDesktop::showActiveWindow()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     constexpr std::string_view title = "Korvane";
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
-    xcb_map_window(xcb_, window);
-    xcb_flush(xcb_);
     const auto managed = [&] {
+        // Mapped again until the manager shows it: a request it had no ear for yet is lost.
+        xcb_map_window(xcb_, window);
+        xcb_flush(xcb_);
         xcb_ewmh_get_windows_reply_t list{};
         if (xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, 0), &list, nullptr) == 0)
             return false;
@@ -135,6 +138,8 @@ std::optional<xcb_window_t> PrivateDesktop::showActiveWindow()
     };
     if (!waitUntil(managed, startLimit))
         return std::nullopt;
+    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
+    xcb_flush(xcb_);
     if (!waitUntil([&] { return activeWindow() == window; }, startLimit))
         return std::nullopt;
     return window;
@@ -152,3 +157,4 @@ void PrivateDesktop::ping(xcb_window_t window)
     xcb_send_event(xcb_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(xcb_);
 }
+

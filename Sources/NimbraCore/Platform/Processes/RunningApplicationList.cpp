@@ -28,6 +28,7 @@ constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 constexpr size_t maximumInfoPlistSize = 1 << 20;
 constexpr size_t maximumCommandLine = 64 * 1024;
 constexpr size_t maximumSandboxInfo = 64 * 1024;
+constexpr size_t maximumEnvironment = 1 << 20;
 
 std::optional<pid_t> pidFromName(std::string_view name)
 {
@@ -245,6 +246,24 @@ bool RunningApplicationList::isExecutableRunning(const FileURL& executable)
             return true;
     }
     return false;
+}
+
+std::optional<QByteArray> RunningApplicationList::environmentValue(pid_t pid, QByteArrayView name, const FileURL& procRoot)
+{
+    OwnedDescriptor pidfd(::open(procRoot.appendingNative(std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto environment = pidfd ? readSmallFile(pidfd.get(), "environ", maximumEnvironment) : std::nullopt;
+    if (!environment)
+        return std::nullopt;
+    const std::string_view wanted(name.data(), size_t(name.size()));
+    std::string_view rest(*environment);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\0');
+        const std::string_view entry = rest.substr(0, end);
+        if (entry.size() > wanted.size() && entry.starts_with(wanted) && entry[wanted.size()] == '=')
+            return QByteArray(entry.data() + wanted.size() + 1, qsizetype(entry.size() - wanted.size() - 1));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return std::nullopt;
 }
 
 RunningApplicationList::InfoPlistStrings RunningApplicationList::parseInfoPlist(const QByteArray& bytes)

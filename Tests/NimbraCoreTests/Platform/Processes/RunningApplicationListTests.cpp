@@ -124,6 +124,17 @@ TEST(RunningApplicationListTests, TellsTheScriptAnInterpreterRunsAndTheSandboxIt
     EXPECT_EQ(viewer->bundleID, QString("org.example.Viewer"));
 }
 
+TEST(RunningApplicationListTests, ReadsOneVariableOfAProcesssEnvironment)
+{
+    FixtureHome proc;
+    proc.folder("40");
+    const char environ[] = "XDISPLAY=:9\0DISPLAY=:3.0\0DISPLAY_EXTRA=x\0";
+    proc.fileWithContents("40/environ", std::string(environ, sizeof environ - 1));
+    EXPECT_EQ(RunningApplicationList::environmentValue(40, "DISPLAY", proc.url()), QByteArray(":3.0"));
+    EXPECT_FALSE(RunningApplicationList::environmentValue(40, "WAYLAND_DISPLAY", proc.url()));
+    EXPECT_FALSE(RunningApplicationList::environmentValue(41, "DISPLAY", proc.url()));
+}
+
 TEST(RunningApplicationListTests, LeavesOutOtherUsers)
 {
     FixtureHome proc;
