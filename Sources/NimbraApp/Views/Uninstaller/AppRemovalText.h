@@ -155,16 +155,16 @@ inline constexpr int listedCommands = 12;
 // which only its package manager removes."
 [[nodiscard]] QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language);
 
-// What stays of a folder that holds other programs besides the application's own folder
-// (InstalledAppRecord::sharedFolder), each with why, for the detail's rows: the application's own
-// folder where it stays too, "Stays: only a folder directly in /opt can be removed by the
-// administrator"; each other program's entry, "Stays: another program of the same folder"; or,
-// where that could not be told, the folder, "Stays: what else it holds could not be told".
+// What stays of a folder that holds what is not the application's (InstalledAppRecord::
+// sharedFolder), each with why, for the detail's rows: the application's own folder where it stays
+// too, "Stays: only a folder directly in /opt can be removed by the administrator"; each entry that
+// is not the application's, "Stays: another program", "Stays: nothing of the app names it" ...;
+// or, where that could not be told, the folder, "Stays: what else it holds could not be told".
 [[nodiscard]] std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared,
                                                                          AppLanguage language);
 // The confirmation's line for it, where the application's folder goes: "Stays:
-// /home/ana/Applications/Vendor, as it also holds another program (Tool2)."; empty where the
-// application's folder stays too (untoldProgramSentence says why).
+// /home/ana/Applications/Vendor, as it also holds what is not the app's: Tool2 (another
+// program)."; empty where the application's folder stays too (untoldProgramSentence says why).
 [[nodiscard]] QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language);
 
 // What of an application of a Debian package stays with the system's own packages, one line each

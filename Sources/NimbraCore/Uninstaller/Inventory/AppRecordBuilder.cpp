@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherTargetTable.h"
+#include "NimbraCore/Platform/Desktop/Launchers/WineInstallRecords.h"
 #include "NimbraCore/Platform/Desktop/Launchers/WineLauncher.h"
 #include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
@@ -22,6 +23,7 @@
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
+#include "NimbraCore/Uninstaller/Inventory/SystemFolderCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -90,10 +93,6 @@ mode_t typeOf(const FileURL& url)
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-bool isFolder(const FileURL& url)
-{
-    return typeOf(url) == S_IFDIR;
-}
 
 // The path with every link on it followed; none when it leads nowhere.
 std::optional<QString> realPathOf(const FileURL& url)
@@ -281,6 +280,8 @@ struct AppRecordBuilder::Measurements {
     QHash<QString, std::shared_ptr<PackageSlot>> packages;
     std::once_flag namedOnce;
     std::optional<NamedPrograms> named;
+    // Each Wine prefix's install records, read once; shared so that a reference outlives a rehash.
+    QHash<QString, std::shared_ptr<const std::vector<WineInstallRecords::Record>>> wineRecords;
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
@@ -345,6 +346,14 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, reading, program);
         draft.packagedFolder = takePackagedFolder(draft.owner);
+        // A folder in /opt that stays because it holds a package's files is that package's.
+        if (!draft.packagedFolder && draft.sharedFolder && draft.sharedFolder->ownStays) {
+            if (const auto listing = context_.owners->packageListingWithin(draft.sharedFolder->folder)) {
+                const auto package = context_.owners->package(*listing);
+                draft.packagedFolder = {draft.sharedFolder->folder, package ? package->name : listing->section(u':', 0, 0)};
+                draft.sharedFolder.reset();
+            }
+        }
     }
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
         draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
@@ -397,7 +406,7 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, Launch
     case Source::user: break;
     }
     AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()),
-                          installedFilesOf(launchedProgram(reading), shared), {}};
+                          installedFilesOf(launchedProgram(reading), reading, shared), {}};
     if (found.source == Source::user && found.isLink) {
         if (auto target = ownLinkTarget(found.file, owner.files))
             owner.files.push_back(std::move(*target));
@@ -427,9 +436,20 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
         draft.winePrefix = wine->prefix;
         if (wine->file)
             draft.executableName = wine->file->lastComponent();
-        if (wine->folder && wine->start) {
+        // Where only the folder it runs in is told, the Windows program is not: nothing of it goes.
+        if (wine->folder && wine->file) {
+            // What its installer recorded in the prefix's registry speaks for its installation.
+            AppFolderClimb::Evidence evidence;
+            if (const auto record = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
+                if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder)))
+                    evidence.runWhole.push_back(*record->location);
+                for (const auto& file : {record->uninstaller, record->icon}) {
+                    if (file)
+                        evidence.named.push_back(*file);
+                }
+            }
             std::vector<FileURL> own =
-                climbedFolder(*wine->start, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder);
+                climbedFolder(*wine->file, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder, evidence);
             // The shortcut goes only with the program it starts.
             if (!own.empty() && wine->shortcut)
                 own.push_back(*wine->shortcut);
@@ -487,7 +507,7 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
 // AppImage carries, whatever its name says. A link is never taken for the application's files. An
 // image without the AppImage name is taken only in the home folder: elsewhere the administrator
 // put it, as one of the commands beside it.
-std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
+std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program, LauncherReading& reading,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
     if (!program.startsWith(QLatin1Char('/')))
@@ -501,7 +521,7 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
         if (type == S_IFDIR && parts.size() > base.size() + 1)
-            return climbedFolder(path, top, isInside(folder, context_.locations.home()), shared, true);
+            return climbedFolder(path, top, isInside(folder, context_.locations.home()), shared, launcherEvidence(reading));
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -513,22 +533,74 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
     return {};
 }
 
-std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
-                                                     bool fromProgram) const
+AppFolderClimb::Evidence AppRecordBuilder::launcherEvidence(LauncherReading& reading) const
 {
-    const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
-    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, named)
-                                     : AppFolderClimb::climb(start, top, named);
+    AppFolderClimb::Evidence evidence;
+    const auto& program = mainProgramOf(reading);
+    const std::function<void(const std::vector<LauncherProgramResolver::Program>&)> addHanded =
+        [&](const std::vector<LauncherProgramResolver::Program>& handed) {
+            for (const LauncherProgramResolver::Program& word : handed) {
+                if (word.file && typeOf(*word.file) != S_IFDIR)
+                    evidence.named.push_back(*word.file);
+                addHanded(word.handed);
+            }
+        };
+    if (program)
+        addHanded(program->handed);
+    const QString path = reading.entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+    const QString tryExec = reading.entry.value(QStringLiteral("TryExec")).value_or(QString()).trimmed();
+    if (!tryExec.isEmpty()) {
+        if (const auto file = resolver_.locate(tryExec, path.startsWith(u'/') ? FileURL::fromPath(path) : context_.locations.home()))
+            evidence.named.push_back(*file);
+    }
+    const QString icon = reading.entry.value(QStringLiteral("Icon")).value_or(QString()).trimmed();
+    if (icon.startsWith(u'/'))
+        evidence.named.push_back(FileURL::fromPath(icon));
+    return evidence;
+}
+
+std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& program, const FileURL& top, bool inHome,
+                                                     std::optional<InstalledAppRecord::SharedFolder>& shared,
+                                                     AppFolderClimb::Evidence evidence) const
+{
+    if (const auto realTop = realPathOf(top)) {
+        const std::string folder = FileURL::fromPath(*realTop).native();
+        evidence.launched = namedPrograms().launchedWithin(folder);
+        evidence.commands = namedPrograms().linkTargetsWithin(folder);
+    }
+    const auto climbed = AppFolderClimb::climbFrom(program, top, evidence);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)
         return {};
-    if (climbed->stopped)
-        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome,
-                                                  fromProgram && !isFolder(climbed->folder)};
+    if (climbed->stopped) {
+        std::vector<InstalledAppRecord::StayingEntry> others;
+        for (const AppFolderClimb::Kept& kept : climbed->stopped->kept)
+            others.push_back({kept.entry, InstalledAppRecord::StayingEntry::Reason(int(kept.reason))});
+        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, std::move(others),
+                                                  climbed->folder.value_or(climbed->parts.front()), !inHome, !climbed->folder};
+    }
+    // The administrator removes nothing in /opt but a folder directly in it.
     if (climbed->stopped && !inHome)
         return {};
-    return {climbed->folder};
+    // Nor one its helper would refuse: the detail then promises only what the helper takes.
+    if (!inHome) {
+        struct stat root {};
+        const std::uint32_t owner = ::stat(context_.systemRoot.c_str(), &root) == 0 ? root.st_uid : 0;
+        if (const auto refusal = SystemFolderCheck(context_.systemRoot, owner).refusal(top.native())) {
+            shared = InstalledAppRecord::SharedFolder{top, {}, top, true, false, QString::fromStdString(*refusal)};
+            return {};
+        }
+    }
+    return climbed->parts;
+}
+
+const std::vector<WineInstallRecords::Record>& AppRecordBuilder::wineRecords(const FileURL& prefix) const
+{
+    const std::lock_guard lock(measurements_->mutex);
+    auto& records = measurements_->wineRecords[prefix.path()];
+    if (!records)
+        records = std::make_shared<const std::vector<WineInstallRecords::Record>>(WineInstallRecords::read(prefix));
+    return *records;
 }
 
 const NamedPrograms& AppRecordBuilder::namedPrograms() const

@@ -6,6 +6,7 @@
 #include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/Launchers/NamedPrograms.h"
+#include "NimbraCore/Platform/Desktop/Launchers/WineInstallRecords.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
@@ -123,17 +124,22 @@ private:
     // by hand was installed in (installedFilesOf).
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const;
-    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
+    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program, LauncherReading& reading,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const;
-    // The application's folder, climbed from the program's folder `start` toward `top`, the folder
-    // directly in the place it was installed in (AppFolderClimb); with `fromProgram`, `start` is the
-    // program, and in a folder of separate programs the program alone is the application's. Where
-    // the climb stops below `top`, `shared` says what stays; outside the home (`inHome` false) the
-    // folder then stays too, as the administrator removes only a folder directly in /opt. Empty when
-    // the program's folder does not lie in `top` once links are followed.
-    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, bool inHome,
+    // What the launcher names besides its program, which speaks for the application's installation
+    // (AppFolderClimb::Evidence): what its program is handed, its TryExec, an icon it names by path.
+    [[nodiscard]] AppFolderClimb::Evidence launcherEvidence(LauncherReading& reading) const;
+    // What of the application's installation goes (AppFolderClimb), climbed from its program toward
+    // `top`, the folder directly in the place it was installed in; the other launchers' programs
+    // and the command links' targets keep what they name. Where its folder does not go whole,
+    // `shared` says what stays and why; outside the home (`inHome` false) its folder then stays
+    // too, as the administrator removes only a folder directly in /opt. Empty when the program does
+    // not lie in `top` once links are followed.
+    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& program, const FileURL& top, bool inHome,
                                                      std::optional<InstalledAppRecord::SharedFolder>& shared,
-                                                     bool fromProgram = false) const;
+                                                     AppFolderClimb::Evidence evidence) const;
+    // What Windows installers recorded in a Wine prefix (WineInstallRecords), read once a prefix.
+    [[nodiscard]] const std::vector<WineInstallRecords::Record>& wineRecords(const FileURL& prefix) const;
     // The launchers' programs and the command links' targets, read once, on first use.
     [[nodiscard]] const NamedPrograms& namedPrograms() const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):

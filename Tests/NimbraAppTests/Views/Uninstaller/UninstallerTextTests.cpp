@@ -134,16 +134,19 @@ TEST(UninstallerTexts, TheUsersOwnScriptAndAProgramAmongSeparateProgramsAreSaid)
 
     InstalledAppRecord tool = app(QStringLiteral("Tool"), 4000);
     tool.programUntold = true;
-    tool.sharedFolder = InstalledAppRecord::SharedFolder{FileURL::fromPath(QStringLiteral("/opt/bin")),
-                                                         {FileURL::fromPath(QStringLiteral("/opt/bin/other"))},
-                                                         FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
+    tool.sharedFolder = InstalledAppRecord::SharedFolder{
+        FileURL::fromPath(QStringLiteral("/opt/bin")),
+        {{FileURL::fromPath(QStringLiteral("/opt/bin/other")), InstalledAppRecord::StayingEntry::Reason::program},
+         {FileURL::fromPath(QStringLiteral("/opt/bin/notes.txt")), InstalledAppRecord::StayingEntry::Reason::unnamed}},
+        FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::english),
               QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, and "
-                             "the app's program /opt/bin/tool lies in /opt/bin beside other programs (other), so it stays."));
+                             "the app's program /opt/bin/tool lies in /opt/bin beside what is not the app's (other (another "
+                             "program), notes.txt (nothing of the app names it)), so it stays."));
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::vietnamese),
               QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà chương "
-                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng các chương trình khác (other), nên nó được "
-                             "giữ lại."));
+                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng thứ không thuộc ứng dụng (other (chương "
+                             "trình khác), notes.txt (ứng dụng không nhắc tới nó)), nên nó được giữ lại."));
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)

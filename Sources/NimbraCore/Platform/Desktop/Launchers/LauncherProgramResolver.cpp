@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -640,9 +642,35 @@ private:
     void expand(const QString& line, qsizetype& at, const ShellState& state, ShellWord& current,
                 std::vector<ShellWord>& words, bool quoted)
     {
-        const std::optional<QString> name = parameterName(line, at, current);
+        if (const auto inner = commandSubstitution(line, at)) {
+            const std::optional<QString> output = commandOutput(*inner, state);
+            if (output && spend(output->size()))
+                current.text += *output;
+            else
+                current.unknown = true;
+            return;
+        }
+        std::optional<QString> name = parameterName(line, at, current);
         if (!name)
             return;
+        // "${0%/*}" is the folder "$0" lies in; "${BASH_SOURCE[0]}" the script, as "$0".
+        const bool folderOfIt = name->endsWith(QLatin1String("%/*"));
+        if (folderOfIt)
+            name->chop(3);
+        if (*name == QLatin1String("BASH_SOURCE") || *name == QLatin1String("BASH_SOURCE[0]"))
+            *name = QStringLiteral("0");
+        if (folderOfIt) {
+            const auto value = knownValue(*name, state);
+            if (!value) {
+                current.unknown = true;
+                return;
+            }
+            const qsizetype slash = value->lastIndexOf(u'/');
+            const QString folder = slash < 0 ? *value : value->left(slash);
+            if (spend(folder.size()))
+                current.text += folder;
+            return;
+        }
         bool isNumber = false;
         const int index = name->toInt(&isNumber);
         if (isNumber) {
@@ -665,6 +693,109 @@ private:
             return;
         }
         current.unknown = true;
+    }
+
+    // The value of a positional parameter or a variable the line set; none when only the running
+    // shell knows it.
+    static std::optional<QString> knownValue(const QString& name, const ShellState& state)
+    {
+        bool isNumber = false;
+        const int index = name.toInt(&isNumber);
+        if (isNumber)
+            return index < state.positional.size() ? std::optional(state.positional.at(index)) : std::nullopt;
+        const auto value = state.variables.constFind(name);
+        return value != state.variables.constEnd() ? std::optional(*value) : std::nullopt;
+    }
+
+    // The command line of a "$(...)" or "`...`" at `at`, `at` moved past it; none for anything else.
+    static std::optional<QString> commandSubstitution(const QString& line, qsizetype& at)
+    {
+        if (line.at(at) == u'`') {
+            const qsizetype end = line.indexOf(u'`', at + 1);
+            const QString inner = line.mid(at + 1, end < 0 ? -1 : end - at - 1);
+            at = end < 0 ? line.size() : end + 1;
+            return inner;
+        }
+        if (at + 1 >= line.size() || line.at(at + 1) != u'(' || (at + 2 < line.size() && line.at(at + 2) == u'('))
+            return std::nullopt;
+        const qsizetype start = at + 2;
+        int depth = 0;
+        for (++at; at < line.size(); ++at) {
+            if (line.at(at) == u'(')
+                ++depth;
+            else if (line.at(at) == u')' && --depth == 0)
+                break;
+        }
+        const QString inner = line.mid(start, at - start);
+        at = std::min(at + 1, line.size());
+        return inner;
+    }
+
+    // What a command substitution prints, where it only names a place: the folder of a path
+    // ("dirname"), the path with its links followed ("realpath", "readlink -f"), the folder a "cd"
+    // went to ("cd DIR && pwd"). Scripts find their own folder so ("$(dirname "$(readlink -f
+    // "$0")")"). None for any other command, or a word only the running shell knows.
+    std::optional<QString> commandOutput(const QString& commandLine, const ShellState& outer)
+    {
+        if (substitutions_ >= deepestShell || tangled_)
+            return std::nullopt;
+        ++substitutions_;
+        ShellState state{outer.folder, outer.variables, outer.positional};
+        std::optional<QString> output;
+        bool known = true;
+        for (qsizetype at = 0; at < commandLine.size() && known && !tangled_;) {
+            const std::vector<ShellWord> words = nextCommand(commandLine, at, state);
+            if (words.empty())
+                continue;
+            QStringList operands;
+            QStringList options;
+            bool ended = false;
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                known = known && !words[i].unknown;
+                if (!ended && words[i].text == QLatin1String("--"))
+                    ended = true;
+                else if (!ended && words[i].text.startsWith(u'-') && words[i].text.size() > 1)
+                    options.append(words[i].text);
+                else
+                    operands.append(words[i].text);
+            }
+            const QString& name = words.front().text;
+            known = known && !words.front().unknown;
+            if (!known)
+                break;
+            if (name == QLatin1String("cd")) {
+                state.folder = operands.isEmpty() ? home_ : folderOf(operands.front(), state);
+                continue;
+            }
+            if (name == QLatin1String("pwd") && operands.isEmpty()) {
+                output = state.folder.path();
+                continue;
+            }
+            if (operands.size() != 1) {
+                known = false;
+                break;
+            }
+            const bool canonical = name == QLatin1String("realpath")
+                || (name == QLatin1String("readlink")
+                    && std::any_of(options.begin(), options.end(), [](const QString& option) {
+                           return !option.startsWith(QLatin1String("--")) && (option.contains(u'f') || option.contains(u'e') || option.contains(u'm'));
+                       }));
+            if (name == QLatin1String("dirname")) {
+                QString path = operands.front();
+                while (path.size() > 1 && path.endsWith(u'/'))
+                    path.chop(1);
+                const qsizetype slash = path.lastIndexOf(u'/');
+                output = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+            } else if (canonical) {
+                const FileURL path = folderOf(operands.front(), state);
+                std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+                output = resolved ? FileURL::fromNative(resolved.get()).path() : path.path();
+            } else {
+                known = false;
+            }
+        }
+        --substitutions_;
+        return known ? output : std::nullopt;
     }
 
     // The name of the parameter a "$" at `at` expands, `at` moved past it; none when the expansion
@@ -741,6 +872,7 @@ private:
     bool expandsHome_;
     int wrappers_ = 0;
     int handedLookups_ = 0;
+    int substitutions_ = 0; // command substitutions being read, one within another
     qsizetype expansionLeft_;
     bool tangled_ = false;
     QHash<QString, std::optional<FileURL>> located_; // bare names already looked for
