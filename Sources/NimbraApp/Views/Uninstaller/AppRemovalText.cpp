@@ -488,6 +488,28 @@ QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, A
                       : language.text(QStringLiteral("Your own program"), QStringLiteral("Chương trình của riêng bạn"));
 }
 
+QString othersTakenSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.othersTaken.empty())
+        return {};
+    if (app.othersTaken.size() == 1) {
+        const InstalledAppRecord::OtherProgram& other = app.othersTaken.front();
+        return language
+            .text(QStringLiteral("Its installation also holds the program of %1 (%2): it goes with this app, and %1's launcher stays."),
+                  QStringLiteral("Bản cài đặt của nó còn chứa chương trình của %1 (%2): chương trình đó bị xóa cùng ứng dụng này, "
+                                 "còn trình khởi chạy của %1 được giữ lại."))
+            .arg(other.displayName, other.program.path());
+    }
+    QStringList others;
+    for (const InstalledAppRecord::OtherProgram& other : app.othersTaken)
+        others << other.displayName + QStringLiteral(" (") + other.program.path() + u')';
+    return language
+        .text(QStringLiteral("Its installation also holds the programs of %1: they go with this app, and their launchers stay."),
+              QStringLiteral("Bản cài đặt của nó còn chứa các chương trình của %1: chúng bị xóa cùng ứng dụng này, còn trình khởi "
+                             "chạy của chúng được giữ lại."))
+        .arg(others.join(QStringLiteral(", ")));
+}
+
 QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language)
 {
     if (!app.programUntold)

@@ -131,6 +131,11 @@ inline constexpr int listedCommands = 12;
 // script /home/ana/bin/backup.sh goes with this launcher: it lies in your folder of programs, and
 // nothing installed it."; empty for any other application.
 [[nodiscard]] QString usersOwnProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// For an application installed by hand whose installation holds the programs of other applications
+// of the list (InstalledAppRecord::othersTaken): "Its installation also holds the program of Snake
+// (/home/ana/Applications/Suite/snake): it goes with this app, and Snake's launcher stays."; empty
+// for any other.
+[[nodiscard]] QString othersTakenSentence(const InstalledAppRecord& app, AppLanguage language);
 // Its row's caption: "Your own script".
 [[nodiscard]] QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".

@@ -130,6 +130,17 @@ struct InstalledAppRecord {
         friend bool operator==(const SharedFolder&, const SharedFolder&) = default;
     };
     std::optional<SharedFolder> sharedFolder;
+    // For an application installed by hand: the other applications of the list whose programs lie
+    // among its files, its installation's own evidence naming them (a suite's two programs in one
+    // installation), each by its name and program. They go with it, their launchers stay; the
+    // detail and the confirmation name them before anything goes.
+    struct OtherProgram {
+        QString displayName;
+        FileURL program;
+        std::vector<FileURL> launchers = {}; // the other application's launchers, which stay
+        friend bool operator==(const OtherProgram&, const OtherProgram&) = default;
+    };
+    std::vector<OtherProgram> othersTaken;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.

@@ -94,6 +94,14 @@ mode_t typeOf(const FileURL& url)
 }
 
 
+bool sameFile(const FileURL& a, const FileURL& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
 // The path with every link on it followed; none when it leads nowhere.
 std::optional<QString> realPathOf(const FileURL& url)
 {
@@ -153,16 +161,16 @@ QString fileKey(const FileURL& file)
 }
 
 // Entries of one owner share a key: a package, a Flatpak of one installation, a snap, or the
-// image or folder an application installed by hand is (two launchers the user made for one
-// AppImage are one application). An entry installed by hand that runs nothing of its own, or only
-// another owner's program, has none.
+// program an application installed by hand starts (two launchers the user made for one AppImage
+// are one application; two launchers of two programs in one folder are two). An entry installed
+// by hand that runs nothing of its own, or only another owner's program, has none.
 std::optional<QString> ownerGroupKey(const AppRecordBuilder::Draft& draft)
 {
     const AppInstallOwner& owner = draft.owner;
     if (owner.kind == Kind::userInstall) {
-        if (owner.files.empty() || !draft.shortcutOf.isEmpty())
+        if (!draft.shortcutOf.isEmpty() || (owner.files.empty() && (!draft.program || !draft.sharedFolder)))
             return std::nullopt;
-        return rawValue(owner.kind) + u'/' + fileKey(owner.files.front());
+        return rawValue(owner.kind) + u'/' + fileKey(draft.program ? *draft.program : owner.files.front());
     }
     if (owner.name.isEmpty())
         return std::nullopt;
@@ -440,7 +448,8 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
         if (wine->folder && wine->file) {
             // What its installer recorded in the prefix's registry speaks for its installation.
             AppFolderClimb::Evidence evidence;
-            if (const auto record = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
+            if (const auto covering = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
+                const auto& record = covering;
                 if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder)))
                     evidence.runWhole.push_back(*record->location);
                 for (const auto& file : {record->uninstaller, record->icon}) {
@@ -448,6 +457,15 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
                         evidence.named.push_back(*file);
                 }
             }
+            draft.program = *wine->file;
+            const auto record = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file);
+            // The installation's own uninstaller, as its installer recorded it, is no application
+            // of its own: its launcher stands with the program the record names as the
+            // installation's (its icon's).
+            if (record && record->uninstaller && record->icon && sameFile(*record->uninstaller, *wine->file)
+                && record->icon->lastComponent().endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && record->location
+                && isInside(*record->icon, *record->location))
+                draft.program = *record->icon;
             std::vector<FileURL> own =
                 climbedFolder(*wine->file, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder, evidence);
             // The shortcut goes only with the program it starts.
@@ -459,6 +477,8 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
             owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
         return;
     }
+    if (const QString started = launchedProgram(reading); started.startsWith(u'/') && typeOf(FileURL::fromPath(started)) != 0)
+        draft.program = FileURL::fromPath(started);
     const HandInstalledProgram::Handed& handed = handedOf(reading);
     if (handed.program) {
         draft.executableName = handed.program->lastComponent();
@@ -807,6 +827,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
     record.winePrefix = draft.winePrefix;
     record.packagedFolder = draft.packagedFolder;
     record.sharedFolder = draft.sharedFolder;
+    record.othersTaken = draft.othersTaken;
     record.programs = std::move(programs);
     if (owner.kind == Kind::debianPackage) {
         const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
@@ -920,6 +941,26 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
             }
         }
         grouped.push_back(std::move(chosen));
+    }
+    // Another application's program among what one takes cannot be told apart from its
+    // installation: it goes with it, and the detail names that application before anything goes.
+    for (Draft& draft : grouped) {
+        if (draft.owner.kind != Kind::userInstall)
+            continue;
+        for (const Draft& other : grouped) {
+            if (&other == &draft || other.owner.kind != Kind::userInstall || !other.program || !other.shortcutOf.isEmpty())
+                continue;
+            const QString key = SafetyBlocklistRules::canonicalPathKey(*other.program);
+            const bool inside = std::any_of(draft.owner.files.begin(), draft.owner.files.end(), [&](const FileURL& file) {
+                return SafetyBlocklistRules::isAtOrBelow(key, SafetyBlocklistRules::canonicalPathKey(file));
+            });
+            if (!inside || (draft.program && sameFile(*draft.program, *other.program)))
+                continue;
+            std::vector<FileURL> launchers{other.entry.url};
+            for (const AppLauncher& launcher : other.otherLaunchers)
+                launchers.push_back(launcher.url);
+            draft.othersTaken.push_back({other.displayName, *other.program, std::move(launchers)});
+        }
     }
     return grouped;
 }

@@ -74,6 +74,10 @@ public:
         std::optional<InstalledAppRecord::KeptProgram> keptProgram;
         std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
         std::optional<InstalledAppRecord::SharedFolder> sharedFolder;     // see InstalledAppRecord
+        // Of a launcher installed by hand: the program it starts, by which launchers are grouped
+        // (a Windows installation's own uninstaller by the program its installer recorded).
+        std::optional<FileURL> program;
+        std::vector<InstalledAppRecord::OtherProgram> othersTaken; // filled by groupedByOwner()
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
@@ -97,13 +101,14 @@ public:
     void measure(InstalledAppRecord& record) const;
 
     // One draft per owner: the entries of one Debian package, one Flatpak (per installation), one
-    // snap, or one image or folder installed by hand (by its device and inode) become the draft of
+    // snap, or one program installed by hand (by its device and inode) become the draft of
     // their main entry (the first whose id names the owner, else the first whose program does,
     // else the first), the others its otherLaunchers. A Debian package's suite, whose entries none
     // stands for alone, is named after it (SuiteName) rather than its main entry. A protected entry protects the whole owner,
     // and the files of an application installed by hand are those of all its entries. Entries
-    // installed by hand that run no file of their own stay one draft each. Keeps the order of the
-    // main entries.
+    // installed by hand that run no file of their own stay one draft each. A draft installed by
+    // hand whose files hold another draft's program names it (othersTaken). Keeps the order of
+    // the main entries.
     [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
 
     // The program an Exec line runs, as written (LauncherProgramResolver::writtenProgram): past

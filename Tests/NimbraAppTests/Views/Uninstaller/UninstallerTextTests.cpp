@@ -149,6 +149,25 @@ TEST(UninstallerTexts, TheUsersOwnScriptAndAProgramAmongSeparateProgramsAreSaid)
                              "trình khác), notes.txt (ứng dụng không nhắc tới nó)), nên nó được giữ lại."));
 }
 
+// Another application whose program lies in this one's installation is named before anything goes,
+// and so is each of several.
+TEST(UninstallerTexts, TheApplicationsWhoseProgramsGoWithItAreNamed)
+{
+    InstalledAppRecord writer = app(QStringLiteral("Writer"), 4000);
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english), QString());
+    writer.othersTaken = {{QStringLiteral("Sheets"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/sheets"))}};
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the program of Sheets (/home/ana/Applications/Suite/sheets): it goes with "
+                             "this app, and Sheets's launcher stays."));
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::vietnamese),
+              QStringLiteral("Bản cài đặt của nó còn chứa chương trình của Sheets (/home/ana/Applications/Suite/sheets): chương trình "
+                             "đó bị xóa cùng ứng dụng này, còn trình khởi chạy của Sheets được giữ lại."));
+    writer.othersTaken.push_back({QStringLiteral("Slides"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/slides"))});
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the programs of Sheets (/home/ana/Applications/Suite/sheets), Slides "
+                             "(/home/ana/Applications/Suite/slides): they go with this app, and their launchers stay."));
+}
+
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
 {
     ScopedLocale locale;

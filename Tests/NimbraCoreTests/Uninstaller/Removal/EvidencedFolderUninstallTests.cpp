@@ -162,3 +162,62 @@ TEST_F(EvidencedFolderUninstall, InOptOnlyTheLauncherGoesAndTheFolderIsNamedWith
             EXPECT_TRUE(present(other.entry)) << other.entry.path().toStdString();
     }
 }
+
+// One application per program a launcher starts: tetris and snake in one folder, each with its
+// launcher, are two rows, and uninstalling one never takes the other's program or launcher. Where
+// the other's program cannot be told apart from this one's installation (a suite's manifest names
+// both), each row names the other before anything goes, and the other's launcher stays. In /opt
+// the administrator's helper refuses a folder holding two launchers' programs, and the row says
+// only its launcher goes, in the helper's words.
+TEST_F(EvidencedFolderUninstall, TwoLaunchersOfTwoProgramsAreTwoApplicationsEvenInOneFolder)
+{
+    const FileURL tetris = elf("home/Applications/Games/tetris");
+    const FileURL snake = elf("home/Applications/Games/snake");
+    system.userEntry("tetris.desktop", UninstallerFixture::entry("Tetris", tetris.path()));
+    const FileURL snakeLauncher = system.userEntry("snake.desktop", UninstallerFixture::entry("Snake", snake.path()));
+    const FileURL writer = elf("home/Applications/Suite/writer");
+    const FileURL sheets = elf("home/Applications/Suite/sheets");
+    text("home/Applications/Suite/suite.json", R"({"programs": ["writer", "sheets"]})");
+    system.userEntry("writer.desktop", UninstallerFixture::entry("Writer", writer.path()));
+    const FileURL sheetsLauncher = system.userEntry("sheets.desktop", UninstallerFixture::entry("Sheets", sheets.path()));
+    const FileURL writerLauncher = system.home.appending(".local/share/applications/writer.desktop");
+    for (const char* name : {"optwriter", "optsheets"})
+        elf(QStringLiteral("root/opt/OptSuite/%1").arg(name));
+    text("root/opt/OptSuite/suite.json", R"({"programs": ["optwriter", "optsheets"]})");
+    for (const char* name : {"optwriter", "optsheets"})
+        system.systemEntry(QStringLiteral("%1.desktop").arg(name),
+                           UninstallerFixture::entry(name, system.root.appending(QStringLiteral("opt/OptSuite/%1").arg(name)).path()),
+                           QStringLiteral("usr/local/share/applications"));
+    const auto records = scanned();
+
+    ASSERT_TRUE(records.count("tetris") && records.count("snake"));
+    EXPECT_EQ(records.at("tetris").owner.files, std::vector<FileURL>{tetris});
+    EXPECT_EQ(records.at("snake").owner.files, std::vector<FileURL>{snake});
+    EXPECT_THAT(records.at("tetris").otherLaunchers, IsEmpty());
+    const auto outcomes = executor().uninstall(records.at("tetris"), {}, false, {}, {}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(tetris));
+    EXPECT_TRUE(present(snake));
+    EXPECT_TRUE(present(snakeLauncher));
+
+    const FileURL suite = system.home.appending("Applications/Suite");
+    ASSERT_TRUE(records.count("writer") && records.count("sheets"));
+    EXPECT_EQ(records.at("writer").owner.files, std::vector<FileURL>{suite});
+    EXPECT_EQ(records.at("writer").othersTaken, (std::vector<InstalledAppRecord::OtherProgram>{{"Sheets", sheets, {sheetsLauncher}}}));
+    EXPECT_EQ(records.at("sheets").othersTaken, (std::vector<InstalledAppRecord::OtherProgram>{{"Writer", writer, {writerLauncher}}}));
+    const auto suiteOutcomes = executor().uninstall(records.at("writer"), {}, false, {}, {}, true);
+    ASSERT_EQ(suiteOutcomes.size(), 1u);
+    EXPECT_EQ(suiteOutcomes[0].status, OutcomeStatus::succeeded) << suiteOutcomes[0].message.value_or(QString()).toStdString();
+    EXPECT_FALSE(present(suite));
+    EXPECT_TRUE(present(sheetsLauncher)) << "the other's launcher stays";
+
+    for (const char* id : {"optwriter", "optsheets"}) {
+        SCOPED_TRACE(id);
+        const InstalledAppRecord& app = records.at(id);
+        EXPECT_THAT(app.owner.files, IsEmpty());
+        ASSERT_TRUE(app.sharedFolder.has_value());
+        EXPECT_TRUE(app.sharedFolder->ownStays);
+        EXPECT_THAT(app.sharedFolder->refusal.toStdString(), ::testing::HasSubstr("the programs of more than one application"));
+    }
+}
