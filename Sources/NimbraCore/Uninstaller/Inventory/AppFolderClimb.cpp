@@ -259,14 +259,6 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
 
     Result result;
     const FileURL& ownFolder = spelled.back();
-    const auto finish = [&](Result done) {
-        for (const std::string& path : judge.launchedInside()) {
-            const FileURL file = FileURL::fromNative(path);
-            if (std::find(done.launchedInside.begin(), done.launchedInside.end(), file) == done.launchedInside.end())
-                done.launchedInside.push_back(file);
-        }
-        return done;
-    };
     Judge::Verdict own = judge.level(levels.front(), ownFolder, std::string());
     if (own.unreadable || !own.kept.empty()) {
         // Its own folder stays: the program goes with what the evidence names beside it; where
@@ -285,27 +277,33 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
             own.kept = {{ownFolder, ClimbReason::untold}};
         }
         result.stopped = Stop{ownFolder, std::move(own.kept)};
-        return finish(std::move(result));
+    } else {
+        result.folder = ownFolder;
     }
-    std::size_t taken = spelled.size() - 1;
-    while (taken > 0) {
+    // Up to the folder directly in the place: each folder goes whole while every entry in it does;
+    // once one stays, what the evidence names in it and in the folders above goes on its own.
+    for (std::size_t taken = spelled.size() - 1; taken > 0; --taken) {
         const FileURL& parent = spelled[taken - 1];
         Judge::Verdict above = judge.level(real[taken - 1], parent, spelled[taken].lastComponentNative());
-        if (!above.unreadable && above.kept.empty()) {
-            --taken;
+        if (!result.stopped && !above.unreadable && above.kept.empty()) {
+            result.folder = parent;
             continue;
         }
-        // The folder above stays; what its evidence names beside the way down goes with the application.
-        result.folder = spelled[taken];
-        result.parts.push_back(spelled[taken]);
+        if (!result.stopped) {
+            result.parts.push_back(spelled[taken]);
+            result.stopped = Stop{parent, above.unreadable ? std::vector<ClimbKept>{{parent, ClimbReason::untold}} : std::move(above.kept)};
+        }
         for (const std::string& name : above.own)
             result.parts.push_back(parent.appendingNative(name));
-        result.stopped = Stop{parent, above.unreadable ? std::vector<ClimbKept>{{parent, ClimbReason::untold}} : std::move(above.kept)};
-        return finish(std::move(result));
     }
-    result.folder = spelled.front();
-    result.parts = {spelled.front()};
-    return finish(std::move(result));
+    if (!result.stopped)
+        result.parts = {*result.folder};
+    for (const std::string& path : judge.launchedInside()) {
+        const FileURL file = FileURL::fromNative(path);
+        if (std::find(result.launchedInside.begin(), result.launchedInside.end(), file) == result.launchedInside.end())
+            result.launchedInside.push_back(file);
+    }
+    return result;
 }
 
 std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, const Evidence& evidence)

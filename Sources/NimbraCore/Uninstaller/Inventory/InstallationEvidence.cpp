@@ -307,10 +307,11 @@ std::optional<Claim> mozillaClaim(const std::string& path, const QByteArray& tex
                                          QRegularExpression::MultilineOption);
     Claim claim{path, {}, {}, {}, InstallationLayouts::Manifest::mozillaUpdate, false};
     const std::string folder = parentOf(path);
+    // It lists every file: a folder it lists is looked at entry by entry, never taken whole.
     for (auto match = line.globalMatch(QString::fromUtf8(text)); match.hasNext();) {
-        if (auto listed = resolvedFrom(folder, match.next().captured(1), reading.top)) {
+        if (auto listed = resolvedFrom(folder, match.next().captured(1), reading.top); listed && !isFolderPath(*listed)) {
             claim.refs.push_back(*listed);
-            addResolved(claim, *listed);
+            claim.files.push_back(*listed);
         }
     }
     if (claim.refs.empty())

@@ -2,12 +2,15 @@
 // only where every entry in it is, its program's own folder and every folder above alike.
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 
+#include "TestSupport/AppImageSample.h"
 #include "TestSupport/ElfSample.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/InstallationSamples.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 namespace {
@@ -362,4 +365,93 @@ TEST_F(AppFolderClimbTest, AProgramFolderReachedThroughALinkIsClimbedWhereItLies
     fixture.symlink("Vendor/out", fixture.url("Outside").native());
     EXPECT_EQ(climb("Vendor/out/app", "Vendor").folder, QStringLiteral("none"));
     EXPECT_EQ(climb("Vendor/missing/app", "Vendor").folder, QStringLiteral("none"));
+}
+
+namespace {
+
+// Whether the path lies at or below one of the parts.
+bool covered(const std::vector<FileURL>& parts, const FileURL& path)
+{
+    return std::any_of(parts.begin(), parts.end(), [&](const FileURL& part) {
+        return path == part || path.path().startsWith(part.path() + u'/');
+    });
+}
+
+} // namespace
+
+// Installations laid out as their vendors ship them, each with one entry that is not theirs added
+// at each place where it can be told from their own (every folder of theirs looked at entry by
+// entry, and the vendor's folder above them): a document of any extension, another program of any
+// kind, another launcher's program, a backup folder of the user's. Every time the entry stays, the
+// folder holding it stays naming it (or the folder it lies in), and every file of the installation
+// goes. Names and extensions come from a fixed seed: every run adds the same entries.
+TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOwnFilesGo)
+{
+    std::mt19937 random(114);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    const std::vector<std::string> documentEndings{".txt", ".md", ".pdf", ".odt", ".docx", ".jpg", ".png", ".sql", ".csv", ".json",
+                                                   ".xml", ".ini", ".conf", ".log", ".bak", ".pak", ".so", ".dat", ""};
+    enum class Kind { document, program, launched, backup };
+    int trial = 0;
+    for (const auto make : InstallationSamples::all()) {
+        // Each place of this installation, and the vendor's folder above it.
+        FixtureHome probe;
+        QStringList places = make(probe, QStringLiteral("App")).checkedFolders;
+        places << QStringLiteral("..");
+        for (const Kind kind : {Kind::document, Kind::program, Kind::launched, Kind::backup}) {
+            for (const QString& place : places) {
+                const QString vendor = QStringLiteral("trial%1/Vendor").arg(trial++);
+                const QString root = vendor + "/App";
+                const InstallationSamples::Sample sample = make(fixture, root);
+                SCOPED_TRACE(sample.name.toStdString() + " in \"" + place.toStdString() + "\", kind " + std::to_string(int(kind)));
+                const QString folder = place == ".." ? vendor : place.isEmpty() ? root : root + '/' + place;
+                const QString name = QStringLiteral("users-%1").arg(random() % 1000);
+                AppFolderClimb::Evidence evidence;
+                QString foreign;
+                switch (kind) {
+                case Kind::document: {
+                    const std::string ending = pick(documentEndings);
+                    foreign = folder + '/' + name + QString::fromStdString(ending);
+                    fixture.fileWithContents(foreign, ending == ".pdf" ? std::string("%PDF-1.7\n") : std::string("the user's notes\n"));
+                    break;
+                }
+                case Kind::program: {
+                    const std::string ending = pick({"", ".sh", ".py", ".jar", ".AppImage", ".exe"});
+                    foreign = folder + '/' + name + QString::fromStdString(ending);
+                    const std::string bytes = ending == ".sh" ? std::string("#!/bin/sh\necho hi\n")
+                        : ending == ".py"                     ? std::string("print('hi')\n")
+                        : ending == ".jar"                    ? std::string("PK\x03\x04")
+                        : ending == ".AppImage"               ? appImageBytes()
+                        : ending == ".exe"                    ? std::string("MZ")
+                                                              : elfBytes(true);
+                    fixture.fileWithContents(foreign, bytes);
+                    ::chmod(fixture.url(foreign).c_str(), 0755);
+                    break;
+                }
+                case Kind::launched:
+                    foreign = folder + '/' + name;
+                    fixture.fileWithContents(foreign, elfBytes(true));
+                    ::chmod(fixture.url(foreign).c_str(), 0755);
+                    evidence.launched = {fixture.native(foreign)};
+                    break;
+                case Kind::backup:
+                    foreign = folder + '/' + name + "-backup";
+                    fixture.fileWithContents(foreign + "/db.sql", "CREATE TABLE t (x int);\n");
+                    fixture.file(foreign + "/photo.jpg", 100);
+                    break;
+                }
+                const auto result = AppFolderClimb::climbFrom(fixture.url(root + '/' + sample.program), fixture.url(vendor), evidence);
+                ASSERT_TRUE(result.has_value());
+                EXPECT_FALSE(covered(result->parts, fixture.url(foreign))) << foreign.toStdString();
+                for (const QString& file : sample.files)
+                    EXPECT_TRUE(covered(result->parts, fixture.url(root + '/' + file))) << file.toStdString();
+                ASSERT_TRUE(result->stopped.has_value());
+                EXPECT_TRUE(covered({result->stopped->folder}, fixture.url(foreign)));
+                const bool named = std::any_of(result->stopped->kept.begin(), result->stopped->kept.end(), [&](const AppFolderClimb::Kept& kept) {
+                    return covered({kept.entry}, fixture.url(foreign));
+                });
+                EXPECT_TRUE(named) << "the entry that stays is named";
+            }
+        }
+    }
 }
