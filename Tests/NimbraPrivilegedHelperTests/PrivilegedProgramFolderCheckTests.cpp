@@ -1,6 +1,7 @@
 // The root side refuses, on its own, a folder in /opt that holds the programs of more than one
 // application, whatever the user side's plan says.
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
+#include "TestSupport/InstallationSamples.h"
 
 #include <gmock/gmock.h>
 
@@ -221,4 +222,22 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptHoldingWhatIsNotTheApplicationsIsRef
     for (const char* kept : {"opt/Jars/a.jar", "opt/Tools/rename.py", "opt/Pair/one", "opt/Admin/tool/tool", "opt/Admin/notes.txt",
                              "opt/Admin/backup/db.sql", "opt/Games/tetris", "opt/Games/snake"})
         EXPECT_TRUE(exists(QStringLiteral("root/") + kept)) << kept;
+}
+
+// As the user side, the helper takes an installation's own evidence for its own: an Electron
+// editor's sandbox and crash handler beside its program, its start script in bin that the
+// administrator linked as /usr/local/bin/code, a runtime folder its start script above runs.
+// The plan the user side writes for them goes whole, the link with it.
+TEST_F(ProgramFolderHelperTest, AnInstallationsOwnEvidenceLetsItsFolderInOptGo)
+{
+    InstallationSamples::electronEditor(fixture, "root/opt/VSCode");
+    systemFolder("usr/local/bin");
+    fixture.symlink("root/usr/local/bin/code", systemPath("opt/VSCode/bin/code"));
+    launcher("code", "opt/VSCode/code");
+    InstallationSamples::electronApp(fixture, "root/opt/Postman");
+    const Run result = run(partLine(0, "usr/share/applications/code.desktop") + partLine(1, "opt/VSCode")
+                           + partLine(2, "usr/local/bin/code") + partLine(3, "opt/Postman"));
+    EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\nOK\t3\tremoved\n");
+    for (const char* gone : {"root/opt/VSCode", "root/usr/local/bin/code", "root/opt/Postman"})
+        EXPECT_FALSE(exists(gone)) << gone;
 }

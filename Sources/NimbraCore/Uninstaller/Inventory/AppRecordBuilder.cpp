@@ -94,6 +94,13 @@ mode_t typeOf(const FileURL& url)
 }
 
 
+// A path below the system root as the installed system names it, as dpkg lists it.
+std::string installedPathOf(const FileURL& file, const FileURL& systemRoot)
+{
+    const std::string& root = systemRoot.native();
+    return root == "/" || !file.native().starts_with(root + '/') ? file.native() : file.native().substr(root.size());
+}
+
 bool sameFile(const FileURL& a, const FileURL& b)
 {
     struct stat first {};
@@ -705,6 +712,27 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
     }
     if (targets.isEmpty())
         return links;
+    const auto leadsIn = [&](const FileURL& link) {
+        const auto target = realPathOf(link);
+        return target && std::any_of(targets.begin(), targets.end(), [&](const QString& own) {
+                   return *target == own || target->startsWith(own + u'/');
+               });
+    };
+    // The administrator's commands of an application in /opt ("/usr/local/bin/code" leading to
+    // its bin/code) would lead nowhere once it went: they go with it, with the same approval.
+    for (const char* folder : {"usr/local/bin", "usr/local/sbin"}) {
+        const FileURL commands = context_.systemRoot.appendingNative(folder);
+        std::vector<std::string> names;
+        if (FolderNames::listSorted(commands, names) != 0)
+            continue;
+        for (const std::string& name : names) {
+            const FileURL link = commands.appendingNative(name);
+            if (typeOf(link) == S_IFLNK && !context_.owners->packageListing(installedPathOf(link, context_.systemRoot))
+                && std::all_of(files.begin(), files.end(), [&](const FileURL& file) { return !isInside(file, context_.locations.home()); })
+                && leadsIn(link))
+                links.push_back(link);
+        }
+    }
     const FileURL& home = context_.locations.home();
     const std::optional<QString> realHome = realPathOf(home);
     for (const FileURL& folder : context_.locations.programFolders(context_.systemRoot)) {
@@ -721,11 +749,7 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
             if (FolderNames::isHidden(name) || ::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)
                 || st.st_uid != ::geteuid() || std::find(files.begin(), files.end(), link) != files.end())
                 continue;
-            const auto target = realPathOf(link);
-            const bool leadsIn = target && std::any_of(targets.begin(), targets.end(), [&](const QString& own) {
-                return *target == own || target->startsWith(own + u'/');
-            });
-            if (leadsIn)
+            if (leadsIn(link))
                 links.push_back(link);
         }
     }

@@ -166,7 +166,9 @@ private:
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;
     // The user's links in the home's program folders (~/.local/bin, ~/bin, each a folder of its own,
     // not reached through a link) that lead to one of `files` or into it: once those went they
-    // would lead nowhere, so they are the application's too. In the folders' order, by name.
+    // would lead nowhere, so they are the application's too; for an application outside the home,
+    // the administrator's such links in /usr/local/bin and /usr/local/sbin that no package lists.
+    // In the folders' order, by name.
     [[nodiscard]] std::vector<FileURL> programLinksTo(const std::vector<FileURL>& files) const;
     // The package a launcher of `listName` stands for (LauncherApplicationPackage): a package of the
     // same source named after the launcher's program or id (vim-common's vim.desktop is the package

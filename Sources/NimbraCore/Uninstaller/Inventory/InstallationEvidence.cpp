@@ -566,8 +566,17 @@ bool InstallationEvidence::acceptClaims()
 bool InstallationEvidence::addLayouts()
 {
     bool changed = false;
-    for (std::size_t i = 0; i < input_.levels.size(); ++i) {
-        const std::string& level = input_.levels[i];
+    // The folders on the way down, and those holding a file of the application's (the runtime
+    // folder its start script starts a program in), each looked at once a round.
+    std::vector<std::string> folders = input_.levels;
+    for (const std::string& path : own_) {
+        const std::string folder = parentOf(path);
+        if (strictlyIn(folder, input_.top) && std::find(folders.begin(), folders.end(), folder) == folders.end() && !vouches(folder)
+            && folders.size() < input_.levels.size() + mostLinkedFiles)
+            folders.push_back(folder);
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string& level = folders[i];
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         std::vector<std::string> entries;
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
@@ -588,8 +597,8 @@ bool InstallationEvidence::addLayouts()
         for (const std::string& name : found)
             changed = addName(level + '/' + name) || changed;
         // A prefix laid out around its bin: the folders of its layout beside it.
-        if (nameOf(level) == "bin" && level != input_.top && i + 1 < input_.levels.size()) {
-            const std::string& parent = input_.levels[i + 1];
+        if (nameOf(level) == "bin" && strictlyIn(level, input_.top)) {
+            const std::string parent = parentOf(level);
             std::vector<std::string> beside;
             if (FolderNames::listSorted(FileURL::fromNative(parent), beside) != 0)
                 continue;

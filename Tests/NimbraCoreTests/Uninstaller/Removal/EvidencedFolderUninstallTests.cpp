@@ -3,7 +3,9 @@
 #include "NimbraCoreTests/Uninstaller/UninstallTestSupport.h"
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
+#include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "TestSupport/ElfSample.h"
+#include "TestSupport/InstallationSamples.h"
 
 #include <gmock/gmock.h>
 
@@ -220,4 +222,59 @@ TEST_F(EvidencedFolderUninstall, TwoLaunchersOfTwoProgramsAreTwoApplicationsEven
         EXPECT_TRUE(app.sharedFolder->ownStays);
         EXPECT_THAT(app.sharedFolder->refusal.toStdString(), ::testing::HasSubstr("the programs of more than one application"));
     }
+}
+
+// An Electron editor in /opt, its runtime's sandbox and crash handler beside its program, started
+// by its bin/code, which the administrator linked as /usr/local/bin/code: its folder is its own
+// whole on the user side as on the administrator's (the same rule decides both), and the link goes
+// with it.
+TEST_F(EvidencedFolderUninstall, AnEditorInOptWithItsAdministratorsCommandLinkGoesWhole)
+{
+    InstallationSamples::electronEditor(system.fixture, "root/opt/VSCode");
+    const FileURL folder = system.root.appending("opt/VSCode");
+    const FileURL link = system.fixture.symlink("root/usr/local/bin/code", folder.appending("bin/code").native());
+    const FileURL launcher = system.systemEntry("code.desktop", UninstallerFixture::entry("Code", folder.appending("code").path() + " --unity-launch %F"),
+                                                QStringLiteral("usr/share/applications"));
+    const InstalledAppRecord app = scanned().at("code");
+    EXPECT_EQ(app.owner.files, (std::vector<FileURL>{folder, link}));
+    EXPECT_EQ(app.sharedFolder, std::nullopt);
+    EXPECT_FALSE(app.programUntold);
+
+    answer = allRemoved;
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
+    ASSERT_EQ(plans.size(), 1u);
+    std::vector<FileURL> parts;
+    for (const AppLeftoverItem& part : plans.front().appParts)
+        parts.push_back(part.url);
+    EXPECT_EQ(parts, (std::vector<FileURL>{folder, link}));
+    EXPECT_EQ(plans.front().removeBundleURL, launcher);
+}
+
+// Where the administrator's helper refuses a part after all (a file was put in the folder since the
+// listing), nothing of the application goes: its launcher stays with its program, and the outcome
+// says what was refused and why, as a removal that did nothing.
+TEST_F(EvidencedFolderUninstall, WhereTheHelperRefusesAPartNothingOfTheApplicationGoes)
+{
+    InstallationSamples::electronApp(system.fixture, "root/opt/Postman");
+    const FileURL folder = system.root.appending("opt/Postman");
+    const FileURL launcher = system.userEntry("postman.desktop", UninstallerFixture::entry("Postman", folder.appending("app/Postman").path()));
+    const InstalledAppRecord app = scanned().at("postman");
+    ASSERT_EQ(app.owner.files, std::vector<FileURL>{folder});
+
+    const QString refusal = QString::fromLatin1(PrivilegedUninstallManifest::partsRefusedPrefix) + folder.path()
+        + ": It holds what is not the application's of " + folder.path() + "/app/Postman: " + folder.path() + "/notes.txt (nothing "
+        + "of the application names it).";
+    answer = [&](const PrivilegedUninstallPlan& plan) {
+        std::vector<CleanupItemOutcome> outcomes;
+        for (const AppLeftoverItem& part : plan.appParts)
+            outcomes.push_back(CleanupItemOutcome::make(part.id, part.displayName, part.url, 0, OutcomeStatus::skipped, refusal));
+        return outcomes;
+    };
+    const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::skipped);
+    EXPECT_EQ(outcomes[0].message, refusal);
+    EXPECT_EQ(outcomes[0].reclaimedBytes, 0);
+    EXPECT_TRUE(present(launcher)) << "the launcher stays with its program";
+    EXPECT_TRUE(present(folder));
 }
