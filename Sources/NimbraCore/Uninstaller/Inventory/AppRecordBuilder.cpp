@@ -356,7 +356,16 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
                             context_.systemRoot).command(found.flatpakAppID);
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
-    LauncherReading reading{*entry, std::nullopt, std::nullopt};
+    // A launcher that only starts another launcher ("gtk-launch org.example.App") starts what that
+    // one does.
+    std::optional<DesktopEntry> started;
+    for (int hop = 0; hop < 4; ++hop) {
+        auto next = startedLauncher(started ? *started : *entry);
+        if (!next)
+            break;
+        started = std::move(next);
+    }
+    LauncherReading reading{started ? *started : *entry, std::nullopt, std::nullopt};
     draft.owner = ownerOf(found, reading, draft.sharedFolder);
     if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, reading, program);
@@ -572,8 +581,15 @@ AppFolderClimb::Evidence AppRecordBuilder::launcherEvidence(LauncherReading& rea
                 addHanded(word.handed);
             }
         };
-    if (program)
+    if (program) {
         addHanded(program->handed);
+        // What runs a folder whole: a Python package run as a module ("python3 -m app"), a game
+        // folder LÖVE or Godot runs.
+        if (program->file && (program->file->lastComponent() == QLatin1String("__main__.py")))
+            evidence.runWhole.push_back(program->file->deletingLastComponent());
+        else if (program->file && typeOf(*program->file) == S_IFDIR)
+            evidence.runWhole.push_back(*program->file);
+    }
     const QString path = reading.entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
     const QString tryExec = reading.entry.value(QStringLiteral("TryExec")).value_or(QString()).trimmed();
     if (!tryExec.isEmpty()) {
@@ -619,6 +635,33 @@ std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& program, con
         }
     }
     return climbed->parts;
+}
+
+std::optional<DesktopEntry> AppRecordBuilder::startedLauncher(const DesktopEntry& entry) const
+{
+    const QStringList arguments = entry.execArguments().value_or(QStringList());
+    const auto program = resolver_.mainProgram(arguments);
+    if (!program || program->arguments.isEmpty())
+        return std::nullopt;
+    const QString name = lastBundleComponent(program->written);
+    const QStringList& words = program->arguments;
+    // gtk-launch names the launcher by its id; gio launch and dex by its file.
+    if (name == QLatin1String("gtk-launch")) {
+        QString id = words.front();
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!context_.launchers || id.isEmpty())
+            return std::nullopt;
+        for (const DesktopLaunchers::Launcher& launcher : *context_.launchers) {
+            if (launcher.inEffect && launcher.location.id == id && launcher.entry)
+                return launcher.entry;
+        }
+        return std::nullopt;
+    }
+    const qsizetype at = name == QLatin1String("gio") && words.front() == QLatin1String("launch") ? 1 : name == QLatin1String("dex") ? 0 : -1;
+    if (at < 0 || at >= words.size() || !words.at(at).startsWith(u'/') || !words.at(at).endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    return DesktopEntry::read(FileURL::fromPath(words.at(at)));
 }
 
 const std::vector<WineInstallRecords::Record>& AppRecordBuilder::wineRecords(const FileURL& prefix) const

@@ -143,6 +143,9 @@ private:
     [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& program, const FileURL& top, bool inHome,
                                                      std::optional<InstalledAppRecord::SharedFolder>& shared,
                                                      AppFolderClimb::Evidence evidence) const;
+    // The launcher a launcher only starts: the one "gtk-launch ID" names among the launchers the
+    // listing read, or the file "gio launch FILE" or "dex FILE" names; none for any other.
+    [[nodiscard]] std::optional<DesktopEntry> startedLauncher(const DesktopEntry& entry) const;
     // What Windows installers recorded in a Wine prefix (WineInstallRecords), read once a prefix.
     [[nodiscard]] const std::vector<WineInstallRecords::Record>& wineRecords(const FileURL& prefix) const;
     // The launchers' programs and the command links' targets, read once, on first use.

@@ -232,8 +232,12 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
     // A path it names from its own folder speaks as what it starts does: which branch of a
     // condition sets "$VSCODE_PATH" the reading cannot tell, the path after it it can.
     addInstallationPaths(claim, *lines, parentOf(path), reading, true);
-    if (claim.refs.empty())
-        return std::nullopt;
+    // A GOG game's start script, beside the installer's shell library and the game's info.
+    struct stat st {};
+    if (::lstat((parentOf(path) + "/gameinfo").c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::lstat((parentOf(path) + "/support/gog_com.shlib").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        claim.product = InstallationLayouts::Manifest::gogGame;
+    // One that starts nothing of it may still be the program itself, run by the launcher.
     return claim;
 }
 
@@ -582,7 +586,7 @@ bool InstallationEvidence::addLayouts()
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
             continue;
         // A runtime's layout counts around a program of the application's.
-        const bool holdsProgram = std::any_of(entries.begin(), entries.end(), [&](const std::string& name) {
+        const bool holdsProgram = parentOf(input_.program) == level || std::any_of(entries.begin(), entries.end(), [&](const std::string& name) {
             return names(level + '/' + name) && ExecutableFile::mayBeProgramAt(dir.get(), name.c_str());
         });
         if (!holdsProgram)

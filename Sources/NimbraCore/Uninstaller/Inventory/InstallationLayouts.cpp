@@ -84,7 +84,10 @@ const std::vector<std::string>& beside(Manifest manifest)
     static const std::vector<std::string> equinox{"plugins",      "features",  "configuration", "dropins", "p2",
                                                   "readme",       "jre",       "artifacts.xml", "notice.html",
                                                   "epl-v10.html", "epl-2.0.html", ".eclipseproduct", "icon.xpm"};
+    // What a GOG game's Linux installer puts beside its start script.
+    static const std::vector<std::string> gog{"gameinfo", "game", "support", "docs", ".mojosetup", "start.sh"};
     switch (manifest) {
+    case Manifest::gogGame: return gog;
     case Manifest::mozillaUpdate: return mozilla;
     case Manifest::jetbrainsProduct: return jetbrains;
     case Manifest::equinoxLauncher: return equinox;
@@ -153,6 +156,15 @@ std::vector<std::string> engineEntries(int folderFd, const std::vector<std::stri
     const std::string pack = stem + ".pck";
     if (isListed(names, pack) && headOfEntry(folderFd, pack, 4) == "GDPC")
         own.push_back(pack);
+    // .NET's host reads an assembly's settings and dependencies by its name ("App.runtimeconfig.json",
+    // "App.deps.json"); an application host ("App") runs the assembly of its name ("App.dll").
+    const std::string assembly = program.ends_with(".dll") ? stem : program;
+    if (program.ends_with(".dll") || (isListed(names, assembly + ".dll") && headOfEntry(folderFd, assembly + ".dll", 2) == "MZ")) {
+        for (const std::string& name : {assembly + ".dll", assembly + ".runtimeconfig.json", assembly + ".deps.json", assembly + ".pdb"}) {
+            if (name != program && isListed(names, name))
+                own.push_back(name);
+        }
+    }
     return own;
 }
 

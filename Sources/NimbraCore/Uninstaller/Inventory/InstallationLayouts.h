@@ -14,15 +14,18 @@
 //  - A product whose manifest names the program (InstallationEvidence reads the manifests): a
 //    Mozilla application's update manifest ("precomplete") with the updater's own files, a JetBrains
 //    IDE's "product-info.json" with the folders and notes its archive holds, an Eclipse launcher's
-//    "<program>.ini" with the folders of its platform.
+//    "<program>.ini" with the folders of its platform, a GOG game's start script beside its
+//    "gameinfo" and the installer's shell library ("support/gog_com.shlib") with the game's
+//    folders, documents and uninstaller.
 //  - An engine's data named after the program: Unity's "<program>_Data" beside UnityPlayer.so,
-//    Godot's "<program>.pck" ("GDPC").
+//    Godot's "<program>.pck" ("GDPC"), .NET's "<assembly>.runtimeconfig.json" and ".deps.json"
+//    (and the assembly an application host of its name runs).
 //  - A prefix laid out around the program's "bin": "lib", "share", a bundled runtime ("jbr") ...
 // Only reads; any thread.
 namespace InstallationLayouts {
 
 // A manifest a product writes, as InstallationEvidence reads it.
-enum class Manifest { mozillaUpdate, jetbrainsProduct, equinoxLauncher };
+enum class Manifest { mozillaUpdate, jetbrainsProduct, equinoxLauncher, gogGame };
 
 // The entries a product writes beside its manifest (files and folders, by name).
 [[nodiscard]] const std::vector<std::string>& beside(Manifest manifest);
@@ -39,7 +42,8 @@ enum class Manifest { mozillaUpdate, jetbrainsProduct, equinoxLauncher };
 [[nodiscard]] std::vector<std::string> chromiumEntries(int folderFd, const std::vector<std::string>& names);
 
 // What an engine keeps beside its program `program` (a name in the folder) in the open folder:
-// Unity's data folder and player library, Godot's pack; empty where there is none.
+// Unity's data folder and player library, Godot's pack, .NET's settings of an assembly; empty
+// where there is none.
 [[nodiscard]] std::vector<std::string> engineEntries(int folderFd, const std::vector<std::string>& names, const std::string& program);
 
 } // namespace InstallationLayouts

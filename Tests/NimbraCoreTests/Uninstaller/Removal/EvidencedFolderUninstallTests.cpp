@@ -278,3 +278,99 @@ TEST_F(EvidencedFolderUninstall, WhereTheHelperRefusesAPartNothingOfTheApplicati
     EXPECT_TRUE(present(launcher)) << "the launcher stays with its program";
     EXPECT_TRUE(present(folder));
 }
+
+// The forms that start an application name its program, and its folder goes whole where all it
+// holds is the application's, in every place users keep programs: Java's class path, a Python
+// module run from the launcher's folder, pkexec with env's settings, gtk-launch to the launcher
+// that runs it, a .NET assembly, a LÖVE game (its archive or its folder), a Godot project, a GOG
+// game's start script, a Windows program its installer recorded under drive_c's "GOG Games", an
+// itch game, an IDE of JetBrains' Toolbox.
+TEST_F(EvidencedFolderUninstall, TheFormsThatStartAnApplicationNameItsProgramWhereverItIsKept)
+{
+    const QString h = system.home.path();
+    for (const char* tool : {"root/usr/bin/pkexec", "root/usr/bin/env"})
+        elf(tool);
+    const std::string jar = "PK\x03\x04 archive";
+    text("home/Applications/Cp/a.jar", jar);
+    text("home/Applications/Cp/b.jar", jar);
+    text("home/apps/Tool/app/__main__.py", "from app import core\n");
+    text("home/apps/Tool/app/core.py", "def main(): pass\n");
+    elf("home/opt/Admin/admin");
+    elf("home/Programs/Viewer/viewer");
+    text("home/Programs/Dn/App.dll", "MZ assembly");
+    text("home/Programs/Dn/App.runtimeconfig.json", R"({"runtimeOptions": {"tfm": "net8.0"}})");
+    text("home/Programs/Dn/App.deps.json", R"({"targets": {".NETCoreApp,Version=v8.0": {"App/1.0.0": {"runtime": {"App.dll": {}}}}}})");
+    text("home/Games/Mari0/mari0.love", jar);
+    text("home/Games/Fold/main.lua", "function love.draw() end\n");
+    text("home/Games/Fold/assets/sprite.png", "png");
+    text("home/Games/Proj/project.godot", "config_version=5\n");
+    text("home/Games/Proj/scenes/main.tscn", "[gd_scene]\n");
+    text("home/GOG Games/Stardew/start.sh", "#!/bin/bash\nCURRENT_DIR=\"$(dirname \"$(readlink -f \"$0\")\")\"\ncd \"${CURRENT_DIR}\"\n"
+                                           "source support/gog_com.shlib\ncd \"${CURRENT_DIR}/game\"\n./StardewValley \"$@\"\n", 0755);
+    text("home/GOG Games/Stardew/gameinfo", "Stardew Valley\n1.5.6\n");
+    text("home/GOG Games/Stardew/support/gog_com.shlib", "get_gameinfo() { :; }\n");
+    text("home/GOG Games/Stardew/docs/End User License Agreement.txt", "EULA\n");
+    elf("home/GOG Games/Stardew/game/StardewValley");
+    elf("home/.itch/apps/Celeste/Celeste");
+    InstallationSamples::jetbrains(system.fixture, "home/.local/share/JetBrains/Toolbox/apps/intellij-idea-community-edition");
+    const FileURL drive = system.home.appending(".wine/drive_c");
+    text("home/.wine/drive_c/GOG Games/Witcher/witcher.exe", "MZ");
+    text("home/.wine/drive_c/GOG Games/Witcher/unins000.exe", "MZ");
+    text("home/.wine/drive_c/GOG Games/Witcher/Data/main.bif", "data");
+    system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+    text("home/.wine/system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\1207658924_is1] 1\n"
+                                  "\"InstallLocation\"=\"C:\\\\GOG Games\\\\Witcher\\\\\"\n"
+                                  "\"UninstallString\"=\"\\\"C:\\\\GOG Games\\\\Witcher\\\\unins000.exe\\\"\"\n");
+    const struct {
+        const char* id;
+        QString exec;
+        QString path; // Path=, below the home folder
+        QString goes; // below the home folder
+    } cases[] = {
+        {"classpath", "java -cp " + h + "/Applications/Cp/a.jar:" + h + "/Applications/Cp/b.jar org.example.Main", {}, "Applications/Cp"},
+        {"module", "python3 -m app", "apps/Tool", "apps/Tool"},
+        {"pkexec", "pkexec env DISPLAY=:0 XAUTHORITY=/run/user/1000/xauth " + h + "/opt/Admin/admin", {}, "opt/Admin"},
+        {"viewer", h + "/Programs/Viewer/viewer %F", {}, "Programs/Viewer"},
+        {"dotnet", "dotnet " + h + "/Programs/Dn/App.dll", {}, "Programs/Dn"},
+        {"love", "love " + h + "/Games/Mari0/mari0.love", {}, "Games/Mari0"},
+        {"love-folder", "love " + h + "/Games/Fold", {}, "Games/Fold"},
+        {"godot", "godot4 --path " + h + "/Games/Proj", {}, "Games/Proj"},
+        {"gog", "\"" + h + "/GOG Games/Stardew/start.sh\"", {}, "GOG Games/Stardew"},
+        {"itch", h + "/.itch/apps/Celeste/Celeste", {}, ".itch/apps/Celeste"},
+        {"toolbox", h + "/.local/share/JetBrains/Toolbox/apps/intellij-idea-community-edition/bin/idea.sh",
+         {}, ".local/share/JetBrains/Toolbox/apps/intellij-idea-community-edition"},
+        {"witcher", "env WINEPREFIX=\"" + h + "/.wine\" wine C:\\\\\\\\GOG\\\\ Games\\\\\\\\Witcher\\\\\\\\witcher.exe", {}, ".wine/drive_c/GOG Games/Witcher"},
+    };
+    for (const auto& c : cases)
+        system.userEntry(QStringLiteral("%1.desktop").arg(c.id),
+                         UninstallerFixture::entry(c.id, c.exec, c.path.isEmpty() ? std::string() : "Path=" + system.home.appending(c.path).native() + "\n"));
+    system.userEntry("viewer-alias.desktop", UninstallerFixture::entry("Viewer Alias", "gtk-launch viewer"));
+    const auto records = scanned();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto found = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+            return record.first == c.id
+                || std::any_of(record.second.otherLaunchers.begin(), record.second.otherLaunchers.end(),
+                               [&](const AppLauncher& launcher) { return launcher.id == c.id; });
+        });
+        ASSERT_NE(found, records.end());
+        const InstalledAppRecord& app = found->second;
+        ASSERT_FALSE(app.owner.files.empty());
+        EXPECT_EQ(app.owner.files.front(), system.home.appending(c.goes));
+        EXPECT_EQ(app.sharedFolder, std::nullopt);
+        EXPECT_FALSE(app.programUntold);
+    }
+    // The launcher gtk-launch starts through is the same application: one row.
+    EXPECT_EQ(records.count("viewer") + records.count("viewer-alias"), 1u);
+
+    // The places are the uninstall's: the folders go (to the Trash), the places stay.
+    for (const char* id : {"gog", "itch", "toolbox", "love-folder"}) {
+        SCOPED_TRACE(id);
+        const InstalledAppRecord& app = records.at(id);
+        const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
+        EXPECT_FALSE(present(app.owner.files.front()));
+        EXPECT_TRUE(present(app.owner.files.front().deletingLastComponent()));
+    }
+}
