@@ -139,6 +139,8 @@ inline Sample jetbrains(FixtureHome& fixture, const QString& root)
         make.script(QStringLiteral("bin/") + name, "#!/bin/sh\nexec \"$(dirname \"$0\")/idea.sh\" format \"$@\"\n");
     make.program("bin/fsnotifier");
     make.program("bin/restarter");
+    make.program("bin/idea"); // the native launcher of the start script's name, and its icons
+    make.data("bin/idea.png");
     for (const char* name : {"bin/idea64.vmoptions", "bin/jetbrains_client64.vmoptions", "bin/idea.svg", "bin/icons.db",
                              "bin/brokenPlugins.db", "build.txt", "Install-Linux-tar.txt", "LICENSE.txt", "NOTICE.txt",
                              "license/third-party-libraries.json", "lib/app.jar", "lib/util.jar", "lib/jna/amd64/libjnidispatch.so",

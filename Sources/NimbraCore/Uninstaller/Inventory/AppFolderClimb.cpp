@@ -249,7 +249,9 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
     const std::string& realTop = real.front();
     std::vector<std::string> levels(real.rbegin(), real.rend());
     std::vector<std::string> named = linkFreeOf(evidence.named);
-    const InstallationEvidence reading({realTop, levels, *realProgram, named, linkFreeOf(evidence.runWhole), evidence.trusted});
+    const auto realRoot = evidence.systemRoot.isEmpty() ? std::nullopt : climbRealPath(evidence.systemRoot.native());
+    const InstallationEvidence reading({realTop, levels, *realProgram, named, linkFreeOf(evidence.runWhole), evidence.trusted,
+                                        realRoot && *realRoot != "/" ? *realRoot : std::string()});
     // The application's own program and what its launchers name are no other application's.
     std::vector<std::string> ownLaunched = named;
     ownLaunched.push_back(*realProgram);

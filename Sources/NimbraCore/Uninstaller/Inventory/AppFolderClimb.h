@@ -69,6 +69,8 @@ public:
         std::vector<std::string> commands;
         // Which files may speak for the installation; none: every one.
         InstallationEvidence::Trusted trusted;
+        // The system root the absolute paths its files name lie below; empty for "/".
+        FileURL systemRoot = {};
     };
 
     struct Result {

@@ -611,6 +611,7 @@ std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& program, con
         evidence.launched = namedPrograms().launchedWithin(folder);
         evidence.commands = namedPrograms().linkTargetsWithin(folder);
     }
+    evidence.systemRoot = context_.systemRoot;
     const auto climbed = AppFolderClimb::climbFrom(program, top, evidence);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)

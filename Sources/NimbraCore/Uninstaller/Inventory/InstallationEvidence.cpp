@@ -160,6 +160,13 @@ using Claim = InstallationEvidence::Claim;
 struct Reading {
     const std::string& top;
     const std::vector<std::string>& levels;
+    const std::string& systemRoot; // empty for "/"
+
+    // An absolute path a file of the installation names, as the system names it, below the root.
+    [[nodiscard]] std::string onSystem(const std::string& path) const
+    {
+        return systemRoot.empty() || path.starts_with(systemRoot + '/') ? path : systemRoot + path;
+    }
 };
 
 void addResolved(Claim& claim, const std::string& path)
@@ -204,14 +211,14 @@ void addInstallationPaths(Claim& claim, const QString& text, const std::string& 
         tryAll(match.next().captured(1), 0, false);
 }
 
-void addReached(const std::vector<LauncherProgramResolver::Program>& programs, std::vector<std::string>& into)
+void addReached(const std::vector<LauncherProgramResolver::Program>& programs, const Reading& reading, std::vector<std::string>& into)
 {
     for (const LauncherProgramResolver::Program& program : programs) {
         if (program.file) {
-            if (auto real = linkFree(program.file->native()))
+            if (auto real = linkFree(reading.onSystem(program.file->native())))
                 into.push_back(std::move(*real));
         }
-        addReached(program.handed, into);
+        addReached(program.handed, reading, into);
     }
 }
 
@@ -223,7 +230,7 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
         return std::nullopt;
     Claim claim{path, {}, {}, {}, std::nullopt, false};
     const LauncherProgramResolver resolver(FileURL(), {});
-    addReached(WrapperScript::programsOf(resolver, *lines, FileURL::fromNative(path), {}), claim.refs);
+    addReached(WrapperScript::programsOf(resolver, *lines, FileURL::fromNative(path), {}), reading, claim.refs);
     std::erase(claim.refs, path);
     for (const std::string& reached : claim.refs) {
         if (strictlyIn(reached, reading.top))
@@ -242,13 +249,18 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
 }
 
 // The file a launcher in the installation names, by path from its folder or, written bare, as an
-// entry of the installation's levels.
+// entry of the installation's levels. A vendor's launcher names its program where the vendor's
+// package puts it ("/usr/share/discord/Discord"): where that path leads nowhere, the entry of its
+// name in the launcher's folder is the one it names.
 std::optional<std::string> launcherFile(const QString& written, const std::string& folder, const Reading& reading)
 {
     if (written.isEmpty())
         return std::nullopt;
-    if (written.startsWith(u'/'))
-        return linkFree(written.toStdString());
+    if (written.startsWith(u'/')) {
+        if (auto real = linkFree(reading.onSystem(written.toStdString())))
+            return real;
+        return resolvedFrom(folder, written.section(u'/', -1), reading.top);
+    }
     if (written.contains(u'/'))
         return resolvedFrom(folder, written, reading.top);
     for (const std::string& level : reading.levels) {
@@ -273,7 +285,7 @@ std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& te
     const auto programs =
         resolver.programs(*arguments, FileURL::fromNative(working.startsWith(u'/') ? working.toStdString() : folder));
     std::vector<std::string> reached;
-    addReached(programs, reached);
+    addReached(programs, reading, reached);
     for (const LauncherProgramResolver::Program& program : programs) {
         if (auto file = launcherFile(program.written, folder, reading))
             reached.push_back(std::move(*file));
@@ -289,7 +301,7 @@ std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& te
         claim.files.push_back(std::move(*tryExec));
     const QString icon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
     if (icon.startsWith(u'/')) {
-        if (auto file = linkFree(icon.toStdString()); file && strictlyIn(*file, reading.top))
+        if (auto file = launcherFile(icon, folder, reading); file && strictlyIn(*file, reading.top))
             claim.files.push_back(std::move(*file));
     } else if (!icon.isEmpty() && !icon.contains(u'/')) {
         std::vector<std::string> places{folder};
@@ -485,7 +497,7 @@ void InstallationEvidence::collectIn(const std::string& folder, int depth, bool 
     std::vector<unsigned char> types;
     if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0)
         return;
-    const Reading reading{input_.top, input_.levels};
+    const Reading reading{input_.top, input_.levels, input_.systemRoot};
     for (std::size_t i = 0; i < names.size() && looked < mostCandidates; ++i) {
         const std::string& name = names[i];
         const std::string path = folder + '/' + name;
@@ -620,12 +632,23 @@ bool InstallationEvidence::addLayouts()
 bool InstallationEvidence::addProductBin(const std::string& root)
 {
     const std::string bin = root + "/bin";
-    std::vector<std::string> names;
-    if (FolderNames::listSorted(FileURL::fromNative(bin), names) != 0)
+    std::vector<std::string> entries;
+    if (FolderNames::listSorted(FileURL::fromNative(bin), entries) != 0)
         return false;
+    // The stems of its start scripts name its native launcher and icons ("idea" of "idea.sh").
+    std::vector<std::string> stems;
+    for (const std::string& name : entries) {
+        if (name.size() > 3 && name.ends_with(".sh") && names(bin + '/' + name))
+            stems.push_back(name.substr(0, name.size() - 3));
+    }
     bool changed = false;
-    for (const std::string& name : names) {
-        if (InstallationLayouts::isProductBinEntry(InstallationLayouts::Manifest::jetbrainsProduct, name) && !isFolderPath(bin + '/' + name))
+    for (const std::string& name : entries) {
+        const std::size_t dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const bool launcher = std::find(stems.begin(), stems.end(), stem) != stems.end()
+            && (dot == std::string::npos || name.ends_with(".png") || name.ends_with(".svg"));
+        if ((launcher || InstallationLayouts::isProductBinEntry(InstallationLayouts::Manifest::jetbrainsProduct, name))
+            && !isFolderPath(bin + '/' + name))
             changed = own_.insert(bin + '/' + name).second || changed;
     }
     return changed;

@@ -44,6 +44,8 @@ public:
         std::vector<std::string> named;  // link-free paths the application's launchers name
         std::vector<std::string> runWhole; // link-free folders a launcher hands a runner of folders (a game's)
         Trusted trusted;                 // none: every file may speak
+        // Where absolute paths named in the installation's files lie: link-free, empty for "/".
+        std::string systemRoot = {};
     };
 
     // What one file of the installation says of it (InstallationEvidence.cpp).

@@ -156,6 +156,14 @@ std::vector<std::string> engineEntries(int folderFd, const std::vector<std::stri
     const std::string pack = stem + ".pck";
     if (isListed(names, pack) && headOfEntry(folderFd, pack, 4) == "GDPC")
         own.push_back(pack);
+    // Ren'Py's launch script ("<game>.sh") runs its Python ("<game>.py") on the engine beside it.
+    if (program.ends_with(".sh") && isListed(names, stem + ".py") && isListed(names, "renpy") && isFolderAt(folderFd, "renpy")) {
+        for (const std::string& name : {stem + ".py", std::string("renpy"), std::string("game"), std::string("lib"),
+                                        std::string("log.txt"), std::string("traceback.txt"), std::string("errors.txt")}) {
+            if (isListed(names, name))
+                own.push_back(name);
+        }
+    }
     // .NET's host reads an assembly's settings and dependencies by its name ("App.runtimeconfig.json",
     // "App.deps.json"); an application host ("App") runs the assembly of its name ("App.dll").
     const std::string assembly = program.ends_with(".dll") ? stem : program;

@@ -187,6 +187,7 @@ std::optional<std::string> SystemFolderCheck::climbRefusal(const std::string& fo
         // What the launchers of this program hand it there is its own; anything else they name is
         // another's.
         AppFolderClimb::Evidence evidence;
+        evidence.systemRoot = systemRoot_;
         evidence.commands = named.links;
         evidence.trusted = [owner](const struct stat& st) { return RootOwnedPath::isTrusted(st, owner); };
         for (const std::vector<std::string>& reached : named.launchers) {

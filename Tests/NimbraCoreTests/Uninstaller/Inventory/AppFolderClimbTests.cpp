@@ -169,7 +169,9 @@ TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
 // Chromium runtime beside it; a script above the program's folder; a Mozilla update manifest; a
 // JetBrains product manifest with its archive's notes; an Eclipse launcher's ini; a vendor's
 // launcher and its icon; the libraries a program needs and its run path; a prefix around its bin;
-// a Unity player's data and a Godot pack named after the program.
+// a vendor's launcher naming where its package puts the program, and a script naming it by its
+// path on the system; a visual novel engine's launch script; a Unity player's data and a Godot
+// pack named after the program.
 TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 {
     const struct {
@@ -258,6 +260,25 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
              t.fixture.file(r + "/share/icons/kitty.png", 10);
          },
          "bin/launch"},
+        {"a vendor's launcher naming where its package puts the program, and a script naming it below the system root",
+         [](auto& t, const QString& r) {
+             t.elf(r + "/Discord");
+             chromiumRuntime(t, r);
+             t.fixture.fileWithContents(r + "/discord.desktop", "[Desktop Entry]\nName=Discord\nExec=/usr/share/discord/Discord\n"
+                                                                "Icon=discord\nType=Application\nPath=/usr/bin\n");
+             t.fixture.file(r + "/discord.png", 10);
+             t.script(r + "/postinst.sh", "#!/bin/sh\nln -sf /opt/App/Discord /usr/bin/discord\n");
+         },
+         "Discord"},
+        {"a visual novel engine's launch script",
+         [](auto& t, const QString& r) {
+             t.script(r + "/DDLC.sh", "#!/bin/sh\nROOT=$(dirname \"$0\")\nexec \"$ROOT/lib/py3-linux-x86_64/DDLC\" -EO \"$ROOT/DDLC.py\" \"$@\"\n");
+             t.fixture.fileWithContents(r + "/DDLC.py", "import renpy.bootstrap\n");
+             t.elf(r + "/lib/py3-linux-x86_64/DDLC");
+             t.fixture.fileWithContents(r + "/renpy/__init__.py", "\n");
+             t.fixture.fileWithContents(r + "/game/script.rpyc", "RENPY RPC2");
+         },
+         "DDLC.sh"},
         {"an engine's data named after the program",
          [](auto& t, const QString& r) {
              t.elf(r + "/Game.x86_64", {"UnityPlayer.so"});
@@ -271,14 +292,17 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString root = QStringLiteral("case%1/App").arg(n++);
+        // Each below a system root of its own, where the absolute paths its files name lie.
+        const QString root = QStringLiteral("case%1/opt/App").arg(n++);
         c.make(*this, root);
-        EXPECT_EQ(climb(root + '/' + c.program, root), (Seen{root, {root}, {}, {}}));
+        AppFolderClimb::Evidence evidence;
+        evidence.systemRoot = fixture.url(root.section(u'/', 0, 0));
+        EXPECT_EQ(climb(root + '/' + c.program, root, evidence), (Seen{root, {root}, {}, {}}));
 
         // A note of the user's beside the program keeps its folder; all else goes.
         const QString programFolder = (root + '/' + c.program).section(u'/', 0, -2);
         fixture.fileWithContents(programFolder + "/notes.txt", "my notes\n");
-        const Seen kept = climb(root + '/' + c.program, root);
+        const Seen kept = climb(root + '/' + c.program, root, evidence);
         EXPECT_EQ(kept.stays, programFolder);
         EXPECT_EQ(kept.kept, QStringList{"notes.txt unnamed"});
         EXPECT_TRUE(kept.parts.contains(root + '/' + c.program)) << kept.parts.join(u',').toStdString();
