@@ -295,6 +295,8 @@ struct AppRecordBuilder::Measurements {
     QHash<QString, std::shared_ptr<PackageSlot>> packages;
     std::once_flag namedOnce;
     std::optional<NamedPrograms> named;
+    std::once_flag folderCheckOnce;
+    std::optional<SystemFolderCheck> folderCheck;
     // Each Wine prefix's install records, read once; shared so that a reference outlives a rehash.
     QHash<QString, std::shared_ptr<const std::vector<WineInstallRecords::Record>>> wineRecords;
 };
@@ -628,9 +630,7 @@ std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& program, con
         return {};
     // Nor one its helper would refuse: the detail then promises only what the helper takes.
     if (!inHome) {
-        struct stat root {};
-        const std::uint32_t owner = ::stat(context_.systemRoot.c_str(), &root) == 0 ? root.st_uid : 0;
-        if (const auto refusal = SystemFolderCheck(context_.systemRoot, owner).refusal(top.native())) {
+        if (const auto refusal = systemFolderCheck().refusal(top.native())) {
             shared = InstalledAppRecord::SharedFolder{top, {}, top, true, false, QString::fromStdString(*refusal)};
             return {};
         }
@@ -663,6 +663,17 @@ std::optional<DesktopEntry> AppRecordBuilder::startedLauncher(const DesktopEntry
     if (at < 0 || at >= words.size() || !words.at(at).startsWith(u'/') || !words.at(at).endsWith(QLatin1String(".desktop")))
         return std::nullopt;
     return DesktopEntry::read(FileURL::fromPath(words.at(at)));
+}
+
+const SystemFolderCheck& AppRecordBuilder::systemFolderCheck() const
+{
+    std::call_once(measurements_->folderCheckOnce, [this] {
+        // As the administrator's helper reads it: only what the owner of the system's root can change.
+        struct stat root {};
+        const std::uint32_t owner = ::stat(context_.systemRoot.c_str(), &root) == 0 ? root.st_uid : 0;
+        measurements_->folderCheck.emplace(context_.systemRoot, owner);
+    });
+    return *measurements_->folderCheck;
 }
 
 const std::vector<WineInstallRecords::Record>& AppRecordBuilder::wineRecords(const FileURL& prefix) const
@@ -1012,16 +1023,27 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
     }
     // Another application's program among what one takes cannot be told apart from its
     // installation: it goes with it, and the detail names that application before anything goes.
-    for (Draft& draft : grouped) {
-        if (draft.owner.kind != Kind::userInstall)
-            continue;
-        for (const Draft& other : grouped) {
-            if (&other == &draft || other.owner.kind != Kind::userInstall || !other.program || !other.shortcutOf.isEmpty())
+    std::vector<QString> programKeys;
+    std::vector<QStringList> fileKeys;
+    for (const Draft& draft : grouped) {
+        const bool own = draft.owner.kind == Kind::userInstall && draft.program && draft.shortcutOf.isEmpty();
+        programKeys.push_back(own ? SafetyBlocklistRules::canonicalPathKey(*draft.program) : QString());
+        QStringList keys;
+        if (draft.owner.kind == Kind::userInstall) {
+            for (const FileURL& file : draft.owner.files)
+                keys.append(SafetyBlocklistRules::canonicalPathKey(file));
+        }
+        fileKeys.push_back(std::move(keys));
+    }
+    for (std::size_t d = 0; d < grouped.size(); ++d) {
+        Draft& draft = grouped[d];
+        for (std::size_t o = 0; o < grouped.size(); ++o) {
+            const Draft& other = grouped[o];
+            if (o == d || programKeys[o].isEmpty() || fileKeys[d].isEmpty())
                 continue;
-            const QString key = SafetyBlocklistRules::canonicalPathKey(*other.program);
-            const bool inside = std::any_of(draft.owner.files.begin(), draft.owner.files.end(), [&](const FileURL& file) {
-                return SafetyBlocklistRules::isAtOrBelow(key, SafetyBlocklistRules::canonicalPathKey(file));
-            });
+            const QString& key = programKeys[o];
+            const bool inside = std::any_of(fileKeys[d].begin(), fileKeys[d].end(),
+                                            [&](const QString& file) { return SafetyBlocklistRules::isAtOrBelow(key, file); });
             if (!inside || (draft.program && sameFile(*draft.program, *other.program)))
                 continue;
             std::vector<FileURL> launchers{other.entry.url};

@@ -12,6 +12,7 @@
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
+#include "NimbraCore/Uninstaller/Inventory/SystemFolderCheck.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
@@ -146,6 +147,8 @@ private:
     // The launcher a launcher only starts: the one "gtk-launch ID" names among the launchers the
     // listing read, or the file "gio launch FILE" or "dex FILE" names; none for any other.
     [[nodiscard]] std::optional<DesktopEntry> startedLauncher(const DesktopEntry& entry) const;
+    // The administrator helper's rule for a folder in /opt, its launchers read once a listing.
+    [[nodiscard]] const SystemFolderCheck& systemFolderCheck() const;
     // What Windows installers recorded in a Wine prefix (WineInstallRecords), read once a prefix.
     [[nodiscard]] const std::vector<WineInstallRecords::Record>& wineRecords(const FileURL& prefix) const;
     // The launchers' programs and the command links' targets, read once, on first use.

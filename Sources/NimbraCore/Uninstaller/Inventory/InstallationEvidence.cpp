@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -64,13 +65,20 @@ bool isFolderPath(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The whole of a regular file of the folder no larger than `most`, where `trusted` lets it speak.
-std::optional<QByteArray> readCandidate(int folderFd, const std::string& name, qint64 most, const InstallationEvidence::Trusted& trusted)
+// The whole of a regular file of the folder no larger than `most`, where `trusted` lets it speak;
+// with `head`, only a file that begins with it (a script's "#!"), no more than its head read else.
+std::optional<QByteArray> readCandidate(int folderFd, const std::string& name, qint64 most, const InstallationEvidence::Trusted& trusted,
+                                        std::string_view head = {})
 {
     struct stat st {};
     const OwnedDescriptor fd = RegularFile::openAt(folderFd, name.c_str(), st);
     if (!fd || st.st_size > most || (trusted && !trusted(st)))
         return std::nullopt;
+    if (!head.empty()) {
+        std::string first(head.size(), '\0');
+        if (::pread(fd.get(), first.data(), first.size(), 0) != ssize_t(first.size()) || first != head)
+            return std::nullopt;
+    }
     QByteArray bytes(qsizetype(st.st_size), '\0');
     qsizetype filled = 0;
     while (filled < bytes.size()) {
@@ -522,7 +530,8 @@ void InstallationEvidence::collectIn(const std::string& folder, int depth, bool 
             continue;
         ++looked;
         const qint64 most = json || mozilla ? largestManifest : largestScriptOrLauncher;
-        const auto text = readCandidate(dir.get(), name, most, input_.trusted);
+        const bool scriptOnly = !desktop && !mozilla && !json && !equinox;
+        const auto text = readCandidate(dir.get(), name, most, input_.trusted, scriptOnly ? std::string_view("#!") : std::string_view());
         if (!text)
             continue;
         if (desktop)
@@ -593,6 +602,8 @@ bool InstallationEvidence::addLayouts()
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const std::string& level = folders[i];
+        if (laidOut_.count(level) > 0)
+            continue;
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         std::vector<std::string> entries;
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
@@ -603,6 +614,7 @@ bool InstallationEvidence::addLayouts()
         });
         if (!holdsProgram)
             continue;
+        laidOut_.insert(level);
         std::vector<std::string> found = InstallationLayouts::chromiumEntries(dir.get(), entries);
         if (!found.empty())
             addProductCommands(level);
@@ -686,7 +698,8 @@ bool InstallationEvidence::addLibraries()
         linked_.insert(path);
         const std::string folder = parentOf(path);
         const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
-        const auto links = dir ? ElfFile::linksAt(dir.get(), nameOf(path).c_str()) : std::nullopt;
+        // A program's needs; a library's are the program's, whose evidence names it.
+        const auto links = dir ? ElfFile::linksAt(dir.get(), nameOf(path).c_str(), true) : std::nullopt;
         if (!links)
             continue;
         std::vector<std::string> searched{folder};

@@ -81,5 +81,6 @@ private:
     std::vector<Claim> claims_;
     std::set<std::string> own_;
     std::set<std::string> whole_;
-    std::set<std::string> linked_; // ELF files whose needs were read
+    std::set<std::string> linked_;   // ELF files whose needs were read
+    std::set<std::string> laidOut_;  // folders whose layouts were read
 };

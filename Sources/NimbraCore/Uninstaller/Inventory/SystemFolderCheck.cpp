@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -126,8 +127,15 @@ const char* refusalReason(AppFolderClimb::Reason reason)
 
 } // namespace
 
+struct SystemFolderCheck::Read {
+    std::once_flag once;
+    std::vector<LauncherReading> launchers;
+    std::vector<std::string> links; // where the program folders' links lead (link-free)
+};
+
 SystemFolderCheck::SystemFolderCheck(FileURL systemRoot, std::uint32_t trustedOwner)
-    : systemRoot_(std::move(systemRoot)), rootPieces_(SafetyBlocklistRules::pathPieces(systemRoot_)), trustedOwner_(trustedOwner)
+    : systemRoot_(std::move(systemRoot)), rootPieces_(SafetyBlocklistRules::pathPieces(systemRoot_)), trustedOwner_(trustedOwner),
+      read_(std::make_shared<Read>())
 {
 }
 
@@ -213,66 +221,54 @@ std::optional<std::string> SystemFolderCheck::climbRefusal(const std::string& fo
     return "It holds what is not the application's of " + starts.front() + ": " + kept + '.';
 }
 
-SystemFolderCheck::Named SystemFolderCheck::namedPrograms(const std::string& folder, const std::string& spelled) const
+// Each system launcher read once, as the user side reads one, and through a wrapper script root
+// alone can change, the programs its lines start: what it reaches and the text that may name a
+// folder (its words, Path=, TryExec and its scripts' lines).
+const std::vector<SystemFolderCheck::LauncherReading>& SystemFolderCheck::launchers() const
 {
-    Named named;
-    for (const char* launchers : AdministratorPlaces::packageLauncherFolders) {
-        const FileURL place = systemRoot_.appendingNative(launchers);
-        if (const OwnedDescriptor opened = openSystemFolder(place))
-            forEachLauncher(opened.get(), place.native(), AdministratorPlaces::deepestLauncherFolders,
-                            [&](const QByteArray& text, const std::string& launcher) { addLauncher(text, launcher, folder, spelled, named); });
-    }
-    for (const FileURL& commands : PlatformLocations::systemProgramFolders(systemRoot_)) {
-        const OwnedDescriptor opened = openSystemFolder(commands);
-        std::vector<std::string> names;
-        std::vector<unsigned char> types;
-        if (!opened || FolderNames::listSorted(opened.get(), names, &types) != 0)
-            continue;
-        const std::string place = commands.native();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            struct stat st {};
-            const bool link = types[i] == DT_LNK
-                || (types[i] == DT_UNKNOWN && ::fstatat(opened.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISLNK(st.st_mode));
-            if (link) {
-                if (auto target = followedSystemPath(place + '/' + names[i]); target && liesInFolder(*target, folder))
-                    named.links.push_back(std::move(*target));
+    std::call_once(read_->once, [this] {
+        for (const char* launchers : AdministratorPlaces::packageLauncherFolders) {
+            const FileURL place = systemRoot_.appendingNative(launchers);
+            if (const OwnedDescriptor opened = openSystemFolder(place))
+                forEachLauncher(opened.get(), place.native(), AdministratorPlaces::deepestLauncherFolders,
+                                [&](const QByteArray& text, const std::string& launcher) { readLauncher(text, launcher); });
+        }
+        for (const FileURL& commands : PlatformLocations::systemProgramFolders(systemRoot_)) {
+            const OwnedDescriptor opened = openSystemFolder(commands);
+            std::vector<std::string> names;
+            std::vector<unsigned char> types;
+            if (!opened || FolderNames::listSorted(opened.get(), names, &types) != 0)
+                continue;
+            const std::string place = commands.native();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                struct stat st {};
+                const bool link = types[i] == DT_LNK
+                    || (types[i] == DT_UNKNOWN && ::fstatat(opened.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISLNK(st.st_mode));
+                if (link) {
+                    if (auto target = followedSystemPath(place + '/' + names[i]))
+                        read_->links.push_back(std::move(*target));
+                }
             }
         }
-    }
-    return named;
+    });
+    return read_->launchers;
 }
 
-// A launcher's programs, as the user side reads them, and through a wrapper script root alone can
-// change, the programs its lines start. A launcher naming the folder in its words or its wrapper's
-// lines must be told to start something there.
-void SystemFolderCheck::addLauncher(const QByteArray& text, const std::string& launcher, const std::string& folder,
-                                    const std::string& spelled, Named& named) const
+void SystemFolderCheck::readLauncher(const QByteArray& text, const std::string& launcher) const
 {
     const auto entry = DesktopEntry::parse(text, DesktopEntry::Keys::unlocalized);
     if (!entry)
         return;
     const std::string root = systemRoot_.native() == "/" ? std::string() : systemRoot_.native();
-    // As the system names it (a launcher's Path= is taken below the system root) and as reached.
-    const std::string system = !root.empty() && spelled.starts_with(root + '/') ? spelled.substr(root.size()) : spelled;
-    const std::vector<QString> spellings{QString::fromStdString(folder), QString::fromStdString(spelled), QString::fromStdString(system)};
+    LauncherReading reading{launcher, {}, {}};
     const QStringList arguments = entry->execArguments().value_or(QStringList());
     const QString workingPath = entry->value(QStringLiteral("Path")).value_or(QString()).trimmed();
     const std::optional<FileURL> working =
         workingPath.startsWith(u'/') ? std::optional(FileURL::fromNative(root + workingPath.toStdString())) : std::nullopt;
-    bool naming = mentions(arguments.join(u' ') + u'\n' + workingPath + u'\n' + entry->value(QStringLiteral("TryExec")).value_or(QString()),
-                           spellings);
-    bool told = false;
-    std::vector<std::string> inside;
-    // A program the launcher starts: one inside the folder tells what it starts there (a path
-    // inside it that leads nowhere starts nothing there).
+    reading.words = arguments.join(u' ') + u'\n' + workingPath + u'\n' + entry->value(QStringLiteral("TryExec")).value_or(QString());
     const auto note = [&](const FileURL& file, bool started) {
-        told = told || (started && (liesInFolder(file.native(), folder) || liesInFolder(file.native(), spelled)));
-        if (auto real = followedSystemPath(file.native()); real && liesInFolder(*real, folder)) {
-            told = told || started;
-            if (std::find(inside.begin(), inside.end(), *real) == inside.end())
-                inside.push_back(std::move(*real));
-        }
+        reading.reached.push_back({file.native(), followedSystemPath(file.native()), started});
     };
     const LauncherProgramResolver resolver(FileURL(), PlatformLocations::systemProgramFolders(systemRoot_));
     const std::vector<LauncherProgramResolver::Program> programs = resolver.programs(arguments, working);
@@ -284,7 +280,7 @@ void SystemFolderCheck::addLauncher(const QByteArray& text, const std::string& l
         const auto lines = script ? WrapperScript::shellLines(*script) : std::nullopt;
         if (!lines)
             continue;
-        naming = naming || mentions(*lines, spellings);
+        reading.words += u'\n' + *lines;
         const std::string& path = program->file->native();
         const auto trusted = RootOwnedPath::reach(systemRoot_, trustedOwner_, !root.empty() && path.starts_with(root + '/') ? path.substr(root.size()) : path);
         if (!trusted || !trusted->trusted)
@@ -297,13 +293,42 @@ void SystemFolderCheck::addLauncher(const QByteArray& text, const std::string& l
     }
     for (const QString& other : LauncherTargets::namedPrograms(*entry))
         note(FileURL::fromPath(other), false);
-    if (naming && !told && !named.untold)
-        named.untold = launcher;
-    if (inside.empty())
-        return;
-    // Its program first: the first file it reaches there that may be one.
-    const auto program = std::find_if(inside.begin(), inside.end(), [](const std::string& file) { return mayBeProgramFile(file); });
-    if (program != inside.end())
-        std::rotate(inside.begin(), program, program + 1);
-    named.launchers.push_back(std::move(inside));
+    read_->launchers.push_back(std::move(reading));
+}
+
+SystemFolderCheck::Named SystemFolderCheck::namedPrograms(const std::string& folder, const std::string& spelled) const
+{
+    Named named;
+    const std::string root = systemRoot_.native() == "/" ? std::string() : systemRoot_.native();
+    // As the system names it (a launcher's Path= is taken below the system root) and as reached.
+    const std::string system = !root.empty() && spelled.starts_with(root + '/') ? spelled.substr(root.size()) : spelled;
+    const std::vector<QString> spellings{QString::fromStdString(folder), QString::fromStdString(spelled), QString::fromStdString(system)};
+    for (const LauncherReading& launcher : launchers()) {
+        // A program the launcher starts inside the folder tells what it starts there (a path inside
+        // it that leads nowhere starts nothing there); one naming the folder must be told so.
+        bool told = false;
+        std::vector<std::string> inside;
+        for (const ReachedFile& file : launcher.reached) {
+            told = told || (file.started && (liesInFolder(file.written, folder) || liesInFolder(file.written, spelled)));
+            if (file.real && liesInFolder(*file.real, folder)) {
+                told = told || file.started;
+                if (std::find(inside.begin(), inside.end(), *file.real) == inside.end())
+                    inside.push_back(*file.real);
+            }
+        }
+        if (mentions(launcher.words, spellings) && !told && !named.untold)
+            named.untold = launcher.path;
+        if (inside.empty())
+            continue;
+        // Its program first: the first file it reaches there that may be one.
+        const auto program = std::find_if(inside.begin(), inside.end(), [](const std::string& file) { return mayBeProgramFile(file); });
+        if (program != inside.end())
+            std::rotate(inside.begin(), program, program + 1);
+        named.launchers.push_back(std::move(inside));
+    }
+    for (const std::string& target : read_->links) {
+        if (liesInFolder(target, folder))
+            named.links.push_back(target);
+    }
+    return named;
 }

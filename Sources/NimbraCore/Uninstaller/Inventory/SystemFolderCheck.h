@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 
+#include <QString>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +33,8 @@
 // whole as the user side climbs (AppFolderClimb, with the installation's evidence read only from
 // files root alone can change): every entry in it is the application's, the other launchers'
 // files there none. Reads only the system's own folders, reached from "/" without following a
-// link, launchers and scripts of 64 KiB at most. Blocking; any thread.
+// link, launchers and scripts of 64 KiB at most; the launchers once for every folder asked about.
+// Blocking; any thread.
 class SystemFolderCheck {
 public:
     SystemFolderCheck(FileURL systemRoot, std::uint32_t trustedOwner);
@@ -47,9 +51,21 @@ private:
         std::vector<std::string> links;    // where the program folders' links lead (link-free)
         std::optional<std::string> untold; // a launcher naming the folder whose program is not told
     };
+    struct ReachedFile {
+        std::string written;             // as the launcher or its script names it
+        std::optional<std::string> real; // where it leads; none when nowhere
+        bool started = false;            // started, not only named (TryExec, another absolute path)
+    };
+    struct LauncherReading {
+        std::string path;
+        QString words; // its words, Path=, TryExec and its scripts' lines
+        std::vector<ReachedFile> reached;
+    };
+    struct Read;
+    // Every system launcher and program link, read once for every folder the check is asked about.
+    [[nodiscard]] const std::vector<LauncherReading>& launchers() const;
+    void readLauncher(const QByteArray& text, const std::string& launcher) const;
     [[nodiscard]] Named namedPrograms(const std::string& folder, const std::string& spelled) const;
-    void addLauncher(const QByteArray& text, const std::string& launcher, const std::string& folder, const std::string& spelled,
-                     Named& named) const;
     // Why no climb from `starts` takes the folder whole; none when one does.
     [[nodiscard]] std::optional<std::string> climbRefusal(const std::string& folder, const std::vector<std::string>& starts,
                                                           const Named& named) const;
@@ -57,4 +73,5 @@ private:
     FileURL systemRoot_;
     std::vector<std::string> rootPieces_;
     std::uint32_t trustedOwner_;
+    std::shared_ptr<Read> read_; // filled on first ask; copies share it
 };

@@ -111,7 +111,7 @@ std::string stringAt(const std::string& table, std::uint64_t offset)
 
 } // namespace
 
-std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name)
+std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name, bool programsOnly)
 {
     const OwnedDescriptor fd = RegularFile::openAt(folderFd, name);
     if (!fd)
@@ -123,10 +123,14 @@ std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name)
         return std::nullopt;
     Links links;
     const Segment* dynamic = nullptr;
+    bool interpreter = false;
     for (const Segment& segment : *segments) {
         if (segment.type == dynamicSegment)
             dynamic = &segment;
+        interpreter = interpreter || segment.type == interpreterSegment;
     }
+    if (programsOnly && !interpreter)
+        return std::nullopt;
     if (!dynamic)
         return links; // linked statically: it needs nothing
     if (dynamic->fileSize > largestDynamicSection)

@@ -18,8 +18,9 @@ struct Links {
 };
 
 // What the entry `name` of the open folder (a regular file, a final link never followed) names;
-// none for a file that is no ELF file this reading follows.
-[[nodiscard]] std::optional<Links> linksAt(int folderFd, const char* name);
+// none for a file that is no ELF file this reading follows, and with `programsOnly`, for one that
+// names no interpreter (a library, whose string table may be large).
+[[nodiscard]] std::optional<Links> linksAt(int folderFd, const char* name, bool programsOnly = false);
 
 // Whether the entry is an ELF shared library: a shared object that names no interpreter, which
 // the loader maps into a program and never runs on its own.
