@@ -540,8 +540,9 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
 }
 
 // The folder (or file) the entry runs from in one of the folders where applications are installed
-// by hand (the program's own folder, whatever it holds, and the folders above it that hold no other
-// program: climbedFolder), or an AppImage the entry runs: a regular file with the header every
+// by hand (each folder from the program's own upward whose every entry the installation's evidence
+// covers, else the program and what is evidenced as its own: climbedFolder), or an AppImage the
+// entry runs: a regular file with the header every
 // AppImage carries, whatever its name says. A link is never taken for the application's files. An
 // image without the AppImage name is taken only in the home folder: elsewhere the administrator
 // put it, as one of the commands beside it.

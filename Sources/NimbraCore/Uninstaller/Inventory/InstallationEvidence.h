@@ -25,10 +25,16 @@
 //    values and keys (a JetBrains IDE's "product-info.json", a GOG game's "goggame-*.info"), a
 //    Mozilla update manifest's listed files and folders ("precomplete"), an Eclipse launcher's
 //    "<program>.ini"; with what its product writes beside it (InstallationLayouts::beside);
-//  - the libraries and run-path folders an ELF file of the application's needs (ElfFile);
-//  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts).
+//  - a JetBrains IDE's "bin" as its archive holds it, by its start scripts' stems ("idea" of
+//    "idea.sh") and its helpers' names; an Electron editor's commands in its "bin" as its
+//    "resources/app/product.json" names them;
+//  - the libraries and run-path folders a program of the application's needs (ElfFile);
+//  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
+//    in the levels and in any folder holding a file already the application's.
 // A folder named so is taken whole; a file named so is itself. A name found in no such file, a
 // path leading out of the installation, and a folder on the way down (a level) are never named.
+// Absolute paths a file names ("/opt/App/app") are read below `systemRoot` (a test's or a
+// measurement's copy of a system) unless they already lie there.
 //
 // Reads each candidate file once (scripts and launchers 64 KiB at most, manifests 1 MiB), at most
 // a few hundred of them, and only files `trusted` accepts (the root side: what root alone can

@@ -19,7 +19,8 @@
 //    folders, documents and uninstaller.
 //  - An engine's data named after the program: Unity's "<program>_Data" beside UnityPlayer.so,
 //    Godot's "<program>.pck" ("GDPC"), .NET's "<assembly>.runtimeconfig.json" and ".deps.json"
-//    (and the assembly an application host of its name runs).
+//    (and the assembly an application host of its name runs), a visual novel engine's launch
+//    script ("<game>.sh") with its "<game>.py", engine, game and library folders.
 //  - A prefix laid out around the program's "bin": "lib", "share", a bundled runtime ("jbr") ...
 // Only reads; any thread.
 namespace InstallationLayouts {
