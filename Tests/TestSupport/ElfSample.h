@@ -5,9 +5,12 @@
 #include <vector>
 
 // A small 64-bit little-endian ELF file with a dynamic section, as a linker writes one: a program
-// (an interpreter named) or a shared library, needing `needed` and looking in `runPaths` first.
+// (an interpreter named) or a shared library, needing `needed` and looking in `runPaths` first,
+// with `data` (its read-only strings) loaded after its dynamic section and `unloaded` (a debugging
+// section's) after all it loads.
 inline std::string elfBytes(bool program, const std::vector<std::string>& needed = {},
-                            const std::vector<std::string>& runPaths = {})
+                            const std::vector<std::string>& runPaths = {}, const std::string& data = {},
+                            const std::string& unloaded = {})
 {
     std::string strings(1, '\0');
     std::vector<std::pair<std::uint64_t, std::uint64_t>> dynamic; // tag, value
@@ -30,7 +33,8 @@ inline std::string elfBytes(bool program, const std::vector<std::string>& needed
     dynamic.push_back({5, stringsAt});
     dynamic.push_back({10, strings.size()});
     dynamic.push_back({0, 0});
-    const std::uint64_t total = dynamicAt + dynamic.size() * 16;
+    const std::uint64_t dataAt = dynamicAt + dynamic.size() * 16;
+    const std::uint64_t total = dataAt + data.size();
     std::string bytes(total, '\0');
     const auto put = [&](std::uint64_t at, std::uint64_t value, int size) {
         for (int i = 0; i < size; ++i)
@@ -66,5 +70,6 @@ inline std::string elfBytes(bool program, const std::vector<std::string>& needed
         put(dynamicAt + i * 16, dynamic[i].first, 8);
         put(dynamicAt + i * 16 + 8, dynamic[i].second, 8);
     }
-    return bytes;
+    bytes.replace(dataAt, data.size(), data);
+    return bytes + unloaded;
 }

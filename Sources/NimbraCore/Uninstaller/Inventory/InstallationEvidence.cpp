@@ -17,8 +17,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -36,6 +38,11 @@ constexpr std::size_t mostManifestStrings = 20000;
 constexpr std::size_t mostLinkedFiles = 256;
 constexpr int deepestCandidateFolder = 2;
 constexpr int mostRounds = 16;
+// The strings of the application's ELF files read for the helpers they name: a browser's or a
+// messenger's program is 100 to 300 MB.
+constexpr std::uint64_t mostStringBytesAFile = 512ULL << 20;
+constexpr std::uint64_t mostStringBytes = 1ULL << 30;
+constexpr std::size_t mostHelperCandidates = 32;
 
 std::optional<std::string> linkFree(const std::string& path)
 {
@@ -278,6 +285,52 @@ std::optional<std::string> launcherFile(const QString& written, const std::strin
     return resolvedFrom(folder, written, reading.top);
 }
 
+// The files of an icon named without its ending, as an icon theme looks for them (its symbolic
+// variant too).
+constexpr std::array<const char*, 5> iconEndings{".png", ".svg", ".xpm", ".ico", "-symbolic.svg"};
+
+// Whether the folder holds nothing but the icon `icon` in its sizes, at any depth of a theme's
+// layout ("Icon/16x16/sublime-text.png", "icons/hicolor/48x48/apps/app.svg"); `files` counts them.
+bool holdsOnlyIcon(const std::string& folder, const std::string& icon, int depth, int& files)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    if (!dir || depth > 4 || FolderNames::listSorted(dir.get(), names) != 0)
+        return false;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ++files > 256)
+            return false;
+        if (S_ISDIR(st.st_mode)) {
+            --files;
+            if (!holdsOnlyIcon(folder + '/' + name, icon, depth + 1, files))
+                return false;
+            continue;
+        }
+        const bool ofIcon = std::any_of(iconEndings.begin(), iconEndings.end(), [&](const char* ending) { return name == icon + ending; });
+        if (!S_ISREG(st.st_mode) || !ofIcon)
+            return false;
+    }
+    return true;
+}
+
+// The folders of `place` that hold only the icon a vendor's launcher names, in its sizes.
+std::vector<std::string> iconFolders(const std::string& place, const std::string& icon, const std::string& top)
+{
+    const OwnedDescriptor dir(::open(place.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    std::vector<std::string> folders;
+    if (!dir || FolderNames::listSorted(dir.get(), names) != 0)
+        return folders;
+    for (const std::string& name : names) {
+        const std::string path = place + '/' + name;
+        int files = 0;
+        if (isFolderPath(path) && strictlyIn(path, top) && holdsOnlyIcon(path, icon, 0, files) && files > 0)
+            folders.push_back(path);
+    }
+    return folders;
+}
+
 // A vendor's launcher kept in the installation: it speaks once its Exec starts a file of the
 // application's, and names its TryExec and its icon.
 std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& text, const Reading& reading)
@@ -315,10 +368,14 @@ std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& te
         std::vector<std::string> places{folder};
         places.insert(places.end(), reading.levels.begin(), reading.levels.end());
         for (const std::string& place : places) {
-            for (const char* ending : {"", ".png", ".svg", ".xpm", ".ico"}) {
+            if (auto file = resolvedFrom(place, icon, reading.top))
+                claim.files.push_back(std::move(*file));
+            for (const char* ending : iconEndings) {
                 if (auto file = resolvedFrom(place, icon + QLatin1String(ending), reading.top))
                     claim.files.push_back(std::move(*file));
             }
+            for (std::string& icons : iconFolders(place, icon.toStdString(), reading.top))
+                claim.folders.push_back(std::move(icons));
         }
     }
     return claim;
@@ -555,7 +612,8 @@ void InstallationEvidence::settle()
         bool changed = acceptClaims();
         changed = addLayouts() || changed;
         changed = addLibraries() || changed;
-        if (!changed)
+        // The programs' strings are read last, for what nothing cheaper named.
+        if (!changed && !addNamedHelpers())
             return;
     }
 }
@@ -721,6 +779,53 @@ bool InstallationEvidence::addLibraries()
                     changed = addName(*found) || changed;
                     break;
                 }
+            }
+        }
+    }
+    return changed;
+}
+
+bool InstallationEvidence::addNamedHelpers()
+{
+    // The folders holding a file of the application's, as for its layouts.
+    std::set<std::string> folders(input_.levels.begin(), input_.levels.end());
+    for (const std::string& path : own_) {
+        if (const std::string folder = parentOf(path); strictlyIn(folder, input_.top) && !vouches(folder))
+            folders.insert(folder);
+    }
+    bool changed = false;
+    for (const std::string& folder : folders) {
+        const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+        std::vector<std::string> entries;
+        if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
+            continue;
+        std::vector<std::string> candidates;
+        std::vector<std::string> speakers;
+        for (const std::string& name : entries) {
+            const std::string path = folder + '/' + name;
+            if (isOwn(path)) {
+                if (searched_.count(path) == 0)
+                    speakers.push_back(name);
+            } else if (candidates.size() < mostHelperCandidates && name.size() >= 3
+                       && (ExecutableFile::isProgramAt(dir.get(), name.c_str()) || ElfFile::isSharedLibraryAt(dir.get(), name.c_str()))) {
+                candidates.push_back(name);
+            }
+        }
+        for (const std::string& speaker : speakers) {
+            if (candidates.empty())
+                break;
+            searched_.insert(folder + '/' + speaker);
+            struct stat st {};
+            const OwnedDescriptor fd = RegularFile::openAt(dir.get(), speaker.c_str(), st);
+            std::array<char, 4> magic{};
+            if (!fd || (input_.trusted && !input_.trusted(st)) || searchedBytes_ >= mostStringBytes
+                || ::pread(fd.get(), magic.data(), magic.size(), 0) != ssize_t(magic.size()) || std::memcmp(magic.data(), "\x7f" "ELF", 4) != 0)
+                continue;
+            const std::uint64_t most = std::min(mostStringBytesAFile, mostStringBytes - searchedBytes_);
+            searchedBytes_ += std::min(std::uint64_t(st.st_size), most);
+            for (const std::string& named : ElfFile::namedStrings(fd.get(), candidates, most)) {
+                changed = own_.insert(folder + '/' + named).second || changed;
+                std::erase(candidates, named);
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +30,10 @@
 //    "idea.sh") and its helpers' names; an Electron editor's commands in its "bin" as its
 //    "resources/app/product.json" names them;
 //  - the libraries and run-path folders a program of the application's needs (ElfFile);
+//  - a program or a library beside a program or library of the application's that names it among
+//    its own strings (ElfFile::namedStrings: Telegram's "Updater", kitty's "kitten", a library it
+//    loads by name), once nothing else names it: never a document or a folder, whose name a
+//    program's strings may hold for any other reason;
 //  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
 //    in the levels and in any folder holding a file already the application's.
 // A folder named so is taken whole; a file named so is itself. A name found in no such file, a
@@ -76,6 +81,7 @@ private:
     bool acceptClaims();
     bool addLayouts();
     bool addLibraries();
+    bool addNamedHelpers();
     void addProductCommands(const std::string& level);
     bool addProductBin(const std::string& root);
     bool addName(const std::string& path);
@@ -89,4 +95,6 @@ private:
     std::set<std::string> whole_;
     std::set<std::string> linked_;   // ELF files whose needs were read
     std::set<std::string> laidOut_;  // folders whose layouts were read
+    std::set<std::string> searched_; // ELF files whose strings were read
+    std::uint64_t searchedBytes_ = 0;
 };

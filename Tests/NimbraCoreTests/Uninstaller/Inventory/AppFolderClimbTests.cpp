@@ -48,9 +48,10 @@ const char* reasonName(Reason reason)
 
 class AppFolderClimbTest : public ::testing::Test {
 public:
-    FileURL elf(const QString& relative, const std::vector<std::string>& needed = {}, const std::vector<std::string>& runPaths = {})
+    FileURL elf(const QString& relative, const std::vector<std::string>& needed = {}, const std::vector<std::string>& runPaths = {},
+                const std::string& strings = {})
     {
-        const FileURL url = fixture.fileWithContents(relative, elfBytes(true, needed, runPaths));
+        const FileURL url = fixture.fileWithContents(relative, elfBytes(true, needed, runPaths, strings));
         ::chmod(url.c_str(), 0755);
         return url;
     }
@@ -108,7 +109,8 @@ void chromiumRuntime(AppFolderClimbTest& t, const QString& folder)
 // a script beside scripts, a program beside a program keep their folder, the program going alone
 // (with the archive its launcher also names); a user's notes and backup folder above the program's
 // own folder keep that folder above, and the program's own folder goes. A document, data nothing
-// names or a link to a program elsewhere beside the program keep its own folder too.
+// names or a link to a program elsewhere beside the program keep its own folder too, even where the
+// program's strings name them.
 TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
 {
     const std::string jar = "PK\x03\x04 archive";
@@ -149,6 +151,13 @@ TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
         {"a link to a program elsewhere",
          [](auto& t) { t.elf("Link/app"); t.fixture.symlink("Link/python3", "/usr/bin/python3"); }, "Link/app", "Link", {},
          {"", {"Link/app"}, "Link", {"python3 link"}}},
+        {"a program whose strings name a document and a folder beside it",
+         [](auto& t) {
+             t.elf("Str/app", {}, {}, std::string("\0notes.txt\0saves\0", 17));
+             t.fixture.fileWithContents("Str/notes.txt", "my notes\n");
+             t.fixture.file("Str/saves/1.sav", 10);
+         },
+         "Str/app", "Str", {}, {"", {"Str/app"}, "Str", {"notes.txt unnamed", "saves folder"}}},
         {"the program, an empty folder and a file the launcher names",
          [](auto& t) { t.elf("Own/app"); t.fixture.folder("Own/cache"); t.fixture.file("Own/app.conf", 10); }, "Own/app", "Own",
          {"Own/app.conf"}, {"Own", {"Own"}, "", {}}},
@@ -170,8 +179,9 @@ TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
 // JetBrains product manifest with its archive's notes; an Eclipse launcher's ini; a vendor's
 // launcher and its icon; the libraries a program needs and its run path; a prefix around its bin;
 // a vendor's launcher naming where its package puts the program, and a script naming it by its
-// path on the system; a visual novel engine's launch script; a Unity player's data and a Godot
-// pack named after the program.
+// path on the system; a program naming its helpers among its strings (in UTF-16 too); a vendor's
+// launcher's icon in its sizes and its symbolic variant; a visual novel engine's launch script; a
+// Unity player's data and a Godot pack named after the program.
 TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 {
     const struct {
@@ -270,6 +280,26 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
              t.script(r + "/postinst.sh", "#!/bin/sh\nln -sf /opt/App/Discord /usr/bin/discord\n");
          },
          "Discord"},
+        {"a program naming its helpers among its strings",
+         [](auto& t, const QString& r) {
+             std::string updater(2, '\0');
+             for (const char c : std::string("Updater"))
+                 updater += std::string(1, c) + '\0';
+             t.elf(r + "/Telegram", {}, {}, updater + std::string(2, '\0') + std::string("%s/libsqlite3.so\0", 17));
+             t.elf(r + "/Updater");
+             t.library(r + "/libsqlite3.so");
+         },
+         "Telegram"},
+        {"a vendor's launcher's icon in its sizes",
+         [](auto& t, const QString& r) {
+             t.elf(r + "/sublime_text");
+             t.fixture.fileWithContents(r + "/sublime_text.desktop", "[Desktop Entry]\nType=Application\nName=Sublime Text\n"
+                                                                     "Exec=/opt/App/sublime_text %F\nIcon=sublime-text\n");
+             for (const char* size : {"16x16", "256x256"})
+                 t.fixture.file(r + QStringLiteral("/Icon/%1/sublime-text.png").arg(QLatin1String(size)), 10);
+             t.fixture.file(r + "/sublime-text-symbolic.svg", 10);
+         },
+         "sublime_text"},
         {"a visual novel engine's launch script",
          [](auto& t, const QString& r) {
              t.script(r + "/DDLC.sh", "#!/bin/sh\nROOT=$(dirname \"$0\")\nexec \"$ROOT/lib/py3-linux-x86_64/DDLC\" -EO \"$ROOT/DDLC.py\" \"$@\"\n");

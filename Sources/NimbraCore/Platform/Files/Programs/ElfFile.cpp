@@ -3,10 +3,13 @@
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -198,4 +201,110 @@ bool ElfFile::isSharedLibraryAt(int folderFd, const char* name)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// A name as a program's strings hold it: its bytes, then the NUL that ends it, in ASCII and in
+// UTF-16 (each character followed by a zero byte).
+struct WrittenName {
+    std::size_t index;
+    std::string bytes;
+    bool wide;
+};
+
+std::vector<WrittenName> writtenNames(const std::vector<std::string>& names)
+{
+    std::vector<WrittenName> written;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty())
+            continue;
+        written.push_back({i, names[i] + '\0', false});
+        std::string wide;
+        for (const char c : names[i]) {
+            wide += c;
+            wide += '\0';
+        }
+        written.push_back({i, wide + std::string(2, '\0'), true});
+    }
+    return written;
+}
+
+// Whether the match at `at` of `chunk` begins a string: after a NUL or a "/", in its own width.
+bool beginsString(std::string_view chunk, std::size_t at, bool wide)
+{
+    if (wide)
+        return at >= 2 && chunk[at - 1] == '\0' && (chunk[at - 2] == '\0' || chunk[at - 2] == '/');
+    return at >= 1 && (chunk[at - 1] == '\0' || chunk[at - 1] == '/');
+}
+
+} // namespace
+
+std::vector<std::string> ElfFile::namedStrings(int fd, const std::vector<std::string>& names, std::uint64_t mostBytes)
+{
+    bool wide = false;
+    std::uint16_t fileType = 0;
+    const auto segments = segmentsOf(fd, wide, fileType);
+    if (!segments || names.empty())
+        return {};
+    // The loaded parts of the file, each once.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const Segment& segment : *segments) {
+        if (segment.type == loadSegment && segment.fileSize > 0)
+            ranges.emplace_back(segment.offset, segment.offset + segment.fileSize);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+    std::uint64_t total = 0;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    for (const auto& range : merged)
+        total += range.second - range.first;
+    if (total > mostBytes)
+        return {};
+    const std::vector<WrittenName> written = writtenNames(names);
+    std::size_t longest = 0;
+    for (const WrittenName& name : written)
+        longest = std::max(longest, name.bytes.size());
+    // Chunks read one after another, each beginning with the end of the one before, so that a
+    // string across their border is seen whole with the two bytes before it.
+    constexpr std::size_t chunkSize = 1 << 20;
+    const std::size_t carried = longest + 2;
+    std::set<std::size_t> found;
+    std::string chunk;
+    for (const auto& [from, to] : merged) {
+        chunk.clear();
+        for (std::uint64_t at = from; at < to && found.size() < names.size();) {
+            const std::size_t size = std::size_t(std::min<std::uint64_t>(chunkSize, to - at));
+            const std::size_t kept = chunk.size() > carried ? carried : chunk.size();
+            chunk.erase(0, chunk.size() - kept);
+            chunk.resize(kept + size);
+            if (!readExactly(fd, chunk.data() + kept, size, at))
+                return {};
+            at += size;
+            const std::string_view view(chunk);
+            for (const WrittenName& name : written) {
+                if (found.count(name.index) > 0)
+                    continue;
+                for (const char* hit = view.data();; ++hit) {
+                    hit = static_cast<const char*>(
+                        ::memmem(hit, std::size_t(view.data() + view.size() - hit), name.bytes.data(), name.bytes.size()));
+                    if (!hit)
+                        break;
+                    if (beginsString(view, std::size_t(hit - view.data()), name.wide)) {
+                        found.insert(name.index);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::vector<std::string> named;
+    for (const std::size_t index : found)
+        named.push_back(names[index]);
+    return named;
 }

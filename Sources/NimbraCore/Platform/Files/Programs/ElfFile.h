@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,5 +26,13 @@ struct Links {
 // Whether the entry is an ELF shared library: a shared object that names no interpreter, which
 // the loader maps into a program and never runs on its own.
 [[nodiscard]] bool isSharedLibraryAt(int folderFd, const char* name);
+
+// Which of `names` the open ELF file holds as strings of its own, as a program names the helpers
+// beside it that it starts or loads ("%s/kitten", dlopen's "libssl.so.1.1", Qt's u"Updater"):
+// in its loaded segments (never its debugging data), written whole in ASCII or UTF-16 (little
+// endian), ending in a NUL and following a NUL or a "/". A file whose loaded segments are larger
+// than `mostBytes`, or that is no ELF file this reading follows, names none. Reads with pread from
+// the descriptor's file, as much as its loaded segments hold.
+[[nodiscard]] std::vector<std::string> namedStrings(int fd, const std::vector<std::string>& names, std::uint64_t mostBytes);
 
 } // namespace ElfFile
