@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,31 @@ inline Sample prefix(FixtureHome& fixture, const QString& root)
     make.data("share/icons/hicolor/256x256/apps/kitty.png");
     make.file("share/applications/kitty.desktop", "[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nIcon=kitty\n");
     return sample;
+}
+
+// The log Inno Setup's uninstaller keeps beside itself ("unins000.dat"): its header, then a record
+// for each file the installer wrote, its Windows path in UTF-16 after its length, as Inno writes
+// a string.
+inline std::string innoSetupLog(const QStringList& windowsPaths)
+{
+    std::string bytes = "Inno Setup Uninstall Log (b) 64-bit";
+    bytes.resize(64 + 128 + 128 + 4 * 4 + 27 * 4 + 4, '\0');
+    const auto number = [](std::string& into, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            into += char((value >> (8 * i)) & 0xff);
+    };
+    for (const QString& path : windowsPaths) {
+        std::string data("\xfe");
+        number(data, std::uint32_t(-std::int32_t(path.size())), 4);
+        for (const QChar c : path)
+            number(data, c.unicode(), 2);
+        data += '\xff';
+        number(bytes, 0x82, 2); // deletes a file
+        number(bytes, 0, 4);
+        number(bytes, std::uint32_t(data.size()), 4);
+        bytes += data;
+    }
+    return bytes;
 }
 
 using Maker_t = Sample (*)(FixtureHome&, const QString&);

@@ -468,12 +468,14 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
             draft.executableName = wine->file->lastComponent();
         // Where only the folder it runs in is told, the Windows program is not: nothing of it goes.
         if (wine->folder && wine->file) {
-            // What its installer recorded in the prefix's registry speaks for its installation.
+            // What its installer recorded in the prefix's registry speaks for its installation: the
+            // uninstaller and icon it names, and the files its uninstall log lists. The folder it
+            // recorded is not taken whole for it: what the user put there since stays.
             AppFolderClimb::Evidence evidence;
             if (const auto covering = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
                 const auto& record = covering;
                 if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder)))
-                    evidence.runWhole.push_back(*record->location);
+                    evidence.named = WineInstallRecords::loggedFiles(*record, wine->prefix);
                 for (const auto& file : {record->uninstaller, record->icon}) {
                     if (file)
                         evidence.named.push_back(*file);

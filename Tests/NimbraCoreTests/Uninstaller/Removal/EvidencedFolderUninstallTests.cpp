@@ -9,9 +9,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <tuple>
 
 using ::testing::IsEmpty;
 using Staying = InstalledAppRecord::StayingEntry::Reason;
@@ -317,6 +319,9 @@ TEST_F(EvidencedFolderUninstall, TheFormsThatStartAnApplicationNameItsProgramWhe
     text("home/.wine/drive_c/GOG Games/Witcher/witcher.exe", "MZ");
     text("home/.wine/drive_c/GOG Games/Witcher/unins000.exe", "MZ");
     text("home/.wine/drive_c/GOG Games/Witcher/Data/main.bif", "data");
+    text("home/.wine/drive_c/GOG Games/Witcher/unins000.dat",
+         InstallationSamples::innoSetupLog({R"(C:\GOG Games\Witcher\witcher.exe)", R"(C:\GOG Games\Witcher\unins000.exe)",
+                                            R"(C:\GOG Games\Witcher\Data\main.bif)"}));
     system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
     text("home/.wine/system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\1207658924_is1] 1\n"
                                   "\"InstallLocation\"=\"C:\\\\GOG Games\\\\Witcher\\\\\"\n"
@@ -373,4 +378,86 @@ TEST_F(EvidencedFolderUninstall, TheFormsThatStartAnApplicationNameItsProgramWhe
         EXPECT_FALSE(present(app.owner.files.front()));
         EXPECT_TRUE(present(app.owner.files.front().deletingLastComponent()));
     }
+}
+
+// A Windows program's folder its installer recorded in the prefix goes only with what the
+// installer wrote there, as its uninstall log lists it (Inno Setup's, beside its uninstaller): a
+// note, another program, another launcher's program or a backup folder the user put there since,
+// beside the program or in a folder of it, stays, with the folder holding it; all the installer
+// wrote goes. Where the uninstaller keeps no log (an NSIS uninstaller), the program and the
+// uninstaller the record names go, and the rest stays.
+TEST_F(EvidencedFolderUninstall, AWindowsProgramsRecordedFolderKeepsWhatItsInstallerDidNotWrite)
+{
+    const FileURL prefix = system.home.appending(".wine");
+    system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+    std::string registry = "WINE REGISTRY Version 2\n";
+    const auto recorded = [&](const QString& folder, const QString& uninstaller) {
+        const std::string windows = ("C:\\\\GOG Games\\\\" + folder).toStdString();
+        registry += "\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + folder.toStdString()
+            + "_is1] 1\n\"InstallLocation\"=\"" + windows + "\\\\\"\n\"UninstallString\"=\"\\\"" + windows + "\\\\"
+            + uninstaller.toStdString() + "\\\"\"\n";
+    };
+    const auto launcher = [&](const QString& id, const QString& folder) {
+        system.userEntry(id + ".desktop", UninstallerFixture::entry(id, "env WINEPREFIX=\"" + prefix.path() + "\" wine C:\\\\\\\\GOG\\\\ Games\\\\\\\\"
+                                                                        + folder + "\\\\\\\\game.exe"));
+    };
+    const QStringList installed{"game.exe", "unins000.exe", "Data/main.bif", "Data/music/theme.ogg", "goggame-1.info"};
+    const struct {
+        const char* entry;
+        std::function<void(EvidencedFolderUninstall&, const QString& entry)> make;
+    } kinds[] = {
+        {"notes.txt", [](auto& t, const QString& at) { t.text(at, "my save codes\n"); }},
+        {"trainer", [](auto& t, const QString& at) { t.elf(at); }},
+        {"mod-manager.exe", [](auto& t, const QString& at) { t.text(at, "MZ"); }},
+        {"saves-backup", [](auto& t, const QString& at) { t.text(at + "/slot1.sav", "save"); }},
+    };
+    std::vector<std::tuple<QString, QString, QString>> trials; // id, folder, the user's entry
+    int n = 0;
+    for (const auto& kind : kinds) {
+        for (const QString& place : {QString(), QStringLiteral("Data")}) {
+            const QString folder = QStringLiteral("Game%1").arg(n++);
+            const QString at = "home/.wine/drive_c/GOG Games/" + folder;
+            for (const QString& file : installed)
+                text(at + '/' + file, file.endsWith(QLatin1String(".exe")) ? "MZ" : "data");
+            QStringList logged;
+            for (const QString& file : installed)
+                logged << R"(C:\GOG Games\)" + folder + '\\' + QString(file).replace(u'/', u'\\');
+            text(at + "/unins000.dat", InstallationSamples::innoSetupLog(logged));
+            const QString entry = at + (place.isEmpty() ? QString() : '/' + place) + '/' + QLatin1String(kind.entry);
+            kind.make(*this, entry);
+            const QString foreign = system.fixture.url(entry).path();
+            recorded(folder, "unins000.exe");
+            launcher(folder.toLower(), folder);
+            trials.emplace_back(folder.toLower(), folder, foreign);
+        }
+    }
+    // An NSIS installation: its uninstaller keeps no log beside it.
+    text("home/.wine/drive_c/GOG Games/Nsis/game.exe", "MZ");
+    text("home/.wine/drive_c/GOG Games/Nsis/uninstall.exe", "MZ");
+    text("home/.wine/drive_c/GOG Games/Nsis/langs.xml", "<langs/>");
+    text("home/.wine/drive_c/GOG Games/Nsis/notes.txt", "my notes\n");
+    recorded("Nsis", "uninstall.exe");
+    launcher("nsis", "Nsis");
+    text("home/.wine/system.reg", registry);
+    const auto records = scanned();
+
+    for (const auto& [id, folder, foreign] : trials) {
+        SCOPED_TRACE(foreign.toStdString());
+        ASSERT_TRUE(records.count(id));
+        const InstalledAppRecord& app = records.at(id);
+        const FileURL root = prefix.appending("drive_c/GOG Games/" + folder);
+        const auto taken = [&](const FileURL& file) {
+            return std::any_of(app.owner.files.begin(), app.owner.files.end(),
+                               [&](const FileURL& part) { return part == file || file.path().startsWith(part.path() + u'/'); });
+        };
+        EXPECT_FALSE(taken(FileURL::fromPath(foreign)));
+        for (const QString& file : installed + QStringList{"unins000.dat"})
+            EXPECT_TRUE(taken(root.appending(file))) << file.toStdString();
+    }
+    const InstalledAppRecord& nsis = records.at("nsis");
+    const FileURL root = prefix.appending("drive_c/GOG Games/Nsis");
+    EXPECT_EQ(nsis.owner.files, (std::vector<FileURL>{root.appending("game.exe"), root.appending("uninstall.exe")}));
+    ASSERT_TRUE(nsis.sharedFolder.has_value());
+    EXPECT_EQ(nsis.sharedFolder->others,
+              (std::vector<InstalledAppRecord::StayingEntry>{{root.appending("langs.xml"), Staying::unnamed}, {root.appending("notes.txt"), Staying::unnamed}}));
 }

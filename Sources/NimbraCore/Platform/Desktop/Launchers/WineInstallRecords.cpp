@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -104,6 +105,22 @@ void readRecords(const FileURL& file, const FileURL& prefix, std::vector<WineIns
     }
 }
 
+// The Windows paths among a log's strings: runs of the characters a path may hold that begin with
+// a drive ("C:\\"), in one width. The run may end with one character of what follows the string
+// in the log (its end marker read with the next byte, a length read as a letter): `paths` gets
+// the path without it too.
+void windowsPathsIn(const QString& text, QStringList& paths)
+{
+    static const QRegularExpression path(QStringLiteral(R"([A-Za-z]:\\[\x{20}-\x{7e}\x{a0}-\x{2fff}]+)"));
+    static const QRegularExpression forbidden(QStringLiteral(R"([*?"<>|])"));
+    for (auto match = path.globalMatch(text); match.hasNext();) {
+        QString found = match.next().captured(0);
+        if (const qsizetype bad = found.indexOf(forbidden); bad >= 0)
+            found.truncate(bad);
+        paths << found << found.chopped(1);
+    }
+}
+
 bool atOrBelow(const FileURL& path, const FileURL& folder)
 {
     const QString a = QDir::cleanPath(path.path());
@@ -121,6 +138,35 @@ std::vector<Record> read(const FileURL& prefix)
     for (const char* file : {"system.reg", "user.reg"})
         readRecords(prefix.appendingNative(file), prefix, records);
     return records;
+}
+
+std::vector<FileURL> loggedFiles(const Record& record, const FileURL& prefix)
+{
+    if (!record.uninstaller || !record.location || !record.uninstaller->lastComponent().endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return {};
+    const QString name = record.uninstaller->lastComponent();
+    const FileURL log = record.uninstaller->deletingLastComponent().appending(name.chopped(4) + QLatin1String(".dat"));
+    const auto bytes = BoundedFileReader::read(log, largestRegistry);
+    if (!bytes || !bytes->startsWith("Inno Setup Uninstall Log"))
+        return {};
+    QStringList paths;
+    windowsPathsIn(QString::fromLatin1(*bytes), paths);
+    for (const qsizetype skip : {0, 1}) {
+        const QByteArray wide = bytes->mid(skip, (bytes->size() - skip) / 2 * 2);
+        windowsPathsIn(QString::fromUtf16(reinterpret_cast<const char16_t*>(wide.constData()), wide.size() / 2), paths);
+    }
+    // The log and the uninstaller's messages beside it are the uninstaller's own.
+    std::vector<FileURL> files{log};
+    if (const FileURL messages = log.deletingLastComponent().appending(name.chopped(4) + QLatin1String(".msg"));
+        QFileInfo(messages.path()).isFile() && !QFileInfo(messages.path()).isSymLink())
+        files.push_back(messages);
+    for (const QString& path : paths) {
+        const auto file = WineLauncher::unixPath(path, prefix);
+        if (file && *file != *record.location && atOrBelow(*file, *record.location) && QFileInfo(file->path()).isFile()
+            && !QFileInfo(file->path()).isSymLink() && std::find(files.begin(), files.end(), *file) == files.end())
+            files.push_back(*file);
+    }
+    return files;
 }
 
 std::optional<Record> covering(const std::vector<Record>& records, const FileURL& program)

@@ -29,4 +29,13 @@ struct Record {
 // names no folder); none when no record does.
 [[nodiscard]] std::optional<Record> covering(const std::vector<Record>& records, const FileURL& program);
 
+// The files the installer's own uninstall log names inside the folder it recorded: the log Inno
+// Setup keeps beside its uninstaller ("unins000.dat" of "unins000.exe", told by its header), which
+// lists every file it installed; the log and the uninstaller's messages ("unins000.msg") are its
+// own too. Its Windows paths are read from its strings, in UTF-16 and in
+// ANSI, each taken as the registry's are; a path that leads to no regular file inside the recorded
+// folder is left out, as is everything where the uninstaller keeps no such log (an NSIS
+// uninstaller keeps its list inside itself). Reads the log 16 MiB at most.
+[[nodiscard]] std::vector<FileURL> loggedFiles(const Record& record, const FileURL& prefix);
+
 } // namespace WineInstallRecords
