@@ -336,7 +336,8 @@ std::vector<std::string> iconFolders(const std::string& place, const std::string
 std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& text, const Reading& reading)
 {
     const auto entry = DesktopEntry::parse(text, DesktopEntry::Keys::unlocalized);
-    const auto arguments = entry ? entry->execArguments() : std::nullopt;
+    // "%k" is the launcher's own file: Tor Browser's starts the script beside it by it.
+    const auto arguments = entry ? entry->execArguments(QString::fromStdString(path)) : std::nullopt;
     if (!arguments || arguments->isEmpty())
         return std::nullopt;
     Claim claim{path, {}, {}, {}, std::nullopt, false};

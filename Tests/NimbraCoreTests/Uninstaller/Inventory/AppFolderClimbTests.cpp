@@ -180,7 +180,8 @@ TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
 // launcher and its icon; the libraries a program needs and its run path; a prefix around its bin;
 // a vendor's launcher naming where its package puts the program, and a script naming it by its
 // path on the system; a program naming its helpers among its strings (in UTF-16 too); a vendor's
-// launcher's icon in its sizes and its symbolic variant; a visual novel engine's launch script; a
+// launcher starting it by its own location (%k); a vendor's launcher's icon in its sizes and its
+// symbolic variant; a visual novel engine's launch script; a
 // Unity player's data and a Godot pack named after the program.
 TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 {
@@ -290,6 +291,16 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
              t.library(r + "/libsqlite3.so");
          },
          "Telegram"},
+        {"a vendor's launcher that starts the program by its own location",
+         [](auto& t, const QString& r) {
+             t.script(r + "/Browser/start-tor-browser", "#!/bin/bash\ncd \"$(dirname \"$0\")\" || exit 1\nexec \"${PWD}/firefox.real\" \"$@\"\n");
+             t.elf(r + "/Browser/firefox.real");
+             t.fixture.fileWithContents(r + "/start-tor-browser.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Tor Browser\nExec=sh -c '\"$(dirname \"$*\")\"/Browser/start-tor-browser "
+                                        "--detach || ([ ! -x \"$(dirname \"$*\")\"/Browser/start-tor-browser ] && \"$(dirname \"$*\")\"/start-tor-browser "
+                                        "--detach)' dummy %k\n");
+         },
+         "Browser/start-tor-browser"},
         {"a vendor's launcher's icon in its sizes",
          [](auto& t, const QString& r) {
              t.elf(r + "/sublime_text");
