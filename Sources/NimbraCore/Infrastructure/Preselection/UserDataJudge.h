@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
@@ -155,7 +156,7 @@ private:
     [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
     // `folderFd` is the open folder that holds it, -1 where none is open.
-    void judgeHead(std::string_view folder, int folderFd, std::string_view name, unsigned byName,
+    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, unsigned byName,
                    const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
     // A file no writer vouches for lies there: `held` is unvouchedText or unvouchedData.
@@ -165,18 +166,25 @@ private:
     void confirmFolders(std::string_view folder, unsigned counted);
     [[nodiscard]] std::string shownPath(std::string_view folder, std::string_view name) const;
     [[nodiscard]] std::string evidencePath(std::string_view folder, std::string_view name) const;
-    // The writer whose place holds the path; null for none.
+    // The writer whose place holds the path, the innermost where places nest; null for none.
     [[nodiscard]] const PreselectionEvidence::Writer* writerOf(const std::string& path) const;
     // The place a writer makes again, as the note names it from the item down.
     [[nodiscard]] std::string shownPlace(const PreselectionEvidence::Writer& writer) const;
-    // Whether the file, of that head, is one its installed writer generates where it lies (fish's
-    // completions from the manual pages, by their first lines); true once it is noted as such.
-    [[nodiscard]] bool isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head);
-    // What a file's own format says, of what it holds (`found`): a record (RecordFormats) adds its
-    // sign, a writer's format vouches where the writer is installed. True where the format decided
-    // the file.
-    [[nodiscard]] bool judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
-                                      const FileHead::Finding& found);
+    // The writer of the catalogue whose rules hold for the file (WriterRules), and its place where
+    // the file lies in one of that writer's places.
+    struct FileWriter {
+        WriterRules::Found found;
+        const PreselectionEvidence::Writer* place = nullptr;
+    };
+    [[nodiscard]] FileWriter writerOfFile(std::string_view folder, int folderFd, std::string_view name, std::int64_t size,
+                                          const FileHead::Head& head, const FileHead::Finding& found) const;
+    // Notes that the file's writer makes it again.
+    void noteMadeBy(const FileWriter& writer, std::string_view folder, std::string_view name);
+    // What a file's own format says, of what it holds (`found`): a record (RecordFormats, or a
+    // writer's record by the catalogue's rules) adds its sign, a writer's format vouches where the
+    // writer is installed (`writer`). True where the format decided the file.
+    [[nodiscard]] bool judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Finding& found,
+                                      const FileWriter& writer);
     // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {
         Store(std::string rootPath, KnownStores::Layout storeLayout, KnownStores::Sampled storeSample)
@@ -200,7 +208,6 @@ private:
     std::size_t nameStart_ = 0; // where the item's own name begins in root_
     std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
-    bool generatedPlaces_ = false; // one of them is known by its files' first lines
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
     std::vector<const std::string*> historyPatterns_;               // those that may match in the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold

@@ -46,9 +46,7 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     ASSERT_NE(writerAt(home.native(".config/copyq")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".config/copyq"))->program, "the clipboard manager CopyQ");
 
-    InstalledWriters::Set installed;
-    installed.set(std::size_t(InstalledWriters::Writer::go)).set(std::size_t(InstalledWriters::Writer::nodeGyp));
-    EXPECT_EQ(evidence.installedWriters, installed);
+    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "node-gyp", "tracker3", "tracker", "gpaste"}));
 }
 
 // The commands and editor places the settings give are gathered with the histories; settings read

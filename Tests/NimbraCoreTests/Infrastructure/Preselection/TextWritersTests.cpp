@@ -1,5 +1,3 @@
-#include "NimbraCore/Infrastructure/Preselection/TextWriters.h"
-
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
 #include "TestSupport/FixtureHome.h"

@@ -14,11 +14,12 @@ namespace {
 
 const QString namedHistoryNote = QStringLiteral("Holds the history of commands you have typed. Review before removing.");
 const QString namedConversationNote = QStringLiteral("Holds your conversations: chat or mail. Review before removing.");
-const QString namedDatabaseNote = QStringLiteral("Holds a database Korvane cannot tell the purpose of. Review before removing.");
 const QString namedUnvouchedTextNote =
     QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
 const QString namedUnvouchedDataNote =
     QStringLiteral("Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.");
+const QString namedKeptRecordNote =
+    QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
 const QString namedRebuiltNote =
     QStringLiteral("Holds a cache its program fetches or computes again when needed: it is made again after removing.");
 
@@ -95,9 +96,9 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
         std::optional<QString> note;      // its first line
         std::optional<QString> rebuilt;   // the note of a safe item, from its second line
     } rows[] = {
-        {"zoxide", {{"zoxide/db.zo", zoxideDatabase()}}, namedUnvouchedDataNote, {}},
+        {"zoxide", {{"zoxide/db.zo", zoxideDatabase()}}, namedKeptRecordNote, {}},
         {"newsboat", {{"newsboat/cache.db", StoreFixtures::sqliteDatabase({"rss_feed", "rss_item", "google_replay", "metadata"})}},
-         namedDatabaseNote, {}},
+         namedKeptRecordNote, {}},
         {"bash-gz", {{"bash-gz/history-2026-12.gz", PackedStreams::packed(Tool::gzip, namedBashHistory)}}, namedHistoryNote, {}},
         {"bash-xz", {{"bash-xz/history-2026-11.xz", PackedStreams::packed(Tool::xz, namedBashHistory)}}, namedHistoryNote, {}},
         {"mail-xz", {{"mail-xz/inbox.xz", PackedStreams::packed(Tool::xz, namedMail)}}, namedConversationNote, {}},

@@ -1,0 +1,117 @@
+#include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Enough pairs for any pattern the catalogue holds; a pattern with more groups still matches, its
+// later groups unread.
+constexpr std::uint32_t matchPairs = 32;
+
+// The calling thread's match data, made on its first match and freed when it ends.
+pcre2_match_data* threadMatchData()
+{
+    struct Holder {
+        pcre2_match_data* data = pcre2_match_data_create(matchPairs, nullptr);
+        ~Holder() { pcre2_match_data_free(data); }
+    };
+    thread_local Holder holder;
+    return holder.data;
+}
+
+std::string wrapped(std::string_view pattern, BytePattern::Anchor anchor)
+{
+    // The pattern stands in a group of its own, so that an alternation in it is anchored whole.
+    switch (anchor) {
+    case BytePattern::Anchor::whole: return "(?:" + std::string(pattern) + ")\\z";
+    case BytePattern::Anchor::start: return "(?:" + std::string(pattern) + ")";
+    case BytePattern::Anchor::end: return "(?:^|/)(?:" + std::string(pattern) + ")\\z";
+    }
+    return std::string(pattern);
+}
+
+} // namespace
+
+struct BytePattern::Code {
+    pcre2_code* code = nullptr;
+};
+
+void BytePattern::CodeFree::operator()(Code* code) const
+{
+    pcre2_code_free(code->code);
+    delete code;
+}
+
+BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& error) : anchor_(anchor)
+{
+    error.clear();
+    if (pattern.empty()) {
+        error = "an empty pattern";
+        return;
+    }
+    if (pattern.find("\\Q") != std::string_view::npos || pattern.find("(*") != std::string_view::npos) {
+        error = "\\Q and (* are not taken: they would reach past the pattern";
+        return;
+    }
+    const std::string source = wrapped(pattern, anchor);
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_NEVER_UTF,
+                                         &code, &offset, nullptr);
+    if (!compiled) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(code, message, sizeof message);
+        error = reinterpret_cast<const char*>(message);
+        return;
+    }
+    // Without JIT (a system that refuses executable memory) the interpreter matches the same.
+    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    code_.reset(new Code{compiled});
+}
+
+BytePattern::~BytePattern() = default;
+
+bool BytePattern::matches(std::string_view subject, bool cutShort) const
+{
+    if (!code_)
+        return false;
+    std::uint32_t options = anchor_ == Anchor::end ? 0 : PCRE2_ANCHORED;
+    if (cutShort)
+        options |= PCRE2_PARTIAL_HARD;
+    const int result = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+                                   threadMatchData(), nullptr);
+    return result >= 0;
+}
+
+bool BytePattern::matches(std::string_view subject, const std::vector<std::string>& groupNames,
+                          std::vector<std::string_view>& groups) const
+{
+    groups.assign(groupNames.size(), std::string_view());
+    if (!code_)
+        return false;
+    const std::uint32_t options = anchor_ == Anchor::end ? 0 : PCRE2_ANCHORED;
+    pcre2_match_data* data = threadMatchData();
+    if (pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options, data, nullptr) < 0)
+        return false;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    for (std::size_t i = 0; i < groupNames.size(); ++i) {
+        const int number = pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(groupNames[i].c_str()));
+        if (number < 0 || std::uint32_t(number) >= pcre2_get_ovector_count(data))
+            continue;
+        const PCRE2_SIZE start = ovector[2 * number];
+        const PCRE2_SIZE end = ovector[2 * number + 1];
+        if (start != PCRE2_UNSET && end >= start)
+            groups[i] = subject.substr(start, end - start);
+    }
+    return true;
+}
+
+bool BytePattern::hasGroup(std::string_view name) const
+{
+    const std::string named(name);
+    return code_ && pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(named.c_str())) >= 0;
+}
