@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Fills a home whose owner moved records into the caches folder, as many public dotfiles do
+# (XDG_CACHE_HOME for zoxide's database, newsboat's cache-file, fasd's data, mpv's watch_later, the
+# shell's history, less's, Node's REPL's), then uses those programs and a few others, several of
+# them killed as a crash ends them. Run it as fill-desktop.sh is run (X session and session bus).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/session.sh"
+mkdir -p "$files" && python3 "$here/files-make.py" "$files"
+c=$HOME/.cache
+mkdir -p "$c/bash" "$c/less" "$c/newsboat" "$c/mpv" "$HOME/.config/mpv" "$HOME/.newsboat"
+cat >"$HOME/.profile" <<'PROFILE'
+export XDG_CACHE_HOME="$HOME/.cache"
+export _ZO_DATA_DIR="$XDG_CACHE_HOME/zoxide"
+export _FASD_DATA="$XDG_CACHE_HOME/fasd"
+export HISTFILE="$XDG_CACHE_HOME/bash/history"
+export LESSHISTFILE="$XDG_CACHE_HOME/less/history"
+export NODE_REPL_HISTORY="$XDG_CACHE_HOME/node_repl_history"
+export SQLITE_HISTORY="$XDG_CACHE_HOME/sqlite_history"
+[ -n "$BASH_VERSION" ] && [ -f "$HOME/.bashrc" ] && . "$HOME/.bashrc"
+PROFILE
+cat >>"$HOME/.bashrc" <<'BASHRC'
+eval "$(zoxide init bash)"
+eval "$(fasd --init auto)"
+BASHRC
+echo "cache-file ~/.cache/newsboat/cache.db" >"$HOME/.newsboat/config"
+echo "$site/feed.xml" >"$HOME/.newsboat/urls"
+echo "watch-later-directory=~/.cache/mpv/watch_later" >"$HOME/.config/mpv/mpv.conf"
+source "$HOME/.profile"
+openbox >/dev/null 2>&1 &
+sleep 2
+
+gui 20 kill firefox-esr --new-instance "$site/page0.html" "$site/page4.html"
+gui 20 kill chromium --no-first-run --password-store=basic "$site/page1.html"
+gui 20 close epiphany-browser "$site/page2.html"
+gui 10 close mpv --force-window=yes --save-position-on-quit "$files/clip.mkv"
+gui 10 kill vlc "$files/clip.mkv"
+gui 15 kill gimp --no-splash "$files/picture.png"
+gui 15 close inkscape "$files/drawing.svg"
+gui 15 close gedit "$files/note.txt"
+gui 10 close evince "$files/letter.pdf"
+gui 15 close copyq
+gui 20 kill thunderbird
+gui 20 close libreoffice --writer "$files/letter.odt"
+newsboat -x reload >/dev/null 2>&1
+term bash -l -- "cd $files" "cd /usr/share" "cd /etc" "z share" "ls | less" "q" "exit"
+term node -- "1 + 1" ".exit"
+term sqlite3 "$files/data.db" -- "create table t(x);" ".quit"
+term erl -kernel shell_history enabled -- "1 + 1." "q()."
+term fish -- "cd $files" "exit"
+term nvim "$files/note.txt" -- "Goline" ":wq"
+mkdir -p "$HOME/src/go" && cd "$HOME/src/go" && printf 'package main\n\nfunc main() {}\n' >main.go &&
+  { [ -f go.mod ] || go mod init example.invalid/m >/dev/null 2>&1; } && go build ./... >/dev/null 2>&1
+mkdir -p "$HOME/src/js" && cd "$HOME/src/js" && { [ -f package.json ] || npm init -y >/dev/null 2>&1; } && timeout 120 npm install is-number >/dev/null 2>&1
+timeout 60 corepack pnpm --version >/dev/null 2>&1
+printf 'def f(x):\n    return x\n' >"$HOME/src/a.py" && pylint "$HOME/src/a.py" >/dev/null 2>&1
+yt-dlp --no-progress -o "$files/%(title)s.%(ext)s" "$site/clip.mkv" >/dev/null 2>&1
+true

@@ -1,0 +1,53 @@
+# Helpers the fill scripts source: running a program of the desktop as a user would, then closing
+# it as the user would (its window closed, or the program asked to quit) or ending it as a crash
+# does (killed), so that the caches left are those of a clean quit or of a crash.
+# Node fetches through the system's certificates, as npm is set to here.
+export NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}
+site=${KORVANE_SITE:-http://127.0.0.1:18431}
+files=${KORVANE_FILES:-$HOME/Documents}
+
+# gui <seconds> <close|kill> <command...>: starts the program, lets it work, then ends it.
+gui() {
+  local wait=$1 how=$2 pid win
+  shift 2
+  echo "== $* ($how after ${wait}s)"
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$wait"
+  if [ "$how" = kill ]; then
+    kill -KILL "$pid" 2>/dev/null
+    pkill_children "$pid"
+  else
+    for win in $(xdotool search --pid "$pid" 2>/dev/null); do wmctrl -i -c "$(printf '0x%08x' "$win")" 2>/dev/null; done
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
+    kill -TERM "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+# The processes a program started (a browser's children) end with it, as after a crash.
+pkill_children() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    pkill_children "$child"
+    kill -KILL "$child" 2>/dev/null
+  done
+}
+
+# term <command...>: a terminal program driven through tmux as a user types; each further argument
+# after "--" is a line typed into it.
+term() {
+  local session=kv$$ line
+  local command=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do command+=("$1"); shift; done
+  shift || true
+  echo "== ${command[*]} (typed)"
+  tmux new-session -d -s "$session" -x 160 -y 48 "${command[@]}"
+  sleep 2
+  for line in "$@"; do
+    tmux send-keys -t "$session" "$line" Enter
+    sleep 1
+  done
+  sleep 2
+  tmux kill-session -t "$session" 2>/dev/null || true
+}
