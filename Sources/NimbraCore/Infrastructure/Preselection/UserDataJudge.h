@@ -200,6 +200,10 @@ private:
     // named and placed as one, and, where names do not tell (a file the store let go, or any file
     // of a store whose sample found one not formed as its entry), formed as one.
     [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
+    // Whether a store of the writer (the catalogue's entry `writer`, which keeps it as the tool's
+    // own: pre-commit's) may hold the file: its writer is installed, and no other writer's place
+    // holds the file.
+    [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
     // A place its writer makes again lies in the item: the first by path names it in the note.
     void noteRebuilt(std::string shown, QString program, const char* note);
