@@ -23,7 +23,7 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
         DpkgDatabase(systemRoot).installedAmong(InstalledWriters::debianPackageNames()).value_or(QSet<QString>());
     evidence.installedWriters = InstalledWriters::among(installed, InstalledWriters::npmPackages(systemRoot),
                                                         InstalledWriters::commandsOnPath(environment, locations.home(), systemRoot));
-    evidence.writers = WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment);
+    evidence.writers = WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment, settings.variables);
     return evidence;
 }
 

@@ -525,8 +525,7 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
         // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
         // is its writer's only while that is installed.
         const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(placement.layout);
-        if (!writer
-            || (!WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy && !installedWriters_.has(*writer)))
+        if (!writer || (!WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy && !isOwnStoreHere(*writer, folder, name)))
             continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
@@ -548,6 +547,17 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
         return true;
     }
     return false;
+}
+
+bool UserDataJudge::Judgement::isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const
+{
+    if (!installedWriters_.has(writer))
+        return false;
+    // Its store, moved into another writer's place, is no longer its own.
+    if (writers_.empty())
+        return true;
+    const PreselectionEvidence::Writer* place = writerOf(evidencePath(folder, name));
+    return !place || place->entry == writer || place->entry == PreselectionEvidence::Writer::noEntry;
 }
 
 const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::string_view folder, int folderFd,

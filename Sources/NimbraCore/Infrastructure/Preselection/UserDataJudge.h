@@ -43,12 +43,13 @@
 // purpose, before backup copies), and of one thing the surest finding (what the settings or a
 // known writer say, then a file's bytes, then a name).
 //
-// Text is cleared only by its writer: a text file is the user's unless its own format shows an
-// installed writer that makes it again (TextWriters, a store's entries), whatever its words say (a
-// "generated" comment, a mode line) or however it is built (JSON, XML, Lisp, lines shaped as
-// settings); a file that could not be read counts as such text, an empty file holds none. Records
-// are known by their own format wherever they lie (RecordFormats: an editor's undo and swap files, a
-// shell's or a REPL's history, a terminal's capture). App Logs judges its logs' text by their
+// Every file is cleared only by its writer: a file is the user's unless its place and its own format
+// show an installed writer that makes it again (the writer catalogue's rules, WriterRules; a store's
+// entries, KnownStores), whatever its words say (a "generated" comment, a mode line) or however it
+// is built (JSON, XML, Lisp, lines shaped as settings); a file that could not be read counts as
+// such a file, an empty file holds nothing. Records are known by their own format wherever they lie
+// (RecordFormats: an editor's undo and swap files, a shell's or a REPL's history, a terminal's
+// capture), and so are the records the catalogue's writers keep (zoxide's database). App Logs judges its logs' text by their
 // contents and its own rule of who wrote them (TextRule::contentsTell).
 //
 // What names say is in UserDataNames, what first bytes say in FileHead. A name adds a danger sign
@@ -107,7 +108,7 @@ using HeadWitness = std::function<void(std::string_view folder, std::string_view
 
 // Which text an item may hold and still start ticked.
 enum class TextRule {
-    // Only text an installed writer vouches for, by its own format (a store's entries, TextWriters):
+    // Only text an installed writer vouches for, by its own format (a store's entries, WriterRules):
     // any other text file may be the user's, whatever it says or however it is shaped. What App
     // Caches, an application's leftovers and the orphaned folders offer.
     writerVouches,
@@ -200,6 +201,10 @@ private:
     // named and placed as one, and, where names do not tell (a file the store let go, or any file
     // of a store whose sample found one not formed as its entry), formed as one.
     [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
+    // Whether a store of the writer (the catalogue's entry `writer`, which keeps it as the tool's
+    // own: pre-commit's) may hold the file: its writer is installed, and no other writer's place
+    // holds the file.
+    [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
     // A place its writer makes again lies in the item: the first by path names it in the note.
     void noteRebuilt(std::string shown, QString program, const char* note);

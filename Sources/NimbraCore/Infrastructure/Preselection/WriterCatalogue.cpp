@@ -251,6 +251,23 @@ BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::An
     return pattern;
 }
 
+// The fields that say a file's format; anyContent, last, says it has none to tell.
+constexpr const char* formatFields[] = {"magic", "begins", "head", "lines", "jsonKeys", "sqliteTables", "anyText", "anyContent"};
+
+// The fields of an entry that say what it writes.
+constexpr const char* sayingFields[] = {"places", "makes", "records", "store"};
+
+// Whether the rule's path takes names that say nothing, as any name would.
+bool takesAnyName(const Rule& rule)
+{
+    for (const char* name : {"korvane_probe", "Korvane-Probe.txt", "42"}) {
+        const std::string path = rule.anywhere ? std::string("/home/korvane/") + name : std::string(name);
+        if (rule.path.matches(path))
+            return true;
+    }
+    return false;
+}
+
 std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& faults)
 {
     if (!value.isObject()) {
@@ -305,14 +322,19 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     if (!rule.beside.empty() && rule.beside.front() == '/')
         faults.at(QStringLiteral("beside")).add(QStringLiteral("must be a path from the file's folder"));
     // A name never clears a file: what is made again shows a format, or says that its path alone tells it.
-    const bool format = !rule.magic.empty() || !rule.begins.empty() || !rule.head.empty() || !rule.lines.empty()
-        || !rule.jsonKeys.empty() || !rule.sqliteTables.empty() || rule.anyText || rule.anyContent;
+    // (Counted as written: a predicate that is wrong says so on its own.)
+    const bool format = std::any_of(std::begin(formatFields), std::end(formatFields),
+                                    [&](const char* field) { return object.contains(QLatin1String(field)); });
     if (!format && !record)
         faults.add(QStringLiteral("no format: give a predicate, or anyContent where the path alone tells the file"));
     if (!format && record)
         rule.anyContent = true;
-    if (rule.anyContent && (format && (!rule.magic.empty() || !rule.begins.empty() || !rule.head.empty() || !rule.lines.empty()
-                                       || !rule.jsonKeys.empty() || !rule.sqliteTables.empty() || rule.anyText)))
+    // A path that takes any name tells nothing of the file: its content must.
+    if (!record && (rule.anyContent || rule.anyText) && takesAnyName(rule))
+        faults.add(QStringLiteral("a path that takes any name, with anyContent or anyText: give a predicate of the content"));
+    if (rule.anyContent
+        && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
+                       [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
     return rule;
 }
@@ -435,7 +457,8 @@ std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& k
                 faults.add(QStringLiteral("the rule of \"%1\" lies below a place, but the writer has none").arg(QString::fromStdString(rule.source)));
         }
     }
-    if (entry.places.empty() && entry.makes.empty() && entry.records.empty() && !entry.store)
+    if (std::none_of(std::begin(sayingFields), std::end(sayingFields),
+                     [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("says nothing: give places, makes, records or a store"));
     if (faults.count() > before)
         return std::nullopt;

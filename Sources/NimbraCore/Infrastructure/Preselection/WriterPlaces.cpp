@@ -47,7 +47,8 @@ WriterPlace::Kind kindOf(Holds holds, bool installed)
 } // namespace
 
 std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locations, const QSet<QString>& debianPackages,
-                                                  const InstalledWriters::Set& installed, const QProcessEnvironment& environment)
+                                                  const InstalledWriters::Set& installed, const QProcessEnvironment& environment,
+                                                  const QHash<QString, QString>& settings)
 {
     std::vector<WriterPlace> places;
     const std::vector<WriterCatalogue::Entry>& entries = WriterCatalogue::Catalogue::builtIn().entries();
@@ -61,9 +62,12 @@ std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locat
         for (const WriterCatalogue::Place& place : entry.places) {
             std::vector<std::string> paths = {baseFolder(locations, place.base).appendingNative(place.path).native()};
             for (const std::string& variable : place.movedBy) {
-                const QString value = environment.value(QString::fromStdString(variable));
-                if (value.startsWith(u'/'))
-                    paths.push_back(QDir::cleanPath(value).toStdString());
+                const QString name = QString::fromStdString(variable);
+                for (const QString& value : {environment.value(name), settings.value(name)}) {
+                    const std::string path = QDir::cleanPath(value).toStdString();
+                    if (value.startsWith(u'/') && std::find(paths.begin(), paths.end(), path) == paths.end())
+                        paths.push_back(path);
+                }
             }
             for (std::string& path : paths) {
                 WriterPlace known{std::move(path), kindOf(place.holds, isInstalled), program, i, isInstalled};

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
 
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
@@ -32,8 +33,9 @@ struct WriterPlace {
     friend bool operator==(const WriterPlace&, const WriterPlace&) = default;
 };
 
-// The places of the catalogue's writers in the user's base folders, and where the environment
-// moves them (GOCACHE, _ZO_DATA_DIR: a variable whose value is an absolute path). A place the
+// The places of the catalogue's writers in the user's base folders, and where the environment or
+// the shells' startup files move them (GOCACHE, _ZO_DATA_DIR: a variable whose value is an
+// absolute path). A place the
 // user's record is kept in is known whether or not its writer is installed (a program removed, or
 // only unpacked, leaves its record); a place its writer rebuilds is vouched for only by the
 // installed writer, never by its name alone, and is otherwise a place of that writer's whose files
@@ -43,9 +45,11 @@ struct WriterPlace {
 namespace WriterPlaces {
 
 // `debianPackages`: the packages dpkg's status says are installed, which name a writer's package;
-// `installed`: the writers installed by any means (InstalledWriters).
+// `installed`: the writers installed by any means (InstalledWriters); `settings`: the values the
+// startup files give variables (HistorySettings), besides the environment's.
 [[nodiscard]] std::vector<WriterPlace> knownAmong(const PlatformLocations& locations, const QSet<QString>& debianPackages,
                                                   const InstalledWriters::Set& installed,
-                                                  const QProcessEnvironment& environment = {});
+                                                  const QProcessEnvironment& environment = {},
+                                                  const QHash<QString, QString>& settings = {});
 
 } // namespace WriterPlaces

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -148,4 +149,30 @@ TEST(WriterPlaces, OnePlaceNamedByTwoRowsIsOneWriter)
         }
         EXPECT_EQ(named, std::vector<QString>{QString::fromLatin1(row.program)}) << row.program;
     }
+}
+
+// A variable that moves a writer's folder adds the place it names, from the environment or from
+// the shells' startup files; a value that is no absolute path moves nothing.
+TEST(WriterPlaces, AVariableMovesAWritersPlace)
+{
+    const PlatformLocations locations = BasePlaceRule::places(FileURL::fromPath("/home/u"), QProcessEnvironment());
+    QProcessEnvironment environment;
+    environment.insert("GOCACHE", "/srv/build/go/");
+    environment.insert("CCACHE_DIR", "ccache-here");
+    const QHash<QString, QString> settings = {{"_ZO_DATA_DIR", "/home/u/.cache/zoxide"}, {"GOCACHE", "/home/u/.cache/gobuild"}};
+    const std::vector<WriterPlace> places = WriterPlaces::knownAmong(locations, {}, {}, environment, settings);
+    const auto writerAt = [&](const std::string& path) -> std::optional<std::size_t> {
+        for (const WriterPlace& place : places) {
+            if (place.place == path)
+                return place.entry;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(writerAt("/home/u/.cache/go-build"), entry("go"));
+    EXPECT_EQ(writerAt("/srv/build/go"), entry("go"));
+    EXPECT_EQ(writerAt("/home/u/.cache/gobuild"), entry("go"));
+    EXPECT_EQ(writerAt("/home/u/.cache/zoxide"), entry("zoxide"));
+    EXPECT_EQ(writerAt("/home/u/.local/share/zoxide"), entry("zoxide"));
+    EXPECT_EQ(writerAt("/home/u/.cache/ccache"), entry("ccache"));
+    EXPECT_EQ(writerAt("ccache-here"), std::nullopt);
 }
