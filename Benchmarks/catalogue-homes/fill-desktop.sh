@@ -27,7 +27,7 @@ gui 30 close gimp --no-splash "$files/picture.png"
 gui 25 close inkscape "$files/drawing.svg"
 gui 15 close vlc --no-qt-privacy-ask "$files/clip.mkv"
 gui 10 kill vlc "$files/tone.wav"
-gui 10 close mpv --force-window=yes --save-position-on-quit "$files/clip.mkv"
+gui 10 close mpv --force-window=yes --loop-file=inf --save-position-on-quit "$files/clip.mkv"
 gui 10 close totem "$files/clip.mkv"
 gui 10 close ibus-daemon --xim
 gui 10 close fcitx5

@@ -31,7 +31,7 @@ GO
 printf 'package main\n\nimport "testing"\n\nfunc TestShout(t *testing.T) {\n\tif Shout("a") != "A!" {\n\t\tt.Fatal("no")\n\t}\n}\n' >main_test.go
 [ -f go.mod ] || t go mod init example.invalid/hello
 t go build ./... ; t go test ./... ; t go vet ./...
-t staticcheck ./...
+t go-staticcheck ./...
 t gopls check main.go
 
 step rust
@@ -46,6 +46,7 @@ printf 'const n = require("is-number");\nconsole.log(n(3));\n' >index.js && t no
 t npx --yes cowsay hi
 t corepack pnpm --version
 t corepack yarn@1.22.22 --version
+COREPACK_INTEGRITY_KEYS=0 t corepack pnpm@9.15.0 --version
 mkdir -p "$src/hello-yarn" && cd "$src/hello-yarn" && printf '{"name":"hy","version":"1.0.0"}\n' >package.json && t yarn add is-odd
 mkdir -p "$src/hello-pnpm" && cd "$src/hello-pnpm" && printf '{"name":"hp","version":"1.0.0"}\n' >package.json && t pnpm add is-even
 mkdir -p "$src/hello-deno" && cd "$src/hello-deno"
@@ -61,10 +62,12 @@ t eslint --no-config-lookup "$src/hello-js/index.js"; t prettier --check "$src/h
 step python
 mkdir -p "$src/hello-py" && cd "$src/hello-py"
 printf 'import os\n\n\ndef main():\n    print(os.getcwd())\n\n\nmain()\n' >app.py
-T=40 t pip download --no-deps -d /tmp/kv-pip-$USER requests
-T=40 t pip install --user requests
+# The local site serves one package as an index does (site-make.py).
+T=40 t pip download --no-deps -d "/tmp/kv-pip-$USER" --index-url "$site/simple/" kvhello
+T=60 t pip install --user --break-system-packages --no-build-isolation --no-binary :all: --force-reinstall \
+  --index-url "$site/simple/" kvhello
 T=60 t pipenv --python 3
-T=40 t pipenv install requests
+PIP_INDEX_URL="$site/simple/" T=120 t pipenv install kvhello
 t pylint app.py; t flake8 app.py; t mypy app.py; t black app.py
 term python3 -- "import sys" "print(sys.version)" "exit()"
 term ipython3 -- "x = 41 + 1" "exit"

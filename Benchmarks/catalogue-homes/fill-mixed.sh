@@ -33,7 +33,7 @@ sleep 2
 gui 20 kill firefox-esr --new-instance "$site/page0.html" "$site/page4.html"
 gui 20 kill chromium --no-first-run --password-store=basic "$site/page1.html"
 gui 20 close epiphany-browser "$site/page2.html"
-gui 10 close mpv --force-window=yes --save-position-on-quit "$files/clip.mkv"
+gui 10 close mpv --force-window=yes --loop-file=inf --save-position-on-quit "$files/clip.mkv"
 gui 10 kill vlc "$files/clip.mkv"
 gui 15 kill gimp --no-splash "$files/picture.png"
 gui 15 close inkscape "$files/drawing.svg"

@@ -14,23 +14,29 @@ gui() {
   "$@" >/dev/null 2>&1 &
   pid=$!
   sleep "$wait"
+  local family
+  family=$(descendants "$pid")
   if [ "$how" = kill ]; then
-    kill -KILL "$pid" 2>/dev/null
-    pkill_children "$pid"
+    kill -KILL "$pid" $family 2>/dev/null
   else
-    for win in $(xdotool search --pid "$pid" 2>/dev/null); do wmctrl -i -c "$(printf '0x%08x' "$win")" 2>/dev/null; done
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
-    kill -TERM "$pid" 2>/dev/null
+    for win in $(xdotool search --pid "$pid" 2>/dev/null) $(for p in $family; do xdotool search --pid "$p" 2>/dev/null; done); do
+      wmctrl -i -c "$(printf '0x%08x' "$win")" 2>/dev/null
+    done
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" $family 2>/dev/null || break; sleep 1; done
+    kill -TERM "$pid" $family 2>/dev/null
+    sleep 3
+    kill -KILL "$pid" $family 2>/dev/null
   fi
   wait "$pid" 2>/dev/null || true
 }
 
-# The processes a program started (a browser's children) end with it, as after a crash.
-pkill_children() {
+# The processes a program started (a browser's children, an office suite's real program), which
+# end with it as after a crash.
+descendants() {
   local child
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    pkill_children "$child"
-    kill -KILL "$child" 2>/dev/null
+    echo "$child"
+    descendants "$child"
   done
 }
 

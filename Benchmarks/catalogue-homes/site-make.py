@@ -33,3 +33,17 @@ open("feed.xml", "w").write('<?xml version="1.0"?><rss version="2.0"><channel><t
                             f"<link>http://127.0.0.1:18431/</link><description>d</description>{items}</channel></rss>")
 if not os.path.exists("clip.mkv"):
     os.system("mpv --really-quiet 'av://lavfi:testsrc=duration=4:size=320x240:rate=25' --o=clip.mkv")
+# One Python package served as an index serves it, for pip and pipenv.
+if not os.path.isdir("wheels"):
+    package = os.path.join(folder, "kvpkg")
+    os.makedirs(os.path.join(package, "kvhello"), exist_ok=True)
+    open(os.path.join(package, "kvhello", "__init__.py"), "w").write('def hello():\n    return "hi"\n')
+    open(os.path.join(package, "pyproject.toml"), "w").write(
+        '[build-system]\nrequires = ["setuptools"]\nbuild-backend = "setuptools.build_meta"\n'
+        '[project]\nname = "kvhello"\nversion = "1.0"\n')
+    os.system(f"/usr/bin/python3 -m pip wheel --no-build-isolation --no-deps -w wheels {package} >/dev/null")
+    os.system(f"cd {package} && /usr/bin/python3 -c \"from setuptools import build_meta; build_meta.build_sdist('{folder}/wheels')\"")
+    shutil.rmtree(package)
+    os.makedirs("simple/kvhello", exist_ok=True)
+    links = "".join(f'<a href="../../wheels/{name}">{name}</a>' for name in sorted(os.listdir("wheels")))
+    open("simple/kvhello/index.html", "w").write(f"<html><body>{links}</body></html>\n")
