@@ -200,6 +200,20 @@ std::string withoutSuffix(std::string_view name, std::string_view suffix)
     return std::string(name.substr(0, name.size() - suffix.size()));
 }
 
+// The tables of the database `database` of the open folder whose log or log index is judged: the
+// newest schema its log holds, or, where the log holds no copy of the schema's page (written back,
+// emptied after a checkpoint), the database's own first page.
+std::optional<std::vector<std::string>> loggedDatabaseTables(int folderFd, const std::string& database,
+                                                             const std::optional<std::string>& log)
+{
+    if (log) {
+        if (std::optional<std::vector<std::string>> tables = SqliteSchema::tablesInLog(*log))
+            return tables;
+    }
+    const std::optional<std::string> main = siblingHead(folderFd, database, databaseHeadBytes);
+    return main ? SqliteSchema::tables(*main) : std::nullopt;
+}
+
 } // namespace
 } // namespace SqliteSchema
 
@@ -214,12 +228,15 @@ std::optional<std::vector<std::string>> SqliteSchema::tablesOfFile(int folderFd,
     if (head.starts_with(sqliteMagic))
         return databaseTables(folderFd, std::string(name), head);
     if (isLog(head)) {
+        const std::string database = name.ends_with("-wal") ? withoutSuffix(name, "-wal") : std::string();
         const std::optional<std::string> log = siblingHead(folderFd, std::string(name), walReadBytes);
-        return log ? tablesInLog(*log) : std::nullopt;
+        if (database.empty())
+            return log ? tablesInLog(*log) : std::nullopt;
+        return loggedDatabaseTables(folderFd, database, log);
     }
     if (name.ends_with("-shm") && isLogIndex(head)) {
-        const std::optional<std::string> log = siblingHead(folderFd, withoutSuffix(name, "-shm") + "-wal", walReadBytes);
-        return log ? tablesInLog(*log) : std::nullopt;
+        const std::string database = withoutSuffix(name, "-shm");
+        return loggedDatabaseTables(folderFd, database, siblingHead(folderFd, database + "-wal", walReadBytes));
     }
     if (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic)) {
         const std::string database = withoutSuffix(name, "-journal");
