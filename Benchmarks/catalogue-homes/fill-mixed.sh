@@ -19,7 +19,7 @@ export NODE_REPL_HISTORY="$XDG_CACHE_HOME/node_repl_history"
 export SQLITE_HISTORY="$XDG_CACHE_HOME/sqlite_history"
 [ -n "$BASH_VERSION" ] && [ -f "$HOME/.bashrc" ] && . "$HOME/.bashrc"
 PROFILE
-cat >>"$HOME/.bashrc" <<'BASHRC'
+grep -q "zoxide init" "$HOME/.bashrc" 2>/dev/null || cat >>"$HOME/.bashrc" <<'BASHRC'
 eval "$(zoxide init bash)"
 eval "$(fasd --init auto)"
 BASHRC
