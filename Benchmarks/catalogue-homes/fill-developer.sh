@@ -69,6 +69,12 @@ T=60 t pip install --user --break-system-packages --no-build-isolation --no-bina
 T=60 t pipenv --python 3
 PIP_INDEX_URL="$site/simple/" T=120 t pipenv install kvhello
 t pylint app.py; t flake8 app.py; t mypy app.py; t black app.py
+t git init -q . && printf 'repos:\n- repo: local\n  hooks:\n  - id: no-tabs\n    name: no tabs\n    entry: "\\t"\n    language: pygrep\n' >.pre-commit-config.yaml
+t git add -A && t pre-commit run --all-files
+mkdir -p "$src/hello-hooks" && cd "$src/hello-hooks" && t git init -q . &&
+  printf 'repos:\n- repo: https://example.invalid/hooks\n  rev: v1.0.0\n  hooks:\n  - id: trailing-whitespace\n' >.pre-commit-config.yaml &&
+  t git add -A && T=60 t pre-commit run --all-files
+t batcat cache --build
 term python3 -- "import sys" "print(sys.version)" "exit()"
 term ipython3 -- "x = 41 + 1" "exit"
 
