@@ -196,6 +196,18 @@ std::string templateLead(std::string_view text)
     return std::string(text);
 }
 
+// The text a template holds after its last group; empty where it has none.
+std::string templateTail(std::string_view text)
+{
+    std::size_t tail = std::string_view::npos;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos && isVariableName(text.substr(open + 1, close - open - 1)))
+            tail = close + 1;
+    }
+    return tail == std::string_view::npos ? std::string() : std::string(text.substr(tail));
+}
+
 // The name a path's pattern ends with where it is plain (no group, class or alternation reaches
 // it): "nvim/lsp\\.log" ends with "lsp.log"; none where the last name is a pattern.
 std::string plainLastName(std::string_view pattern)
@@ -302,6 +314,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         faults.at(QStringLiteral("magic")).add(QStringLiteral("must lie within the first 128 bytes"));
     rule.begins = stringOf(object, "begins", faults, false).value_or(std::string());
     rule.beginsLead = templateLead(rule.begins);
+    rule.beginsTail = templateTail(rule.begins);
     rule.head = compiled(object, "head", BytePattern::Anchor::start, faults);
     rule.lines = compiled(object, "lines", BytePattern::Anchor::whole, faults);
     rule.jsonKeys = stringsOf(object, "jsonKeys", faults);
@@ -313,10 +326,13 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     rule.anyContent = boolOf(object, "anyContent", faults);
     for (const std::string* text : {&rule.begins, &rule.beside}) {
         for (std::string& group : templateGroups(*text)) {
-            if (!rule.path.hasGroup(group))
+            const std::optional<int> number = rule.path.groupNumber(group);
+            if (!number) {
                 faults.add(QStringLiteral("\"{%1}\" names no group of the path").arg(QString::fromStdString(group)));
-            else if (std::find(rule.groups.begin(), rule.groups.end(), group) == rule.groups.end())
+            } else if (std::find(rule.groups.begin(), rule.groups.end(), group) == rule.groups.end()) {
                 rule.groups.push_back(std::move(group));
+                rule.groupNumbers.push_back(*number);
+            }
         }
     }
     if (!rule.beside.empty() && rule.beside.front() == '/')

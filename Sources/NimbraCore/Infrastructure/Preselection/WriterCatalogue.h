@@ -59,6 +59,8 @@ struct Rule {
     std::optional<std::int64_t> minSize;
     std::string beside;     // a path from the file's folder that is a regular file, with groups
     std::vector<std::string> groups; // the path's groups that begins and beside name
+    std::vector<int> groupNumbers;   // their numbers in the path's pattern
+    std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
 

@@ -131,11 +131,13 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
         return false;
     if (!rule.beginsLead.empty() && !file.text.starts_with(rule.beginsLead))
         return false;
+    if (!rule.beginsTail.empty() && file.text.find(rule.beginsTail) == std::string_view::npos)
+        return false;
     if (!rule.sqliteTables.empty() && !SqliteSchema::mayBeDatabaseFile(file.name, file.raw))
         return false;
     thread_local std::vector<std::string_view> groups;
     const std::string_view subject = rule.anywhere ? file.path : below;
-    if (rule.groups.empty() ? !rule.path.matches(subject) : !rule.path.matches(subject, rule.groups, groups))
+    if (rule.groups.empty() ? !rule.path.matches(subject) : !rule.path.matches(subject, rule.groupNumbers, groups))
         return false;
     if (!rule.head.empty() && !rule.head.matches(file.text, file.textCutShort))
         return false;
