@@ -119,7 +119,7 @@ PreselectionEvidence installedWriters(InstalledWriters::Set installed)
 // user's, whatever its own words say, however it is built and whatever its lines look like; an
 // empty file holds none. App Logs, which tells a log's writer by its own rule, judges text by its
 // contents.
-TEST(TextWriters, TextIsClearedOnlyByItsWriter)
+TEST(WriterRules, TextIsClearedOnlyByItsWriter)
 {
     FixtureHome fixture;
     const struct {
@@ -162,7 +162,7 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
 // writer is installed, the note naming it; without it the same files are text no one vouches for
 // (and a build cache's list of sources is still no one's typing). A near miss of a format vouches
 // for nothing.
-TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
+TEST(WriterRules, AnInstalledWritersOwnFormatVouchesForItsText)
 {
     FixtureHome fixture;
     for (const WriterRow& row : writerRows()) {
@@ -203,7 +203,7 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
 // pre-commit's store is its own where pre-commit is installed: the clones of the hook repositories
 // it names in its database (their dot-folders too) and the environments made for them, whatever
 // text they hold. Without pre-commit, or where the database is none of its, nothing there vouches.
-TEST(TextWriters, PreCommitsStoreIsItsWhereItIsInstalled)
+TEST(WriterRules, PreCommitsStoreIsItsWhereItIsInstalled)
 {
     FixtureHome fixture;
     const std::string database = std::string("SQLite format 3\0", 16) + std::string(84, '\x01')
