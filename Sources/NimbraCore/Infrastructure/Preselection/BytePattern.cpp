@@ -46,7 +46,7 @@ void BytePattern::CodeFree::operator()(Code* code) const
     delete code;
 }
 
-BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& error) : anchor_(anchor)
+BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& error, bool sharedNames) : anchor_(anchor)
 {
     error.clear();
     if (pattern.empty()) {
@@ -60,8 +60,8 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
     const std::string source = wrapped(pattern, anchor);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_NEVER_UTF,
-                                         &code, &offset, nullptr);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                         PCRE2_NEVER_UTF | (sharedNames ? PCRE2_DUPNAMES : 0), &code, &offset, nullptr);
     if (!compiled) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(code, message, sizeof message);

@@ -21,8 +21,9 @@ public:
     };
 
     BytePattern() = default;
-    // Compiles `pattern`; `error` says why it could not be (empty where it could).
-    BytePattern(std::string_view pattern, Anchor anchor, std::string& error);
+    // Compiles `pattern`; `error` says why it could not be (empty where it could). `sharedNames`:
+    // several groups may bear one name (patterns joined as alternatives).
+    BytePattern(std::string_view pattern, Anchor anchor, std::string& error, bool sharedNames = false);
     BytePattern(BytePattern&&) noexcept = default;
     BytePattern& operator=(BytePattern&&) noexcept = default;
     ~BytePattern();
