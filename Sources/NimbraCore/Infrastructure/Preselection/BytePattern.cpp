@@ -46,7 +46,7 @@ void BytePattern::CodeFree::operator()(Code* code) const
     delete code;
 }
 
-BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& error) : anchor_(anchor)
+BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& error, bool sharedNames) : anchor_(anchor)
 {
     error.clear();
     if (pattern.empty()) {
@@ -60,8 +60,8 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
     const std::string source = wrapped(pattern, anchor);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_NEVER_UTF,
-                                         &code, &offset, nullptr);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                         PCRE2_NEVER_UTF | (sharedNames ? PCRE2_DUPNAMES : 0), &code, &offset, nullptr);
     if (!compiled) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(code, message, sizeof message);
@@ -87,10 +87,10 @@ bool BytePattern::matches(std::string_view subject, bool cutShort) const
     return result >= 0;
 }
 
-bool BytePattern::matches(std::string_view subject, const std::vector<std::string>& groupNames,
+bool BytePattern::matches(std::string_view subject, const std::vector<int>& groupNumbers,
                           std::vector<std::string_view>& groups) const
 {
-    groups.assign(groupNames.size(), std::string_view());
+    groups.assign(groupNumbers.size(), std::string_view());
     if (!code_)
         return false;
     const std::uint32_t options = anchor_ == Anchor::end ? 0 : PCRE2_ANCHORED;
@@ -98,9 +98,9 @@ bool BytePattern::matches(std::string_view subject, const std::vector<std::strin
     if (pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options, data, nullptr) < 0)
         return false;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    for (std::size_t i = 0; i < groupNames.size(); ++i) {
-        const int number = pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(groupNames[i].c_str()));
-        if (number < 0 || std::uint32_t(number) >= pcre2_get_ovector_count(data))
+    for (std::size_t i = 0; i < groupNumbers.size(); ++i) {
+        const auto number = std::uint32_t(groupNumbers[i]);
+        if (number >= pcre2_get_ovector_count(data))
             continue;
         const PCRE2_SIZE start = ovector[2 * number];
         const PCRE2_SIZE end = ovector[2 * number + 1];
@@ -110,8 +110,9 @@ bool BytePattern::matches(std::string_view subject, const std::vector<std::strin
     return true;
 }
 
-bool BytePattern::hasGroup(std::string_view name) const
+std::optional<int> BytePattern::groupNumber(std::string_view name) const
 {
     const std::string named(name);
-    return code_ && pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(named.c_str())) >= 0;
+    const int number = code_ ? pcre2_substring_number_from_name(code_->code, reinterpret_cast<PCRE2_SPTR>(named.c_str())) : -1;
+    return number >= 0 ? std::optional(number) : std::nullopt;
 }

@@ -21,8 +21,9 @@ public:
     };
 
     BytePattern() = default;
-    // Compiles `pattern`; `error` says why it could not be (empty where it could).
-    BytePattern(std::string_view pattern, Anchor anchor, std::string& error);
+    // Compiles `pattern`; `error` says why it could not be (empty where it could). `sharedNames`:
+    // several groups may bear one name (patterns joined as alternatives).
+    BytePattern(std::string_view pattern, Anchor anchor, std::string& error, bool sharedNames = false);
     BytePattern(BytePattern&&) noexcept = default;
     BytePattern& operator=(BytePattern&&) noexcept = default;
     ~BytePattern();
@@ -32,12 +33,12 @@ public:
     // text, so that a match that needs what comes after it (an end of line or of text, a run that
     // could go on) is none.
     [[nodiscard]] bool matches(std::string_view subject, bool cutShort = false) const;
-    // The same, giving the text of each named group (`groups`, one for each of `groupNames`, empty
-    // for a group that took no part), which lives as long as the call's subject.
-    [[nodiscard]] bool matches(std::string_view subject, const std::vector<std::string>& groupNames,
+    // The same, giving the text of each group numbered in `groupNumbers` (groupNumber) in `groups`,
+    // empty for a group that took no part; the texts live as long as the call's subject.
+    [[nodiscard]] bool matches(std::string_view subject, const std::vector<int>& groupNumbers,
                                std::vector<std::string_view>& groups) const;
-    // Whether the pattern has a group of that name.
-    [[nodiscard]] bool hasGroup(std::string_view name) const;
+    // The number of the group of that name; none where the pattern has no such group.
+    [[nodiscard]] std::optional<int> groupNumber(std::string_view name) const;
 
 private:
     struct Code;

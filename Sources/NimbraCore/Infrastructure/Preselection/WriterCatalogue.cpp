@@ -196,8 +196,20 @@ std::string templateLead(std::string_view text)
     return std::string(text);
 }
 
-// The name a path's pattern ends with where it is plain (no group, class or alternation reaches
-// it): "nvim/lsp\\.log" ends with "lsp.log"; none where the last name is a pattern.
+// The text a template holds after its last group; empty where it has none.
+std::string templateTail(std::string_view text)
+{
+    std::size_t tail = std::string_view::npos;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos && isVariableName(text.substr(open + 1, close - open - 1)))
+            tail = close + 1;
+    }
+    return tail == std::string_view::npos ? std::string() : std::string(text.substr(tail));
+}
+
+// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
+// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
 std::string plainLastName(std::string_view pattern)
 {
     int depth = 0;
@@ -219,8 +231,6 @@ std::string plainLastName(std::string_view pattern)
             ++depth;
         else if (c == ')')
             --depth;
-        else if (c == '|' && depth == 0)
-            return {};
         else if (c == '/' && depth == 0)
             lastSlash = i;
     }
@@ -237,6 +247,41 @@ std::string plainLastName(std::string_view pattern)
         }
     }
     return name;
+}
+
+// The names a path's pattern ends with where each of its alternatives ends with a plain one
+// ("trim\\.txt|testexpire\\.txt"); none where one ends with a pattern.
+std::vector<std::string> plainLastNames(std::string_view pattern)
+{
+    std::vector<std::string> names;
+    int depth = 0;
+    bool inClass = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= pattern.size(); ++i) {
+        const char c = i < pattern.size() ? pattern[i] : '|';
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
+            continue;
+        }
+        if (c == '[')
+            inClass = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '|' && depth == 0) {
+            std::string name = plainLastName(pattern.substr(start, i - start));
+            if (name.empty())
+                return {};
+            names.push_back(std::move(name));
+            start = i + 1;
+        }
+    }
+    return names;
 }
 
 BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
@@ -287,7 +332,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         rule.path = BytePattern(*path, rule.anywhere ? BytePattern::Anchor::end : BytePattern::Anchor::whole, error);
         if (!error.empty())
             faults.at(QStringLiteral("path")).add(QStringLiteral("not a regular expression: %1").arg(QString::fromStdString(error)));
-        rule.lastName = plainLastName(*path);
+        rule.lastNames = plainLastNames(*path);
     }
     if (const std::optional<std::string> magic = stringOf(object, "magic", faults, false)) {
         if (const std::optional<std::string> bytes = bytesOfHex(*magic))
@@ -302,6 +347,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         faults.at(QStringLiteral("magic")).add(QStringLiteral("must lie within the first 128 bytes"));
     rule.begins = stringOf(object, "begins", faults, false).value_or(std::string());
     rule.beginsLead = templateLead(rule.begins);
+    rule.beginsTail = templateTail(rule.begins);
     rule.head = compiled(object, "head", BytePattern::Anchor::start, faults);
     rule.lines = compiled(object, "lines", BytePattern::Anchor::whole, faults);
     rule.jsonKeys = stringsOf(object, "jsonKeys", faults);
@@ -313,10 +359,13 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     rule.anyContent = boolOf(object, "anyContent", faults);
     for (const std::string* text : {&rule.begins, &rule.beside}) {
         for (std::string& group : templateGroups(*text)) {
-            if (!rule.path.hasGroup(group))
+            const std::optional<int> number = rule.path.groupNumber(group);
+            if (!number) {
                 faults.add(QStringLiteral("\"{%1}\" names no group of the path").arg(QString::fromStdString(group)));
-            else if (std::find(rule.groups.begin(), rule.groups.end(), group) == rule.groups.end())
+            } else if (std::find(rule.groups.begin(), rule.groups.end(), group) == rule.groups.end()) {
                 rule.groups.push_back(std::move(group));
+                rule.groupNumbers.push_back(*number);
+            }
         }
     }
     if (!rule.beside.empty() && rule.beside.front() == '/')
@@ -529,18 +578,31 @@ const Catalogue& Catalogue::builtIn()
 
 void Catalogue::index()
 {
+    std::string anyPath;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].store && !stores_[std::size_t(*entries_[i].store)])
             stores_[std::size_t(*entries_[i].store)] = i;
         for (const bool record : {true, false}) {
             for (const Rule& rule : record ? entries_[i].records : entries_[i].makes) {
-                const RuleRef ref{i, &rule, record};
-                if (rule.lastName.empty())
-                    patternRules_.push_back(ref);
-                else
-                    namedRules_[rule.lastName].push_back(ref);
+                RuleRef ref{i, &rule, record};
+                for (const std::string& name : rule.lastNames)
+                    namedRules_[name].push_back(ref);
+                if (!rule.lastNames.empty())
+                    continue;
+                if (rule.anywhere && !takesAnyName(rule)) {
+                    ref.inAnyPath = true;
+                    anyPath += (anyPath.empty() ? "(?:" : "|(?:") + rule.source + ")";
+                }
+                patternRules_.push_back(ref);
             }
         }
+    }
+    std::string error;
+    anyPath_ = anyPath.empty() ? BytePattern() : BytePattern(anyPath, BytePattern::Anchor::end, error, true);
+    if (!error.empty()) {
+        // Each pattern compiled alone: a file is then tried against each of them.
+        for (RuleRef& ref : patternRules_)
+            ref.inAnyPath = false;
     }
 }
 

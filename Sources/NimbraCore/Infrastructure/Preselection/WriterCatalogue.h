@@ -46,7 +46,7 @@ struct Rule {
     std::string source;     // the path's pattern as written
     bool anywhere = false;  // matched at the end of the file's path wherever it lies; else below a place
     BytePattern path;       // anchored whole (below a place) or at the end (anywhere)
-    std::string lastName;   // the file's name where the pattern names one plainly: rules are found by it
+    std::vector<std::string> lastNames; // the file's names where the pattern names them plainly: rules are found by them
     std::string magic;      // bytes at magicAt
     std::size_t magicAt = 0;
     std::string begins;     // the text's start, "{group}" standing for a named group of the path
@@ -59,6 +59,8 @@ struct Rule {
     std::optional<std::int64_t> minSize;
     std::string beside;     // a path from the file's folder that is a regular file, with groups
     std::vector<std::string> groups; // the path's groups that begins and beside name
+    std::vector<int> groupNumbers;   // their numbers in the path's pattern
+    std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
 
@@ -90,6 +92,8 @@ struct RuleRef {
     std::size_t entry = 0;
     const Rule* rule = nullptr;
     bool record = false;
+    // Its path is among the catalogue's anyPath: a file whose path that does not match is not one.
+    bool inAnyPath = false;
 };
 
 class Catalogue {
@@ -112,6 +116,9 @@ public:
     // The rules that may hold for a file of that name: those of its name, then those of a pattern.
     [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
     [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
+    // The paths of every rule of a pattern that holds anywhere and tells a file by its path, as
+    // alternatives: one match tells most files none of them can hold for them.
+    [[nodiscard]] const BytePattern& anyPath() const { return anyPath_; }
     // Every program a note can name, for the translation tables.
     [[nodiscard]] QStringList programs() const;
 
@@ -129,6 +136,7 @@ private:
     };
     std::unordered_map<std::string, std::vector<RuleRef>, NameHash, std::equal_to<>> namedRules_;
     std::vector<RuleRef> patternRules_;
+    BytePattern anyPath_;
     std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};
 };
 

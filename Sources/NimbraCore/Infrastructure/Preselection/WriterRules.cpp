@@ -131,13 +131,16 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
         return false;
     if (!rule.beginsLead.empty() && !file.text.starts_with(rule.beginsLead))
         return false;
+    if (!rule.beginsTail.empty() && file.text.find(rule.beginsTail) == std::string_view::npos)
+        return false;
     if (!rule.sqliteTables.empty() && !SqliteSchema::mayBeDatabaseFile(file.name, file.raw))
+        return false;
+    // A head's pattern is anchored at the file's start and most files fail it at their first bytes.
+    if (!rule.head.empty() && !rule.head.matches(file.text, file.textCutShort))
         return false;
     thread_local std::vector<std::string_view> groups;
     const std::string_view subject = rule.anywhere ? file.path : below;
-    if (rule.groups.empty() ? !rule.path.matches(subject) : !rule.path.matches(subject, rule.groups, groups))
-        return false;
-    if (!rule.head.empty() && !rule.head.matches(file.text, file.textCutShort))
+    if (rule.groups.empty() ? !rule.path.matches(subject) : !rule.path.matches(subject, rule.groupNumbers, groups))
         return false;
     if (!rule.lines.empty()
         && !everyLine(file.text, file.textCutShort, [&](std::string_view line) { return rule.lines.matches(line); }))
@@ -165,10 +168,17 @@ Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const
     // the first an installed writer makes, by the catalogue's order.
     std::optional<Found> made;
     std::optional<Found> record;
+    std::optional<bool> anyPath; // whether the path may be one of anyPath's, once asked
     for (const std::vector<RuleRef>* rules : {&named, &patterned}) {
         for (const RuleRef& ref : *rules) {
             if ((ref.record && record && record->entry <= ref.entry) || !applies(catalogue, ref, placed))
                 continue;
+            if (ref.inAnyPath) {
+                if (!anyPath)
+                    anyPath = catalogue.anyPath().matches(file.path);
+                if (!*anyPath)
+                    continue;
+            }
             if (!ref.record && made && made->outcome == Outcome::made && made->entry <= ref.entry)
                 continue;
             if (!holds(*ref.rule, file, placed.below))

@@ -10,17 +10,17 @@
 
 namespace {
 
-const QString unvouchedNote =
+const QString rulesUnvouchedNote =
     QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
-const QString rebuiltNote =
+const QString rulesRebuiltNote =
     QStringLiteral("Holds a cache its program fetches or computes again when needed: it is made again after removing.");
 
-struct WrittenFile {
+struct RulesFile {
     std::string path; // below the item; empty for the item itself
     std::string contents;
 };
 
-std::string hex64(char digit)
+std::string rulesHex64(char digit)
 {
     return std::string(64, digit);
 }
@@ -29,27 +29,27 @@ std::string hex64(char digit)
 // zsh's compinit with a completion cache; matplotlib's font manager; dmenu_path; rofi; mc's tree;
 // node-gyp install; Neovim and Openbox logging a warning, Neovim's LSP log; pip's version check;
 // ccache compiling a file; composer diagnose; rubocop on a file).
-const std::string goAction = "v1 " + hex64('1') + " " + hex64('2') + "                   74  1797508614662225301\n";
-const std::string goSources = "./deflate.go\n./deflatefast.go\n./dict_decoder.go\n./huffman_bit_writer.go\n./inflate.go\n";
-const std::string goReadme = "This directory holds cached build artifacts from the Go build system.\n"
+const std::string rulesGoAction = "v1 " + rulesHex64('1') + " " + rulesHex64('2') + "                   74  1797508614662225301\n";
+const std::string rulesGoSources = "./deflate.go\n./deflatefast.go\n./dict_decoder.go\n./huffman_bit_writer.go\n./inflate.go\n";
+const std::string rulesGoReadme = "This directory holds cached build artifacts from the Go build system.\n"
                              "Run \"go clean -cache\" if the directory is getting too large.\n"
                              "Run \"go clean -fuzzcache\" to delete the fuzz cache.\n"
                              "See golang.org to learn more about Go.\n";
 
-struct WriterRow {
+struct RulesWriterRow {
     const char* item;
-    std::vector<WrittenFile> files;
+    std::vector<RulesFile> files;
     const char* program;
 };
 
-std::vector<WriterRow> writerRows()
+std::vector<RulesWriterRow> rulesWriterRows()
 {
     return {
         {"gocache",
-         {{"README", goReadme}, {"trim.txt", "1797508614\n"}, {"11/11" + hex64('a').substr(2) + "-a", goAction},
-          {"22/22" + hex64('b').substr(2) + "-d", goSources},
+         {{"README", rulesGoReadme}, {"trim.txt", "1797508614\n"}, {"11/11" + rulesHex64('a').substr(2) + "-a", rulesGoAction},
+          {"22/22" + rulesHex64('b').substr(2) + "-d", rulesGoSources},
           // A compiled package's archive: data, known by its place in the layout alone.
-          {"33/33" + hex64('c').substr(2) + "-d", std::string("!<arch>\n__.PKGDEF       0           0     0     644     \0\x01", 70)}},
+          {"33/33" + rulesHex64('c').substr(2) + "-d", std::string("!<arch>\n__.PKGDEF       0           0     0     644     \0\x01", 70)}},
          "the compiler Go"},
         {"zsh",
          {{"zcompdump-5.9", "#files: 990\tversion: 5.9\n\n_comps=(\n'-' '_precommand'\n'-array-value-' '_value'\n"},
@@ -94,19 +94,19 @@ std::vector<WriterRow> writerRows()
            "[{\"severity\":\"warning\",\"location\":{\"begin_pos\":0,\"end_pos\":1},\"message\":\"Lint/UselessAssignment: "
            "Useless assignment to variable - `x`.\",\"cop_name\":\"Lint/UselessAssignment\",\"status\":\"unsupported\"}]"}},
          "the linter RuboCop"},
-        {"pip", {{"selfcheck/" + hex64('c') + ".json", "{\"key\":\"/usr\",\"last_check\":\"2026-12-17T11:57:40Z\",\"pypi_version\":\"23.0.1\"}"}},
+        {"pip", {{"selfcheck/" + rulesHex64('c') + ".json", "{\"key\":\"/usr\",\"last_check\":\"2026-12-17T11:57:40Z\",\"pypi_version\":\"23.0.1\"}"}},
          "the package manager pip"},
     };
 }
 
-void write(FixtureHome& fixture, const QString& item, const std::vector<WrittenFile>& files)
+void rulesWrite(FixtureHome& fixture, const QString& item, const std::vector<RulesFile>& files)
 {
-    for (const WrittenFile& file : files)
+    for (const RulesFile& file : files)
         fixture.fileWithContents(file.path.empty() ? item : item + QLatin1Char('/') + QString::fromStdString(file.path),
                                  file.contents);
 }
 
-PreselectionEvidence installedWriters(InstalledWriters::Set installed)
+PreselectionEvidence rulesInstalledWriters(InstalledWriters::Set installed)
 {
     PreselectionEvidence evidence;
     evidence.installedWriters = installed;
@@ -119,7 +119,7 @@ PreselectionEvidence installedWriters(InstalledWriters::Set installed)
 // user's, whatever its own words say, however it is built and whatever its lines look like; an
 // empty file holds none. App Logs, which tells a log's writer by its own rule, judges text by its
 // contents.
-TEST(TextWriters, TextIsClearedOnlyByItsWriter)
+TEST(WriterRules, TextIsClearedOnlyByItsWriter)
 {
     FixtureHome fixture;
     const struct {
@@ -141,8 +141,8 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
     for (const auto& text : texts) {
         const QString item = QStringLiteral("tool-") + QString::fromLatin1(text.name);
         fixture.fileWithContents(item + QLatin1Char('/') + QString::fromLatin1(text.name), text.contents);
-        EXPECT_EQ(UserDataJudge::measure(fixture.url(item), {}, installedWriters(InstalledWriters::all())).note,
-                  unvouchedNote + QStringLiteral("\nFound in %1/%2: no installed program is known to write it.")
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(item), {}, rulesInstalledWriters(InstalledWriters::all())).note,
+                  rulesUnvouchedNote + QStringLiteral("\nFound in %1/%2: no installed program is known to write it.")
                                       .arg(item, QString::fromLatin1(text.name)))
             << text.name;
         EXPECT_EQ(UserDataJudge::note(fixture.url(item), {}, UserDataJudge::TextRule::contentsTell), std::nullopt) << text.name;
@@ -162,25 +162,25 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
 // writer is installed, the note naming it; without it the same files are text no one vouches for
 // (and a build cache's list of sources is still no one's typing). A near miss of a format vouches
 // for nothing.
-TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
+TEST(WriterRules, AnInstalledWritersOwnFormatVouchesForItsText)
 {
     FixtureHome fixture;
-    for (const WriterRow& row : writerRows()) {
+    for (const RulesWriterRow& row : rulesWriterRows()) {
         const QString item = QString::fromLatin1(row.item);
-        write(fixture, item, row.files);
-        const UserDataJudge::Measured installed = UserDataJudge::measure(fixture.url(item), {}, installedWriters(InstalledWriters::all()));
+        rulesWrite(fixture, item, row.files);
+        const UserDataJudge::Measured installed = UserDataJudge::measure(fixture.url(item), {}, rulesInstalledWriters(InstalledWriters::all()));
         EXPECT_EQ(installed.note, std::nullopt) << row.item;
-        EXPECT_EQ(installed.rebuiltNote, rebuiltNote + QStringLiteral("\nFound in %1: rebuilt by %2.").arg(item, QString::fromLatin1(row.program)))
+        EXPECT_EQ(installed.rebuiltNote, rulesRebuiltNote + QStringLiteral("\nFound in %1: rebuilt by %2.").arg(item, QString::fromLatin1(row.program)))
             << row.item;
         const std::optional<QString> missing = UserDataJudge::measure(fixture.url(item), {}, {}).note;
-        EXPECT_EQ(missing ? missing->section(QLatin1Char('\n'), 0, 0) : QString(), unvouchedNote) << row.item;
+        EXPECT_EQ(missing ? missing->section(QLatin1Char('\n'), 0, 0) : QString(), rulesUnvouchedNote) << row.item;
     }
 
     const struct {
         const char* item;
-        std::vector<WrittenFile> files;
+        std::vector<RulesFile> files;
     } nearMisses[] = {
-        {"go-misplaced", {{"33/44" + hex64('d').substr(2) + "-d", goSources}}}, // not in its first byte's folder
+        {"go-misplaced", {{"33/44" + rulesHex64('d').substr(2) + "-d", rulesGoSources}}}, // not in its first byte's folder
         {"go-readme", {{"README", "This directory holds my own notes about the Go build.\n"}}},
         {"tagged-by-another", {{"CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory "
                                                 "tag created by my-backup-script.\n# PIN 8812\n"}}},
@@ -194,8 +194,8 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
     };
     for (const auto& miss : nearMisses) {
         const QString item = QString::fromLatin1(miss.item);
-        write(fixture, item, miss.files);
-        const std::optional<QString> note = UserDataJudge::measure(fixture.url(item), {}, installedWriters(InstalledWriters::all())).note;
+        rulesWrite(fixture, item, miss.files);
+        const std::optional<QString> note = UserDataJudge::measure(fixture.url(item), {}, rulesInstalledWriters(InstalledWriters::all())).note;
         EXPECT_TRUE(note.has_value()) << miss.item;
     }
 }
@@ -203,7 +203,7 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
 // pre-commit's store is its own where pre-commit is installed: the clones of the hook repositories
 // it names in its database (their dot-folders too) and the environments made for them, whatever
 // text they hold. Without pre-commit, or where the database is none of its, nothing there vouches.
-TEST(TextWriters, PreCommitsStoreIsItsWhereItIsInstalled)
+TEST(WriterRules, PreCommitsStoreIsItsWhereItIsInstalled)
 {
     FixtureHome fixture;
     const std::string database = std::string("SQLite format 3\0", 16) + std::string(84, '\x01')
@@ -222,10 +222,10 @@ TEST(TextWriters, PreCommitsStoreIsItsWhereItIsInstalled)
         fixture.fileWithContents(root + "/repoy5x1gc4p/py_env-python3/bin/activate", "deactivate () {\n    unset VIRTUAL_ENV\n}\n");
     }
     const UserDataJudge::Measured installed =
-        UserDataJudge::measure(fixture.url("pre-commit"), {}, installedWriters(InstalledWriters::all()));
+        UserDataJudge::measure(fixture.url("pre-commit"), {}, rulesInstalledWriters(InstalledWriters::all()));
     EXPECT_EQ(installed.note, std::nullopt);
-    EXPECT_EQ(installed.rebuiltNote, rebuiltNote + QStringLiteral("\nFound in pre-commit: rebuilt by the hook manager pre-commit."));
+    EXPECT_EQ(installed.rebuiltNote, rulesRebuiltNote + QStringLiteral("\nFound in pre-commit: rebuilt by the hook manager pre-commit."));
     EXPECT_TRUE(UserDataJudge::measure(fixture.url("pre-commit"), {}, {}).note.has_value()) << "without pre-commit";
-    EXPECT_TRUE(UserDataJudge::measure(fixture.url("other-store"), {}, installedWriters(InstalledWriters::all())).note.has_value())
+    EXPECT_TRUE(UserDataJudge::measure(fixture.url("other-store"), {}, rulesInstalledWriters(InstalledWriters::all())).note.has_value())
         << "a database of other tables";
 }
