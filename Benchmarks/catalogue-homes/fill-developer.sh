@@ -64,6 +64,8 @@ mkdir -p "$src/hello-py" && cd "$src/hello-py"
 printf 'import os\n\n\ndef main():\n    print(os.getcwd())\n\n\nmain()\n' >app.py
 # The local site serves one package as an index does (site-make.py).
 T=40 t pip download --no-deps -d "/tmp/kv-pip-$USER" --index-url "$site/simple/" kvhello
+# Over TLS (serve-tls.py), as an index is reached, pip keeps its answers in its HTTP cache.
+[ -f "$tls_cert" ] && T=40 t pip download --no-deps -d "/tmp/kv-pip-$USER-tls" --cert "$tls_cert" --index-url "$tls_site/simple/" kvhello
 T=60 t pip install --user --break-system-packages --no-build-isolation --no-binary :all: --force-reinstall \
   --index-url "$site/simple/" kvhello
 T=60 t pipenv --python 3

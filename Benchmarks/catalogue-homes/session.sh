@@ -4,6 +4,8 @@
 # Node fetches through the system's certificates, as npm is set to here.
 export NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}
 site=${KORVANE_SITE:-http://127.0.0.1:18431}
+tls_site=${KORVANE_TLS_SITE:-https://127.0.0.1:18432}
+tls_cert=${KORVANE_TLS_CERT:-/srv/kvtls/cert.pem}
 files=${KORVANE_FILES:-$HOME/Documents}
 
 # gui <seconds> <close|kill> <command...>: starts the program, lets it work, then ends it.
