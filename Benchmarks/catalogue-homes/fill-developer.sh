@@ -78,7 +78,7 @@ mkdir -p "$src/hello-hooks" && cd "$src/hello-hooks" && t git init -q . &&
   t git add -A && T=60 t pre-commit run --all-files
 t batcat cache --build
 term python3 -- "import sys" "print(sys.version)" "exit()"
-term ipython3 -- "x = 41 + 1" "exit"
+term ipython3 -- "x = 41 + 1" "import json" "json.lo	" "C-c" "exit"
 
 step ruby
 mkdir -p "$src/hello-rb" && cd "$src/hello-rb"
