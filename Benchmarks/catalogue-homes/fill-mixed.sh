@@ -56,6 +56,12 @@ gui 15 close copyq
 gui 20 kill thunderbird
 gui 20 close libreoffice --writer "$files/letter.odt"
 newsboat -x reload >/dev/null 2>&1
+rofi -show drun >/dev/null 2>&1 &
+rofi_pid=$!
+sleep 6 && xdotool key Escape && sleep 1 && kill "$rofi_pid" 2>/dev/null
+rofi -show run >/dev/null 2>&1 &
+rofi_pid=$!
+sleep 5 && xdotool type --delay 50 xcalc && xdotool key Return && sleep 3 && kill "$rofi_pid" 2>/dev/null
 term bash -l -- "cd $files" "cd /usr/share" "cd /etc" "z share" "ls | less" "q" "exit"
 term node -- "1 + 1" ".exit"
 term sqlite3 "$files/data.db" -- "create table t(x);" ".quit"
