@@ -46,6 +46,7 @@ gui 10 close pidgin
 gui 10 close geany "$files/note.txt"
 gui 20 close liferea
 gui 15 close claws-mail
+gui 25 close nautilus "$files"
 gui 10 close thunar "$files"
 gui 10 close pcmanfm "$files"
 gui 10 close xfce4-terminal

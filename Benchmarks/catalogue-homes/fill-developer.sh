@@ -127,6 +127,16 @@ term gnuplot -- "print 1+1" "quit"
 printf '# Title\n\ntext\n' >"$src/doc.md" && t pandoc "$src/doc.md" -o "$src/doc.html"
 term sqlite3 "$src/data.db" -- "create table t(x);" "insert into t values(1);" ".quit"
 
+step more-tools
+mkdir -p "$src/hello-nim" && cd "$src/hello-nim" && printf 'echo "hi"\n' >hello.nim && t nim c hello.nim
+cd "$src" && { [ -d site ] || t hugo new site site; } && cd "$src/site" && t hugo
+export BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK=yes
+[ -d "$src/borg-repo" ] || t borg init --encryption=none "$src/borg-repo"
+t borg create "$src/borg-repo::day-$(date +%s)" "$src/hello-go"
+[ -d "$src/restic-repo" ] || RESTIC_PASSWORD=kv t restic -r "$src/restic-repo" init
+RESTIC_PASSWORD=kv t restic -r "$src/restic-repo" backup "$src/hello-go"
+cd "$src/hello-c" && t sccache gcc -c main.c -o main-sc.o && t sccache gcc -c main.c -o main-sc.o; t sccache --stop-server
+
 step shells-and-editors
 term bash -- "cd $src" "ls" "exit"
 term zsh -- "q" "cd $src" "ls" "exit"
