@@ -66,6 +66,23 @@ gui 10 close feh "$files/picture.png"
 gui 15 close copyq
 gui 15 close emacs "$files/note.txt"
 gui 10 close xterm
+gui 40 close calibre --with-library "$HOME/Calibre Library"
+gui 30 close evolution
+gui 25 close gnome-software
+gui 20 close gnome-maps
+gui 15 close gnome-weather
+gui 20 close quodlibet
+gui 15 close celluloid "$files/clip.mkv"
+gui 10 close parole "$files/clip.mkv"
+gui 10 close file-roller
+gui 15 close baobab "$files"
+gui 10 close gnome-text-editor "$files/note.txt"
+gui 10 close gnome-font-viewer
+gui 10 close atril "$files/letter.pdf"
+gui 20 close deluge-gtk
+gui 15 close gpodder
+# Wine's first start makes its prefix; without a network it offers no engine downloads.
+WINEDLLOVERRIDES="mscoree,mshtml=" gui 60 close wine notepad "$files/note.txt"
 
 # Terminal programs, typed into as a user would.
 term bash -- "cd $files" "ls" "echo hello" "exit"

@@ -137,6 +137,17 @@ t borg create "$src/borg-repo::day-$(date +%s)" "$src/hello-go"
 RESTIC_PASSWORD=kv t restic -r "$src/restic-repo" backup "$src/hello-go"
 cd "$src/hello-c" && t sccache gcc -c main.c -o main-sc.o && t sccache gcc -c main.c -o main-sc.o; t sccache --stop-server
 
+step still-more-tools
+T=30 t tldr --update; t tldr tar
+term R --no-save -- "x <- 1 + 1" "print(x)" "q()"
+t Rscript -e 'invisible(tempfile())'
+cd "$src" && { [ -d hello-poetry ] || t poetry new hello-poetry; } && cd "$src/hello-poetry" && T=60 t poetry install
+t ansible localhost -c local -m ping
+printf 'a: 1\n' >"$src/conf.yaml" && t yamllint "$src/conf.yaml"
+T=20 t gh repo view example/example
+mkdir -p "$src/hello-doc" && cd "$src/hello-doc" && { [ -f conf.py ] || t sphinx-quickstart -q -p hello -a dev; } && t sphinx-build -q . _build
+cd "$src/hello-c" && t cppcheck main.c && t clang-tidy main.c -- 
+
 step shells-and-editors
 term bash -- "cd $src" "ls" "exit"
 term zsh -- "q" "cd $src" "ls" "exit"
