@@ -187,12 +187,16 @@ std::optional<std::vector<std::string>> databaseTables(int folderFd, const std::
 }
 
 // Whether the bytes begin SQLite's index of a write-ahead log ("-shm"): its header, version 3007000
-// in either byte order, written twice.
+// in either byte order, written twice. The two copies differ where a writer was stopped between
+// them (the second is written first), as a killed process leaves its index: the version begins
+// both all the same.
 bool isLogIndex(std::string_view head)
 {
-    return head.size() >= 96
-        && (head.starts_with(std::string_view("\x18\xe2\x2d\0", 4)) || head.starts_with(std::string_view("\0\x2d\xe2\x18", 4)))
-        && head.substr(0, 48) == head.substr(48, 48);
+    if (head.size() < 96)
+        return false;
+    const std::string_view version = head.substr(0, 4);
+    return (version == std::string_view("\x18\xe2\x2d\0", 4) || version == std::string_view("\0\x2d\xe2\x18", 4))
+        && head.substr(48, 4) == version;
 }
 
 std::string withoutSuffix(std::string_view name, std::string_view suffix)
