@@ -147,6 +147,9 @@ printf 'a: 1\n' >"$src/conf.yaml" && t yamllint "$src/conf.yaml"
 T=20 t gh repo view example/example
 mkdir -p "$src/hello-doc" && cd "$src/hello-doc" && { [ -f conf.py ] || t sphinx-quickstart -q -p hello -a dev; } && t sphinx-build -q . _build
 cd "$src/hello-c" && t cppcheck main.c && t clang-tidy main.c -- 
+# A debugger's symbol client asks the local site: what it keeps of a miss and of an executable found.
+DEBUGINFOD_URLS="$site" T=30 t debuginfod-find debuginfo /usr/bin/ls
+DEBUGINFOD_URLS="$site" T=30 t debuginfod-find executable /usr/bin/ls
 
 step shells-and-editors
 term bash -- "cd $src" "ls" "exit"

@@ -47,3 +47,10 @@ if not os.path.isdir("wheels"):
     os.makedirs("simple/kvhello", exist_ok=True)
     links = "".join(f'<a href="../../wheels/{name}">{name}</a>' for name in sorted(os.listdir("wheels")))
     open("simple/kvhello/index.html", "w").write(f"<html><body>{links}</body></html>\n")
+# A program's executable served as a debug symbol server serves it, by its build ID.
+import re, subprocess
+notes = subprocess.run(["readelf", "-n", "/usr/bin/ls"], capture_output=True, text=True).stdout
+build_id = re.search(r"Build ID: ([0-9a-f]+)", notes)
+if build_id:
+    os.makedirs(f"buildid/{build_id.group(1)}", exist_ok=True)
+    shutil.copy("/usr/bin/ls", f"buildid/{build_id.group(1)}/executable")
