@@ -42,6 +42,9 @@ struct RulesWriterRow {
     const char* program;
 };
 
+// The start of a compiled package's archive, NUL and all.
+constexpr char rulesGoArchive[] = "!<arch>\n__.PKGDEF       0           0     0     644     \0\x01";
+
 std::vector<RulesWriterRow> rulesWriterRows()
 {
     return {
@@ -49,7 +52,7 @@ std::vector<RulesWriterRow> rulesWriterRows()
          {{"README", rulesGoReadme}, {"trim.txt", "1797508614\n"}, {"11/11" + rulesHex64('a').substr(2) + "-a", rulesGoAction},
           {"22/22" + rulesHex64('b').substr(2) + "-d", rulesGoSources},
           // A compiled package's archive: data, known by its place in the layout alone.
-          {"33/33" + rulesHex64('c').substr(2) + "-d", std::string("!<arch>\n__.PKGDEF       0           0     0     644     \0\x01", 70)}},
+          {"33/33" + rulesHex64('c').substr(2) + "-d", std::string(rulesGoArchive, sizeof rulesGoArchive - 1)}},
          "the compiler Go"},
         {"zsh",
          {{"zcompdump-5.9", "#files: 990\tversion: 5.9\n\n_comps=(\n'-' '_precommand'\n'-array-value-' '_value'\n"},

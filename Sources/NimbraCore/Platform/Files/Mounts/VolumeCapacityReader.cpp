@@ -1,5 +1,10 @@
 #include "NimbraCore/Platform/Files/Mounts/VolumeCapacityReader.h"
 
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -7,6 +12,19 @@ VolumeCapacityValues readVolumeCapacity(const FileURL& url)
 {
     struct statvfs vfs {};
     if (::statvfs(url.c_str(), &vfs) != 0)
+        throw std::system_error(errno, std::generic_category(), url.native());
+    return capacityFromStatvfs(vfs);
+}
+
+VolumeCapacityValues readCommittedVolumeCapacity(const FileURL& url)
+{
+    const OwnedDescriptor volume(::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct statvfs vfs {};
+    if (!volume)
+        throw std::system_error(errno, std::generic_category(), url.native());
+    // A file system that cannot write what it holds now still tells what it counts as free.
+    (void)::syncfs(volume.get());
+    if (::fstatvfs(volume.get(), &vfs) != 0)
         throw std::system_error(errno, std::generic_category(), url.native());
     return capacityFromStatvfs(vfs);
 }
