@@ -46,5 +46,4 @@ private:
         void operator()(Code* code) const;
     };
     std::unique_ptr<Code, CodeFree> code_;
-    Anchor anchor_ = Anchor::whole;
 };

@@ -339,7 +339,7 @@ TEST(WriterCatalogue, EachWritersSampleIsItsOwnWhereItLiesAndNotMovedOrRenamed)
 }
 
 // Beside every writer's files, files of what a record may be, in many shapes, keep their item
-// caution: random bytes, compressed text, text in UTF-16, an SQLite database of a table of the
+// caution: random bytes, text compressed by any common tool, text in UTF-16 or UTF-32, an SQLite database of a table of the
 // user's under any name, and a file with the writer's own extension holding text of its own.
 TEST(WriterCatalogue, RecordsOfAnyShapeBesideAWritersFilesKeepTheirItemCaution)
 {
@@ -358,12 +358,25 @@ TEST(WriterCatalogue, RecordsOfAnyShapeBesideAWritersFilesKeepTheirItemCaution)
             text += std::string(lines[number(0, 3)]) + std::to_string(number(1000, 9999)) + "\n";
         return text;
     };
-    const auto utf16 = [](const std::string& text) {
-        std::string wide("\xff\xfe", 2);
+    // The note in UTF-16 or UTF-32, either byte order, with or without a byte-order mark.
+    const auto wide = [&](const std::string& text) {
+        const int width = number(0, 1) == 0 ? 2 : 4;
+        const bool bigEndian = number(0, 1) == 1;
+        const bool mark = number(0, 1) == 1;
+        const auto unit = [&](std::uint32_t code) {
+            std::string bytes(std::size_t(width), '\0');
+            for (int i = 0; i < width; ++i)
+                bytes[std::size_t(bigEndian ? width - 1 - i : i)] = char((code >> (8 * i)) & 0xff);
+            return bytes;
+        };
+        std::string out = mark ? unit(0xfeff) : std::string();
         for (const char c : text)
-            wide += std::string{c, '\0'};
-        return wide;
+            out += unit(static_cast<unsigned char>(c));
+        return out;
     };
+    const PackedStreams::Tool tools[] = {PackedStreams::Tool::gzip, PackedStreams::Tool::xz, PackedStreams::Tool::bzip2,
+                                         PackedStreams::Tool::zstd, PackedStreams::Tool::lz4};
+    const char* toolExtensions[] = {".gz", ".xz", ".bz2", ".zst", ".lz4"};
     enum class Shape { randomBytes, packedText, wideText, userDatabase, ownExtension };
     const Catalogue& catalogue = Catalogue::builtIn();
     for (const Entry& entry : catalogue.entries()) {
@@ -390,10 +403,12 @@ TEST(WriterCatalogue, RecordsOfAnyShapeBesideAWritersFilesKeepTheirItemCaution)
             case Shape::randomBytes:
                 path = folder + "k" + tag, contents = bytes(number(8, 600));
                 break;
-            case Shape::packedText:
-                path = folder + "k" + tag + ".gz", contents = PackedStreams::packed(PackedStreams::Tool::gzip, note());
+            case Shape::packedText: {
+                const int tool = number(0, 4);
+                path = folder + "k" + tag + toolExtensions[tool], contents = PackedStreams::packed(tools[tool], note());
                 break;
-            case Shape::wideText: path = folder + "k" + tag + ".txt", contents = utf16(note()); break;
+            }
+            case Shape::wideText: path = folder + "k" + tag + ".txt", contents = wide(note()); break;
             case Shape::userDatabase:
                 path = folder + "k" + tag, contents = StoreFixtures::sqliteDatabase({"my_notes_" + tag, "contacts"});
                 break;
