@@ -150,6 +150,9 @@ cd "$src/hello-c" && t cppcheck main.c && t clang-tidy main.c --
 # A debugger's symbol client asks the local site: what it keeps of a miss and of an executable found.
 DEBUGINFOD_URLS="$site" T=30 t debuginfod-find debuginfo /usr/bin/ls
 DEBUGINFOD_URLS="$site" T=30 t debuginfod-find executable /usr/bin/ls
+mkdir -p "$src/hello-bazel" && cd "$src/hello-bazel" && : >WORKSPACE &&
+  printf 'genrule(name = "greeting", outs = ["greeting.txt"], cmd = "echo hi > $@")\n' >BUILD
+T=400 t bazel build //:greeting; t bazel shutdown
 
 step shells-and-editors
 term bash -- "cd $src" "ls" "exit"
