@@ -20,39 +20,72 @@ trap 'rm -f "$all"' EXIT
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for user in "$@"; do
   home=$(getent passwd "$user" | cut -d: -f6)
+  # Each offered line: its step, safety, selection, bytes, path and note, tab-separated; the path
+  # is kept from the home on, so that one classification serves every user's home.
   runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
     QT_QPA_PLATFORM=offscreen "$tool" --offered "$home" "${steps[@]}" 2>/dev/null |
-    awk -F'\t' -v home="$home" -v user="$user" 'BEGIN { OFS = "\t" }
-      $2 != "warning" { path = $5; if (index(path, home "/") == 1) path = substr(path, length(home) + 2); print user, path, $2, $3, $4, $6 }' >>"$all"
+    python3 -c '
+import sys
+home, user = sys.argv[1], sys.argv[2]
+for line in sys.stdin:
+    f = line.rstrip("\n").split("\t") + [""] * 6
+    if f[1] == "warning":
+        continue
+    path = f[4][len(home) + 1:] if f[4].startswith(home + "/") else f[4]
+    print("\t".join([user, path, f[1], f[2], f[3], f[5]]))
+' "$home" "$user" >>"$all"
 done
 # classification.tsv: home (a user, or * for every home), item (its path from the home), class,
 # program, why; lines beginning with # are comments. The first line naming the home wins.
-awk -F'\t' '
-  FNR == NR { if ($0 !~ /^#/ && NF >= 3) { key = $1 SUBSEP $2; if (!(key in class)) { class[key] = $3; program[key] = $4 } } next }
-  {
-    user = $1; item = $2; safety = $3; ticked = ($4 == "ticked"); bytes = $5; note = $6
-    key = user SUBSEP item
-    if (!(key in class)) key = "*" SUBSEP item
-    c = (key in class) ? class[key] : "unclassified"
-    homes[user] = 1
-    if (c == "rebuildable") {
-      items[user]++; size[user] += bytes; allItems++; allSize += bytes
-      if (ticked) { ticks[user]++; tickSize[user] += bytes; allTicks++; allTickSize += bytes }
-      else missing = missing sprintf("  %-8s %-48s %12d  %s\n", user, item, bytes, note)
-    } else if (c == "record") {
-      records[user]++; allRecords++
-      if (ticked) { recordTicks[user]++; allRecordTicks++; wrong = wrong sprintf("  %-8s %s\n", user, item) }
-    } else {
-      unclassified = unclassified sprintf("  %-8s %-48s %12d  %s  %s\n", user, item, bytes, ticked ? "ticked" : "caution", note)
-    }
-  }
-  function line(name, n, t, b, tb, r, rt) {
-    printf "%-8s rebuildable items ticked %d / %d (%.1f %%), bytes %.1f %% of %.1f MB; records %d, ticked %d\n", name, t, n, n ? 100 * t / n : 100, b ? 100 * tb / b : 100, b / 1e6, r, rt
-  }
-  END {
-    for (user in homes) line(user, items[user], ticks[user], size[user], tickSize[user], records[user], recordTicks[user])
-    line("overall", allItems, allTicks, allSize, allTickSize, allRecords, allRecordTicks)
-    if (missing != "") printf "rebuildable items left caution:\n%s", missing
-    if (wrong != "") printf "RECORDS TICKED:\n%s", wrong
-    if (unclassified != "") printf "unclassified items (classify them in catalogue-homes/classification.tsv):\n%s", unclassified
-  }' "$classes" "$all"
+python3 - "$classes" "$all" <<'EOF'
+import sys
+from collections import defaultdict
+
+classes = {}
+with open(sys.argv[1]) as table:
+    for line in table:
+        f = line.rstrip("\n").split("\t")
+        if line.startswith("#") or len(f) < 3:
+            continue
+        classes.setdefault((f[0], f[1]), f[2])
+
+items, ticks, size, tick_size = defaultdict(int), defaultdict(int), defaultdict(int), defaultdict(int)
+records, record_ticks = defaultdict(int), defaultdict(int)
+homes, missing, wrong, unclassified = [], [], [], []
+with open(sys.argv[2]) as offered:
+    for line in offered:
+        user, item, safety, selection, size_text, note = (line.rstrip("\n").split("\t") + [""] * 6)[:6]
+        ticked, size_bytes = selection == "ticked", int(size_text or 0)
+        if user not in homes:
+            homes.append(user)
+        kind = classes.get((user, item), classes.get(("*", item), "unclassified"))
+        for who in (user, "overall"):
+            if kind == "rebuildable":
+                items[who] += 1
+                size[who] += size_bytes
+                if ticked:
+                    ticks[who] += 1
+                    tick_size[who] += size_bytes
+            elif kind == "record":
+                records[who] += 1
+                record_ticks[who] += ticked
+        if kind == "rebuildable" and not ticked:
+            missing.append("  %-8s %-48s %12d  %s" % (user, item, size_bytes, note))
+        elif kind == "record" and ticked:
+            wrong.append("  %-8s %s" % (user, item))
+        elif kind not in ("rebuildable", "record"):
+            unclassified.append("  %-8s %-48s %12d  %s  %s" % (user, item, size_bytes, "ticked" if ticked else "caution", note))
+
+def percent(part, whole):
+    return 100.0 * part / whole if whole else 100.0
+
+for who in homes + ["overall"]:
+    print("%-8s rebuildable items ticked %d / %d (%.1f %%), bytes %.1f %% of %.1f MB; records %d, ticked %d"
+          % (who, ticks[who], items[who], percent(ticks[who], items[who]), percent(tick_size[who], size[who]),
+             size[who] / 1e6, records[who], record_ticks[who]))
+for title, lines in (("rebuildable items left caution:", missing), ("RECORDS TICKED:", wrong),
+                     ("unclassified items (classify them in catalogue-homes/classification.tsv):", unclassified)):
+    if lines:
+        print(title)
+        print("\n".join(lines))
+EOF
