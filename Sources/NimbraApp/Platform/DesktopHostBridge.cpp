@@ -79,6 +79,12 @@ QString prefixOf(const QString& key)
 
 using SessionWindow = SessionWindows::Window;
 
+RunningAppProcessInfo processInfo(const RunningApplication& process, const DesktopHostBridge::Environment& environment)
+{
+    return RunningAppProcessInfo{process.bundleID, environment.sanitizeDisplayName(process.localizedName.value_or(QString())),
+                                 process.bundleURL, process.executableURL, process.scriptURL};
+}
+
 // Asks processes to quit as a user would: the main windows a process has, shown or not, get a
 // close request, once for the process; never its questions (dialogs), and nothing at all while one
 // of them shows a question, which is brought forward instead for the user to answer. A process
@@ -93,6 +99,7 @@ public:
         std::optional<std::vector<SessionWindow>> windows;
         std::set<pid_t> withWindows;          // those of pids that have a window, in any state
         std::vector<SessionWindow> questions; // their questions the user can see
+        std::set<pid_t> windowOwners;         // every process of the session that has a window
         bool everyWindowTold = false;
     };
 
@@ -112,6 +119,8 @@ public:
         now.everyWindowTold = std::all_of(now.windows->begin(), now.windows->end(),
                                           [](const SessionWindow& window) { return window.pid.has_value(); });
         for (const SessionWindow& window : *now.windows) {
+            if (window.pid)
+                now.windowOwners.insert(*window.pid);
             if (!window.pid || std::find(now.pids.begin(), now.pids.end(), *window.pid) == now.pids.end())
                 continue;
             now.withWindows.insert(*window.pid);
@@ -143,34 +152,57 @@ public:
     }
 
     // Signals each process not signalled before, where that is certain to reach no window (none
-    // of the session's windows is its, and it shows none on another display); false when every
-    // signal was held back or some process has a window.
+    // of the session's windows is its, and it shows none on another display) and to take no
+    // work typed in a terminal (it runs in none). The application goes whole or not at all: where
+    // one of its processes is left to the user, none is signalled. False when the signals were
+    // held back or some process has a window.
     bool signalWindowless(const Look& now)
     {
         if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
             return false;
         }
-        bool reached = false;
+        bool held = false;
+        for (const pid_t pid : now.pids)
+            held = isLeftToTheUser(pid, now) || held;
+        if (held)
+            return false;
         for (const pid_t pid : now.pids) {
-            // Its windows would show on another display, where this session cannot see them.
-            if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
-                heldBack_ = true;
-                continue;
-            }
-            reached = true;
             if (signalled_.insert(pid).second)
                 env_.sendTerminationSignal(pid);
         }
-        return reached;
+        return !now.pids.empty();
     }
 
     [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
     [[nodiscard]] bool wasAsked(pid_t pid) const { return asked_.contains(pid); }
     // Something of the application could not be reached politely.
-    [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_; }
+    [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_ || inTerminal_; }
+    // A process of the application was left to the user in its terminal; with the process that
+    // shows that terminal's window, where one could be told.
+    [[nodiscard]] bool leftInTerminal() const { return inTerminal_; }
+    [[nodiscard]] std::optional<pid_t> terminalShownBy() const { return terminalShownBy_; }
 
 private:
+    // A windowless process a signal must not reach: its windows would show on another display,
+    // where this session cannot see them, or it runs in a terminal, where the user typed its work.
+    bool isLeftToTheUser(pid_t pid, const Look& now)
+    {
+        if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
+            heldBack_ = true;
+            return true;
+        }
+        const auto terminal = env_.terminalOf
+            ? env_.terminalOf(pid, [&](pid_t owner) { return now.windowOwners.contains(owner); })
+            : std::nullopt;
+        if (!terminal)
+            return false;
+        inTerminal_ = true;
+        if (!terminalShownBy_)
+            terminalShownBy_ = terminal->shownBy;
+        return true;
+    }
+
     // Once: a window it opens later is its own question to the user (save the changes?), which a
     // second request would answer for them. A process whose windows are all the toolkit's own
     // (hidden, taking no request) or one that shows a window taking none cannot be asked.
@@ -204,6 +236,8 @@ private:
     std::set<std::uint32_t> raised_; // questions brought forward
     bool heldBack_ = false;
     bool unaskable_ = false;
+    bool inTerminal_ = false;
+    std::optional<pid_t> terminalShownBy_;
 };
 
 // One quit request: which processes are the application's, and how far asking them has gone.
@@ -243,7 +277,7 @@ public:
             asker_.signalWindowless(now);
         // Nothing was asked and nothing may be: waiting would change nothing.
         if (!asker_.askedAnything() && asker_.leftToTheUser())
-            return AppQuitResult::quitByHand;
+            return asker_.leftInTerminal() ? AppQuitResult::inTerminal : AppQuitResult::quitByHand;
         env_.sleep(DesktopHostBridge::passInterval);
         return std::nullopt;
     }
@@ -259,7 +293,24 @@ public:
         }
         if (std::any_of(now.withWindows.begin(), now.withWindows.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
             return AppQuitResult::stillOpen;
+        if (asker_.leftInTerminal())
+            return AppQuitResult::inTerminal;
         return asker_.leftToTheUser() ? AppQuitResult::quitByHand : AppQuitResult::notQuit;
+    }
+
+    // The run's end, with the terminal it names: the process of its window as the session lists
+    // it, where the run was left to one and its window could be told.
+    AppQuitOutcome outcome(AppQuitResult result) const
+    {
+        AppQuitOutcome outcome{result, std::nullopt};
+        const auto shownBy = asker_.terminalShownBy();
+        if (result != AppQuitResult::inTerminal || !shownBy)
+            return outcome;
+        for (const RunningApplication& process : running_) {
+            if (process.pid == *shownBy)
+                outcome.terminal = processInfo(process, env_);
+        }
+        return outcome;
     }
 
 private:
@@ -271,10 +322,11 @@ private:
 
     // The application's processes: those the running check gives it and those running from inside
     // its folder, each once, this program's own left out.
-    std::vector<pid_t> applicationPIDs() const
+    std::vector<pid_t> applicationPIDs()
     {
+        running_ = env_.runningApplications();
         std::vector<pid_t> pids;
-        for (const RunningApplication& app : env_.runningApplications()) {
+        for (const RunningApplication& app : running_) {
             if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
                 pids.push_back(app.pid);
         }
@@ -291,6 +343,7 @@ private:
     QString key_;
     QString prefix_;
     bool showedWindows_ = false;
+    std::vector<RunningApplication> running_; // as the last pass read them
 };
 
 } // namespace
@@ -306,6 +359,7 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         &processShowsOnAnotherDisplay,
+        [](pid_t pid, const std::function<bool(pid_t)>& showsWindows) { return ProcessTerminal::of(pid, showsWindows); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
@@ -340,9 +394,7 @@ RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& env
     for (const RunningApplication& app : environment.runningApplications()) {
         if (app.isTerminated)
             continue;
-        snapshot.apps.push_back(RunningAppProcessInfo{
-            app.bundleID, environment.sanitizeDisplayName(app.localizedName.value_or(QString())), app.bundleURL,
-            app.executableURL, app.scriptURL});
+        snapshot.apps.push_back(processInfo(app, environment));
     }
     return environment.mergedWithProcesses(snapshot);
 }
@@ -362,18 +414,18 @@ bool DesktopHostBridge::quitDockerApp(const Environment& environment)
     return asker.signalWindowless(now) || asked;
 }
 
-AppQuitResult DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
+AppQuitOutcome DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
 {
     QuitRun run(app, environment);
     if (run.isRefused())
-        return AppQuitResult::notQuit;
+        return {AppQuitResult::notQuit, std::nullopt};
     if (const auto decided = run.pass(std::nullopt))
-        return *decided;
+        return run.outcome(*decided);
     for (int number = 0; number < numberedPasses; ++number) {
         if (const auto decided = run.pass(number))
-            return *decided;
+            return run.outcome(*decided);
     }
-    return run.finalAnswer();
+    return run.outcome(run.finalAnswer());
 }
 
 void DesktopHostBridge::revealInFinder(const FileURL& url, const Environment& environment)

@@ -4,6 +4,7 @@
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Processes/ProcessTerminal.h"
 #include "NimbraCore/Platform/Processes/RunningApplication.h"
 
 #include <QString>
@@ -41,6 +42,10 @@ public:
         // Whether the process shows its windows on another X display than this session's (its
         // environment names another): they cannot be seen from here, so it is never signalled.
         std::function<bool(pid_t)> showsOnAnotherDisplay;
+        // Whether the process runs in a terminal the user types in, and which process shows that
+        // terminal's window (ProcessTerminal::of, asked with the processes that show windows).
+        std::function<std::optional<ProcessTerminal::Terminal>(pid_t, const std::function<bool(pid_t)>& showsWindows)>
+            terminalOf;
         std::function<void(std::chrono::milliseconds)> sleep;
         FileURL ownBundleURL;
         pid_t ownPID = 0;
@@ -77,7 +82,7 @@ public:
     // else after about 1.1 s, and only where every window of the session can be told to its
     // process. notQuit at once for this program's own folder, a folder that holds it, or a relative
     // or empty URL; quitByHand at once where nothing can be asked.
-    static AppQuitResult quitApp(const InstalledAppRecord& app, const Environment& environment);
+    static AppQuitOutcome quitApp(const InstalledAppRecord& app, const Environment& environment);
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

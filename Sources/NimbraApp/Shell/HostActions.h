@@ -22,7 +22,7 @@ struct HostActions {
     // Asks the application to quit as the user's click on its windows' close buttons would, and
     // waits; says how that ended. Its processes are those the running check gives it
     // (AppUninstallExecutor::isApplicationProcess).
-    std::function<AppQuitResult(const InstalledAppRecord& app)> quitApp;
+    std::function<AppQuitOutcome(const InstalledAppRecord& app)> quitApp;
     std::function<void(const FileURL&)> revealInFinder;
     // Opens only https URLs with a host; anything else is ignored.
     std::function<void(const QUrl&)> openURL;
@@ -33,7 +33,7 @@ struct HostActions {
         return HostActions{
             [] { return RunningAppsSnapshot::empty(); },
             [] { return false; },
-            [](const InstalledAppRecord&) { return AppQuitResult::notQuit; },
+            [](const InstalledAppRecord&) { return AppQuitOutcome{}; },
             [](const FileURL&) {},
             [](const QUrl&) {},
         };

@@ -606,7 +606,10 @@ private:
     [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
     // Clears the selection when the list as shown (search, filter, sizes) does not show it.
     void dropSelectionTheListHides();
-    void quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then);
+    void quitFinished(const InstalledAppRecord& app, const AppQuitOutcome& outcome, const std::function<void(bool)>& then);
+    // The terminal a quit named, as the list names it: the listed application whose process it
+    // is, else its program's name; empty where the quit named none.
+    [[nodiscard]] QString terminalName(const AppQuitOutcome& outcome) const;
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
     // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.

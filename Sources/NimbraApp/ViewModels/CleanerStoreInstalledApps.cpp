@@ -313,23 +313,38 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
-    onWorker<AppQuitResult>(
-        [quit = host_.quitApp, app] { return quit ? quit(app) : AppQuitResult::notQuit; },
-        [this, app, then](AppQuitResult result) { quitFinished(app, result, then); });
+    onWorker<AppQuitOutcome>(
+        [quit = host_.quitApp, app] { return quit ? quit(app) : AppQuitOutcome{}; },
+        [this, app, then](AppQuitOutcome outcome) { quitFinished(app, outcome, then); });
 }
 
-void CleanerStore::quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then)
+void CleanerStore::quitFinished(const InstalledAppRecord& app, const AppQuitOutcome& outcome, const std::function<void(bool)>& then)
 {
     auto state = uninstaller_;
     state.quittingAppKeys.remove(app.pathKey);
     setUninstaller(std::move(state));
     refreshRunningApps();
-    const bool quit = result == AppQuitResult::quit;
+    const bool quit = outcome.result == AppQuitResult::quit;
     if (!quit && isAppRunning(app)) {
         state = uninstaller_;
-        state.quitFailures.insert(app.pathKey, result);
+        state.quitFailures.insert(app.pathKey, AppQuitFailure{outcome.result, terminalName(outcome)});
         setUninstaller(std::move(state));
     }
     if (then)
         then(quit);
+}
+
+QString CleanerStore::terminalName(const AppQuitOutcome& outcome) const
+{
+    if (!outcome.terminal)
+        return {};
+    const auto& apps = uninstaller_.installedApps;
+    const auto listed = std::find_if(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
+        return AppUninstallExecutor::isApplicationProcess(app, *outcome.terminal);
+    });
+    if (listed != apps.end())
+        return listed->displayName;
+    if (!outcome.terminal->sanitizedName.isEmpty())
+        return outcome.terminal->sanitizedName;
+    return outcome.terminal->executableURL ? outcome.terminal->executableURL->lastComponent() : QString();
 }

@@ -6,11 +6,18 @@
 #include "TestSupport/FixtureHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +48,9 @@ public:
                                               + program_.toStdString() + "\n"))
     {
         process_.setProcessEnvironment(environment);
+        // A session of its own, as the desktop starts applications: the tests may run from a
+        // terminal, whose programs are left to the user.
+        process_.setChildProcessModifier([] { ::setsid(); });
         process_.start(program_, options);
     }
     ~Editor()
@@ -56,7 +66,7 @@ public:
         InstalledAppRecord app(QStringLiteral("unsaved-work"), QStringLiteral("Unsaved Work"), QStringLiteral("Unsaved Work"),
                                launcher_, {}, 0, std::nullopt, std::nullopt, {}, false);
         app.runningPlaces = {FileURL::fromPath(program_)};
-        return DesktopHostBridge::actions().quitApp(app);
+        return DesktopHostBridge::actions().quitApp(app).result;
     }
     // Waits until the editor said the line (again, as often as `times` says in all).
     bool waitFor(const QString& line, int times = 1)
@@ -217,6 +227,64 @@ TEST(DesktopHostBridgeLiveTests, AProgramWithoutAnyWindowIsSignalled)
 
     EXPECT_EQ(editor.quit(), AppQuitResult::quit);
     EXPECT_TRUE(waitUntil([&] { return !editor.runs(); }));
+}
+
+// The lines a test's shell script wrote to its log.
+QStringList logLines(const FileURL& log)
+{
+    QFile file(log.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A program that shows no window, run in a real terminal emulator (as a launcher with
+// Terminal=true runs an editor), is never signalled: a quit says it runs in a terminal, naming the
+// terminal's program, and the user quits it there. The program writes each signal it gets to its
+// log; a later signal of a higher number (SIGWINCH) is taken after a termination signal sent
+// before it, so its line shows that none came.
+TEST(DesktopHostBridgeLiveTests, AProgramInATerminalIsLeftToTheUserThere)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is missing (package xterm)";
+    const auto desktop = startDesktop();
+    ASSERT_TRUE(desktop);
+    FixtureHome home;
+    const FileURL program = home.fileWithContents(QStringLiteral("editor-in-terminal"),
+                                                  "#!/bin/sh\n"
+                                                  "trap 'echo term >> \"$0.log\"; exit 0' TERM\n"
+                                                  "trap 'echo ping >> \"$0.log\"' WINCH\n"
+                                                  "echo \"ready $$\" >> \"$0.log\"\n"
+                                                  "while :; do sleep 1 & wait $!; done\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    const FileURL log = FileURL::fromPath(program.path() + QStringLiteral(".log"));
+    QProcess terminal;
+    terminal.setProcessEnvironment(desktop->environment());
+    terminal.setChildProcessModifier([] { ::setsid(); });
+    terminal.start(xterm, {QStringLiteral("-e"), program.path()});
+    ASSERT_TRUE(waitUntil([&] { return !logLines(log).isEmpty(); })) << "the program started in the terminal";
+    const pid_t pid = logLines(log).constFirst().section(u' ', 1).toInt();
+    ASSERT_GT(pid, 0);
+
+    InstalledAppRecord app(QStringLiteral("editor"), QStringLiteral("Editor"), QStringLiteral("Editor"),
+                           home.fileWithContents(QStringLiteral(".local/share/applications/editor.desktop"),
+                                                 "[Desktop Entry]\nType=Application\nName=Editor\nTerminal=true\nExec="
+                                                     + program.native() + "\n"),
+                           {}, 0, std::nullopt, std::nullopt, {}, false);
+    app.runningPlaces = {program};
+    const AppQuitOutcome outcome = DesktopHostBridge::actions().quitApp(app);
+    EXPECT_EQ(outcome.result, AppQuitResult::inTerminal);
+    ASSERT_TRUE(outcome.terminal && outcome.terminal->executableURL);
+    EXPECT_EQ(outcome.terminal->executableURL->native(), QFileInfo(xterm).canonicalFilePath().toStdString());
+
+    const auto pings = [&] { return logLines(log).count(QStringLiteral("ping")); };
+    const qsizetype before = pings();
+    ASSERT_EQ(::kill(pid, SIGWINCH), 0);
+    EXPECT_TRUE(waitUntil([&] { return pings() > before; })) << logLines(log).join(u' ').toStdString();
+    EXPECT_FALSE(logLines(log).contains(QStringLiteral("term"))) << "no signal, no loss";
+    // The terminal's end hangs its program up.
+    terminal.kill();
+    terminal.waitForFinished();
 }
 
 } // namespace

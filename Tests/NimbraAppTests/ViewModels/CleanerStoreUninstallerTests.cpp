@@ -221,7 +221,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     auto asked = std::make_shared<std::vector<InstalledAppRecord>>();
     host.quitApp = [asked](const InstalledAppRecord& quitting) {
         asked->push_back(quitting);
-        return AppQuitResult::stillOpen;
+        return AppQuitOutcome{AppQuitResult::stillOpen, std::nullopt};
     };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
     loadApps(*store, fixture.base.services, *fixture.apps);
@@ -233,7 +233,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(*asked, std::vector<InstalledAppRecord>{app});
-    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitResult>{{app.pathKey, AppQuitResult::stillOpen}}));
+    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitFailure>{{app.pathKey, {AppQuitResult::stillOpen, {}}}}));
 
     *fixture.running.now = RunningAppsSnapshot{};
     store->refreshRunningApps();

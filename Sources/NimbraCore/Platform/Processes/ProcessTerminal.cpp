@@ -1,0 +1,85 @@
+#include "NimbraCore/Platform/Processes/ProcessTerminal.h"
+
+#include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <sys/sysmacros.h>
+
+namespace ProcessTerminal {
+
+namespace {
+
+// How far up a process's line of parents a walk looks: deeper is no desktop's.
+constexpr int deepestAncestor = 64;
+// The kernel's numbers of pseudo-terminals' terminal ends: the Unix 98 ones (/dev/pts/N, majors
+// 136 to 143) and the old BSD ones (/dev/ttyp0 ...).
+constexpr unsigned firstPseudoTerminalMajor = 136;
+constexpr unsigned lastPseudoTerminalMajor = 143;
+constexpr unsigned bsdPseudoTerminalMajor = 3;
+
+bool isPseudoTerminal(std::int64_t terminal)
+{
+    if (terminal <= 0)
+        return false;
+    const unsigned number = major(dev_t(terminal));
+    return (number >= firstPseudoTerminalMajor && number <= lastPseudoTerminalMajor) || number == bsdPseudoTerminalMajor;
+}
+
+// The first process up from `start` (itself included) that shows a window.
+std::optional<pid_t> firstWithWindows(pid_t start, const std::function<bool(pid_t)>& showsWindows, const FileURL& procRoot)
+{
+    std::set<pid_t> seen;
+    pid_t current = start;
+    for (int step = 0; step < deepestAncestor && current > 1 && seen.insert(current).second; ++step) {
+        if (showsWindows(current))
+            return current;
+        const auto read = stat(current, procRoot);
+        if (!read)
+            return std::nullopt;
+        current = read->parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Stat> stat(pid_t pid, const FileURL& procRoot)
+{
+    const auto text = KernelFiles::read(procRoot.appendingNative(std::to_string(pid)).appendingNative("stat"), 4096);
+    // The command's name comes first, in parentheses, and may itself hold ")" and blanks.
+    const std::size_t close = text ? text->rfind(')') : std::string::npos;
+    if (close == std::string::npos)
+        return std::nullopt;
+    // After the name: state, parent, process group, session, controlling terminal.
+    const auto fields = KernelFiles::fields(std::string_view(*text).substr(close + 1));
+    if (fields.size() < 5)
+        return std::nullopt;
+    const auto parent = KernelFiles::parseInteger(fields[1]);
+    const auto session = KernelFiles::parseInteger(fields[3]);
+    const auto terminal = KernelFiles::parseInteger(fields[4]);
+    if (!parent || !session || !terminal)
+        return std::nullopt;
+    return Stat{pid_t(*parent), pid_t(*session), isPseudoTerminal(*terminal)};
+}
+
+std::optional<Terminal> of(pid_t pid, const std::function<bool(pid_t)>& showsWindows, const FileURL& procRoot)
+{
+    const auto own = stat(pid, procRoot);
+    if (!own || !own->pseudoTerminal)
+        return std::nullopt;
+    Terminal terminal;
+    terminal.shownBy = firstWithWindows(own->parent, showsWindows, procRoot);
+    // Its parents may have gone (a job the shell left behind): the session's leader was started
+    // by the terminal itself.
+    if (!terminal.shownBy && own->session > 1 && own->session != pid) {
+        if (const auto leader = stat(own->session, procRoot))
+            terminal.shownBy = firstWithWindows(leader->parent, showsWindows, procRoot);
+    }
+    return terminal;
+}
+
+} // namespace ProcessTerminal
