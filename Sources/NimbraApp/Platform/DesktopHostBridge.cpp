@@ -85,6 +85,24 @@ RunningAppProcessInfo processInfo(const RunningApplication& process, const Deskt
                                  process.bundleURL, process.executableURL, process.scriptURL};
 }
 
+// The application's processes among those running: those the running check gives it and those
+// running from inside its folder, each once, this program's own left out.
+std::vector<pid_t> applicationPIDsAmong(const std::vector<RunningApplication>& running, const InstalledAppRecord& app,
+                                        const DesktopHostBridge::Environment& environment)
+{
+    std::vector<pid_t> pids;
+    for (const RunningApplication& process : running) {
+        if (!process.isTerminated && process.pid != environment.ownPID
+            && AppUninstallExecutor::isApplicationProcess(app, processInfo(process, environment)))
+            pids.push_back(process.pid);
+    }
+    for (const pid_t pid : environment.runningPIDsInside(app.bundleURL)) {
+        if (pid != environment.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
 // Asks processes to quit as a user would: the main windows a process has, shown or not, get a
 // close request, once for the process; never its questions (dialogs), and nothing at all while one
 // of them shows a question, which is brought forward instead for the user to answer. A process
@@ -314,27 +332,10 @@ public:
     }
 
 private:
-    bool matches(const RunningApplication& process) const
-    {
-        return AppUninstallExecutor::isApplicationProcess(
-            app_, RunningAppProcessInfo{process.bundleID, QString(), process.bundleURL, process.executableURL, process.scriptURL});
-    }
-
-    // The application's processes: those the running check gives it and those running from inside
-    // its folder, each once, this program's own left out.
     std::vector<pid_t> applicationPIDs()
     {
         running_ = env_.runningApplications();
-        std::vector<pid_t> pids;
-        for (const RunningApplication& app : running_) {
-            if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
-                pids.push_back(app.pid);
-        }
-        for (const pid_t pid : env_.runningPIDsInside(app_.bundleURL)) {
-            if (pid != env_.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
-                pids.push_back(pid);
-        }
-        return pids;
+        return applicationPIDsAmong(running_, app_, env_);
     }
 
     const DesktopHostBridge::Environment& env_;
@@ -383,6 +384,7 @@ HostActions DesktopHostBridge::actions(Environment environment)
         [env] { return captureRunningApps(*env); },
         [env] { return quitDockerApp(*env); },
         [env](const InstalledAppRecord& app) { return quitApp(app, *env); },
+        [env](const InstalledAppRecord& app) { return isAsking(app, *env); },
         [env](const FileURL& url) { revealInFinder(url, *env); },
         [env](const QUrl& url) { openURL(url, *env); },
     };
@@ -426,6 +428,12 @@ AppQuitOutcome DesktopHostBridge::quitApp(const InstalledAppRecord& app, const E
             return run.outcome(*decided);
     }
     return run.outcome(run.finalAnswer());
+}
+
+bool DesktopHostBridge::isAsking(const InstalledAppRecord& app, const Environment& environment)
+{
+    const PoliteAsker asker(environment);
+    return !asker.look(applicationPIDsAmong(environment.runningApplications(), app, environment)).questions.empty();
 }
 
 void DesktopHostBridge::revealInFinder(const FileURL& url, const Environment& environment)

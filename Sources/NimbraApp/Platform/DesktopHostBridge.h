@@ -83,6 +83,9 @@ public:
     // process. notQuit at once for this program's own folder, a folder that holds it, or a relative
     // or empty URL; quitByHand at once where nothing can be asked.
     static AppQuitOutcome quitApp(const InstalledAppRecord& app, const Environment& environment);
+    // Whether a process of the application (as quitApp tells them) shows a question the user can
+    // see; false where none does or the session's windows cannot be read.
+    static bool isAsking(const InstalledAppRecord& app, const Environment& environment);
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

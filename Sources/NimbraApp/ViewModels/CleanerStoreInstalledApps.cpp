@@ -9,6 +9,7 @@
 
 #include <QCollator>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -329,9 +330,39 @@ void CleanerStore::quitFinished(const InstalledAppRecord& app, const AppQuitOutc
         state = uninstaller_;
         state.quitFailures.insert(app.pathKey, AppQuitFailure{outcome.result, terminalName(outcome)});
         setUninstaller(std::move(state));
+        if (outcome.result == AppQuitResult::asking)
+            watchQuestion(app);
     }
     if (then)
         then(quit);
+}
+
+void CleanerStore::watchQuestion(const InstalledAppRecord& app)
+{
+    if (!host_.isAsking || watchedQuestions_.contains(app.pathKey))
+        return;
+    watchedQuestions_.insert(app.pathKey);
+    readQuestion(app);
+}
+
+void CleanerStore::readQuestion(const InstalledAppRecord& app)
+{
+    onWorker<bool>([isAsking = host_.isAsking, app] { return isAsking(app); }, [this, app](bool asking) {
+        const auto failure = uninstaller_.quitFailures.constFind(app.pathKey);
+        // Gone, or another quit's answer replaced it: nothing of this one is left to watch.
+        if (failure == uninstaller_.quitFailures.cend() || failure->result != AppQuitResult::asking) {
+            watchedQuestions_.remove(app.pathKey);
+            return;
+        }
+        if (!asking) {
+            watchedQuestions_.remove(app.pathKey);
+            auto state = uninstaller_;
+            state.quitFailures.remove(app.pathKey);
+            setUninstaller(std::move(state));
+            return;
+        }
+        QTimer::singleShot(questionReadInterval, this, [this, app] { readQuestion(app); });
+    });
 }
 
 QString CleanerStore::terminalName(const AppQuitOutcome& outcome) const

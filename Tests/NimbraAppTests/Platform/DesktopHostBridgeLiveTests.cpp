@@ -61,13 +61,17 @@ public:
 
     [[nodiscard]] pid_t pid() const { return pid_t(process_.processId()); }
     [[nodiscard]] bool runs() const { return process_.state() == QProcess::Running; }
-    [[nodiscard]] AppQuitResult quit() const
+    [[nodiscard]] InstalledAppRecord app() const
     {
         InstalledAppRecord app(QStringLiteral("unsaved-work"), QStringLiteral("Unsaved Work"), QStringLiteral("Unsaved Work"),
                                launcher_, {}, 0, std::nullopt, std::nullopt, {}, false);
         app.runningPlaces = {FileURL::fromPath(program_)};
-        return DesktopHostBridge::actions().quitApp(app).result;
+        return app;
     }
+    [[nodiscard]] AppQuitResult quit() const { return DesktopHostBridge::actions().quitApp(app()).result; }
+    [[nodiscard]] bool isAsking() const { return DesktopHostBridge::actions().isAsking(app()); }
+    // Closes the question it shows, as the user's Cancel does.
+    void cancel() { process_.write("cancel\n"); }
     // Waits until the editor said the line (again, as often as `times` says in all).
     bool waitFor(const QString& line, int times = 1)
     {
@@ -194,6 +198,13 @@ TEST(DesktopHostBridgeLiveTests, AnOpenDialogIsBroughtForwardAndNeverAsked)
     EXPECT_TRUE(editor.runs());
     EXPECT_EQ(editor.closeRequests(), 0) << editor.said().toStdString();
     EXPECT_EQ(editor.count(QStringLiteral("question closed")), 0) << editor.said().toStdString();
+
+    // Read again, it asks while its dialog shows, and no more once the user closed it.
+    EXPECT_TRUE(editor.isAsking());
+    editor.cancel();
+    ASSERT_TRUE(editor.waitFor(QStringLiteral("question closed")));
+    EXPECT_TRUE(waitUntil([&] { return !editor.isAsking(); })) << "the dialog is gone";
+    EXPECT_TRUE(editor.runs());
 }
 
 // A tray application that hides its window when asked stays open, is never signalled, and the quit
