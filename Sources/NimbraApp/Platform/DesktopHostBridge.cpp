@@ -82,7 +82,8 @@ using SessionWindow = SessionWindows::Window;
 RunningAppProcessInfo processInfo(const RunningApplication& process, const DesktopHostBridge::Environment& environment)
 {
     return RunningAppProcessInfo{process.bundleID, environment.sanitizeDisplayName(process.localizedName.value_or(QString())),
-                                 process.bundleURL, process.executableURL, process.scriptURL};
+                                 process.bundleURL, process.executableURL, process.scriptURL, process.appImageURL,
+                                 process.inUntoldAppImage};
 }
 
 // The application's processes among those running: those the running check gives it and those
@@ -174,7 +175,9 @@ public:
     // work typed in a terminal (it runs in none). The application goes whole or not at all: where
     // one of its processes is left to the user, none is signalled. False when the signals were
     // held back or some process has a window.
-    bool signalWindowless(const Look& now)
+    // `later` are processes that must outlive the others (an AppImage's runtime, which serves its
+    // programs' files): they are signalled only once no other process of the application runs.
+    bool signalWindowless(const Look& now, const std::set<pid_t>& later = {})
     {
         if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
@@ -185,11 +188,16 @@ public:
             held = isLeftToTheUser(pid, now) || held;
         if (held)
             return false;
+        const bool othersRun = std::any_of(now.pids.begin(), now.pids.end(), [&](pid_t pid) { return !later.contains(pid); });
+        bool reached = false;
         for (const pid_t pid : now.pids) {
+            if (othersRun && later.contains(pid))
+                continue;
+            reached = true;
             if (signalled_.insert(pid).second)
                 env_.sendTerminationSignal(pid);
         }
-        return !now.pids.empty();
+        return reached;
     }
 
     [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
@@ -292,7 +300,7 @@ public:
         }
         asker_.askWindows(now);
         if (now.withWindows.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
-            asker_.signalWindowless(now);
+            asker_.signalWindowless(now, runtimesServing(now.pids));
         // Nothing was asked and nothing may be: waiting would change nothing.
         if (!asker_.askedAnything() && asker_.leftToTheUser())
             return asker_.leftInTerminal() ? AppQuitResult::inTerminal : AppQuitResult::quitByHand;
@@ -332,6 +340,27 @@ public:
     }
 
 private:
+    // Those of the processes that run an AppImage another of them runs from: its runtime, which
+    // serves the image's mount to the others.
+    std::set<pid_t> runtimesServing(const std::vector<pid_t>& pids) const
+    {
+        std::vector<const RunningApplication*> processes;
+        for (const RunningApplication& process : running_) {
+            if (std::find(pids.begin(), pids.end(), process.pid) != pids.end())
+                processes.push_back(&process);
+        }
+        std::set<pid_t> runtimes;
+        for (const RunningApplication* runtime : processes) {
+            const bool serves = runtime->executableURL && std::any_of(processes.begin(), processes.end(), [&](const RunningApplication* program) {
+                return program != runtime && program->appImageURL
+                    && env_.canonicalPathKey(*program->appImageURL) == env_.canonicalPathKey(*runtime->executableURL);
+            });
+            if (serves)
+                runtimes.insert(runtime->pid);
+        }
+        return runtimes;
+    }
+
     std::vector<pid_t> applicationPIDs()
     {
         running_ = env_.runningApplications();

@@ -380,6 +380,52 @@ TEST(DesktopHostBridgeQuitTests, AProgramInATerminalIsLeftToItsTerminal)
     }
 }
 
+// An AppImage's program runs from the image's mount, told by the image it runs from: its window is
+// asked, and the image's runtime (which serves the mount, showing no window) is never signalled
+// while a program of the image runs, which would pull its files from under it.
+TEST(DesktopHostBridgeQuitTests, AnAppImagesProgramIsAskedAndItsRuntimeLeftUntilItEnds)
+{
+    const FileURL image = FileURL::fromPath("/home/u/Applications/Tool.AppImage");
+    const auto process = [&](pid_t pid, const char* executable, bool fromImage) {
+        RunningApplication app;
+        app.pid = pid;
+        app.executableURL = FileURL::fromPath(executable);
+        if (fromImage)
+            app.appImageURL = image;
+        return app;
+    };
+    struct Case {
+        const char* name;
+        bool programShowsWindow;
+        bool programInTerminal;
+        AppQuitResult expected;
+        std::vector<pid_t> asked;
+        std::map<pid_t, int> signalled;
+    };
+    const std::vector<Case> cases = {
+        {"a program with a window", true, false, AppQuitResult::stillOpen, {201}, {}},
+        {"a program in a terminal", false, true, AppQuitResult::inTerminal, {}, {}},
+        {"a program with no window", false, false, AppQuitResult::quit, {}, {{201, 0}, {200, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBridgeDesktop desktop;
+        desktop.apps = {process(200, "/home/u/Applications/Tool.AppImage", false),
+                        process(201, "/tmp/.mount_ToolAb12/usr/bin/tool", true)};
+        desktop.windowless = {200};
+        if (!c.programShowsWindow)
+            desktop.windowless.insert(201);
+        if (c.programInTerminal)
+            desktop.inTerminal = {{201, std::nullopt}};
+        desktop.script = [](FakeBridgeDesktop& d) {
+            std::erase_if(d.apps, [&](const RunningApplication& app) { return d.signalledAtSleep.contains(app.pid); });
+        };
+        EXPECT_EQ(desktop.quit("tool", "/home/u/.local/share/applications/tool.desktop", {image}), c.expected);
+        EXPECT_EQ(desktop.asked, c.asked);
+        EXPECT_EQ(desktop.signalledAtSleep, c.signalled);
+    }
+}
+
 TEST(DesktopHostBridgeQuitTests, MatchesByPathKeyOrByIdentifierIgnoringCase)
 {
     struct Case {

@@ -50,20 +50,24 @@ std::optional<pid_t> firstWithWindows(pid_t start, const std::function<bool(pid_
 std::optional<Stat> stat(pid_t pid, const FileURL& procRoot)
 {
     const auto text = KernelFiles::read(procRoot.appendingNative(std::to_string(pid)).appendingNative("stat"), 4096);
+    return text ? parseStat(*text) : std::nullopt;
+}
+
+std::optional<Stat> parseStat(std::string_view text)
+{
     // The command's name comes first, in parentheses, and may itself hold ")" and blanks.
-    const std::size_t close = text ? text->rfind(')') : std::string::npos;
-    if (close == std::string::npos)
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos)
         return std::nullopt;
-    // After the name: state, parent, process group, session, controlling terminal.
-    const auto fields = KernelFiles::fields(std::string_view(*text).substr(close + 1));
-    if (fields.size() < 5)
+    // After the name: state, parent, process group, session, controlling terminal; a line cut
+    // short after the parent tells no session and no terminal.
+    const auto fields = KernelFiles::fields(text.substr(close + 1));
+    const auto parent = fields.size() >= 2 ? KernelFiles::parseInteger(fields[1]) : std::nullopt;
+    if (!parent || fields[0].size() != 1)
         return std::nullopt;
-    const auto parent = KernelFiles::parseInteger(fields[1]);
-    const auto session = KernelFiles::parseInteger(fields[3]);
-    const auto terminal = KernelFiles::parseInteger(fields[4]);
-    if (!parent || !session || !terminal)
-        return std::nullopt;
-    return Stat{pid_t(*parent), pid_t(*session), isPseudoTerminal(*terminal)};
+    const auto session = fields.size() >= 5 ? KernelFiles::parseInteger(fields[3]) : std::nullopt;
+    const auto terminal = fields.size() >= 5 ? KernelFiles::parseInteger(fields[4]) : std::nullopt;
+    return Stat{fields[0][0], pid_t(*parent), pid_t(session.value_or(0)), terminal && isPseudoTerminal(*terminal)};
 }
 
 std::optional<Terminal> of(pid_t pid, const std::function<bool(pid_t)>& showsWindows, const FileURL& procRoot)

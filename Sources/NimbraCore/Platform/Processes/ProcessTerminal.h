@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -20,8 +21,9 @@
 // Only reads; any thread.
 namespace ProcessTerminal {
 
-// What <pid>/stat says of the process's place among the others.
+// What <pid>/stat says of the process's state and place among the others.
 struct Stat {
+    char state = 'R'; // "R", "S", ... "Z" for one that exited and was not reaped yet
     pid_t parent = 0;
     pid_t session = 0; // its session leader's process
     bool pseudoTerminal = false; // its controlling terminal is a pseudo-terminal
@@ -29,6 +31,9 @@ struct Stat {
 
 // None where the process is gone or its stat cannot be read.
 [[nodiscard]] std::optional<Stat> stat(pid_t pid, const FileURL& procRoot = FileURL::fromNative("/proc"));
+// The same from the text of a <pid>/stat; none where it is not in the kernel's layout. A line that
+// ends after the parent (a fixture's) tells no session and no terminal.
+[[nodiscard]] std::optional<Stat> parseStat(std::string_view text);
 
 struct Terminal {
     // The process that shows the terminal's window, where one can be told: the first process up
