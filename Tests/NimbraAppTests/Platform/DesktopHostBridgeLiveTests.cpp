@@ -1,6 +1,7 @@
 #include "NimbraApp/Platform/DesktopHostBridge.h"
 #include "NimbraApp/Platform/X11SessionWindows.h"
 
+#include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "PrivateDesktop.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
@@ -42,30 +43,62 @@ QString editorProgram(FixtureHome& home)
 class Editor {
 public:
     Editor(FixtureHome& home, const QProcessEnvironment& environment, const QStringList& options)
-        : program_(editorProgram(home)),
-          launcher_(home.fileWithContents(QStringLiteral(".local/share/applications/unsaved-work.desktop"),
-                                          "[Desktop Entry]\nType=Application\nName=Unsaved Work\nExec="
-                                              + program_.toStdString() + "\n"))
+        : Editor(home, editorProgram(home), std::nullopt)
     {
-        process_.setProcessEnvironment(environment);
-        // A session of its own, as the desktop starts applications: the tests may run from a
-        // terminal, whose programs are left to the user.
-        process_.setChildProcessModifier([] { ::setsid(); });
-        process_.start(program_, options);
+        start(environment, program_, options);
     }
+
+    // The stand-in as an AppImage's program, run from the folder its runtime extracted the image to,
+    // with the runtime's environment; the runtime (a shell whose file begins as an AppImage does)
+    // waits for it, showing no window.
+    static std::unique_ptr<Editor> fromAppImage(FixtureHome& home, QProcessEnvironment environment)
+    {
+        const FileURL image = home.url(QStringLiteral("Applications/Tool.AppImage"));
+        const QString folder = home.url(QStringLiteral("tmp/appimage_extracted_0f3a")).path();
+        home.folder(QStringLiteral("Applications"));
+        home.folder(QStringLiteral("tmp/appimage_extracted_0f3a/usr/bin"));
+        const QString program = folder + QStringLiteral("/usr/bin/tool");
+        QFile::copy(editorProgram(home), program);
+        QFile::copy(QStringLiteral("/bin/dash"), image.path());
+        QFile file(image.path());
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(8) || file.write("AI\x02", 3) != 3)
+            ADD_FAILURE() << "cannot make " << image.native();
+        file.close();
+        for (const QString& made : {program, image.path()})
+            QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        std::unique_ptr<Editor> editor(new Editor(home, program, image));
+        environment.insert(QStringLiteral("APPIMAGE"), image.path());
+        environment.insert(QStringLiteral("APPDIR"), folder);
+        editor->start(environment, image.path(), {QStringLiteral("-c"), QStringLiteral("\"$0\"; true"), program});
+        return editor;
+    }
+
     ~Editor()
     {
         process_.kill();
         process_.waitForFinished();
     }
 
+    // The process QProcess started: the editor, or its image's runtime.
     [[nodiscard]] pid_t pid() const { return pid_t(process_.processId()); }
+    // The editor's own process, once it runs.
+    [[nodiscard]] std::optional<pid_t> programPID() const
+    {
+        for (const RunningApplication& process : RunningApplicationList::read()) {
+            if (process.executableURL == FileURL::fromPath(QFileInfo(program_).canonicalFilePath()))
+                return process.pid;
+        }
+        return std::nullopt;
+    }
     [[nodiscard]] bool runs() const { return process_.state() == QProcess::Running; }
     [[nodiscard]] InstalledAppRecord app() const
     {
         InstalledAppRecord app(QStringLiteral("unsaved-work"), QStringLiteral("Unsaved Work"), QStringLiteral("Unsaved Work"),
                                launcher_, {}, 0, std::nullopt, std::nullopt, {}, false);
-        app.runningPlaces = {FileURL::fromPath(program_)};
+        if (image_)
+            app.owner = {AppInstallOwner::Kind::userInstall, {}, false, {*image_}, std::nullopt};
+        else
+            app.runningPlaces = {FileURL::fromPath(program_)};
         return app;
     }
     [[nodiscard]] AppQuitResult quit() const { return DesktopHostBridge::actions().quitApp(app()).result; }
@@ -86,7 +119,25 @@ public:
     [[nodiscard]] const QString& said() const { return said_; }
 
 private:
+    Editor(FixtureHome& home, QString program, std::optional<FileURL> image)
+        : program_(std::move(program)), image_(std::move(image)),
+          launcher_(home.fileWithContents(QStringLiteral(".local/share/applications/unsaved-work.desktop"),
+                                          "[Desktop Entry]\nType=Application\nName=Unsaved Work\nExec="
+                                              + (image_ ? image_->native() : program_.toStdString()) + "\n"))
+    {
+    }
+
+    void start(const QProcessEnvironment& environment, const QString& command, const QStringList& arguments)
+    {
+        process_.setProcessEnvironment(environment);
+        // A session of its own, as the desktop starts applications: the tests may run from a
+        // terminal, whose programs are left to the user.
+        process_.setChildProcessModifier([] { ::setsid(); });
+        process_.start(command, arguments);
+    }
+
     QString program_;
+    std::optional<FileURL> image_;
     FileURL launcher_;
     QProcess process_;
     QString said_;
@@ -223,6 +274,30 @@ TEST(DesktopHostBridgeLiveTests, ATrayApplicationWithAHiddenWindowIsAskedNeverSi
     EXPECT_EQ(tray.quit(), AppQuitResult::stillOpen);
     EXPECT_TRUE(tray.waitFor(QStringLiteral("asked to close")));
     EXPECT_TRUE(tray.runs());
+}
+
+// An AppImage's program runs from the folder its runtime made for the image, never from the image:
+// a quit asks its window (it asks to save), and the runtime, which shows no window and serves the
+// program's files, is never signalled.
+TEST(DesktopHostBridgeLiveTests, AnAppImagesProgramIsAskedAndItsRuntimeNeverSignalled)
+{
+    const auto desktop = startDesktop();
+    ASSERT_TRUE(desktop);
+    const std::unique_ptr<X11SessionWindows> session = X11SessionWindows::open();
+    ASSERT_TRUE(session);
+    FixtureHome home;
+    const auto editor = Editor::fromAppImage(home, desktop->environment());
+    ASSERT_TRUE(editor->waitFor(QStringLiteral("ready")));
+    const auto program = editor->programPID();
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(waitForWindow(*session, *program, Kind::main, State::shown));
+
+    const AppQuitResult result = editor->quit();
+    EXPECT_TRUE(result == AppQuitResult::asking || result == AppQuitResult::stillOpen) << int(result);
+    EXPECT_TRUE(editor->waitFor(QStringLiteral("asking to save"))) << editor->said().toStdString();
+    EXPECT_EQ(editor->count(QStringLiteral("asked to close")), 1) << editor->said().toStdString();
+    EXPECT_TRUE(editor->runs()) << "the runtime was not signalled";
+    EXPECT_EQ(editor->programPID(), program);
 }
 
 // A program with no window of any state (not even connected to the display) is signalled.
