@@ -95,11 +95,11 @@ QString AppUninstallDetailView::quitFailureText(const QString& name, const AppQu
     case AppQuitResult::inTerminal:
         if (failure.terminalName.isEmpty())
             return language.text(name + QStringLiteral(" runs in a terminal. Quit it in its terminal to uninstall."),
-                                 name + QStringLiteral(" đang chạy trong một cửa sổ dòng lệnh. Hãy thoát ứng dụng trong cửa sổ dòng lệnh đó để gỡ cài đặt."));
+                                 name + QStringLiteral(" đang chạy trong một cửa sổ dòng lệnh. Hãy thoát nó trong đó để gỡ cài đặt."));
         return language.text(name + QStringLiteral(" runs in a terminal (") + failure.terminalName
                                  + QStringLiteral("). Quit it in its terminal to uninstall."),
-                             name + QStringLiteral(" đang chạy trong một cửa sổ dòng lệnh (") + failure.terminalName
-                                 + QStringLiteral("). Hãy thoát ứng dụng trong cửa sổ dòng lệnh đó để gỡ cài đặt."));
+                             name + QStringLiteral(" đang chạy trong cửa sổ dòng lệnh (") + failure.terminalName
+                                 + QStringLiteral("). Hãy thoát nó trong đó để gỡ cài đặt."));
     case AppQuitResult::quitByHand:
         return language.text(QStringLiteral("Korvane can't ask ") + name
                                  + QStringLiteral(" to quit on this desktop. Quit it yourself to uninstall."),
