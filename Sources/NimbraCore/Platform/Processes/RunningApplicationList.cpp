@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -104,11 +105,19 @@ bool liesInside(const std::string& path, const std::string& folder)
     return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
-// A program of the system (below /usr) is no AppImage's: the runtime runs its programs from a
-// folder it makes for the image. Only the others' environments and parents are read.
+// A program of the system's program and library folders is no AppImage's: the runtime runs its
+// programs from a folder it makes for the image. Only the others' environments and parents are
+// read, which spares the reading of most processes' environments.
 bool mayRunFromAnImage(const RunningApplication& app)
 {
-    const auto outsideSystem = [](const std::optional<FileURL>& file) { return file && !file->native().starts_with("/usr/"); };
+    static constexpr std::string_view systemFolders[] = {
+        "/usr/bin/", "/usr/sbin/", "/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libexec/", "/usr/games/",
+        "/usr/share/", "/usr/local/bin/", "/usr/local/sbin/", "/usr/local/lib/",
+    };
+    const auto outsideSystem = [](const std::optional<FileURL>& file) {
+        return file && std::none_of(std::begin(systemFolders), std::end(systemFolders),
+                                    [&](std::string_view folder) { return file->native().starts_with(folder); });
+    };
     return outsideSystem(app.executableURL) || outsideSystem(app.scriptURL);
 }
 
