@@ -173,10 +173,9 @@ public:
     // Signals each process not signalled before, where that is certain to reach no window (none
     // of the session's windows is its, and it shows none on another display) and to take no
     // work typed in a terminal (it runs in none). The application goes whole or not at all: where
-    // one of its processes is left to the user, none is signalled. False when the signals were
-    // held back or some process has a window.
-    // `later` are processes that must outlive the others (an AppImage's runtime, which serves its
-    // programs' files): they are signalled only once no other process of the application runs.
+    // one of its processes is left to the user, none is signalled; and `later` (an AppImage's
+    // runtime, which serves the others' files) are signalled only once no other process runs.
+    // False when the signals were held back or some process has a window.
     bool signalWindowless(const Look& now, const std::set<pid_t>& later = {})
     {
         if (!now.everyWindowTold || !now.withWindows.empty()) {

@@ -21,7 +21,8 @@
 // The desktop side of HostActions. Running applications are the user's processes from /proc; a
 // quit asks each main window the application's processes have to close, as its close button does,
 // so that the application may ask about unsaved work; a termination signal goes only to a process
-// known to have no window of any state (SessionWindows); reveal goes to the file manager; URLs
+// known to have no window of any state (SessionWindows) and to run in no terminal, where the user
+// typed its work (ProcessTerminal); reveal goes to the file manager; URLs
 // open in the desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
 // their own sets.
 class DesktopHostBridge {
@@ -80,8 +81,11 @@ public:
     // brought to the front and the run ends, saying `asking`. While none of its processes has a
     // window of any state, they are signalled once each, at once when none had one at the start,
     // else after about 1.1 s, and only where every window of the session can be told to its
-    // process. notQuit at once for this program's own folder, a folder that holds it, or a relative
-    // or empty URL; quitByHand at once where nothing can be asked.
+    // process; none is while one of them runs in a terminal (the run says `inTerminal`, with the
+    // process of the terminal's window where it can be told; at once where nothing was asked) or shows on
+    // another display, and an AppImage's runtime only once no other of them runs. notQuit at once
+    // for this program's own folder, a folder that holds it, or a relative or empty URL; quitByHand
+    // at once where nothing can be asked.
     static AppQuitOutcome quitApp(const InstalledAppRecord& app, const Environment& environment);
     // Whether a process of the application (as quitApp tells them) shows a question the user can
     // see; false where none does or the session's windows cannot be read.
