@@ -33,6 +33,7 @@
 #include <QUuid>
 
 #include <bitset>
+#include <chrono>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -470,6 +471,8 @@ public:
     static constexpr const char* aiSessionRetentionDaysKey = "nimbra.aiSessionRetentionDays";
     // Read once at start, never written: the container trim's image, pinned by digest.
     static constexpr const char* dockerTrimImageKey = "nimbra.dockerTrimImage";
+    // How often an application a quit found asking is read again while it still asks.
+    static constexpr std::chrono::milliseconds questionReadInterval{1000};
 
 Q_SIGNALS:
     void categoriesChanged();
@@ -606,7 +609,15 @@ private:
     [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
     // Clears the selection when the list as shown (search, filter, sizes) does not show it.
     void dropSelectionTheListHides();
-    void quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then);
+    void quitFinished(const InstalledAppRecord& app, const AppQuitOutcome& outcome, const std::function<void(bool)>& then);
+    // The terminal a quit named, as the list names it: the listed application whose process it
+    // is, else its program's name; empty where the quit named none.
+    [[nodiscard]] QString terminalName(const AppQuitOutcome& outcome) const;
+    // While the quit failure of the application says it asks: whether it still shows a question is
+    // read again on a worker, now and every questionReadInterval after; once it shows none (the
+    // user answered or closed it) the failure is dropped, and the detail no longer says it asks.
+    void watchQuestion(const InstalledAppRecord& app);
+    void readQuestion(const InstalledAppRecord& app);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
     // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.
@@ -727,6 +738,7 @@ private:
     std::int64_t leftoversGeneration_ = 0;
     std::int64_t batchPlanGeneration_ = 0;
     QSet<QString> planningBatchKeys_; // the applications apt is asked about for batchPlanGeneration_
+    QSet<QString> watchedQuestions_;  // the applications watchQuestion reads again
 
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;

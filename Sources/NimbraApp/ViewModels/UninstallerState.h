@@ -39,7 +39,7 @@ struct UninstallerState {
     RunningAppsSnapshot runningSnapshot;
     QSet<QString> quittingAppKeys;   // a quit request is under way
     // How the quit of each application it did not quit ended, while the application still runs.
-    QHash<QString, AppQuitResult> quitFailures;
+    QHash<QString, AppQuitFailure> quitFailures;
 
     // The detail pane.
     std::optional<InstalledAppRecord> selectedApp;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <stdexcept>
 
 namespace {
@@ -221,7 +223,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     auto asked = std::make_shared<std::vector<InstalledAppRecord>>();
     host.quitApp = [asked](const InstalledAppRecord& quitting) {
         asked->push_back(quitting);
-        return AppQuitResult::stillOpen;
+        return AppQuitOutcome{AppQuitResult::stillOpen, std::nullopt};
     };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
     loadApps(*store, fixture.base.services, *fixture.apps);
@@ -233,7 +235,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(*asked, std::vector<InstalledAppRecord>{app});
-    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitResult>{{app.pathKey, AppQuitResult::stillOpen}}));
+    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitFailure>{{app.pathKey, {AppQuitResult::stillOpen, {}}}}));
 
     *fixture.running.now = RunningAppsSnapshot{};
     store->refreshRunningApps();
@@ -246,6 +248,41 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_TRUE(store->uninstaller().quittingAppKeys.isEmpty());
+}
+
+// A quit that found the application asking says so only while it asks: once its question is
+// answered or closed (the application still runs), the detail reads it again and no longer says
+// it asks; a question shown again meanwhile keeps it.
+TEST(UninstallerStoreList, AnAskingApplicationIsReadAgainUntilItsQuestionIsGone)
+{
+    StoreUninstallerFixture fixture;
+    const auto app = makeApp("Editor", 10);
+    *fixture.apps = {app};
+    *fixture.running.now = runningExecutables({QStringLiteral("editor-bin")});
+    auto host = fixture.running.host();
+    host.quitApp = [](const InstalledAppRecord&) { return AppQuitOutcome{AppQuitResult::asking, std::nullopt}; };
+    const auto asking = std::make_shared<std::atomic<bool>>(true);
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    host.isAsking = [asking, reads](const InstalledAppRecord&) {
+        ++*reads;
+        return asking->load();
+    };
+    auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    ASSERT_TRUE(store->isAppRunning(app));
+
+    std::optional<bool> answer;
+    store->runQuitRunningApp(app, [&](bool quit) { answer = quit; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    const auto failure = [&] { return store->uninstaller().quitFailures.value(app.pathKey).result; };
+    EXPECT_EQ(failure(), AppQuitResult::asking);
+    ASSERT_TRUE(waitUntil([&] { return *reads >= 2; })) << "read again while it asks";
+    EXPECT_EQ(failure(), AppQuitResult::asking);
+
+    *asking = false;
+    EXPECT_TRUE(waitUntil([&] { return !store->uninstaller().quitFailures.contains(app.pathKey); }))
+        << "the question is gone: the detail no longer says it asks";
+    EXPECT_TRUE(store->isAppRunning(app));
 }
 
 TEST(UninstallerStoreSelection, LoadAppliesDefaultsReceiptsAndOnlyUnlockedTicks)

@@ -56,9 +56,10 @@ public:
     // from when known), or an install by the user.
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
     // What the detail says of an application still running after a quit that ended so: it asks a
-    // question the user answers; its windows were asked and it stays open; nothing could ask it, so
-    // the user quits it; or it did not quit.
-    [[nodiscard]] static QString quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language);
+    // question the user answers; its windows were asked and it stays open; it runs in a terminal
+    // (named where it could be told), where the user quits it; nothing could ask it, so the user
+    // quits it; or it did not quit.
+    [[nodiscard]] static QString quitFailureText(const QString& name, const AppQuitFailure& failure, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; one whose removal
     // would take part of the system along (takesBaseSystem: AppRemovalPlan::baseSystemTaken), which
     // cannot be uninstalled either; a running one whose
@@ -67,7 +68,7 @@ public:
     // `adminItems` > 0, for a package whose removal asks for approval, or for an application
     // installed by hand outside the home, which the administrator deletes for good); otherwise none.
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running,
-                                                                  std::optional<AppQuitResult> quitFailure, bool ready,
+                                                                  std::optional<AppQuitFailure> quitFailure, bool ready,
                                                                   std::int64_t reclaimableBytes, int adminItems,
                                                                   AppLanguage language, bool takesBaseSystem = false);
 

@@ -102,12 +102,14 @@ public:
     // Whether the application runs in the snapshot: a process of any user whose executable is, or
     // lies inside, one of its own files (an AppImage, its install folder, a snap's mount, what its
     // launchers run: InstalledAppRecord::runningPlaces), or one of the user's that is the
-    // application's (isApplicationProcess). Never by a program's name alone: another copy of the
-    // program elsewhere is another application.
+    // application's (isApplicationProcess); for an application whose files hold an AppImage, also
+    // a program of an AppImage whose image could not be told (what cannot be read counts as
+    // running). Never by a program's name alone: another copy of the program elsewhere is another
+    // application.
     [[nodiscard]] static bool isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot);
     // Whether the process is the application's: its identifier (a Flatpak's sandbox) or bundle is
-    // that of the application or one of its launchers, or its executable or the script it runs is,
-    // or lies inside, one of the application's own files.
+    // that of the application or one of its launchers, or its executable, the script it runs or
+    // the AppImage it runs from is, or lies inside, one of the application's own files.
     [[nodiscard]] static bool isApplicationProcess(const InstalledAppRecord& app, const RunningAppProcessInfo& process);
     // systemctl --user disable --now <unit>, for at most 10 s, result ignored.
     [[nodiscard]] static Bootout liveBootout();

@@ -26,9 +26,9 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
     system.isProtected = true;
     using S = AppUninstallDetailView::FooterStatus;
     const AppLanguage en = AppLanguage::english;
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitResult::notQuit, true, 1, 1, en),
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 1, en),
               (S{QStringLiteral("System apps can't be uninstalled."), ThemeSurface::secondaryText()}));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitResult::notQuit, true, 1, 0, en),
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 0, en),
               (S{QStringLiteral("Couldn't quit Editor. Close it manually to uninstall."), ThemeSurface::cautionText()}));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, std::nullopt, true, 1, 0, en)->text,
               QStringLiteral("Quit Editor before uninstalling."));
@@ -58,18 +58,22 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
 TEST(UninstallerTexts, AQuitThatDidNotEndTheApplicationSaysWhatTheUserCanDo)
 {
     struct Case {
-        AppQuitResult failure;
+        AppQuitFailure failure;
         const char* english;
         const char* vietnamese;
     };
     const Case cases[] = {
-        {AppQuitResult::asking, "Editor is asking something in its window. Answer it, then quit it to uninstall.",
+        {{AppQuitResult::asking, {}}, "Editor is asking something in its window. Answer it, then quit it to uninstall.",
          "Editor đang hỏi trong cửa sổ của ứng dụng. Hãy trả lời, rồi thoát ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::stillOpen, "Editor is still open. Quit it from its own menu to uninstall.",
+        {{AppQuitResult::stillOpen, {}}, "Editor is still open. Quit it from its own menu to uninstall.",
          "Editor vẫn đang mở. Hãy thoát từ menu của ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::quitByHand, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
+        {{AppQuitResult::inTerminal, QStringLiteral("XTerm")}, "Editor runs in a terminal (XTerm). Quit it in its terminal to uninstall.",
+         "Editor đang chạy trong cửa sổ dòng lệnh (XTerm). Hãy thoát nó trong đó để gỡ cài đặt."},
+        {{AppQuitResult::inTerminal, {}}, "Editor runs in a terminal. Quit it in its terminal to uninstall.",
+         "Editor đang chạy trong một cửa sổ dòng lệnh. Hãy thoát nó trong đó để gỡ cài đặt."},
+        {{AppQuitResult::quitByHand, {}}, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
          "Korvane không thể yêu cầu Editor thoát trên màn hình này. Hãy tự thoát ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::notQuit, "Couldn't quit Editor. Close it manually to uninstall.",
+        {{AppQuitResult::notQuit, {}}, "Couldn't quit Editor. Close it manually to uninstall.",
          "Không thể thoát Editor. Hãy đóng thủ công trước khi gỡ."},
     };
     const InstalledAppRecord editor = app(QStringLiteral("Editor"), 100 * MB);
