@@ -136,3 +136,46 @@ TEST(FocusRing, InADialogReturnIsLeftToTheDialog)
     QTest::keyClick(cancel, Qt::Key_Space);
     EXPECT_EQ(clicks, 1) << "Space still clicks the focused button";
 }
+
+// A held Return clicks once, however the window system repeats it (unflagged presses alone, or
+// a release and a press of one time as on X11); a press whose release went to another window
+// while the button was away from the keyboard does not make the next press a repeat.
+TEST(FocusRing, AHeldReturnClicksOnce)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    row->addWidget(other);
+    auto* button = new GlassPillButton(QStringLiteral("Clean"), &window);
+    row->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+    const auto send = [button](QEvent::Type type, std::uint64_t time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(button, &event);
+    };
+
+    for (std::uint64_t time = 1000; time < 2000; time += 33)
+        send(QEvent::KeyPress, 0);
+    send(QEvent::KeyRelease, 0);
+    EXPECT_EQ(clicks, 1) << "presses alone";
+
+    send(QEvent::KeyPress, 5000);
+    for (std::uint64_t time = 5660; time < 7000; time += 33) {
+        send(QEvent::KeyRelease, time);
+        send(QEvent::KeyPress, time);
+    }
+    send(QEvent::KeyRelease, 7010);
+    EXPECT_EQ(clicks, 2) << "as X11 repeats a held key";
+
+    send(QEvent::KeyPress, 8000);
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    send(QEvent::KeyPress, 9000);
+    EXPECT_EQ(clicks, 4) << "the release went elsewhere";
+}
