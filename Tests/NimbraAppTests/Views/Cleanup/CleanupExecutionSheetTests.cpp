@@ -99,6 +99,8 @@ std::vector<RemovingSheet> removingSheets()
              const InstalledAppRecord b = makeApp(QStringLiteral("Beta"), 2000);
              auto state = readyApps(*s.store, {a, b});
              state.batchSelectedAppKeys = {a.pathKey, b.pathKey};
+             state.batchLeftovers = {{a.pathKey, {makeLeftover(QStringLiteral("alpha-cache"), 1500)}},
+                                     {b.pathKey, {makeLeftover(QStringLiteral("beta-cache"), 1500)}}};
              s.store->setUninstaller(state);
              return CleanupSheetMode::batchUninstall({a, b});
          }},
