@@ -354,6 +354,20 @@ QString baseSystemTakenNote(AppLanguage language)
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
 }
 
+QString unsettledPackageNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Install or update not finished"), QStringLiteral("Chưa cài đặt hoặc cập nhật xong"));
+}
+
+QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    return language.text(QStringLiteral("apt has not finished installing or updating its package (dpkg: %1). It can be "
+                                        "uninstalled once apt is done."),
+                         QStringLiteral("apt chưa cài đặt hoặc cập nhật xong gói của nó (dpkg: %1). Có thể gỡ ứng dụng khi "
+                                        "apt đã xong."))
+        .arg(app.unsettledPackageState);
+}
+
 QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)
 {
     const QString program = QString::fromStdString(holder.program);

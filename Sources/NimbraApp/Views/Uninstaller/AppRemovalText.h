@@ -93,6 +93,10 @@ inline constexpr int listedCommands = 12;
 // (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
 // the system."
 [[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
+// An application of a package apt has not finished with (InstalledAppRecord::unsettledPackageState):
+// in short for its row, and in full, with dpkg's word for the state, for its detail.
+[[nodiscard]] QString unsettledPackageNote(AppLanguage language);
+[[nodiscard]] QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language);
 // Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
 // 1234)", or empty when nothing is known.
 [[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);
