@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
+#include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
 #include "NimbraApp/Views/Cleanup/CleanupResultRowView.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunSpace.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
@@ -92,9 +93,7 @@ std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const Cl
 
 QString CleanupFinishedStep::countsLine(const CleanupExecutionReport& report, AppLanguage language)
 {
-    const auto trashed = std::count_if(report.outcomes.begin(), report.outcomes.end(),
-                                       [](const CleanupItemOutcome& outcome) { return outcome.wentToTrash(); });
-    const qsizetype removed = countOf(report, OutcomeStatus::succeeded) - trashed;
+    const auto [trashed, removed] = CleanupResultListModel::succeededEntries(report);
     const qsizetype stopped = countOf(report, OutcomeStatus::stopped);
     QStringList english;
     QStringList vietnamese;

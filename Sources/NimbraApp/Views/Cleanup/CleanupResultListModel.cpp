@@ -86,6 +86,17 @@ QString CleanupResultListModel::groupLabel(qsizetype trashed, qsizetype removed,
     return trashed == 0 ? gone : inTrash + QStringLiteral(", ") + gone;
 }
 
+std::pair<qsizetype, qsizetype> CleanupResultListModel::succeededEntries(const CleanupExecutionReport& report)
+{
+    qsizetype trashed = 0;
+    qsizetype removed = 0;
+    for (const CleanupItemOutcome& outcome : report.outcomes) {
+        if (outcome.status == OutcomeStatus::succeeded)
+            (outcome.movedToTrash ? trashed : removed) += qsizetype(outcome.entryCount());
+    }
+    return {trashed, removed};
+}
+
 int CleanupResultListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(entries_.size());
@@ -105,11 +116,8 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
     if (entry.kind == Kind::group) {
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};
-        const auto succeeded = std::count_if(report_.outcomes.begin(), report_.outcomes.end(),
-                                             [](const auto& o) { return o.status == OutcomeStatus::succeeded; });
-        const auto trashed = std::count_if(report_.outcomes.begin(), report_.outcomes.end(),
-                                           [](const auto& o) { return o.wentToTrash(); });
-        return groupLabel(trashed, succeeded - trashed, language_);
+        const auto [trashed, removed] = succeededEntries(report_);
+        return groupLabel(trashed, removed, language_);
     }
     const auto& outcome = report_.outcomes[size_t(entry.index)];
     using Disclosure = OutcomeRowView::Disclosure;

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 
+#include <utility>
 #include <vector>
 
 // The result box of a finished run as one list: the failed outcomes, then those a stop ended part
@@ -32,6 +33,9 @@ public:
     // The disclosure row's label: how many succeeded items went to the Trash and how many went for
     // good, each named where there is any.
     [[nodiscard]] static QString groupLabel(qsizetype trashed, qsizetype removed, AppLanguage language);
+    // The entries the succeeded items stand for (an application's launcher and its files each
+    // count), those moved to the Trash and those removed for good.
+    [[nodiscard]] static std::pair<qsizetype, qsizetype> succeededEntries(const CleanupExecutionReport& report);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;

@@ -107,6 +107,31 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
     EXPECT_EQ(CleanupResultListModel::groupLabel(0, 3, en), "3 removed");
 }
 
+// An uninstall's rows say where each item was, so that two of one name are told apart, and the
+// counts count every entry an item took (an application's launcher and its image).
+TEST(CleanupFinishedStep, RowsSayWhereTheirItemsWereAndCountsCountEveryEntry)
+{
+    auto app = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Editor"),
+                                        FileURL::fromPath(QStringLiteral("/home/u/.local/share/applications/editor.desktop")), 10,
+                                        OutcomeStatus::succeeded);
+    app.alsoRemoved = {FileURL::fromPath(QStringLiteral("/home/u/Apps/Editor.AppImage"))};
+    app.movedToTrash = true;
+    auto cache = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Editor"), FileURL::fromPath(QStringLiteral("/home/u/.cache/Editor")),
+                                          5, OutcomeStatus::succeeded);
+    cache.movedToTrash = true;
+    auto pruned = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Images"), FileURL(), 5, OutcomeStatus::succeeded);
+    EXPECT_EQ(OutcomeRowView::places(app), QStringList({"/home/u/.local/share/applications/editor.desktop", "/home/u/Apps/Editor.AppImage"}));
+    EXPECT_EQ(OutcomeRowView::places(cache), QStringList({"/home/u/.cache/Editor"}));
+    EXPECT_TRUE(OutcomeRowView::places(pruned).isEmpty()) << "a tool's command has no place";
+    EXPECT_GT(OutcomeRowView::cardHeight(app, 400, en), OutcomeRowView::cardHeight(cache, 400, en)) << "a line per place";
+    EXPECT_TRUE(OutcomeRowView::accessibilityLabel(cache, en).endsWith(", /home/u/.cache/Editor"));
+
+    const auto uninstall = report({app, cache});
+    EXPECT_EQ(FinishedStep::countsLine(uninstall, en), "3 moved to the Trash, 0 skipped, 0 failed");
+    EXPECT_EQ(CleanupResultListModel(uninstall, true, en).index(0).data().toString(), "3 moved to the Trash");
+    EXPECT_EQ(FinishedStep::countsLine(report({app, pruned}), vi), QStringLiteral("2 đã đưa vào Thùng rác, 1 đã xóa, 0 bỏ qua, 0 lỗi"));
+}
+
 TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)
 {
     auto ok = outcome(QStringLiteral("a"), OutcomeStatus::succeeded, 10);

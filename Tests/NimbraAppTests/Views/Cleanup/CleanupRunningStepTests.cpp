@@ -106,16 +106,17 @@ TEST(CleanupRunningStep, OutcomeRows)
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::skipped), ThemeSurface::secondaryText());
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::failed), ThemeSurface::destructive());
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), AppLanguage::english),
-              QStringLiteral("cache, failed, 0 KB"));
+              QStringLiteral("cache, failed, 0 KB, /data/cache"));
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::skipped, 0), AppLanguage::vietnamese),
-              QStringLiteral("cache, bỏ qua, 0 KB"));
+              QStringLiteral("cache, bỏ qua, 0 KB, /data/cache"));
     // A stop part way is neither a failure nor a skip, and says what went.
     const auto cut = outcome(QStringLiteral("bigcache"), OutcomeStatus::stopped, 14'000'000);
     EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::stopped), "stop.circle.fill");
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::stopped), ThemeSurface::caution());
-    EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::english), "bigcache, stopped, " + byteText(14'000'000, c));
+    EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::english),
+              "bigcache, stopped, " + byteText(14'000'000, c) + ", /data/bigcache");
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::vietnamese),
-              QStringLiteral("bigcache, dừng giữa chừng, ") + byteText(14'000'000, c));
+              QStringLiteral("bigcache, dừng giữa chừng, ") + byteText(14'000'000, c) + ", /data/bigcache");
 
     // A message makes the card taller; a longer one wraps onto more lines at the same width.
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);
