@@ -214,6 +214,8 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
 
 QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (plan.packages.empty())
+        return {};
     return language
         .text(QStringLiteral("Also removed by the package manager (%1 · %2)"), QStringLiteral("Trình quản lý gói gỡ cùng (%1 · %2)"))
         .arg(QString::number(plan.packages.size()), byteText(plan.packageBytes(), language));
@@ -277,6 +279,8 @@ QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language)
         programs << package.program->path();
         bytes += package.bytes;
     }
+    if (names.isEmpty())
+        return {};
     return language.text(QStringLiteral("Also remove its program: %1 (%2 · %3)"),
                          QStringLiteral("Gỡ luôn chương trình của ứng dụng: %1 (%2 · %3)"))
         .arg(names.join(QStringLiteral(", ")), programs.join(QStringLiteral(", ")), byteText(bytes, language));

@@ -59,7 +59,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
 // What apt removes with an application of a Debian package (AppRemovalPlan::packages): "Also
-// removed by the package manager (3 · 250 MB)".
+// removed by the package manager (3 · 250 MB)"; empty when it removes nothing with it.
 [[nodiscard]] QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language);
 // Why they go and what the uninstall frees with them: "The package manager removes these packages
 // with Foo: they depend on it, install its launchers or hold its program. Together with the app they take 313 MB;
@@ -76,7 +76,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan,
                                                  AppLanguage language);
 // The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
-// program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
+// program: vlc-bin (/usr/bin/vlc · 1.1 MB)"; empty for a plan that offers none.
 [[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
 // What of the program stays and why, one line each: the program the user keeps, and each package
 // holding it that stays because another package needs it (or apt could not tell); with what is

@@ -268,3 +268,14 @@ TEST(UninstallerTexts, TheListColumnIsAThirdWithinItsBounds)
     for (const auto& [content, column] : cases)
         EXPECT_EQ(AppUninstallerView::listColumnWidth(content), column) << content;
 }
+
+// A title with nothing to name is never made: no "(0 · 0 KB)", no "Also remove its program:  ( · 0 KB)".
+TEST(UninstallerTexts, TitlesWithNothingToNameAreEmpty)
+{
+    const AppRemovalPlan nothing;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        EXPECT_TRUE(AppRemovalText::packagesWithItTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::removeProgramTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::packagesWithItSummary(nothing, language).isEmpty());
+    }
+}
