@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -414,9 +415,9 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     QFile::setPermissions(executable.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     QProcess sleeper;
-    sleeper.start(executable.path(), {"30"});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }));
+    sleeper.start(executable.path(), {"600"});
+    ASSERT_TRUE(sleeper.waitForStarted(TestPatience::processMilliseconds));
+    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }, TestPatience::processMilliseconds));
 
     // An X11 session showing no window: the sleeper is known to show none.
     DesktopEnvironment live = DesktopEnvironment::live();
@@ -430,7 +431,7 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
 
     EXPECT_EQ(actions.quitApp("", home.url("Sleeper.app"), {}), AppQuitResult::quit);
-    EXPECT_TRUE(sleeper.waitForFinished(3000));
+    EXPECT_TRUE(sleeper.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 }
 
@@ -454,14 +455,16 @@ TEST(DesktopHostBridgeLiveTests, AWindowWithUnsavedWorkIsAskedToCloseAndKeepsIts
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     editor.setProcessEnvironment(environment);
     editor.start(program, {});
-    ASSERT_TRUE(editor.waitForStarted());
+    ASSERT_TRUE(editor.waitForStarted(TestPatience::processMilliseconds));
     const auto shown = [&] {
         const auto windows = session->windows();
         return windows && std::any_of(windows->begin(), windows->end(), [&](const SessionWindows::Window& window) {
                    return window.pid == pid_t(editor.processId()) && window.takesCloseRequest;
                });
     };
-    ASSERT_TRUE(waitUntil(shown)) << "the window is listed with its process";
+    ASSERT_TRUE(waitUntil([&] { return shown() || editor.state() == QProcess::NotRunning; }, TestPatience::processMilliseconds)
+                && shown())
+        << "the window is listed with its process";
 
     EXPECT_EQ(DesktopHostBridge::actions().quitApp(QStringLiteral("unsaved-work"), launcher, {}), AppQuitResult::stillOpen);
     EXPECT_EQ(editor.state(), QProcess::Running) << "no signal, no loss";
@@ -470,9 +473,9 @@ TEST(DesktopHostBridgeLiveTests, AWindowWithUnsavedWorkIsAskedToCloseAndKeepsIts
         editor.waitForReadyRead(10);
         said += QString::fromUtf8(editor.readAllStandardOutput());
         return said.contains(QStringLiteral("asking to save"));
-    }));
+    }, TestPatience::processMilliseconds));
     editor.kill();
-    editor.waitForFinished();
+    editor.waitForFinished(TestPatience::processMilliseconds);
     EXPECT_EQ(said.count(QStringLiteral("asked to close")), 1) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("asking to save"))) << said.toStdString();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+#include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
@@ -55,7 +57,9 @@ struct FakeCleaner {
     [[nodiscard]] std::function<CleanerServices::Outcomes(const CleanupCandidate&, const CleanupOptions&)> service() const
     {
         return [results = results, gate = gateOpen, handled = handled](const CleanupCandidate& item, const CleanupOptions& options) {
-            for (int i = 0; i < 4000 && !gate->load(); ++i)
+            // The limit only ends a test that never opens the gate.
+            const QDeadlineTimer limit(TestPatience::processMilliseconds);
+            while (!gate->load() && !limit.hasExpired())
                 QThread::msleep(5);
             ++*handled;
             const auto known = results.find(item.displayName);

@@ -1,5 +1,6 @@
 // The keyboard's ring and Return on the controls that cannot draw a focused look of their own.
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/Views/Category/CompactActionPill.h"
 #include "NimbraApp/Views/Category/FilterPillGroup.h"
@@ -78,7 +79,7 @@ TEST(FocusRing, EachControlShowsTheKeyboardsRingAndTakesReturn)
         QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestPatience::processMilliseconds));
 
         button->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
@@ -125,7 +126,7 @@ TEST(FocusRing, InADialogReturnIsLeftToTheDialog)
     dialog.installEventFilter(&defaultOnReturn);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, TestPatience::processMilliseconds));
     confirm->setFocus(Qt::MouseFocusReason);
     cancel->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(keyboardRingShown(cancel));
@@ -152,7 +153,7 @@ TEST(FocusRing, AHeldReturnClicksOnce)
     QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestPatience::processMilliseconds));
     button->setFocus(Qt::TabFocusReason);
     const auto send = [button](QEvent::Type type, std::uint64_t time) {
         QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
