@@ -529,7 +529,9 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
     // leftovers the batch takes.
     QString subject;
     if (managed.empty() && admin.empty())
-        subject = language.text(QStringLiteral("The applications (%1)"), QStringLiteral("Các ứng dụng (%1)")).arg(byteText(bytesOf(apps), language));
+        subject = (apps.size() == 1 ? language.text(QStringLiteral("The application (%1)"), QStringLiteral("Ứng dụng (%1)"))
+                                    : language.text(QStringLiteral("The applications (%1)"), QStringLiteral("Các ứng dụng (%1)")))
+                      .arg(byteText(bytesOf(apps), language));
     else if (managed.size() + admin.size() < apps.size())
         subject = language.text(QStringLiteral("Apps installed by hand (%1)"), QStringLiteral("Ứng dụng tự cài (%1)")).arg(byteText(byHand, language));
     text += batchGoesSentence(store, apps, subject, language);

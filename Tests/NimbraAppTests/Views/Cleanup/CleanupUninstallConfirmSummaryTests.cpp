@@ -708,7 +708,7 @@ TEST(CleanupUninstallConfirmSummary, BatchNamesEachAppsLeftoversAndMarksRunningA
 
     CleanupUninstallConfirmSummary searching(CleanupSheetMode::batchUninstall({third}), store, *f.l10n);
     EXPECT_TRUE(searching.shownTexts().contains(QStringLiteral("Looking for its leftovers…")));
-    EXPECT_TRUE(searching.shownTexts().contains("The applications (" + byteText(1'000) + ") will be moved to the Trash. Items "
+    EXPECT_TRUE(searching.shownTexts().contains("The application (" + byteText(1'000) + ") will be moved to the Trash. Items "
                                                 "another application uses are kept."));
 }
 
