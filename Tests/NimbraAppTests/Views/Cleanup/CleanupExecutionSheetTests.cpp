@@ -443,11 +443,12 @@ std::vector<KeySequence> strayPresses()
     };
 }
 
-// The confirm step of a removing sheet made ready to confirm, in the Trash or permanent mode;
-// false when the sheet offers no such mode.
-bool readyToConfirm(OpenSheet& s, bool permanent)
+// A removing sheet opened and made ready to confirm, in the Trash or permanent mode, with the
+// keyboard on Confirm or on the step; false when the sheet offers no such mode.
+bool openReady(OpenSheet& s, const RemovingSheet& removing, bool permanent, bool onConfirm, bool reduceMotion = false)
 {
-    CleanupConfirmStep* step = s.sheet->confirmStep();
+    auto& sheet = s.open(removing.prepare(s), reduceMotion);
+    CleanupConfirmStep* step = sheet.confirmStep();
     if (permanent) {
         if (!step->permanentBox()->isVisibleTo(step))
             return false;
@@ -456,7 +457,9 @@ bool readyToConfirm(OpenSheet& s, bool permanent)
     if (step->isIrreversible())
         step->setAcknowledged(true);
     finishTurn();
-    return step->canConfirm();
+    EXPECT_TRUE(step->canConfirm()) << removing.name;
+    EXPECT_TRUE(!onConfirm || tabTo(sheet, step->confirmButton())) << removing.name;
+    return true;
 }
 
 std::string caseName(const RemovingSheet& removing, bool permanent, bool onConfirm, int key, const char* sequence)
@@ -481,11 +484,9 @@ TEST(CleanupExecutionSheet, OnlyAPressMadeWhileSeeingTheStepConfirms)
                         const std::string name = caseName(removing, permanent, onConfirm, key, sequence.name);
                         OpenSheet s;
                         CleanerStore& store = s.makeStore();
-                        auto& sheet = s.open(removing.prepare(s));
-                        if (!readyToConfirm(s, permanent))
+                        if (!openReady(s, removing, permanent, onConfirm))
                             break;
-                        if (onConfirm)
-                            ASSERT_TRUE(tabTo(sheet, sheet.confirmStep()->confirmButton())) << name;
+                        CleanupExecutionSheet& sheet = *s.sheet;
                         const std::int64_t shown = s.now;
                         for (const KeyStep& event : sequence.steps) {
                             s.now = shown + event.at;
@@ -512,11 +513,9 @@ TEST(CleanupExecutionSheet, APressMadeWhileSeeingTheStepConfirms)
                 const std::string name = caseName(removing, permanent, onConfirm, Qt::Key_Return, "a tap");
                 OpenSheet s;
                 CleanerStore& store = s.makeStore();
-                auto& sheet = s.open(removing.prepare(s));
-                if (!readyToConfirm(s, permanent))
+                if (!openReady(s, removing, permanent, onConfirm))
                     break;
-                if (onConfirm)
-                    ASSERT_TRUE(tabTo(sheet, sheet.confirmStep()->confirmButton())) << name;
+                CleanupExecutionSheet& sheet = *s.sheet;
                 const bool expected = onConfirm || !sheet.confirmStep()->isIrreversible();
                 s.later();
                 sendKey(sheet.focusWidget(), QEvent::KeyPress, Qt::Key_Return, std::uint64_t(s.now));
@@ -546,9 +545,9 @@ TEST(CleanupExecutionSheet, ADoubleClickOnConfirmConfirmsOnce)
             OpenSheet s;
             s.cleaner.gateOpen->store(false);
             CleanerStore& store = s.makeStore();
-            auto& sheet = s.open(removing.prepare(s), true);
-            if (!readyToConfirm(s, permanent))
+            if (!openReady(s, removing, permanent, false, true))
                 continue;
+            CleanupExecutionSheet& sheet = *s.sheet;
             s.later();
             QAbstractButton* confirm = sheet.confirmStep()->confirmButton();
             // Near Confirm's trailing end, where the next step's Stop comes.
