@@ -8,20 +8,26 @@
 //   AppInventoryBenchmark --list ROOT      one listing of the system at ROOT ("/" is this machine, with
 //                                          the user's home and environment; any other root has its
 //                                          home in ROOT/home); prints the wall and CPU milliseconds
-//                                          and the page faults of its rows, of their measuring (sizes,
+//                                          (the system's part of the CPU beside it) and the page
+//                                          faults of its rows, of their measuring (sizes,
 //                                          packages only an application needs, origins), of every
 //                                          application's leftover search and of the search for gone
 //                                          applications' leftovers, each on its own, then of them all
 //   AppInventoryBenchmark --answers ROOT   one listing and every application's leftover search, then
 //                                          what they found on standard output (InventoryAnswers.h)
 // installedAppsWithOrigins is the whole listing, installedAppRows its rows alone (what the screen
-// shows first) and installedAppFigures their measuring alone.
+// shows first) and installedAppFigures their measuring alone, each in a process that listed before;
+// freshListing runs --list in a fresh process each round, as a first visit lists.
 // Goal: the rows under 500 ms of wall time and 300 ms of CPU in a Release build, and all of --list
-// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU. The CPU figure
-// counts every thread of the process and no child process (apt's settings come from the root's
-// configuration files, apt-config only runs where they cannot tell). aptListsRead keeps every version of
-// the lists, more than the listing keeps (the installed packages' only).
+// (the listing with every application's leftovers and the gone applications') under 500 ms of CPU;
+// a run ends with both medians over freshListing's processes beside their goals and the load
+// average, which raises both (a loaded machine makes every call into the kernel and every page
+// fault dearer). The CPU figure counts every thread of the process and no child process (apt's
+// settings come from the root's configuration files, apt-config only runs where they cannot tell).
+// aptListsRead keeps every version of the lists, more than the listing keeps (the installed
+// packages' only).
 #include "BenchmarkCache.h"
+#include "BenchmarkFigures.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 #include "InventoryAnswers.h"
@@ -34,7 +40,9 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "NimbraCore/Uninstaller/Leftovers/PkgReceiptInspector.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTextStream>
 
@@ -44,9 +52,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +83,9 @@ System systemAt(const std::string& root)
         const FileURL home = FileURL::fromPath(QDir::homePath());
         return {FileURL::fromNative("/"), BasePlaceRule::livePlaces(home), InstalledAppScanner::liveLocale()};
     }
-    const FileURL url = FileURL::fromNative(root);
+    // A root named relative to the working folder is taken from there: the places it holds are
+    // named by whole paths, as a program's are.
+    const FileURL url = FileURL::fromNative(std::filesystem::absolute(root).lexically_normal().string());
     return {url, BasePlaceRule::places(url.appendingNative("home"), QProcessEnvironment()), QStringLiteral("C")};
 }
 
@@ -142,12 +155,24 @@ OrphanedLeftoverScan orphansOf(const System& system, const InstalledAppScan& sca
     return orphanScanner(system, scan, quiet).scan(scan.records, RunningAppsSnapshot::empty());
 }
 
+std::int64_t microseconds(const timeval& t)
+{
+    return std::int64_t(t.tv_sec) * 1000000 + std::int64_t(t.tv_usec);
+}
+
 std::int64_t cpuNanoseconds()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
+    return (microseconds(usage.ru_utime) + microseconds(usage.ru_stime)) * 1000;
+}
+
+// The part of the CPU time spent in the kernel: the file-system calls, page faults and threads.
+std::int64_t systemNanoseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return microseconds(usage.ru_stime) * 1000;
 }
 
 // The page faults the process took: memory touched the first time. On a virtual machine each can
@@ -163,16 +188,61 @@ long pageFaults()
 struct Stopwatch {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::int64_t cpuStart = cpuNanoseconds();
+    std::int64_t systemStart = systemNanoseconds();
     long faultsStart = pageFaults();
 
     [[nodiscard]] std::string lap() const
     {
         const std::int64_t cpu = cpuNanoseconds() - cpuStart;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wallStart).count();
-        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU, "
+        return std::to_string(wall / 1000.0) + " ms wall, " + std::to_string(cpu / 1000000.0) + " ms CPU (system "
+            + std::to_string((systemNanoseconds() - systemStart) / 1000000.0) + "), "
             + std::to_string(pageFaults() - faultsStart) + " page faults";
     }
 };
+
+// The wall and CPU time of the rows and of the whole listing with leftovers in one fresh process
+// (freshListing), kept for the summary.
+struct Round {
+    std::int64_t wallNs = 0;
+    std::int64_t cpuNs = 0;
+};
+
+std::vector<Round>& rowRounds()
+{
+    static std::vector<Round> rounds;
+    return rounds;
+}
+
+std::vector<Round>& listingRounds()
+{
+    static std::vector<Round> rounds;
+    return rounds;
+}
+
+// The rows' and the listing with leftovers' medians over fresh processes beside their goals, with
+// the load: a loaded machine gives each thread a part of a processor and makes every call into the
+// kernel and every page fault dearer, so that the same work measures up to half as much CPU time
+// again at a load average of 20 to 30 on eight cores as on a quiet machine.
+void printSummary()
+{
+    const std::string load = BenchmarkFigures::loadAverage();
+    const char* workload = BenchmarkSize::smallest() ? " (smallest workload: no measure of the goals)" : "";
+    if (const std::vector<Round>& rows = rowRounds(); !rows.empty()) {
+        const double wall = BenchmarkFigures::medianMs(rows, &Round::wallNs);
+        const double cpu = BenchmarkFigures::medianMs(rows, &Round::cpuNs);
+        std::printf("rows: %.0f ms wall, %.0f ms CPU (medians of %zu rounds); goal at most 500 ms wall and 300 ms CPU: %s"
+                    " (load average %s)%s\n",
+                    wall, cpu, rows.size(), wall <= 500 && cpu <= 300 ? "met" : "NOT MET", load.c_str(), workload);
+    }
+    if (const std::vector<Round>& listing = listingRounds(); !listing.empty()) {
+        const double cpu = BenchmarkFigures::medianMs(listing, &Round::cpuNs);
+        std::printf("listing with leftovers: %.0f ms CPU, %.0f ms wall (medians of %zu rounds); goal at most 500 ms CPU: %s"
+                    " (load average %s)%s\n",
+                    cpu, BenchmarkFigures::medianMs(listing, &Round::wallNs), listing.size(), cpu <= 500 ? "met" : "NOT MET",
+                    load.c_str(), workload);
+    }
+}
 
 // The rows as the screen shows them first, then their figures, every application's leftover search
 // and the search for gone applications' leftovers, each timed on its own and printed as it ends (so
@@ -316,6 +386,46 @@ void listingWithLeftovers(benchmark::State& state)
         state.SkipWithError("the desktop gave no leftovers");
 }
 
+// One listing with every leftover search in a fresh process of this program (--list), as a user's
+// first visit makes it: the goals are set for it. The rows' and the whole's wall and CPU time are
+// read from the lines that process prints; the time reported is the whole's wall time.
+void freshListing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                      {QStringLiteral("--list"), QString::fromStdString(cachedRoot())});
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("the listing's process failed");
+            return;
+        }
+        Round rows;
+        Round listing;
+        bool read[2] = {false, false};
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            double wallMs = 0;
+            double cpuMs = 0;
+            const bool isRows = line.startsWith("rows ");
+            if (!isRows && !line.startsWith("all "))
+                continue;
+            if (std::sscanf(line.constData() + (isRows ? 5 : 4), "%lf ms wall, %lf ms CPU", &wallMs, &cpuMs) != 2)
+                continue;
+            (isRows ? rows : listing) = {std::int64_t(wallMs * 1e6), std::int64_t(cpuMs * 1e6)};
+            read[isRows ? 0 : 1] = true;
+        }
+        if (!read[0] || !read[1]) {
+            state.SkipWithError("the listing's process printed no figures");
+            return;
+        }
+        rowRounds().push_back(rows);
+        listingRounds().push_back(listing);
+        state.SetIterationTime(double(listing.wallNs) / 1e9);
+        state.counters["rowsMs"] = double(rows.wallNs) / 1e6;
+        state.counters["rowsCpuMs"] = double(rows.cpuNs) / 1e6;
+        state.counters["cpuMs"] = double(listing.cpuNs) / 1e6;
+    }
+}
+
 // The scan runs its records on up to eight threads: the CPU figure counts them all.
 BENCHMARK(aptListsRead)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(installedAppsWithOrigins)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
@@ -323,6 +433,7 @@ BENCHMARK(installedAppRows)->Unit(benchmark::kMillisecond)->Iterations(Benchmark
 BENCHMARK(installedAppFigures)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(10))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(leftoversOfEveryApplication)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(listingWithLeftovers)->Unit(benchmark::kMillisecond)->Iterations(BenchmarkSize::rounds(5))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(freshListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(7)));
 
 } // namespace
 
@@ -342,5 +453,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     return 0;
 }

@@ -14,8 +14,10 @@
 // under xvfb-run (or in a desktop session) to measure drawing on an X server; without a display it
 // draws offscreen. The CPU figures count every thread of the visiting process from the click to
 // the rows (cpuMs) and to the sizes (cpuSizesMs), not apt-config; firstVisit's own CPU column is
-// this process's, which only waits. Goal: the rows of the first visit within 500 ms of the click on
-// a desktop of 2,000 packages and 80 applications, in a Release build, also on a loaded machine.
+// this process's, which only waits. Goal: the rows of the first visit within 300 ms of the click on
+// a desktop of 2,000 packages and 80 applications, in a Release build; the summary gives the load
+// average beside it, as a loaded machine gives the visit's threads a part of a processor each and
+// makes every call into the kernel and every page fault dearer.
 //   AppListScreenBenchmark                both cases and the summary, over the generated desktop
 //   AppListScreenBenchmark --live         the same over this machine: its packages and launchers,
 //                                         the user's home, locale and environment (a build machine
@@ -24,6 +26,7 @@
 //                                         this machine); prints the rows' and sizes' wall and CPU
 //                                         nanoseconds and the row count
 #include "BenchmarkCache.h"
+#include "BenchmarkFigures.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 
@@ -56,7 +59,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -72,15 +74,6 @@ std::int64_t processCPUNanoseconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_usec) * 1000; };
     return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
-std::string loadAverage()
-{
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // Notes when the first row of the list is painted and when a row is first painted after the sizes
@@ -262,15 +255,6 @@ void laterVisit(benchmark::State& state)
 BENCHMARK(firstVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(7)));
 BENCHMARK(laterVisit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(int(BenchmarkSize::rounds(5)));
 
-double medianMs(std::vector<Visit> visits, std::int64_t Visit::*figure)
-{
-    std::sort(visits.begin(), visits.end(), [figure](const Visit& a, const Visit& b) { return a.*figure < b.*figure; });
-    const std::size_t middle = visits.size() / 2;
-    const double ns = visits.size() % 2 != 0 ? double(visits[middle].*figure)
-                                             : (double(visits[middle - 1].*figure) + double(visits[middle].*figure)) / 2;
-    return ns / 1e6;
-}
-
 // The headline beside the later visits and the goal.
 void printSummary(bool live)
 {
@@ -278,6 +262,7 @@ void printSummary(bool live)
     const std::vector<Visit>& later = laterVisits();
     if (first.empty())
         return;
+    using BenchmarkFigures::medianMs;
     const auto [fastest, slowest] = std::minmax_element(first.begin(), first.end(), [](const Visit& a, const Visit& b) {
         return a.rowsNs < b.rowsNs;
     });
@@ -292,8 +277,10 @@ void printSummary(bool live)
                     medianMs(later, &Visit::rowsNs), later.size(), medianMs(later, &Visit::cpuNs),
                     medianMs(later, &Visit::sizesNs), medianMs(later, &Visit::cpuSizesNs));
     // This machine's few launchers say nothing of the goal, which is set for a desktop of real size.
-    std::printf("goal: the first visit's rows within 500 ms: %s (load average %s)\n",
-                live ? "NOT MEASURED (this machine's desktop)" : headline < 500 ? "met" : "NOT MET", loadAverage().c_str());
+    std::printf("goal: the first visit's rows within 300 ms: %.0f ms (CPU %.0f ms), %s (load average %s)\n", headline,
+                medianMs(first, &Visit::cpuNs),
+                live ? "NOT MEASURED (this machine's desktop)" : headline <= 300 ? "met" : "NOT MET",
+                BenchmarkFigures::loadAverage().c_str());
 }
 
 // Takes --live out of the arguments, for Google Benchmark not to refuse it; true when it was there.

@@ -122,7 +122,7 @@ PersonalFileWalker::Listing walk(const FileURL& home)
 // What the cleaner's scan does: the walk, then the comparison.
 DuplicateFileCleaner::DedupResult search(const FileURL& home)
 {
-    return DuplicateFileCleaner::deduplicate(walk(home), home, [] { return false; });
+    return DuplicateFileCleaner::deduplicate(walk(home), home, MountViews::live(), [] { return false; });
 }
 
 // How many of the files walked share their length with another.

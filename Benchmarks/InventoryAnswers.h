@@ -35,6 +35,8 @@ inline void writeProgramReading(QTextStream& out, const InstalledAppRecord& app)
             out << " | " << provider.path << " " << (provider.listName.isEmpty() ? QStringLiteral("-") : provider.listName);
         out << "\n";
     }
+    for (const FileURL& place : app.runningPlaces)
+        out << "  runs " << place.path() << "\n";
     if (!app.missingPrograms.isEmpty())
         out << "  missing " << app.missingPrograms.join(u',') << "\n";
     if (app.programUntold)

@@ -9,6 +9,7 @@
 // The side-by-side comparison with rm -rf is compare-removal.sh.
 #include "BenchmarkCache.h"
 #include "BenchmarkSize.h"
+#include "ProcessTimes.h"
 #include "RemovalTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -72,15 +72,6 @@ BENCHMARK(BM_RemoveTree)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(BenchmarkSize::rounds(5));
-
-// User and system time of every thread of the process.
-std::int64_t processCPUNanoseconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + std::int64_t(t.tv_usec) * 1'000; };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 int removeCommand(const char* projects, const char* target)
 {

@@ -23,17 +23,9 @@ constexpr const char* ok = PrivilegedUninstallManifest::ok;
 constexpr const char* skip = PrivilegedUninstallManifest::skipped;
 constexpr const char* failedMark = PrivilegedUninstallManifest::failed;
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 std::string ownedMessage(const std::vector<std::string>& owners)
 {
-    return "Owned by the package " + joined(owners) + ": only its package manager removes it.";
+    return "Owned by the package " + Commands::namesList(owners) + ": only its package manager removes it.";
 }
 
 constexpr const char* outsideConfigPlacesMessage = "Not in a place that administrator removal may change.";
@@ -63,16 +55,20 @@ PrivilegedHelperBatch::PrivilegedHelperBatch(const PrivilegedRemovalHelper::Envi
       remover_(environment.systemRoot, environment.trustedOwner,
                [this](const std::string& systemPath) { return ownersOf(systemPath); }),
       launchers_(environment.systemRoot), programs_(environment.systemRoot, environment.trustedOwner),
-      programFolders_(environment.systemRoot, environment.trustedOwner)
+      programFolders_(environment.systemRoot, environment.trustedOwner), records_(environment.systemRoot)
 {
 }
 
-void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& manifest)
+void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& given)
 {
+    // Every rule, apt and dpkg read a package by the one name the helper gives it.
+    PrivilegedUninstallManifest manifest = given;
+    auto refusal = namesRefusal(manifest);
     collect(manifest);
     // An application's parts go together or not at all: its launcher never goes without its folder.
     // A plan that names a package never to go is no plan the user side writes: none of it is done.
-    auto refusal = partsRefusal(manifest);
+    if (!refusal)
+        refusal = partsRefusal(manifest);
     if (!refusal)
         refusal = packagesRefusal(manifest);
     if (refusal) {
@@ -234,15 +230,15 @@ void PrivilegedHelperBatch::removeDebianPackage(const Line& line)
         return report(failedMark, line.index, problem);
     const std::vector<std::string>& removed = simulation->removed;
     if (!simulation->installed.empty())
-        return report(skip, line.index, alsoInstallsMessage + joined(simulation->installed) + ".");
+        return report(skip, line.index, alsoInstallsMessage + Commands::namesList(simulation->installed) + ".");
     if (removed.empty())
         return report(ok, line.index, PrivilegedUninstallManifest::alreadyGone);
     // apt names a package of the system's own architecture without it: one removal of this name.
     if (removed.size() != 1 || Commands::withoutArchitecture(removed.front()) != Commands::withoutArchitecture(package))
-        return report(skip, line.index, alsoRemovesMessage + joined(removed) + ".");
+        return report(skip, line.index, alsoRemovesMessage + Commands::namesList(removed) + ".");
     if (auto refusal = packageManagerRefusal())
         return report(skip, line.index, *refusal);
-    if (auto problem = aptFailure(runTool(Commands::removePackage(package))))
+    if (auto problem = aptFailure(runPackageManager(Commands::removePackage(package))))
         return report(failedMark, line.index, *problem);
     removedPackages_.insert(package);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
@@ -278,34 +274,22 @@ std::optional<std::string> PrivilegedHelperBatch::listingRefusal(const std::stri
 
 std::optional<std::string> PrivilegedHelperBatch::ownerNameOf(const std::string& package) const
 {
-    const ToolResult found = runTool(Commands::packageOwnerName(package));
-    const auto* output = std::get_if<ProcessOutput>(&found);
-    if (!output || output->exitCode != 0)
+    const auto found = records_.find(package, true);
+    if (found.match != PrivilegedPackageRecords::Match::one)
         return std::nullopt;
-    const std::string text = output->stdoutText.toStdString();
-    const std::string_view name = KernelFiles::trimmed(text);
-    if (!PrivilegedUninstallManifest::isDebianPackageName(name))
-        return std::nullopt; // none, several or something else
-    return std::string(name);
+    return records_.ownerName(*found.record);
 }
 
+// A package dpkg's status cannot tell of counts as present, and so does a name that fits no record
+// while a package of that name is installed for any architecture.
 bool PrivilegedHelperBatch::isGone(const std::string& package) const
 {
-    const std::string status = statusOf(package);
-    return status == "config-files" || status == "not-installed";
-}
-
-std::string PrivilegedHelperBatch::statusOf(const std::string& package) const
-{
-    const ToolResult status = runTool(Commands::packageStatus(package));
-    const auto* output = std::get_if<ProcessOutput>(&status);
-    // dpkg forgets a removed package that left no configuration files: it knows no such package.
-    if (output && output->exitCode == 1 && output->stderrText.contains(QLatin1String("no packages found matching")))
-        return "not-installed";
-    if (!output || output->exitCode != 0)
-        return {};
-    const std::string text = output->stdoutText.toStdString();
-    return std::string(KernelFiles::trimmed(text));
+    if (!records_.status() || records_.find(package).match != PrivilegedPackageRecords::Match::none)
+        return false;
+    if (!unresolved_.count(package))
+        return true;
+    const auto records = records_.named(QString::fromStdString(Commands::withoutArchitecture(package)));
+    return std::none_of(records.begin(), records.end(), [](const DpkgPackage* record) { return record->isUnpacked(); });
 }
 
 void PrivilegedHelperBatch::removeSnap(const Line& line)
@@ -328,7 +312,7 @@ void PrivilegedHelperBatch::removeSnap(const Line& line)
         return refuseWith(line, dependenciesOf("snap"), DpkgLock::cancelledMessage);
     if (auto dependencies = dependenciesOf("snap"); !dependencies.empty())
         return removeSnapWithDependencies(line, dependencies);
-    if (auto problem = toolFailure(runTool(Commands::removeSnap(snap)), "snap"))
+    if (auto problem = toolFailure(runPackageManager(Commands::removeSnap(snap)), "snap"))
         return report(failedMark, line.index, *problem);
     report(ok, line.index, PrivilegedUninstallManifest::removed);
 }
@@ -359,9 +343,12 @@ void PrivilegedHelperBatch::purgePackages()
     if (purgeRefusal_)
         return;
     for (const std::string& package : purges_) {
-        if (!isBoundPurge(package) || statusOf(package) != "config-files")
+        const auto found = records_.find(package, true);
+        const bool configFilesLeft = found.match == PrivilegedPackageRecords::Match::one
+            && found.record->state == QLatin1String("config-files");
+        if (!configFilesLeft || !isBoundPurge(package))
             continue;
-        const ToolResult purge = runTool(Commands::purgePackage(package));
+        const ToolResult purge = runPackageManager(Commands::purgePackage(package));
         if (const auto* done = std::get_if<ProcessOutput>(&purge); done && done->exitCode == 0)
             purged_.insert(Commands::withoutArchitecture(package));
     }
@@ -375,11 +362,10 @@ bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
 {
     if (removedPackages_.count(package))
         return true;
-    const ToolResult found = runTool(Commands::packageConffiles(package));
-    const auto* output = std::get_if<ProcessOutput>(&found);
-    if (!output || output->exitCode != 0)
+    const auto found = records_.find(package, true);
+    if (found.match != PrivilegedPackageRecords::Match::one)
         return false;
-    const std::vector<std::string> conffiles = Commands::parseConffiles(output->stdoutText.toStdString());
+    const std::vector<std::string>& conffiles = found.record->conffiles;
     return std::any_of(namedItems_.begin(), namedItems_.end(), [&](const std::string& item) {
         const auto inSystem = remover_.systemPath(item);
         if (!inSystem || configItemRefusal(item))
@@ -396,21 +382,20 @@ bool PrivilegedHelperBatch::isBoundPurge(const std::string& package) const
 bool PrivilegedHelperBatch::isOwnConfigFolder(const std::string& package, const std::string& folder) const
 {
     const auto owner = ownerNameOf(package);
-    if (!owner)
-        return false;
-    const ToolResult found = runTool(Commands::everyPackagesConffiles());
-    if (toolFailure(found, "dpkg-query"))
-        return false;
-    const auto recorded = Commands::parseConffileOwners(std::get<ProcessOutput>(found).stdoutText.toStdString());
-    if (!recorded)
+    const auto* status = records_.status();
+    if (!owner || !status)
         return false;
     bool holdsOne = false;
-    for (const Commands::RecordedConffile& conffile : *recorded) {
-        if (!conffile.path.starts_with(folder + "/"))
+    for (const DpkgPackage& record : *status) {
+        if (record.state == QLatin1String("not-installed"))
             continue;
-        if (conffile.package != *owner)
-            return false;
-        holdsOne = true;
+        for (const std::string& conffile : record.conffiles) {
+            if (!conffile.starts_with(folder + "/"))
+                continue;
+            if (records_.ownerName(record) != *owner)
+                return false;
+            holdsOne = true;
+        }
     }
     return holdsOne;
 }
@@ -489,6 +474,9 @@ std::optional<std::string> PrivilegedHelperBatch::packageManagerRefusal()
     if (cancelled())
         return std::string(DpkgLock::cancelledMessage);
     std::optional<DpkgLock::Holder> held = holder();
+    // A package manager that ran since dpkg's records were read changed them.
+    if (!held && records_.refresh())
+        forgetRecords();
     if (!held)
         return std::nullopt;
     std::optional<DpkgLock::Holder> told;
@@ -515,6 +503,8 @@ std::optional<std::string> PrivilegedHelperBatch::packageManagerRefusal()
         held = holder();
     }
     out_ << PrivilegedUninstallManifest::readyLine() << std::flush;
+    // Whoever held the lock may have changed every record the checks read.
+    forgetRecords();
     // The user may have cancelled in the moment the lock came free.
     if (!refusal && cancelled())
         refusal = DpkgLock::cancelledMessage;
@@ -555,21 +545,22 @@ PrivilegedHelperBatch::ToolResult PrivilegedHelperBatch::runTool(const ProcessRu
 
 std::variant<std::vector<std::string>, QString> PrivilegedHelperBatch::ownersOf(const std::string& systemPath) const
 {
-    const ToolResult found = runTool(Commands::packagesOwning(systemPath));
-    if (const auto* problem = std::get_if<QString>(&found))
-        return *problem;
-    const ProcessOutput& output = std::get<ProcessOutput>(found);
-    if (output.exitCode == 1)
-        return std::vector<std::string>{};
-    if (auto problem = toolFailure(found, "dpkg-query"))
-        return QString::fromStdString(*problem);
-    const auto owners = Commands::parseOwners(output.stdoutText.toStdString(), systemPath);
-    if (!owners)
-        return QStringLiteral("dpkg-query's answer could not be read.");
-    // A match that names no package (a diversion the administrator made) tells no owner either.
-    if (owners->empty())
-        return QStringLiteral("dpkg-query names no package for it.");
-    return *owners;
+    return records_.owners(systemPath);
+}
+
+PrivilegedHelperBatch::ToolResult PrivilegedHelperBatch::runPackageManager(const ProcessRunOptions& options)
+{
+    ToolResult result = runTool(options);
+    forgetRecords();
+    return result;
+}
+
+void PrivilegedHelperBatch::forgetRecords()
+{
+    records_.forget();
+    namedApplications_.reset();
+    launcherApplications_.clear();
+    startedPrograms_.clear();
 }
 
 std::optional<std::string> PrivilegedHelperBatch::toolFailure(const ToolResult& result, const char* tool)

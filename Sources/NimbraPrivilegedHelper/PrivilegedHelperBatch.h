@@ -5,6 +5,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
+#include "NimbraPrivilegedHelper/PrivilegedPackageRecords.h"
 #include "NimbraPrivilegedHelper/PrivilegedProgramFolderCheck.h"
 #include "NimbraPrivilegedHelper/PrivilegedRemovalHelper.h"
 #include "NimbraPrivilegedHelper/PrivilegedTargetRemover.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -53,12 +55,24 @@
 // installs where that launcher stands for the application (vim-common's vim.desktop of vim): the
 // application's package goes, and that package and its launcher stay.
 //
-// Before anything is done, a manifest whose package lines (REMOVE_PACKAGE, REMOVE_WITH,
-// REMOVE_PROGRAM, REMOVE_DEPENDENCY) name a package of the base system, that approves a package of
-// launchers without naming them, one of another application's launcher that apt's remove does not
-// take along or that installs the launcher of an application the plan does not name, or a
-// program's package that is not as above, is refused whole: a plan the user side writes never
-// names one, and apt would take most of them without a word.
+// Every package name of the manifest is first matched to dpkg's record, its architecture qualifier
+// read as dpkg and apt read it ("app:amd64" of a package for every architecture is that package),
+// and then named by the helper as dpkg names it, so that every rule, apt and dpkg see the one
+// package. Before anything is done, a manifest is refused whole where a package line
+// (REMOVE_PACKAGE, REMOVE_WITH, REMOVE_PROGRAM, REMOVE_DEPENDENCY) names a package that is not
+// installed (or a name that fits more than one), or a PURGE line one dpkg has no record of: the
+// plan was made for another system than the one it would run on, and a name apt reads otherwise
+// than the rules would let a package through unchecked. So is one whose package or PURGE lines
+// name a package of the base system, that approves a package that may be an application without
+// naming its launcher ("none": it ships a launcher of an application at any depth of a folder of
+// launchers, or a maintainer script of it names such a folder and may write one), one of another
+// application's launcher that apt's remove does not take along or that installs the launcher of an
+// application the plan does not name, a program's package that is not as above, or packages to go
+// with more than one application's package: a plan the user side writes never names one, and apt
+// would take most of them without a word.
+//
+// dpkg's records are read once (PrivilegedPackageRecords) and again only once a package manager
+// may have changed them: after waiting for dpkg's lock and after each run of the helper's own.
 class PrivilegedHelperBatch {
 public:
     static constexpr const char* alsoRemovesMessage = "Removing it would also remove: ";
@@ -87,6 +101,15 @@ public:
     static constexpr const char* baseSystemMessage =
         "It belongs to the base system (essential, required, important or protected), which is never removed.";
     static constexpr const char* unknownBaseSystemMessage = "Cannot tell whether it belongs to the base system: dpkg's status could not be read.";
+    static constexpr const char* unreadableStatusMessage = "Cannot tell which package it is: dpkg's status could not be read.";
+    static constexpr const char* notInstalledMessage = "No installed package has this name.";
+    static constexpr const char* unknownPackageMessage = "dpkg has no record of a package of this name.";
+    static constexpr const char* ambiguousMessage = "The name fits more than one installed package.";
+    // A package approved without a launcher, or for a program or another application's launcher,
+    // whose maintainer scripts may write a launcher of an application of their own.
+    static constexpr const char* scriptLauncherMessage =
+        "Its maintainer scripts may write the launcher of an application that the plan does not name.";
+    static constexpr const char* severalApplicationsMessage = "The plan names packages to go with more than one application.";
 
     // cancelRequested: whether the user cancelled the run (PrivilegedRemovalHelper); unset, never.
     PrivilegedHelperBatch(const PrivilegedRemovalHelper::Environment& environment, std::uint32_t userID,
@@ -117,6 +140,9 @@ private:
         bool holdsProgram = false;
     };
 
+    // Matches each package name to dpkg's record and names it as dpkg does (see the class
+    // comment); why the manifest is refused whole, naming the package, or none.
+    [[nodiscard]] std::optional<std::string> namesRefusal(PrivilegedUninstallManifest& manifest);
     void collect(const PrivilegedUninstallManifest& manifest);
     // Why a part of the application (REMOVE_PART) would not go, naming it; none when every part
     // would (or is gone already).
@@ -133,8 +159,7 @@ private:
     // The package whose application a launcher the lister installs (a system path) is, as the user
     // side makes an application of launchers (LauncherApplicationPackage), read from dpkg's status
     // and the launcher as root keeps it; none when that cannot be told.
-    [[nodiscard]] std::optional<DpkgPackage> launcherApplication(const std::string& lister, const std::string& launcher,
-                                                                 const std::optional<std::vector<DpkgPackage>>& status) const;
+    [[nodiscard]] std::optional<DpkgPackage> launcherApplication(const std::string& lister, const std::string& launcher) const;
     // Why a package approved for the launcher its line names may not go with the application (the
     // package the REMOVE_PACKAGE line names): where that launcher is the application's, never;
     // where it is another application's (`another` is then set, and the package goes only as apt
@@ -142,26 +167,32 @@ private:
     // the application or of one whose launcher a line of the plan names, which the plan then
     // uninstalls too. Also why when it cannot be told.
     [[nodiscard]] std::optional<std::string> launcherLineRefusal(const std::string& application, const Alongside& package,
-                                                                 const std::vector<Alongside>& alongside,
-                                                                 const std::optional<std::vector<DpkgPackage>>& status,
                                                                  bool& another) const;
+    // The applications whose launchers the lines approving packages of alongside_ name.
+    [[nodiscard]] const std::vector<DpkgPackage>& namedApplications() const;
     // Why the packages of other applications' launchers (`others`) may not go with the packages
     // asked for: apt's remove of those would not take each along (otherApplicationsLauncherMessage),
     // or apt could not tell; naming the package.
     [[nodiscard]] std::optional<std::string> notTakenAlongRefusal(const std::vector<std::string>& asked,
-                                                                  const std::vector<std::string>& others,
-                                                                  const std::optional<std::vector<DpkgPackage>>& status) const;
+                                                                  const std::vector<std::string>& others) const;
     // Why a package approved without a launcher (PrivilegedUninstallManifest::noLauncher) may not
-    // go: it installs a launcher of an application, or that cannot be told.
+    // go: it installs a launcher of an application, its maintainer scripts may write one, or that
+    // cannot be told.
     [[nodiscard]] std::optional<std::string> unnamedLauncherRefusal(const std::string& package) const;
     // The launchers of applications the menu shows (Type=Application, neither NoDisplay nor
-    // Hidden) that dpkg records for the package, as the system names them; none when dpkg cannot
-    // tell or one of them cannot be read as root keeps it.
+    // Hidden) that dpkg records for the package at any depth of a folder of launchers
+    // (PrivilegedPackageRecords::isApplicationsEntry), as the system names them; none when dpkg
+    // cannot tell or one of them cannot be read as root keeps it.
     [[nodiscard]] std::optional<std::vector<std::string>> shownLaunchersOf(const std::string& package) const;
+    // Why the package may install a launcher of its own: dpkg lists a desktop entry of it at any
+    // depth of a folder of launchers, or a maintainer script of it names such a folder
+    // (`listed`, `scripted`); or that cannot be told.
+    [[nodiscard]] std::optional<std::string> ownLaunchersRefusal(const std::string& package, const char* listed,
+                                                                 const char* scripted) const;
     // Whether a package is approved for the launcher it installs.
     [[nodiscard]] static bool approvesLauncherPackage(const std::vector<Alongside>& alongside);
-    // dpkg's status as dpkg keeps it below the system root; none when it cannot be read.
-    [[nodiscard]] std::optional<std::vector<DpkgPackage>> dpkgStatus() const;
+    // dpkg's installed record of the package as the helper names it; none when it is not installed.
+    [[nodiscard]] const DpkgPackage* installedRecord(const std::string& package) const;
     void removeTarget(const Line& line);
     // Why a target directly in the packages' launcher folder is no application's launcher; none
     // for any other target and for one that is missing (the remover answers it).
@@ -176,14 +207,14 @@ private:
     // Why the package is not asked for as the holder of the program for the application of the
     // line: the path is not below the system root, no launcher of the application starts it, dpkg
     // does not record it as the package's, or the package installs launchers of its own.
-    [[nodiscard]] std::optional<std::string> programRefusal(const Line& line, const std::vector<Alongside>& alongside,
-                                                            const std::string& package, const std::string& program) const;
+    [[nodiscard]] std::optional<std::string> programRefusal(const Line& line, const std::string& package,
+                                                            const std::string& program) const;
     // The programs the application's launchers start: each path of PrivilegedLauncherProgram::
     // Found::chain up to the first one no package records (isRecordedByAPackage), but for a
     // launcher whose program runs a file of the application's own packages (an engine, a runner)
     // or is handed a program no package holds (which is then the application's program), or one
     // handed anything it cannot tell of.
-    [[nodiscard]] std::set<std::string> startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const;
+    [[nodiscard]] const std::set<std::string>& startedPrograms(const Line& line) const;
     [[nodiscard]] bool startsAnotherProgram(const PrivilegedLauncherProgram::Found& found,
                                             const std::vector<std::string>& ownPackages) const;
     // Whether dpkg records the path (as the system names it) as a package's: a program's chain is
@@ -198,6 +229,7 @@ private:
                                                             const char* notListedMessage) const;
     // The package's name as dpkg names owners; none when dpkg knows no single such package.
     [[nodiscard]] std::optional<std::string> ownerNameOf(const std::string& package) const;
+    // Whether the package's files are no longer on the system (removed, or unknown to dpkg).
     [[nodiscard]] bool isGone(const std::string& package) const;
     // The application's line and the lines of the packages only it needs, all in one run.
     void removeDebianWithDependencies(const Line& line, const std::vector<Dependency>& dependencies);
@@ -232,9 +264,6 @@ private:
     [[nodiscard]] std::optional<std::string> exactRunRefusal(const std::vector<std::string>& wanted,
                                                              const std::string& native) const;
     void answerUnansweredDependencies();
-    // dpkg's status word of the package ("not-installed" also for one dpkg no longer knows); empty
-    // when it cannot be told.
-    [[nodiscard]] std::string statusOf(const std::string& package) const;
     void stopUnitOf(const std::string& path);
     void reloadUnits();
     // Configuration items that are no longer the entries the search found are answered as changed
@@ -264,6 +293,11 @@ private:
 
     void report(const char* status, int index, std::string_view detail);
     [[nodiscard]] ToolResult runTool(const ProcessRunOptions& options) const;
+    // runTool of a package manager's run that changes packages: dpkg's records are read again after it.
+    [[nodiscard]] ToolResult runPackageManager(const ProcessRunOptions& options);
+    // Drops dpkg's records and what the batch told from them (the launchers' applications, the
+    // programs the launchers start): another package manager may have changed them.
+    void forgetRecords();
     // The message of a tool that could not start or ended with a status other than 0.
     [[nodiscard]] static std::optional<std::string> toolFailure(const ToolResult& result, const char* tool);
     [[nodiscard]] std::variant<std::vector<std::string>, QString> ownersOf(const std::string& systemPath) const;
@@ -278,6 +312,11 @@ private:
     PrivilegedLauncherCheck launchers_;
     PrivilegedLauncherProgram programs_;
     PrivilegedProgramFolderCheck programFolders_;
+    PrivilegedPackageRecords records_;
+    // What the batch told from dpkg's records and the launchers, kept until forgetRecords().
+    mutable std::optional<std::vector<DpkgPackage>> namedApplications_;
+    mutable std::map<std::pair<std::string, std::string>, std::optional<DpkgPackage>> launcherApplications_;
+    mutable std::map<int, std::set<std::string>> startedPrograms_; // by the index of the application's line
 
     std::set<std::string> systemStops_; // unit files to stop before they are removed
     std::set<std::string> userStops_;
@@ -285,7 +324,8 @@ private:
     std::set<std::string> purgeNames_; // without architecture
     std::set<std::string> purged_;
     std::optional<std::string> purgeRefusal_; // why no purge started (a cancel, a busy package manager)
-    std::set<std::string> removedPackages_; // as the manifest names them
+    std::set<std::string> removedPackages_; // as the helper names them (namesRefusal)
+    std::set<std::string> unresolved_;      // the package names that fit no record dpkg keeps, as written
     std::vector<std::string> namedItems_;    // the paths of the removal and configuration-item lines
     std::vector<Deferred> deferred_;
     std::vector<std::pair<std::string, Dependency>> dependencies_; // by manager ("deb", "snap")

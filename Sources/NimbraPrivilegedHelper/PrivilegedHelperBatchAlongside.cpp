@@ -19,14 +19,6 @@ namespace {
 
 using Manifest = PrivilegedUninstallManifest;
 
-std::string alongsideList(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 bool namesLauncher(const std::string& launcher)
 {
     return launcher != Manifest::noLauncher;
@@ -54,11 +46,10 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideLauncherRefusal(const
     auto refusal = applicationLauncherRefusal(line.fields[1], launcher);
     if (!refusal || *refusal != notOwnerMessage)
         return refusal;
-    const auto status = dpkgStatus();
     const bool vouched = std::any_of(alongside.begin(), alongside.end(), [&](const Alongside& package) {
         bool another = false;
         return !package.holdsProgram && package.launcher == launcher && !launcherRefusal(package.name, launcher)
-            && !launcherLineRefusal(line.fields[1], package, alongside, status, another) && !another;
+            && !launcherLineRefusal(line.fields[1], package, another) && !another;
     });
     return vouched ? std::nullopt : refusal;
 }
@@ -77,7 +68,6 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
     std::vector<std::string> along;
     if (!gone.count(package))
         roots.push_back(package);
-    const auto status = approvesLauncherPackage(alongside) ? dpkgStatus() : std::nullopt;
     for (const Alongside& other : alongside) {
         approved.insert(AptSimulation::aptSpelling(other.name, native));
         if (gone.count(other.name))
@@ -86,11 +76,11 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         bool another = false;
         std::optional<std::string> refusal;
         if (other.holdsProgram)
-            refusal = programRefusal(line, alongside, other.name, other.launcher);
+            refusal = programRefusal(line, other.name, other.launcher);
         else if (!namesLauncher(other.launcher))
             refusal = unnamedLauncherRefusal(other.name);
         else if (refusal = launcherRefusal(other.name, other.launcher); !refusal)
-            refusal = launcherLineRefusal(package, other, alongside, status, another);
+            refusal = launcherLineRefusal(package, other, another);
         if (refusal)
             return other.name + ": " + *refusal;
         const bool asked = other.holdsProgram || (namesLauncher(other.launcher) && !another);
@@ -100,13 +90,13 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
         approved.insert(AptSimulation::aptSpelling(dependency.name, native));
     wanted = roots;
     if (roots.empty())
-        return along.empty() ? std::nullopt : std::optional(notTakenMessage + alongsideList(along) + ".");
+        return along.empty() ? std::nullopt : std::optional(notTakenMessage + PrivilegedHelperCommands::namesList(along) + ".");
     std::string problem;
     const auto simulation = simulate(AptSimulation::removal(roots), problem);
     if (!simulation)
         return problem;
     if (!simulation->installed.empty())
-        return alsoInstallsMessage + alongsideList(simulation->installed) + ".";
+        return alsoInstallsMessage + PrivilegedHelperCommands::namesList(simulation->installed) + ".";
     std::set<std::string> taken;
     std::vector<std::string> unapproved;
     for (const std::string& name : simulation->removed) {
@@ -118,9 +108,9 @@ std::optional<std::string> PrivilegedHelperBatch::alongsideRefusal(const Line& l
     std::copy_if(along.begin(), along.end(), std::back_inserter(notTaken),
                  [&](const std::string& name) { return !taken.count(AptSimulation::aptSpelling(name, native)); });
     if (!notTaken.empty())
-        return notTakenMessage + alongsideList(notTaken) + ".";
+        return notTakenMessage + PrivilegedHelperCommands::namesList(notTaken) + ".";
     if (!unapproved.empty())
-        return unapprovedMessage + alongsideList(unapproved) + ".";
+        return unapprovedMessage + PrivilegedHelperCommands::namesList(unapproved) + ".";
     wanted.insert(wanted.end(), along.begin(), along.end());
     if (dependencies.empty())
         return std::nullopt;
@@ -176,7 +166,7 @@ void PrivilegedHelperBatch::removeDebianAlongside(const Line& line, const std::v
         if (auto refusal = packageManagerRefusal())
             return refuseAlongside(line, alongside, dependencies, *refusal);
         // A run that failed part of the way may still have removed some: each answer says what is gone.
-        failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+        failure = aptFailure(runPackageManager(PrivilegedHelperCommands::removePackages(wanted)));
     }
     // With nothing left to remove, no run took the packages only the application needed.
     const bool ran = !wanted.empty();

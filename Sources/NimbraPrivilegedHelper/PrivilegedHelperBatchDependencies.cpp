@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string namesJoined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 using AptSimulation::aptSpelling;
 
 std::set<std::string> aptNames(const std::vector<std::string>& names, const std::string& native)
@@ -93,7 +85,7 @@ std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std
     }
     if (notOnlyItsOwn.empty())
         return std::nullopt;
-    return ExclusivePackage::notOnlyItsOwnMessage + namesJoined(notOnlyItsOwn) + ".";
+    return ExclusivePackage::notOnlyItsOwnMessage + PrivilegedHelperCommands::namesList(notOnlyItsOwn) + ".";
 }
 
 // Removing one package may make apt install another (a provider of what the rest still needs):
@@ -106,7 +98,7 @@ std::optional<std::string> PrivilegedHelperBatch::exactRunRefusal(const std::vec
     if (!simulation)
         return problem;
     if (!simulation->installed.empty())
-        return alsoInstallsMessage + namesJoined(simulation->installed) + ".";
+        return alsoInstallsMessage + PrivilegedHelperCommands::namesList(simulation->installed) + ".";
     const std::set<std::string> expected = aptNames(wanted, native);
     std::vector<std::string> extra;
     for (const std::string& name : simulation->removed) {
@@ -114,7 +106,7 @@ std::optional<std::string> PrivilegedHelperBatch::exactRunRefusal(const std::vec
             extra.push_back(name);
     }
     if (!extra.empty())
-        return alsoRemovesMessage + namesJoined(extra) + ".";
+        return alsoRemovesMessage + PrivilegedHelperCommands::namesList(extra) + ".";
     return std::nullopt;
 }
 
@@ -140,7 +132,7 @@ void PrivilegedHelperBatch::removeDebianWithDependencies(const Line& line, const
     if (auto refusal = packageManagerRefusal())
         return refuseWith(line, dependencies, *refusal);
     // A run that failed part of the way may still have removed some: each answer says what is gone.
-    const auto failure = aptFailure(runTool(PrivilegedHelperCommands::removePackages(wanted)));
+    const auto failure = aptFailure(runPackageManager(PrivilegedHelperCommands::removePackages(wanted)));
     if (failure) {
         report(PrivilegedUninstallManifest::failed, line.index, *failure);
     } else {
@@ -170,8 +162,8 @@ void PrivilegedHelperBatch::removeSnapWithDependencies(const Line& line, const s
         wanted.push_back(dependency.name);
     }
     if (!notOnlyItsOwn.empty())
-        return refuseWith(line, dependencies, ExclusivePackage::notOnlyItsOwnMessage + namesJoined(notOnlyItsOwn) + ".");
-    const auto failure = toolFailure(runTool(PrivilegedHelperCommands::removeSnaps(wanted)), "snap");
+        return refuseWith(line, dependencies, ExclusivePackage::notOnlyItsOwnMessage + PrivilegedHelperCommands::namesList(notOnlyItsOwn) + ".");
+    const auto failure = toolFailure(runPackageManager(PrivilegedHelperCommands::removeSnaps(wanted)), "snap");
     if (failure)
         report(PrivilegedUninstallManifest::failed, line.index, *failure);
     else

@@ -7,7 +7,6 @@
 #include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
-#include "NimbraCore/Platform/Packages/AptAutoRemoval.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
@@ -63,20 +62,13 @@ bool isSamePackage(const DpkgPackage& one, const DpkgPackage& other)
     return one.name == other.name && one.architecture == other.architecture;
 }
 
-// The installed record of the package as apt names it: without an architecture, the system's own
-// or one for every architecture.
-std::optional<DpkgPackage> installedRecord(const std::vector<DpkgPackage>& status, const std::string& package)
-{
-    const QString native = AptAutoRemoval::nativeArchitectureOf(status);
-    const bool spelledWithArchitecture = package.find(':') != std::string::npos;
-    const auto found = std::find_if(status.begin(), status.end(), [&](const DpkgPackage& record) {
-        const bool architecture = spelledWithArchitecture || record.architecture == native || record.architecture == QLatin1String("all");
-        return record.isInstalled() && architecture && isPackageNamed(record, package);
-    });
-    return found == status.end() ? std::nullopt : std::optional(*found);
-}
-
 } // namespace
+
+const DpkgPackage* PrivilegedHelperBatch::installedRecord(const std::string& package) const
+{
+    const auto found = records_.find(package);
+    return found.match == PrivilegedPackageRecords::Match::one && found.record->isInstalled() ? found.record : nullptr;
+}
 
 bool PrivilegedHelperBatch::approvesLauncherPackage(const std::vector<Alongside>& alongside)
 {
@@ -89,7 +81,6 @@ bool PrivilegedHelperBatch::approvesLauncherPackage(const std::vector<Alongside>
 // package of launchers behind "none", is refused whole.
 std::optional<std::string> PrivilegedHelperBatch::launchersRefusal(const PrivilegedUninstallManifest& manifest) const
 {
-    const auto status = approvesLauncherPackage(alongside_) ? dpkgStatus() : std::nullopt;
     for (const Line& line : manifest.lines) {
         if (line.action != Manifest::Action::removePackage || line.fields[0] != "deb")
             continue;
@@ -107,7 +98,7 @@ std::optional<std::string> PrivilegedHelperBatch::launchersRefusal(const Privile
             if (!linesLauncher(package.launcher))
                 refusal = unnamedLauncherRefusal(package.name);
             else if (!launcherRefusal(package.name, package.launcher))
-                refusal = launcherLineRefusal(line.fields[1], package, alongside_, status, another);
+                refusal = launcherLineRefusal(line.fields[1], package, another);
             if (refusal)
                 return Manifest::packageRefusedPrefix + package.name + ": " + *refusal;
             if (another)
@@ -115,7 +106,7 @@ std::optional<std::string> PrivilegedHelperBatch::launchersRefusal(const Privile
             else if (linesLauncher(package.launcher))
                 asked.push_back(package.name);
         }
-        if (auto refusal = notTakenAlongRefusal(asked, others, status))
+        if (auto refusal = notTakenAlongRefusal(asked, others))
             return refusal;
     }
     return std::nullopt;
@@ -123,8 +114,7 @@ std::optional<std::string> PrivilegedHelperBatch::launchersRefusal(const Privile
 
 // Another application's package goes only as apt's remove of the application takes it along.
 std::optional<std::string> PrivilegedHelperBatch::notTakenAlongRefusal(const std::vector<std::string>& asked,
-                                                                       const std::vector<std::string>& others,
-                                                                       const std::optional<std::vector<DpkgPackage>>& status) const
+                                                                       const std::vector<std::string>& others) const
 {
     if (others.empty())
         return std::nullopt;
@@ -132,7 +122,7 @@ std::optional<std::string> PrivilegedHelperBatch::notTakenAlongRefusal(const std
     const auto simulation = simulate(AptSimulation::removal(asked), problem);
     if (!simulation)
         return Manifest::packageRefusedPrefix + others.front() + ": " + problem;
-    const std::string native = status ? AptAutoRemoval::nativeArchitectureOf(*status).toStdString() : std::string();
+    const std::string native = records_.nativeArchitecture().toStdString();
     for (const std::string& other : others) {
         const bool taken = std::any_of(simulation->removed.begin(), simulation->removed.end(), [&](const std::string& name) {
             return AptSimulation::aptSpelling(name, native) == AptSimulation::aptSpelling(other, native);
@@ -145,46 +135,59 @@ std::optional<std::string> PrivilegedHelperBatch::notTakenAlongRefusal(const std
 
 // A launcher whose text or id cannot be read as root keeps it, or a package dpkg's status does not
 // tell, belongs to no application that can be told.
-std::optional<DpkgPackage> PrivilegedHelperBatch::launcherApplication(const std::string& lister, const std::string& launcher,
-                                                                      const std::optional<std::vector<DpkgPackage>>& status) const
+std::optional<DpkgPackage> PrivilegedHelperBatch::launcherApplication(const std::string& lister, const std::string& launcher) const
 {
+    const auto key = std::make_pair(lister, launcher);
+    if (const auto known = launcherApplications_.find(key); known != launcherApplications_.end())
+        return known->second;
     const auto id = desktopFileID(launcher);
     const auto entry = programs_.entryOf(launcher);
-    const auto record = status ? installedRecord(*status, lister) : std::nullopt;
-    if (!id || !entry || !record)
-        return std::nullopt;
-    const auto installedNamed = [&](const QString& name) -> std::optional<DpkgPackage> {
-        const auto found = std::find_if(status->begin(), status->end(),
-                                        [&](const DpkgPackage& package) { return package.isInstalled() && package.name == name; });
-        return found == status->end() ? std::nullopt : std::optional(*found);
-    };
-    return LauncherApplicationPackage::of(*record, *entry, *id, installedNamed);
+    const DpkgPackage* record = installedRecord(lister);
+    std::optional<DpkgPackage> application;
+    if (id && entry && record) {
+        const auto installedNamed = [&](const QString& name) -> std::optional<DpkgPackage> {
+            for (const DpkgPackage* package : records_.named(name)) {
+                if (package->isInstalled())
+                    return *package;
+            }
+            return std::nullopt;
+        };
+        application = LauncherApplicationPackage::of(*record, *entry, *id, installedNamed);
+    }
+    launcherApplications_.emplace(key, application);
+    return application;
+}
+
+// The applications the plan names: the one it uninstalls, and each whose launcher a line names.
+const std::vector<DpkgPackage>& PrivilegedHelperBatch::namedApplications() const
+{
+    if (namedApplications_)
+        return *namedApplications_;
+    namedApplications_.emplace();
+    for (const Alongside& other : alongside_) {
+        const auto launcher = other.holdsProgram || !linesLauncher(other.launcher) ? std::nullopt : remover_.systemPath(other.launcher);
+        if (const auto its = launcher ? launcherApplication(other.name, *launcher) : std::nullopt)
+            namedApplications_->push_back(*its);
+    }
+    return *namedApplications_;
 }
 
 std::optional<std::string> PrivilegedHelperBatch::launcherLineRefusal(const std::string& application, const Alongside& package,
-                                                                      const std::vector<Alongside>& alongside,
-                                                                      const std::optional<std::vector<DpkgPackage>>& status,
                                                                       bool& another) const
 {
     const auto launcher = remover_.systemPath(package.launcher);
-    const auto owner = launcher ? launcherApplication(package.name, *launcher, status) : std::nullopt;
+    const auto owner = launcher ? launcherApplication(package.name, *launcher) : std::nullopt;
     if (!owner)
         return std::string(unknownApplicationMessage);
     if (isPackageNamed(*owner, application))
         return std::nullopt;
     another = true;
-    // The applications the plan names: the one it uninstalls, and each whose launcher a line names.
-    std::vector<DpkgPackage> named;
-    for (const Alongside& other : alongside) {
-        const auto otherLauncher = other.holdsProgram || !linesLauncher(other.launcher) ? std::nullopt : remover_.systemPath(other.launcher);
-        if (const auto its = otherLauncher ? launcherApplication(other.name, *otherLauncher, status) : std::nullopt)
-            named.push_back(*its);
-    }
+    const std::vector<DpkgPackage>& named = namedApplications();
     const auto shown = shownLaunchersOf(package.name);
     if (!shown)
         return std::string(unknownLaunchersMessage);
     for (const std::string& each : *shown) {
-        const auto its = launcherApplication(package.name, each, status);
+        const auto its = launcherApplication(package.name, each);
         if (!its)
             return std::string(unknownApplicationMessage);
         const bool isNamed = isPackageNamed(*its, application)
@@ -192,7 +195,8 @@ std::optional<std::string> PrivilegedHelperBatch::launcherLineRefusal(const std:
         if (!isNamed)
             return std::string(unnamedApplicationMessage);
     }
-    return std::nullopt;
+    // What its scripts write may be the launcher of an application the plan does not name.
+    return ownLaunchersRefusal(package.name, nullptr, scriptLauncherMessage);
 }
 
 std::optional<std::string> PrivilegedHelperBatch::unnamedLauncherRefusal(const std::string& package) const
@@ -202,18 +206,40 @@ std::optional<std::string> PrivilegedHelperBatch::unnamedLauncherRefusal(const s
         return std::string(unknownLaunchersMessage);
     if (!shown->empty())
         return std::string(launcherNotNamedMessage);
+    return ownLaunchersRefusal(package, nullptr, scriptLauncherMessage);
+}
+
+std::optional<std::string> PrivilegedHelperBatch::ownLaunchersRefusal(const std::string& package, const char* listed,
+                                                                      const char* scripted) const
+{
+    const auto found = records_.find(package);
+    const DpkgPackage* record = found.match == PrivilegedPackageRecords::Match::one ? found.record : nullptr;
+    const std::vector<std::string>* files = record ? records_.files(*record) : nullptr;
+    if (!files)
+        return std::string(unknownLaunchersMessage);
+    if (listed && std::any_of(files->begin(), files->end(), PrivilegedPackageRecords::isApplicationsEntry))
+        return std::string(listed);
+    const auto scripts = records_.scriptsNameLauncherFolder(*record);
+    if (!scripts)
+        return std::string(unknownLaunchersMessage);
+    if (*scripts)
+        return std::string(scripted);
     return std::nullopt;
 }
 
 // A launcher dpkg records but that is no longer there shows nothing; one that is there but cannot
-// be read as root keeps it may be any application's.
+// be read as root keeps it may be any application's. GLib's menus find a launcher at any depth
+// below a folder of launchers, so every depth counts.
 std::optional<std::vector<std::string>> PrivilegedHelperBatch::shownLaunchersOf(const std::string& package) const
 {
-    const auto listed = launchersListedBy(package);
-    if (!listed)
+    const auto found = records_.find(package);
+    const std::vector<std::string>* files = found.match == PrivilegedPackageRecords::Match::one ? records_.files(*found.record) : nullptr;
+    if (!files)
         return std::nullopt;
     std::vector<std::string> shown;
-    for (const std::string& launcher : *listed) {
+    for (const std::string& launcher : *files) {
+        if (!PrivilegedPackageRecords::isApplicationsEntry(launcher))
+            continue;
         const auto entry = programs_.entryOf(launcher);
         if (!entry && !programs_.reach(launcher))
             continue;
@@ -236,16 +262,9 @@ std::optional<std::string> PrivilegedHelperBatch::applicationLauncherRefusal(con
     const auto* names = std::get_if<std::vector<std::string>>(&owners);
     if (!names || names->size() != 1)
         return refusal;
-    const auto status = dpkgStatus();
-    const auto lister = status ? installedRecord(*status, names->front()) : std::nullopt;
-    const auto application = lister && lister->isBaseSystem() ? launcherApplication(names->front(), *inSystem, status) : std::nullopt;
+    const DpkgPackage* lister = installedRecord(names->front());
+    const auto application = lister && lister->isBaseSystem() ? launcherApplication(names->front(), *inSystem) : std::nullopt;
     if (!application || !isPackageNamed(*application, package))
         return refusal;
     return std::nullopt;
-}
-
-std::optional<std::vector<DpkgPackage>> PrivilegedHelperBatch::dpkgStatus() const
-{
-    QStringList warnings;
-    return DpkgDatabase(environment_.systemRoot).readStatus(warnings);
 }

@@ -1,6 +1,6 @@
 // The part of PrivilegedHelperBatch that tells which packages a manifest may hand to apt at all:
-// never one of the base system, and as the holder of the application's program only the package of
-// a program the application's launchers start.
+// only installed ones, as dpkg names them; never one of the base system; and as the holder of the
+// application's program only the package of a program the application's launchers start.
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
@@ -9,6 +9,7 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,55 @@ bool inPackageLauncherFolder(const std::string& path)
 
 } // namespace
 
+// A plan whose application is installed names only installed packages to go with it. Where the
+// application's own package is gone (an application uninstalled before it in a batch took it),
+// nothing of the plan runs for it, and each of its package lines answers whether its package is
+// gone too: those names are kept as written (unresolved_).
+std::optional<std::string> PrivilegedHelperBatch::namesRefusal(PrivilegedUninstallManifest& manifest)
+{
+    using Match = PrivilegedPackageRecords::Match;
+    using enum PrivilegedUninstallManifest::Action;
+    if (!records_.status()) {
+        for (const Line& line : manifest.lines) {
+            if (namesPackageForApt(line))
+                return PrivilegedUninstallManifest::packageRefusedPrefix + line.fields[1] + ": " + unreadableStatusMessage;
+        }
+    }
+    std::vector<std::string> applications; // the installed ones
+    std::vector<std::string> missing;      // the other package lines' names that fit nothing installed
+    bool goesAlong = false;
+    // The application's line first: whether it is installed tells what its other lines may name.
+    for (const bool applicationPass : {true, false}) {
+        for (Line& line : manifest.lines) {
+            const bool purging = line.action == purge;
+            const bool applicationLine = line.action == removePackage && namesPackageForApt(line);
+            if ((!purging && !namesPackageForApt(line)) || applicationLine != applicationPass)
+                continue;
+            std::string& name = line.fields[purging ? 0 : 1];
+            // A purge forgets a package of which only configuration files are left.
+            const auto found = records_.find(name, purging);
+            if (found.match == Match::several)
+                return PrivilegedUninstallManifest::packageRefusedPrefix + name + ": " + ambiguousMessage;
+            if (found.match == Match::none) {
+                unresolved_.insert(name);
+                if (!purging && !applicationLine)
+                    missing.push_back(name);
+                continue;
+            }
+            name = records_.ownerName(*found.record);
+            if (applicationLine)
+                applications.push_back(name);
+            goesAlong = goesAlong || line.action == removeWith || line.action == removeProgram || line.action == removeDependency;
+        }
+    }
+    if (!applications.empty() && !missing.empty())
+        return PrivilegedUninstallManifest::packageRefusedPrefix + missing.front() + ": " + notInstalledMessage;
+    // Packages to go with an application go with the one Debian package a plan uninstalls.
+    if (goesAlong && applications.size() > 1)
+        return PrivilegedUninstallManifest::packageRefusedPrefix + applications[1] + ": " + severalApplicationsMessage;
+    return std::nullopt;
+}
+
 std::optional<std::string> PrivilegedHelperBatch::packagesRefusal(const PrivilegedUninstallManifest& manifest) const
 {
     if (auto refusal = baseSystemRefusal(manifest))
@@ -58,30 +108,33 @@ std::optional<std::string> PrivilegedHelperBatch::packagesRefusal(const Privileg
         for (const Alongside& package : alongside_) {
             if (!package.holdsProgram || isGone(package.name))
                 continue;
-            if (auto refusal = programRefusal(line, alongside_, package.name, package.launcher))
+            if (auto refusal = programRefusal(line, package.name, package.launcher))
                 return PrivilegedUninstallManifest::packageRefusedPrefix + package.name + ": " + *refusal;
         }
     }
     return std::nullopt;
 }
 
-// Read from dpkg's status, as dpkg keeps it: any architecture of the name counts.
+// Read from dpkg's status, as dpkg keeps it: any architecture of the name counts, and for a purge
+// also a record of which only the configuration files are left (they are the base system's).
 std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const PrivilegedUninstallManifest& manifest) const
 {
-    std::vector<std::string> named;
+    std::vector<std::pair<std::string, bool>> named; // without architecture; whether for a purge
     for (const Line& line : manifest.lines) {
-        const std::string name = namesPackageForApt(line) ? PrivilegedHelperCommands::withoutArchitecture(line.fields[1]) : std::string();
-        if (!name.empty() && std::find(named.begin(), named.end(), name) == named.end())
-            named.push_back(name);
+        const bool purge = line.action == PrivilegedUninstallManifest::Action::purge;
+        if (purge || namesPackageForApt(line))
+            named.emplace_back(PrivilegedHelperCommands::withoutArchitecture(line.fields[purge ? 0 : 1]), purge);
     }
     if (named.empty())
         return std::nullopt;
-    const auto packages = dpkgStatus();
-    if (!packages)
-        return PrivilegedUninstallManifest::packageRefusedPrefix + named.front() + ": " + unknownBaseSystemMessage;
-    for (const std::string& name : named) {
-        const bool base = std::any_of(packages->begin(), packages->end(), [&](const DpkgPackage& package) {
-            return package.name.toStdString() == name && package.isUnpacked() && package.isBaseSystem();
+    if (!records_.status())
+        return PrivilegedUninstallManifest::packageRefusedPrefix + named.front().first + ": " + unknownBaseSystemMessage;
+    for (const auto& [name, forPurge] : named) {
+        const auto records = records_.named(QString::fromStdString(name));
+        const bool purge = forPurge;
+        const bool base = std::any_of(records.begin(), records.end(), [&](const DpkgPackage* package) {
+            const bool present = package->isUnpacked() || (purge && package->state == QLatin1String("config-files"));
+            return present && package->isBaseSystem();
         });
         if (base)
             return PrivilegedUninstallManifest::packageRefusedPrefix + name + ": " + baseSystemMessage;
@@ -89,38 +142,35 @@ std::optional<std::string> PrivilegedHelperBatch::baseSystemRefusal(const Privil
     return std::nullopt;
 }
 
-std::optional<std::string> PrivilegedHelperBatch::programRefusal(const Line& line, const std::vector<Alongside>& alongside,
-                                                                 const std::string& package, const std::string& program) const
+std::optional<std::string> PrivilegedHelperBatch::programRefusal(const Line& line, const std::string& package,
+                                                                 const std::string& program) const
 {
     const auto inSystem = remover_.systemPath(program);
     if (!PrivilegedUninstallManifest::isDebianPackageName(package) || !inSystem)
         return "Not in a place that administrator removal may change.";
-    if (!startedPrograms(line, alongside).count(*inSystem))
+    if (!startedPrograms(line).count(*inSystem))
         return std::string(notStartedMessage);
     if (auto refusal = listingRefusal(package, *inSystem, notProgramHolderMessage))
         return refusal;
-    const auto launchers = launchersListedBy(package);
-    if (!launchers)
-        return std::string(unknownLaunchersMessage);
-    if (!launchers->empty())
-        return std::string(anotherApplicationsMessage);
-    return std::nullopt;
+    return ownLaunchersRefusal(package, anotherApplicationsMessage, scriptLauncherMessage);
 }
 
 // The application's launchers are the one its line names, those named by the packages approved
 // to go with it for their launchers of the application, and every launcher those packages and its
 // own install.
-std::set<std::string> PrivilegedHelperBatch::startedPrograms(const Line& line, const std::vector<Alongside>& alongside) const
+const std::set<std::string>& PrivilegedHelperBatch::startedPrograms(const Line& line) const
 {
+    if (const auto known = startedPrograms_.find(line.index); known != startedPrograms_.end())
+        return known->second;
+    std::set<std::string>& started = startedPrograms_[line.index];
     std::vector<std::string> ownPackages{line.fields[1]};
     std::vector<std::string> launchers;
     if (const auto launcher = remover_.systemPath(line.fields[2]))
         launchers.push_back(*launcher);
-    const auto status = approvesLauncherPackage(alongside) ? dpkgStatus() : std::nullopt;
-    for (const Alongside& package : alongside) {
+    for (const Alongside& package : alongside_) {
         bool another = false;
         if (package.holdsProgram || package.launcher == PrivilegedUninstallManifest::noLauncher
-            || launcherLineRefusal(line.fields[1], package, alongside, status, another) || another)
+            || launcherLineRefusal(line.fields[1], package, another) || another)
             continue;
         ownPackages.push_back(package.name);
         if (const auto launcher = remover_.systemPath(package.launcher))
@@ -132,7 +182,6 @@ std::set<std::string> PrivilegedHelperBatch::startedPrograms(const Line& line, c
                 launchers.push_back(launcher);
         }
     }
-    std::set<std::string> started;
     for (const std::string& launcher : launchers) {
         const auto found = programs_.of(launcher);
         if (!found || startsAnotherProgram(*found, ownPackages))
@@ -187,13 +236,11 @@ bool PrivilegedHelperBatch::startsAnotherProgram(const PrivilegedLauncherProgram
 
 std::optional<std::vector<std::string>> PrivilegedHelperBatch::launchersListedBy(const std::string& package) const
 {
-    const ToolResult listed = runTool(PrivilegedHelperCommands::packageFiles(package));
-    if (toolFailure(listed, "dpkg-query"))
+    const auto found = records_.find(package);
+    const std::vector<std::string>* files = found.match == PrivilegedPackageRecords::Match::one ? records_.files(*found.record) : nullptr;
+    if (!files)
         return std::nullopt;
     std::vector<std::string> launchers;
-    for (std::string& path : PrivilegedHelperCommands::parseListedPaths(std::get<ProcessOutput>(listed).stdoutText.toStdString())) {
-        if (inPackageLauncherFolder(path))
-            launchers.push_back(std::move(path));
-    }
+    std::copy_if(files->begin(), files->end(), std::back_inserter(launchers), inPackageLauncherFolder);
     return launchers;
 }

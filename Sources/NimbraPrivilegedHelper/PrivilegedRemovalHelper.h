@@ -24,10 +24,12 @@
 // the checks of type and owner.
 //
 // A manifest is refused whole, nothing of it done, when the parts of an application installed by
-// hand would not all go, or when it names for the package manager a package of the base system, for
-// one of the application's launchers a package whose launcher is another application's, or as the
-// holder of an application's program a package whose program none of the application's launchers
-// starts (PrivilegedHelperBatch).
+// hand would not all go, or when it names for the package manager (or to purge) a package of the
+// base system, beside an installed application a package that is not installed, a name that fits
+// more than one package, for one of the application's launchers a package whose launcher is another
+// application's, without a launcher a package that may be an application, or as the holder of an
+// application's program a package whose program none of the application's launchers starts
+// (PrivilegedHelperBatch). dpkg's records are read as files, once per plan (PrivilegedPackageRecords).
 //
 // In order: services named by the manifest are stopped (system ones disabled, user ones stopped in
 // the user's own service manager, run as that user, and disabled for everyone); removals run in

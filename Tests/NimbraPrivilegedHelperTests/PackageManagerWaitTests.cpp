@@ -39,20 +39,19 @@ public:
     PackageManagerWaitTest()
     {
         fixture.fileWithContents("root/usr/share/applications/foo.desktop", fooEntry);
-        tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [this](const ProcessRunOptions&) {
-            return ProcessOutput{0, removals > 0 ? QStringLiteral("not-installed") : QStringLiteral("installed"), {}};
-        });
+        recordFoo();
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
                  ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [this](const ProcessRunOptions&) {
             ++removals;
+            if (aptAnswer.exitCode == 0)
+                recordPackages({});
             return aptAnswer;
         });
     }
+
+    // dpkg's records of foo, which lists its launcher, and libfoo1.
+    void recordFoo() { recordPackages({{.name = "foo", .files = {"/usr/share/applications/foo.desktop"}}, {.name = "libfoo1"}}); }
 
     [[nodiscard]] std::string manifest() const
     {
@@ -140,9 +139,6 @@ TEST_F(PackageManagerWaitTest, ACancelWhileTheRunWithItsPackagesWaitsTriesNothin
         arguments.insert(arguments.end(), rest);
         return arguments;
     };
-    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
     tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
     tools.on("/usr/bin/apt-get", aptWith({"--simulate", "remove", "--autoremove"}),
              ProcessOutput{0, QStringLiteral("Remv foo [1.0]\nRemv libfoo1 [1.0]\n"), {}});
@@ -174,9 +170,7 @@ TEST_F(PackageManagerWaitTest, AConfigurationItemWhosePurgeNeverStartedIsAnswere
     tools.reset();
     systemFolder("etc/foo");
     fixture.file("root/etc/foo/foo.conf", 8);
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
-             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    recordPackages({{.name = "foo", .files = {"/etc/foo/foo.conf"}, .state = "config-files", .conffiles = {"/etc/foo/foo.conf"}}});
     const std::string manifest =
         "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t' + identityOf("etc/foo/foo.conf") + '\n';
 
@@ -237,6 +231,40 @@ TEST_F(PackageManagerWaitTest, AnAptRunThatFindsTheLockTakenNamesItsHolder)
 
     EXPECT_EQ(result.out, waitTestLines({"ERR\t0\tNothing was removed: synaptic (process 777) is still busy. Try again "
                                          "once it has finished."}));
+}
+
+// dpkg's records are read as dpkg reads them, with the journal of a run that has not folded it into
+// the status yet, and read again once a package manager changed them: one that ended just before
+// the helper looked at the lock took the application, which is then answered as gone, not tried.
+TEST_F(PackageManagerWaitTest, ReadsDpkgsRecordsAsTheyAreWhenThePackageManagerStarts)
+{
+    const std::string removedFoo = "Package: foo\nStatus: deinstall ok config-files\nPriority: optional\nArchitecture: amd64\nVersion: 1\n";
+    const struct {
+        const char* name;
+        bool journal; // the removal is in dpkg's journal; else another package manager ends as the lock is looked at
+    } cases[] = {{"a run's journal", true}, {"a run that ended just before", false}};
+    for (const auto& c : cases) {
+        removals = 0;
+        recordFoo();
+        fixture.fileWithContents("root/usr/share/applications/foo.desktop", fooEntry);
+        if (c.journal) {
+            systemFile("var/lib/dpkg/updates/0000", removedFoo, 0644);
+            ::unlink(system("usr/share/applications/foo.desktop").c_str());
+        }
+        packageManagerHolder = [&]() -> std::optional<DpkgLock::Holder> {
+            if (!c.journal && exists("root/usr/share/applications/foo.desktop")) {
+                ::unlink(system("usr/share/applications/foo.desktop").c_str());
+                recordPackages({{.name = "foo", .state = "config-files"}});
+            }
+            return std::nullopt;
+        };
+
+        const Run result = run(manifest());
+
+        EXPECT_EQ(result.out, waitTestLines({"OK\t0\talready"})) << c.name;
+        EXPECT_EQ(removals, 0) << c.name;
+        ::unlink(system("var/lib/dpkg/updates/0000").c_str());
+    }
 }
 
 // apt's words about a lock it cannot get, waiting or failing, and the other lines it writes.

@@ -9,13 +9,11 @@
 
 #include <string_view>
 
-// What dpkg-query and apt-get answer reaches the root side as text it must survive, whatever it is.
+// What apt-get answers reaches the root side as text it must survive, whatever it is.
 TEST(HostileInput, ThePackageToolsAnswersTheAdministratorHelperReads)
 {
     feedMutations(privilegedPlanSamples(), 3000, [](const QByteArray& text) {
         const std::string_view raw(text.constData(), std::size_t(text.size()));
-        (void)PrivilegedHelperCommands::parseOwners(raw, "/usr/share/applications/foo.desktop");
         (void)AptSimulation::parse(raw);
-        (void)PrivilegedHelperCommands::parseConffileOwners(raw);
     });
 }

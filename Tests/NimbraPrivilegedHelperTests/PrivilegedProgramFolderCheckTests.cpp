@@ -13,7 +13,6 @@ protected:
     ProgramFolderHelperTest()
     {
         systemFolder("usr/share/applications");
-        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{1, {}, QStringLiteral("dpkg-query: no path found\n")});
     }
 
     [[nodiscard]] std::string partLine(int index, const QString& relative) const

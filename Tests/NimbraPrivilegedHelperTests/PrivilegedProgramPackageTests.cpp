@@ -26,32 +26,12 @@ std::string refusedWhole(int lineCount, const std::string& package, const std::s
 } // namespace
 
 // A system of packages below the fixture's root, in folders only the helper's user may change, with
-// dpkg and apt answering for them as they would: dpkg lists each package's files, apt removes what
-// it is asked for and nothing more.
+// dpkg's records written as dpkg writes them before each run and apt answering for them as it
+// would: it removes what it is asked for and what depends on it, and nothing more.
 class ProgramPackageTest : public PrivilegedHelperTest {
 public:
     ProgramPackageTest()
     {
-        tools.on("/usr/bin/dpkg-query", {"--search", "--"}, [this](const ProcessRunOptions& options) {
-            const std::string& path = options.arguments.back();
-            for (const auto& [package, paths] : listed) {
-                if (std::find(paths.begin(), paths.end(), path) != paths.end())
-                    return ProcessOutput{0, QString::fromStdString(package + ": " + path + '\n'), {}};
-            }
-            return ProcessOutput{1, {}, QString::fromStdString("dpkg-query: no path found matching pattern " + path + '\n')};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--listfiles", "--"}, [this](const ProcessRunOptions& options) {
-            std::string answer;
-            for (const std::string& path : listed[options.arguments.back()])
-                answer += path + '\n';
-            return ProcessOutput{0, QString::fromStdString(answer), {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [this](const ProcessRunOptions& options) {
-            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-        });
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"}, [this](const ProcessRunOptions& options) {
             std::set<std::string> taken;
@@ -65,28 +45,63 @@ public:
             return ProcessOutput{0, answer, {}};
         });
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [this](const ProcessRunOptions& options) {
-            removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            for (auto it = options.arguments.begin() + 5; it != options.arguments.end(); ++it) {
+                removed.insert(*it);
+                removed.insert(dependents[*it].begin(), dependents[*it].end());
+            }
+            writeRecords();
             return ProcessOutput{};
         });
     }
 
+    // The record of a package, made on first mention.
+    RecordedPackage& package(const std::string& name)
+    {
+        RecordedPackage& record = packages[name];
+        record.name = name;
+        return record;
+    }
     // A file of the package (or of none, for an empty name), with its folders.
     void install(const std::string& package, const QString& relative, const std::string& contents, mode_t mode)
     {
         systemFile(relative, contents, mode);
         if (!package.empty())
-            listed[package].push_back('/' + relative.toStdString());
+            this->package(package).files.push_back('/' + relative.toStdString());
     }
     void launcher(const std::string& package, const QString& name, const std::string& exec)
     {
         install(package, "usr/share/applications/" + name, "[Desktop Entry]\nType=Application\nName=App\nExec=" + exec + '\n', 0644);
     }
     void program(const std::string& package, const QString& relative) { install(package, relative, "#!/bin/sh\n", 0755); }
+    // The packages' sources and priorities.
+    void recordInstalled(const std::vector<Installed>& installed)
+    {
+        for (const Installed& each : installed) {
+            package(each.name).source = each.source;
+            package(each.name).priority = each.priority;
+        }
+    }
 
     [[nodiscard]] std::string launcherPath(const QString& name) const { return systemPath("usr/share/applications/" + name); }
 
-    // What dpkg lists of each package, as the system names the paths.
-    std::map<std::string, std::vector<std::string>> listed;
+    // dpkg's records of `packages`, those apt removed with their configuration files left.
+    void writeRecords()
+    {
+        std::vector<RecordedPackage> recorded;
+        for (const auto& [name, record] : packages) {
+            recorded.push_back(record);
+            if (removed.count(name) || removed.count(name + ':' + record.architecture))
+                recorded.back().state = "config-files";
+        }
+        recordPackages(recorded);
+    }
+    Run run(const std::string& manifest)
+    {
+        writeRecords();
+        return PrivilegedHelperTest::run(manifest);
+    }
+
+    std::map<std::string, RecordedPackage> packages;
     // What apt takes along with each package.
     std::map<std::string, std::vector<std::string>> dependents;
     std::set<std::string> removed;
@@ -117,7 +132,7 @@ TEST_F(ProgramPackageTest, AProgramsPackageGoesOnlyForTheProgramTheLauncherStart
     program("tool-core", "usr/lib/tool/tool");
     launcher("linked", "linked.desktop", "linked");
     fixture.symlink("root/usr/bin/linked", "../lib/linked/linked");
-    listed["linked-bin"].push_back("/usr/bin/linked");
+    package("linked-bin").files.push_back("/usr/bin/linked");
     program("linked-bin", "usr/lib/linked/linked");
     // Handed a file any user may change, which may make the program run anything.
     launcher("playlist", "playlist.desktop", "player /srv/shared/list.m3u");
@@ -208,31 +223,29 @@ TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
             + "\n1\tREMOVE_WITH\tdeb\tplayer-skins\tnone\n2\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + '\n'
             + removeLine(3, "opt/leftover");
     };
-    const auto stanza = [](const char* package, const char* fields) {
-        return "Package: " + std::string(package) + "\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1\n" + fields + "\n";
-    };
     const struct {
         const char* name;
-        const char* package; // the one whose record has `fields`
+        const char* package; // the one whose record has `priority` and `fields`
+        const char* priority;
         const char* fields;
         bool goes;
     } cases[] = {
-        {"an optional program's package", "player-bin", "Priority: optional\n", true},
-        {"a standard one", "player-bin", "Priority: standard\n", true},
-        {"an essential program's package", "player-bin", "Essential: yes\nPriority: optional\n", false},
-        {"a required one", "player-bin", "Priority: required\n", false},
-        {"an important one", "player-bin", "Priority: important\n", false},
-        {"a protected one", "player-bin", "Protected: yes\n", false},
-        {"one protected as dpkg first wrote it", "player-bin", "Important: yes\n", false},
-        {"the application's own", "player", "Priority: required\n", false},
-        {"one apt takes along", "player-skins", "Essential: yes\n", false},
+        {"an optional program's package", "player-bin", "optional", "", true},
+        {"a standard one", "player-bin", "standard", "", true},
+        {"an essential program's package", "player-bin", "optional", "Essential: yes\n", false},
+        {"a required one", "player-bin", "required", "", false},
+        {"an important one", "player-bin", "important", "", false},
+        {"a protected one", "player-bin", "optional", "Protected: yes\n", false},
+        {"one protected as dpkg first wrote it", "player-bin", "optional", "Important: yes\n", false},
+        {"the application's own", "player", "required", "", false},
+        {"one apt takes along", "player-skins", "optional", "Essential: yes\n", false},
     };
     for (const auto& c : cases) {
         removed.clear();
-        std::string status;
-        for (const char* package : {"player", "player-skins", "player-bin"})
-            status += stanza(package, package == std::string(c.package) ? c.fields : "Priority: optional\n");
-        systemFile("var/lib/dpkg/status", status, 0644);
+        for (const char* name : {"player", "player-skins", "player-bin"}) {
+            package(name).priority = name == std::string(c.package) ? c.priority : "optional";
+            package(name).fields = name == std::string(c.package) ? c.fields : "";
+        }
         const std::size_t earlier = tools.commandLines().size();
 
         const Run result = run(manifest());
@@ -250,17 +263,18 @@ TEST_F(ProgramPackageTest, NeverHandsAPackageOfTheBaseSystemToApt)
 
     // Nor one the plan names as only the application's need.
     removed.clear();
-    std::string status;
-    for (const char* package : {"player", "player-skins", "player-bin"})
-        status += stanza(package, "Priority: optional\n");
-    systemFile("var/lib/dpkg/status", status + stanza("player-libs", "Priority: important\n"), 0644);
+    for (const char* name : {"player", "player-skins", "player-bin"}) {
+        package(name).priority = "optional";
+        package(name).fields.clear();
+    }
+    package("player-libs").priority = "important";
     EXPECT_EQ(run(manifest() + "4\tREMOVE_DEPENDENCY\tdeb\tplayer-libs\n").out,
               refusedWhole(5, "player-libs", PrivilegedHelperBatch::baseSystemMessage));
     EXPECT_TRUE(exists("root/opt/leftover/data"));
 
+    writeRecords();
     ::unlink(system("var/lib/dpkg/status").c_str());
-    removed.clear();
-    EXPECT_EQ(run(manifest()).out, refusedWhole(4, "player", PrivilegedHelperBatch::unknownBaseSystemMessage));
+    EXPECT_EQ(PrivilegedHelperTest::run(manifest()).out, refusedWhole(4, "player", PrivilegedHelperBatch::unreadableStatusMessage));
     EXPECT_TRUE(exists("root/opt/leftover/data"));
 }
 
@@ -329,9 +343,11 @@ TEST_F(ProgramPackageTest, ALaunchersPackageGoesOnlyForALauncherOfTheApplication
                      {"office-extra", "office"}, {"office-open", "office"}, {"thirdparty", "third"}, {"edit", "edit"},
                      {"edit-common", "edit"}, {"kde-viewer", "kviewer"}, {"viewer-data", "kviewer"}, {"player"}, {"browser"},
                      {"suite-writer", "suite"}});
+    packages.erase("unrecorded");
 
     const std::string other = PrivilegedHelperBatch::otherApplicationsLauncherMessage;
     const std::string unknown = PrivilegedHelperBatch::unknownApplicationMessage;
+    const std::string notInstalled = PrivilegedHelperBatch::notInstalledMessage;
     using With = std::vector<std::pair<std::string, QString>>; // the packages approved for their launchers
     const struct {
         const char* name;
@@ -358,7 +374,7 @@ TEST_F(ProgramPackageTest, ALaunchersPackageGoesOnlyForALauncherOfTheApplication
         {"a launcher any user may rewrite", "office", "office-writer.desktop",
          {{"office-writer", "office-writer.desktop"}, {"office-open", "open.desktop"}}, "office-open", unknown},
         {"a package dpkg's status does not record", "office", "office-writer.desktop",
-         {{"office-writer", "office-writer.desktop"}, {"unrecorded", "unrecorded.desktop"}}, "unrecorded", unknown},
+         {{"office-writer", "office-writer.desktop"}, {"unrecorded", "unrecorded.desktop"}}, "unrecorded", notInstalled},
     };
     for (const auto& c : cases) {
         removed = {"suite"}; // the metapackage, removed since the plan was made
@@ -509,5 +525,99 @@ TEST_F(ProgramPackageTest, AnApplicationGoesWithoutThePackageOfTheBaseSystemThat
                                      : "SKIP\t0\t" + std::string(PrivilegedHelperBatch::notOwnerMessage) + '\n')
             << c.name;
         EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(aptRemoval) + " vim"), c.goes ? 1 : 0) << c.name;
+    }
+}
+
+// The helper approves a package only by the record dpkg keeps of it, whatever a plan makes of its
+// name, and a package goes on a line without a launcher only where nothing of it is an
+// application. A plan that names a package otherwise, or purges one of the base system, is
+// refused whole before anything is done.
+TEST_F(ProgramPackageTest, ApprovesOnlyThePackagesItCanName)
+{
+    launcher("player", "player.desktop", "player %U");
+    program("player-bin", "usr/bin/player");
+    // Packages apt takes along with the player: another application for every architecture, one
+    // whose launcher its postinst writes, one whose launcher lies five folders deep, a package of
+    // skins for every architecture, one whose launcher the menu never shows, and a library of two
+    // architectures.
+    launcher("app4", "app4.desktop", "app4");
+    package("app4").architecture = "all";
+    package("writer").scripts["postinst"] = "#!/bin/sh\nset -e\ncp /usr/share/writer/writer.desktop /usr/share/applications/\n";
+    package("menu-writer").scripts["postinst"] = "#!/bin/sh\nxdg-desktop-menu install --novendor /usr/share/mw/mw.desktop\n";
+    install("deep", "usr/share/applications/a/b/c/d/e/deep.desktop", "[Desktop Entry]\nType=Application\nName=D\nExec=deep\n", 0644);
+    install("skins", "usr/share/player/skins/dark.skin", "skin", 0644);
+    package("skins").architecture = "all";
+    package("skins").scripts["postinst"] = "#!/bin/sh\n# Other applications keep their own skins.\nexit 0\n";
+    install("handler", "usr/share/applications/handler.desktop", "[Desktop Entry]\nType=Application\nName=H\nNoDisplay=true\nExec=h %u\n", 0644);
+    for (const char* architecture : {"amd64", "i386"}) {
+        RecordedPackage library{.name = "libplay", .files = {std::string("/usr/lib/") + architecture + "/libplay.so.1"},
+                                .architecture = architecture, .multiArch = "same"};
+        packages["libplay:" + std::string(architecture)] = library;
+    }
+    // A package of the base system removed with its configuration left, and an optional one.
+    install("important-tool", "etc/important-tool/tool.conf", "setting=1\n", 0644);
+    package("important-tool").priority = "important";
+    package("important-tool").conffiles = {"/etc/important-tool/tool.conf"};
+    removed.insert("important-tool");
+
+    const std::string withoutLauncher = PrivilegedHelperBatch::launcherNotNamedMessage;
+    const std::string scripted = PrivilegedHelperBatch::scriptLauncherMessage;
+    const std::string notInstalled = PrivilegedHelperBatch::notInstalledMessage;
+    const std::string program = systemPath("usr/bin/player");
+    const struct {
+        const char* name;
+        std::string lines;   // after the application's line, from index 1
+        std::string along;   // the package apt takes along with the player, as it names it
+        std::string refused; // the package named in the refusal, empty when everything goes
+        std::string refusal;
+        std::string asked;   // what apt is asked to remove when everything goes
+    } cases[] = {
+        {"another application for every architecture, spelled with the system's", "1\tREMOVE_WITH\tdeb\tapp4:amd64\tnone\n", "app4",
+         "app4", withoutLauncher, {}},
+        {"the same spelled plainly", "1\tREMOVE_WITH\tdeb\tapp4\tnone\n", "app4", "app4", withoutLauncher, {}},
+        {"one whose postinst writes its launcher", "1\tREMOVE_WITH\tdeb\twriter\tnone\n", "writer", "writer", scripted, {}},
+        {"one whose postinst has a tool write it", "1\tREMOVE_WITH\tdeb\tmenu-writer\tnone\n", "menu-writer", "menu-writer",
+         scripted, {}},
+        {"one whose launcher lies five folders deep", "1\tREMOVE_WITH\tdeb\tdeep\tnone\n", "deep", "deep", withoutLauncher, {}},
+        {"a program's package of an architecture that is not installed", "1\tREMOVE_PROGRAM\tdeb\tplayer-bin:i386\t" + program + '\n',
+         {}, "player-bin:i386", notInstalled, {}},
+        {"a package nothing installed is called", "1\tREMOVE_WITH\tdeb\tghost\tnone\n", {}, "ghost", notInstalled, {}},
+        {"a library of two architectures by either", "1\tREMOVE_WITH\tdeb\tlibplay:any\tnone\n", "libplay:amd64", "libplay:any",
+         PrivilegedHelperBatch::ambiguousMessage, {}},
+        {"the purge of a package of the base system",
+         "1\tPURGED_FILE\t" + systemPath("etc/important-tool/tool.conf") + "\tnone\n0\tPURGE\timportant-tool\n", {}, "important-tool",
+         PrivilegedHelperBatch::baseSystemMessage, {}},
+        {"skins for every architecture, spelled with the system's", "1\tREMOVE_WITH\tdeb\tskins:amd64\tnone\n", "skins", {}, {},
+         "player skins"},
+        {"a package whose only launcher the menu never shows", "1\tREMOVE_WITH\tdeb\thandler\tnone\n", "handler", {}, {},
+         "player handler"},
+        {"the library of the system's architecture", "1\tREMOVE_WITH\tdeb\tlibplay:amd64\tnone\n", "libplay:amd64", {}, {},
+         "player libplay:amd64"},
+        {"the program's package of the system's architecture", "1\tREMOVE_PROGRAM\tdeb\tplayer-bin:amd64\t" + program + '\n', {}, {},
+         {}, "player player-bin"},
+    };
+    for (const auto& c : cases) {
+        removed = {"important-tool"};
+        dependents["player"] = c.along.empty() ? std::vector<std::string>() : std::vector<std::string>{c.along};
+        fixture.file("root/opt/leftover/data", 8);
+        const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tplayer\t" + launcherPath("player.desktop") + '\n' + c.lines + removeLine(2, "opt/leftover");
+        const std::size_t earlier = tools.commandLines().size();
+
+        const Run result = run(manifest);
+
+        const auto all = tools.commandLines();
+        const std::vector<std::string> calls(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const auto removals = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.starts_with(aptRemoval) || call.starts_with("dpkg --purge");
+        });
+        if (c.refusal.empty()) {
+            EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\n") << c.name;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(aptRemoval) + ' ' + c.asked), 1) << c.name;
+            EXPECT_EQ(removals, 1) << c.name;
+        } else {
+            EXPECT_EQ(result.out, refusedWhole(3, c.refused, c.refusal)) << c.name;
+            EXPECT_EQ(removals, 0) << c.name;
+            EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
+        }
     }
 }

@@ -92,12 +92,7 @@ TEST_F(PrivilegedHelperTest, RemovesCheckedTargetsOfEveryPlaceThroughDescriptors
         EXPECT_FALSE(exists(gone)) << gone;
     EXPECT_TRUE(exists("outside/victim"));
     EXPECT_TRUE(exists("root/opt/other/keep"));
-    EXPECT_THAT(tools.commandLines(),
-                ElementsAre("dpkg-query --search -- /usr/local/share/applications/app.desktop",
-                            "dpkg-query --search -- /opt/app", "dpkg-query --search -- /usr/local/bin/app",
-                            "dpkg-query --search -- /etc/xdg/autostart/app.desktop",
-                            "dpkg-query --search -- /etc/systemd/system/app.service",
-                            "systemctl disable --now -- app.service", "systemctl daemon-reload"));
+    EXPECT_THAT(tools.commandLines(), ElementsAre("systemctl disable --now -- app.service", "systemctl daemon-reload"));
 }
 
 // The parts of an application installed by hand go together: when one of them would be refused
@@ -111,25 +106,26 @@ TEST_F(PrivilegedHelperTest, AnApplicationsPartsGoTogetherOrNotAtAll)
     };
     const struct {
         const char* name;
-        QString folderOwner; // dpkg-query's answer for /opt/mixed, empty for none
+        const char* folderOwner; // the package that lists /opt/mixed, empty for none
         const char* launcher;
         const char* refusedPart; // empty when every part goes
         const char* reason;
     } cases[] = {
-        {"a package's files in its folder", "mixed-data: /opt/mixed\n", applicationEntry, "opt/mixed",
+        {"a package's files in its folder", "mixed-data", applicationEntry, "opt/mixed",
          "Owned by the package mixed-data: only its package manager removes it."},
-        {"its launcher no application's", {}, "[Desktop Entry]\nType=Link\nURL=https://x\n", "usr/share/applications/mixed.desktop",
+        {"its launcher no application's", "", "[Desktop Entry]\nType=Link\nURL=https://x\n", "usr/share/applications/mixed.desktop",
          "Not an application launcher."},
-        {"its own files alone", {}, applicationEntry, "", ""},
+        {"its own files alone", "", applicationEntry, "", ""},
     };
     for (const auto& c : cases) {
         tools.reset();
         fixture.file("root/opt/mixed/run.sh", 8);
         fixture.fileWithContents("root/usr/share/applications/mixed.desktop", c.launcher);
         fixture.file("root/etc/xdg/autostart/mixed.desktop", 8);
-        if (!c.folderOwner.isEmpty())
-            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/mixed"}, ProcessOutput{0, c.folderOwner, {}});
-        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{1, {}, QStringLiteral("dpkg-query: no path found\n")});
+        if (std::string(c.folderOwner).empty())
+            recordPackages({});
+        else
+            recordPackages({{.name = c.folderOwner, .files = {"/opt", "/opt/mixed"}}});
 
         // The folder comes before the launcher: nothing goes before every part passed.
         const Run result = run(partLine(0, "opt/mixed") + partLine(1, "usr/share/applications/mixed.desktop")
@@ -527,24 +523,34 @@ TEST_F(PrivilegedHelperTest, LeavesFilesAPackageListsToThePackageManager)
     fixture.file("root/usr/local/bin/tool", 8);
     fixture.file("root/usr/local/bin/diverted", 8);
     fixture.file("root/usr/local/bin/odd", 8);
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/opt/vendor"},
-             ProcessOutput{0, QStringLiteral("vendor-app, vendor-common:amd64: /opt/vendor\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/diverted"},
-             ProcessOutput{0, QStringLiteral("local diversion from: /usr/local/bin/diverted\n"
-                                             "local diversion to: /usr/local/bin/diverted.real\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/odd"},
-             ProcessOutput{0, QStringLiteral("odd tool: /usr/local/bin/odd\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{2, {}, QStringLiteral("dpkg-query: error: database locked\n")});
+    fixture.file("root/usr/local/bin/moved", 8);
+    fixture.file("root/usr/local/bin/tool.real", 8);
+    // A package diverts its file to tool.real; the administrator diverted another.
+    recordPackages({{.name = "vendor-app", .files = {"/opt/vendor"}},
+                    {.name = "vendor-common", .files = {"/opt/vendor"}, .multiArch = "same"},
+                    {.name = "odd", .state = "config-files"},
+                    {.name = "wrapper"}},
+                   {{"/usr/local/bin/moved", "/usr/local/bin/tool.real", "wrapper"},
+                    {"/usr/local/bin/diverted", "/usr/local/bin/diverted.real", ":"}});
 
-    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool")
-                           + removeLine(2, "usr/local/bin/diverted") + removeLine(3, "usr/local/bin/odd"));
+    const Run result = run(removeLine(0, "opt/vendor") + removeLine(1, "usr/local/bin/tool") + removeLine(2, "usr/local/bin/diverted")
+                           + removeLine(3, "usr/local/bin/tool.real") + removeLine(4, "usr/local/bin/moved"));
 
-    EXPECT_EQ(result.out, lines({"SKIP\t0\tOwned by the package vendor-app, vendor-common:amd64: only its package manager removes it.",
-                                 "SKIP\t1\tCannot tell whether a package owns it: dpkg-query: error: database locked",
-                                 "SKIP\t2\tCannot tell whether a package owns it: dpkg-query names no package for it.",
-                                 "SKIP\t3\tCannot tell whether a package owns it: dpkg-query's answer could not be read."}));
-    for (const char* kept : {"root/opt/vendor/bin", "root/usr/local/bin/tool", "root/usr/local/bin/diverted", "root/usr/local/bin/odd"})
+    EXPECT_EQ(answersOnly(result.out),
+              lines({"SKIP\t0\tOwned by the package vendor-app, vendor-common:amd64: only its package manager removes it.", "OK\t1\tremoved",
+                     "SKIP\t2\tCannot tell whether a package owns it: dpkg names no package for it, only a diversion the administrator made.",
+                     "SKIP\t3\tOwned by the package wrapper: only its package manager removes it.",
+                     "SKIP\t4\tOwned by the package wrapper: only its package manager removes it."}));
+    for (const char* kept : {"root/opt/vendor/bin", "root/usr/local/bin/diverted", "root/usr/local/bin/tool.real", "root/usr/local/bin/moved"})
         EXPECT_TRUE(exists(kept)) << kept;
+
+    // A file list dpkg's records name but that cannot be read leaves every owner untold.
+    fixture.file("root/usr/local/bin/diverted.real", 8);
+    ::unlink(system("var/lib/dpkg/info/odd.list").c_str());
+    systemFolder("var/lib/dpkg/info/odd.list");
+    EXPECT_THAT(run(removeLine(0, "usr/local/bin/diverted.real")).out,
+                HasSubstr("SKIP\t0\tCannot tell whether a package owns it: dpkg's file list of odd could not be read: "));
+    EXPECT_TRUE(exists("root/usr/local/bin/diverted.real"));
 }
 
 // Among the packages' launchers, an installer's launcher of a hand-installed program goes by path:
@@ -568,8 +574,7 @@ TEST_F(PrivilegedHelperTest, RemovesFromThePackagesLaunchersOnlyAnApplicationsLa
     fixture.fileWithContents("root/usr/share/applications/wine/Programs/Vendor/Product/Notes.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/wine/Programs/Vendor/Product/Deeper/too.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/share/applications/.hidden/tool.desktop", applicationEntry);
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/packaged.desktop"},
-             ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/packaged.desktop\n"), {}});
+    recordPackages({{.name = "foo", .files = {"/usr/share/applications/packaged.desktop"}}});
 
     const Run result = run(removeLine(0, "usr/share/applications/tool.desktop") + removeLine(1, "usr/share/applications/packaged.desktop")
                            + removeLine(2, "usr/share/applications/words.desktop")
@@ -615,14 +620,9 @@ TEST_F(PrivilegedHelperTest, PurgesAPackageOnlyOnceItsFilesAreGoneAndEveryRemova
         fixture.file("root/etc/xdg/autostart/foo.desktop", 8);
         fixture.file("root/usr/local/bin/foo-extra", 8);
         const FileURL conffile = system("etc/xdg/autostart/foo.desktop");
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/xdg/autostart/foo.desktop"},
-                 ProcessOutput{0, QStringLiteral("foo: /etc/xdg/autostart/foo.desktop\n"), {}});
-        if (c.anotherRemovalRefused)
-            tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/local/bin/foo-extra"},
-                     ProcessOutput{0, QStringLiteral("bar: /usr/local/bin/foo-extra\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
-                 ProcessOutput{0, QStringLiteral("\n /etc/xdg/autostart/foo.desktop 0123456789abcdef\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        recordPackages({{.name = "foo", .files = {"/etc/xdg/autostart/foo.desktop"}, .state = c.status,
+                         .conffiles = {"/etc/xdg/autostart/foo.desktop"}},
+                        {.name = "bar", .files = {c.anotherRemovalRefused ? "/usr/local/bin/foo-extra" : "/usr/local/bin/bar"}}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
             ::unlink(conffile.c_str());
             return ProcessOutput{};
@@ -664,9 +664,7 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
         const FileURL conf = system("etc/foo/foo.conf");
         if (c.present)
             fixture.file("root/etc/foo/foo.conf", 8);
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
-                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        recordPackages({{.name = "foo", .files = {"/etc/foo/foo.conf"}, .state = c.status, .conffiles = {"/etc/foo/foo.conf"}}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "foo"}, [&](const ProcessRunOptions&) {
             if (c.purgeTakesIt)
                 ::unlink(conf.c_str());
@@ -681,9 +679,7 @@ TEST_F(PrivilegedHelperTest, AnswersForConfigurationItemsOnlyByWhatThePurgeTook)
 
     // An item outside /etc is none the search names: refused, and with it every purge.
     tools.reset();
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
-             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    recordPackages({{.name = "foo", .files = {"/etc/foo/foo.conf"}, .state = "config-files", .conffiles = {"/etc/foo/foo.conf"}}});
     fixture.file("root/etc/foo/foo.conf", 8);
     const Run result = run("0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
                            + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + fixture.native("outside/x") + "\tnone\n");
@@ -700,9 +696,8 @@ TEST_F(PrivilegedHelperTest, PurgesNothingWhenAConfigurationItemIsNoLongerTheEnt
     systemFolder("etc/foo");
     fixture.file("root/etc/foo/foo.conf", 8);
     fixture.file("root/etc/foo/other.conf", 8);
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "foo"},
-             ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n /etc/foo/other.conf 0123456789abcdef\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    recordPackages({{.name = "foo", .files = {"/etc/foo/foo.conf", "/etc/foo/other.conf"}, .state = "config-files",
+                     .conffiles = {"/etc/foo/foo.conf", "/etc/foo/other.conf"}}});
     const std::string manifest = "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo/foo.conf") + '\t'
         + identityOf("etc/foo/foo.conf") + "\n1\tPURGED_FILE\t" + systemPath("etc/foo/other.conf") + '\t'
         + identityOf("etc/foo/other.conf") + '\n';
@@ -737,26 +732,21 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurati
         {"with a folder holding its configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/foo") + '\t' + identityOf("etc/foo") + '\n', true},
         {"with another package's configuration", "0\tPURGE\tfoo\n0\tPURGED_FILE\t" + systemPath("etc/bar.conf") + "\tnone\n", false},
         {"with the package's removal", packageLine + "0\tPURGE\tfoo\n", true},
-        {"with the removal of another architecture's spelling", packageLine + "0\tPURGE\tfoo:amd64\n", false},
+        // One package, spelled as apt and dpkg read it: the system's architecture is the package's.
+        {"with the removal spelled with the architecture", packageLine + "0\tPURGE\tfoo:amd64\n", true},
+    };
+    // foo's records, installed or with its configuration files left.
+    const auto record = [this](const char* state) {
+        recordPackages({{.name = "foo", .files = {"/usr/share/applications/foo.desktop", "/etc/foo", "/etc/foo/foo.conf"}, .state = state,
+                         .conffiles = {"/etc/foo/foo.conf"}},
+                        {.name = "bar", .files = {"/etc/bar.conf"}, .conffiles = {"/etc/bar.conf"}}});
     };
     for (const auto& c : cases) {
         tools.reset();
-        bool removed = false;
-        tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n"},
-                 ProcessOutput{0, QStringLiteral("\n /etc/foo/foo.conf 0123456789abcdef\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
-                 ProcessOutput{0, QStringLiteral("foo\n /etc/foo/foo.conf 0123456789abcdef\nbar\n /etc/bar.conf 0123\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions&) {
-            return ProcessOutput{0, removed || !c.manifest.starts_with(packageLine) ? QStringLiteral("config-files")
-                                                                                    : QStringLiteral("installed"), {}};
-        });
+        record(c.manifest.starts_with(packageLine) ? "installed" : "config-files");
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
         tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
-            removed = true;
+            record("config-files");
             return ProcessOutput{};
         });
 
@@ -773,8 +763,6 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyAPackageTheBatchRemovedOrWhoseConfigurati
 // the package's configuration files or the package's own folder of them.
 TEST_F(PrivilegedHelperTest, PurgesOnlyForAConfigurationItemThatIsThePackagesOwn)
 {
-    const char* recorded = "oldpkg\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
-                           " /etc/.oldpkg 04\nother\n /etc/default/other 05\n /etc/mixed/other.conf 06\n";
     const std::vector<QString> oldpkgFiles{"etc/oldpkg/oldpkg.conf", "etc/default/oldpkg", "etc/mixed/old.conf", "etc/.oldpkg"};
     const std::string outside = "SKIP\t0\tNot in a place that administrator removal may change.";
     const std::string notAnItem = "SKIP\t0\tNot an item that administrator removal may change.";
@@ -805,13 +793,10 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyForAConfigurationItemThatIsThePackagesOwn
             fixture.file("root/" + file, 8);
         fixture.file("root/etc/default/other", 8);
         fixture.file("root/etc/mixed/other.conf", 8);
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${Conffiles}\n", "--", "oldpkg"},
-                 ProcessOutput{0, QStringLiteral("\n /etc/oldpkg/oldpkg.conf 01\n /etc/default/oldpkg 02\n /etc/mixed/old.conf 03\n"
-                                                 " /etc/.oldpkg 04\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n${Conffiles}\n"},
-                 ProcessOutput{0, QString::fromLatin1(recorded), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("oldpkg\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+        const std::vector<std::string> oldpkgConffiles{"/etc/oldpkg/oldpkg.conf", "/etc/default/oldpkg", "/etc/mixed/old.conf", "/etc/.oldpkg"};
+        const std::vector<std::string> otherConffiles{"/etc/default/other", "/etc/mixed/other.conf"};
+        recordPackages({{.name = "oldpkg", .files = oldpkgConffiles, .state = "config-files", .conffiles = oldpkgConffiles},
+                        {.name = "other", .files = otherConffiles, .conffiles = otherConffiles}});
         tools.on("/usr/bin/dpkg", {"--purge", "--", "oldpkg"}, [&](const ProcessRunOptions&) {
             for (const QString& file : oldpkgFiles)
                 ::unlink(system(file).c_str());
@@ -831,52 +816,44 @@ TEST_F(PrivilegedHelperTest, PurgesOnlyForAConfigurationItemThatIsThePackagesOwn
 
 TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTakesNothingElse)
 {
+    const std::string listed = "/usr/share/applications/foo.desktop";
+    const RecordedPackage foo{.name = "foo", .files = {listed}};
     struct Case {
         const char* name;
-        const char* owners;         // dpkg-query's answer for the launcher
-        const char* status;         // the package's dpkg status
+        std::vector<RecordedPackage> records;
         ProcessOutput simulation;   // apt-get --simulate
         ProcessOutput removal;      // apt-get remove
         const char* answer;
-        bool removes;
-        const char* package = "foo";       // as the manifest names it
-        ProcessOutput ownerName = {0, QStringLiteral("foo\n"), {}}; // the package as dpkg names owners
+        const char* asked;          // what apt is asked to remove, none when nothing is
+        const char* package = "foo"; // as the manifest names it
     };
     const ProcessOutput alone{0, QStringLiteral("Remv foo [1.0]\n"), {}};
     const char* notTheOwner = "SKIP\t0\tThe package does not own this application's launcher.";
     const Case cases[] = {
-        {"removed", "foo:amd64", "installed", alone, {}, "OK\t0\tremoved", true, "foo", {0, QStringLiteral("foo:amd64\n"), {}}},
-        {"would take others", "foo", "installed", {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
-         "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", false},
+        // apt is asked for the package as dpkg names it.
+        {"removed", {{.name = "foo", .files = {listed}, .multiArch = "same"}}, alone, {}, "OK\t0\tremoved", "foo:amd64"},
+        {"would take others", {foo}, {0, QStringLiteral("Remv foo [1.0]\nRemv foo-plugins [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo-plugins.", nullptr},
         // Removing one provider of what others need makes apt install another.
-        {"would install another", "foo", "installed",
+        {"would install another", {foo},
          {0, QStringLiteral("Remv foo [1.0]\nInst foo-lite (1.0 Debian:12/stable [amd64])\nConf foo-lite (1.0 Debian:12/stable [amd64])\n"), {}},
-         {}, "SKIP\t0\tRemoving it would also install: foo-lite.", false},
-        {"would take another architecture's too", "foo", "installed",
-         {0, QStringLiteral("Remv foo [1.0]\nRemv foo:i386 [1.0]\n"), {}}, {},
-         "SKIP\t0\tRemoving it would also remove: foo, foo:i386.", false},
-        {"launcher of another package", "bar", "installed", alone, {}, notTheOwner, false},
+         {}, "SKIP\t0\tRemoving it would also install: foo-lite.", nullptr},
+        {"would take another architecture's too", {foo}, {0, QStringLiteral("Remv foo [1.0]\nRemv foo:i386 [1.0]\n"), {}}, {},
+         "SKIP\t0\tRemoving it would also remove: foo, foo:i386.", nullptr},
+        {"launcher of another package", {{.name = "foo"}, {.name = "bar", .files = {listed}}}, alone, {}, notTheOwner, nullptr},
         // dpkg names the launcher's owner "foo": the package of the system's architecture.
-        {"another architecture's package of that name", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
-         {0, QStringLiteral("foo:i386\n"), {}}},
-        {"another architecture's package, not installed", "foo", "installed", alone, {}, notTheOwner, false, "foo:i386",
-         {1, {}, QStringLiteral("dpkg-query: no packages found matching foo:i386\n")}},
-        {"an owner line dpkg never writes", "foo ,bar", "installed", alone, {},
-         "SKIP\t0\tCannot tell whether a package owns it: dpkg-query's answer could not be read.", false},
-        {"already removed", "foo", "config-files", alone, {}, "OK\t0\talready", false},
-        {"package manager busy", "foo", "installed", alone,
+        {"another architecture's package of that name", {foo, {.name = "foo", .architecture = "i386"}}, alone, {}, notTheOwner, nullptr,
+         "foo:i386"},
+        {"another architecture's package, not installed", {foo}, alone, {}, notTheOwner, nullptr, "foo:i386"},
+        {"package manager busy", {foo}, alone,
          {100, {}, QStringLiteral("E: Could not get lock /var/lib/dpkg/lock-frontend\nE: Unable to acquire the dpkg frontend lock\n")},
-         "ERR\t0\tNothing was removed: another package manager is still busy. Try again once it has finished.", true},
+         "ERR\t0\tNothing was removed: another package manager is still busy. Try again once it has finished.", "foo"},
     };
     const std::string launcher = systemPath("usr/share/applications/foo.desktop");
     fixture.fileWithContents("root/usr/share/applications/foo.desktop", applicationEntry);
     for (const Case& c : cases) {
         tools.reset();
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/foo.desktop"},
-                 ProcessOutput{0, QString::fromLatin1(c.owners) + ": /usr/share/applications/foo.desktop\n", {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n", "--", c.package}, c.ownerName);
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${db:Status-Status}", "--", c.package},
-                 ProcessOutput{0, QString::fromLatin1(c.status), {}});
+        recordPackages(c.records);
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), c.simulation);
         tools.on("/usr/bin/apt-get", aptLeading({"remove"}), c.removal);
 
@@ -884,8 +861,12 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyWhenItOwnsTheLauncherAndTa
 
         EXPECT_EQ(result.out, std::string(c.answer) + '\n') << c.name;
         const auto calls = tools.commandLines();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string("remove --yes -- ") + c.package), c.removes ? 1 : 0)
-            << c.name;
+        const auto removals = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.starts_with(aptOption + std::string("remove"));
+        });
+        EXPECT_EQ(removals, c.asked ? 1 : 0) << c.name;
+        if (c.asked)
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), aptOption + std::string("remove --yes -- ") + c.asked), 1) << c.name;
         EXPECT_TRUE(everyAptRunKeepsApartWhatNobodyNamed(calls)) << c.name;
     }
     const auto environment = tools.calls().back().environment.value();
@@ -908,11 +889,10 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
     fixture.fileWithContents("root/usr/share/applications/words.desktop", "[Desktop Entry]\nType=Link\nURL=https://x\n");
     fixture.fileWithContents("root/etc/xdg/autostart/foo.desktop", applicationEntry);
     fixture.fileWithContents("root/usr/bin/foo", "#!/bin/sh\n");
-    tools.on("/usr/bin/dpkg-query", {"--search"}, [](const ProcessRunOptions& options) {
-        return ProcessOutput{0, QStringLiteral("foo: ") + QString::fromStdString(options.arguments.back()) + '\n', {}};
-    });
-    tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("installed"), {}});
+    std::vector<std::string> listed{"/usr/bin/foo", "/etc/xdg/autostart/foo.desktop"};
+    for (const char* name : {"missing", "link", "folder", "words", "kde/foo"})
+        listed.push_back("/usr/share/applications/" + std::string(name) + ".desktop");
+    recordPackages({{.name = "foo", .files = listed}});
     tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, QStringLiteral("Remv foo [1.0]\n"), {}});
     const auto line = [&](int index, const QString& relative) {
         return std::to_string(index) + "\tREMOVE_PACKAGE\tdeb\tfoo\t" + systemPath(relative) + '\n';
@@ -927,16 +907,12 @@ TEST_F(PrivilegedHelperTest, RemovesADebianPackageOnlyForAnApplicationLauncherTh
                                  "SKIP\t2\tThe application's launcher is missing.", "SKIP\t3\tNot an application launcher.",
                                  "SKIP\t4\tNot an application launcher.", "SKIP\t5\tNot an application launcher.",
                                  "OK\t6\tremoved"}));
-    EXPECT_THAT(tools.commandLines(), ElementsAre("dpkg-query --show --showformat=${db:Status-Status} -- foo",
-                                                  "dpkg-query --search -- /usr/share/applications/kde/foo.desktop",
-                                                  "dpkg-query --show --showformat=${binary:Package}\n -- foo",
-                                                  "dpkg-query --show --showformat=${db:Status-Status} -- foo",
-                                                  std::string(aptOption) + "--simulate remove -- foo",
+    EXPECT_THAT(tools.commandLines(), ElementsAre(std::string(aptOption) + "--simulate remove -- foo",
                                                   std::string(aptOption) + "remove --yes -- foo"));
 
     // A package removed since it was chosen took its launcher along.
     tools.reset();
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    recordPackages({{.name = "foo", .state = "config-files"}});
     EXPECT_EQ(run(line(0, "usr/share/applications/missing.desktop")).out, lines({"OK\t0\talready"}));
 }
 
@@ -948,7 +924,6 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
     // LibreOffice's shape: each launcher runs the suite's program, named after its metapackage.
     fixture.fileWithContents("root/usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite --writer\n");
     fixture.fileWithContents("root/usr/share/applications/calc.desktop", "[Desktop Entry]\nType=Application\nName=C\nExec=suite --calc\n");
-    recordInstalled({{"suite"}, {"suite-writer", "suite"}, {"suite-calc", "suite"}, {"suite-core", "suite"}});
     const std::string writer = systemPath("usr/share/applications/writer.desktop");
     const std::string calc = systemPath("usr/share/applications/calc.desktop");
     const std::string manifest = "0\tREMOVE_PACKAGE\tdeb\tsuite\t" + writer + "\n1\tREMOVE_WITH\tdeb\tsuite-writer\t" + writer
@@ -958,7 +933,7 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
     struct Case {
         const char* name;
         QString simulation;         // apt-get --simulate remove of the application's and the launchers' packages
-        const char* calcOwner;      // dpkg-query's answer for calc.desktop
+        const char* calcOwner;      // the package that lists calc.desktop
         const char* calcStatus;     // suite-calc's dpkg status
         std::string answer;
         const char* run;            // the one apt run, none when nothing runs
@@ -978,30 +953,37 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
          everyLine("Removing it would also install: suite-lite."), nullptr},
         {"a launcher its package does not install", approved, "other", "installed",
          everyLine("suite-calc: The package does not own this application's launcher."), nullptr},
-        // Removed since it was approved: the run goes without it.
+        // Removed since it was approved: the plan no longer tells what the run would take.
         {"one gone since", "Remv suite [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n", "suite-calc", "config-files",
-         lines({"OK\t0\tremoved", "OK\t1\tremoved", "OK\t2\talready", "OK\t3\tremoved"}),
-         "remove --yes -- suite suite-writer suite-core"},
+         everyLine(std::string(PrivilegedUninstallManifest::packageRefusedPrefix) + "suite-calc: No installed package has this name."),
+         nullptr},
+    };
+    // The suite's records, those apt removed and suite-calc in calcState with their configuration files left.
+    const auto record = [this](const std::set<std::string>& removed, const char* calcOwner, const std::string& calcState) {
+        std::vector<RecordedPackage> packages;
+        for (const char* name : {"suite", "suite-writer", "suite-calc", "suite-core", "other"}) {
+            RecordedPackage package{.name = name, .source = "suite"};
+            if (package.name == "suite-writer")
+                package.files = {"/usr/share/applications/writer.desktop"};
+            if (package.name == calcOwner)
+                package.files = {"/usr/share/applications/calc.desktop"};
+            if (package.name == "suite-calc")
+                package.state = calcState;
+            if (removed.count(name))
+                package.state = "config-files";
+            packages.push_back(package);
+        }
+        recordPackages(packages);
     };
     for (const Case& c : cases) {
         tools.reset();
         std::set<std::string> removed;
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/writer.desktop"},
-                 ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/calc.desktop"},
-                 ProcessOutput{0, QString::fromLatin1(c.calcOwner) + ": /usr/share/applications/calc.desktop\n", {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
-            const std::string& package = options.arguments.back();
-            const bool gone = removed.count(package) || (package == "suite-calc" && c.calcStatus != std::string("installed"));
-            return ProcessOutput{0, gone ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-        });
+        record(removed, c.calcOwner, c.calcStatus);
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.simulation, {}});
         tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions& options) {
             removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            record(removed, c.calcOwner, c.calcStatus);
             return ProcessOutput{};
         });
 
@@ -1021,7 +1003,7 @@ TEST_F(PrivilegedHelperTest, RemovesThePackagesApprovedWithAnApplicationExactlyO
     // approved package: each line says so, none is skipped, and nothing runs.
     tools.reset();
     ::unlink(fixture.native("root/usr/share/applications/writer.desktop").c_str());
-    tools.on("/usr/bin/dpkg-query", {"--show"}, ProcessOutput{0, QStringLiteral("config-files"), {}});
+    record({"suite", "suite-writer", "suite-calc", "suite-core"}, "suite-calc", "config-files");
     EXPECT_EQ(run(manifest).out, lines({"OK\t0\talready", "OK\t1\talready", "OK\t2\talready", "OK\t3\talready"}));
     const auto afterBatch = tools.commandLines();
     EXPECT_EQ(std::count_if(afterBatch.begin(), afterBatch.end(), [](const std::string& call) { return call.find("apt-get") != std::string::npos; }), 0);
@@ -1043,7 +1025,7 @@ TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsI
         + "\n1\tREMOVE_PROGRAM\tdeb\tplayer-bin\t" + systemPath("usr/bin/player") + "\n";
     const struct {
         const char* name;
-        const char* programOwner; // dpkg-query's answer for /usr/bin/player
+        const char* programOwner; // the package that lists /usr/bin/player
         QString simulation;       // apt-get --simulate remove of player and player-bin
         std::string answer;
     } cases[] = {
@@ -1057,23 +1039,28 @@ TEST_F(PrivilegedHelperTest, RemovesThePackageHoldingTheProgramOnlyWhileItHoldsI
          lines({"SKIP\t0\tNothing was removed: the package manager would now also remove packages that were not approved: remote.",
                 "SKIP\t1\tNothing was removed: the package manager would now also remove packages that were not approved: remote."})},
     };
+    // The records of player, player-bin and player-extra, those apt removed with their configuration files left.
+    const auto record = [this](const std::set<std::string>& removed, const std::string& programOwner) {
+        std::vector<RecordedPackage> packages;
+        for (const char* name : {"player", "player-bin", "player-extra"}) {
+            RecordedPackage package{.name = name, .state = removed.count(name) ? "config-files" : "installed"};
+            if (package.name == "player")
+                package.files = {"/usr/share/applications/player.desktop"};
+            if (package.name == programOwner)
+                package.files = {"/usr/bin/player"};
+            packages.push_back(package);
+        }
+        recordPackages(packages);
+    };
     for (const auto& c : cases) {
         tools.reset();
         std::set<std::string> removed;
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/player.desktop"},
-                 ProcessOutput{0, QStringLiteral("player: /usr/share/applications/player.desktop\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/bin/player"},
-                 ProcessOutput{0, QString::fromLatin1(c.programOwner) + ": /usr/bin/player\n", {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
-            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-        });
+        record(removed, c.programOwner);
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.simulation, {}});
         tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions& options) {
             removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            record(removed, c.programOwner);
             return ProcessOutput{};
         });
 
@@ -1117,8 +1104,7 @@ TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndA
     fixture.file("root/etc/systemd/user/agent.service", 8);
     fixture.file("root/etc/systemd/system/packaged.service", 8);
     fixture.file("root/etc/systemd/system/kept.service", 8);
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/etc/systemd/system/packaged.service"},
-             ProcessOutput{0, QStringLiteral("vendor: /etc/systemd/system/packaged.service\n"), {}});
+    recordPackages({{.name = "vendor", .files = {"/etc/systemd/system/packaged.service"}}});
 
     const Run result = run("0\tSTOP_USER_UNIT\t" + systemPath("etc/systemd/user/agent.service") + '\n'
                            + "0\tSTOP_SYSTEM_UNIT\t" + systemPath("etc/systemd/system/packaged.service") + '\n'
@@ -1131,12 +1117,10 @@ TEST_F(PrivilegedHelperTest, StopsServicesOnlyWhenTheirFilesPassedEveryCheckAndA
               lines({"OK\t0\tremoved", "SKIP\t1\tOwned by the package vendor: only its package manager removes it."}));
     const std::string uid = std::to_string(::getuid());
     EXPECT_THAT(tools.commandLines(),
-                ElementsAre("dpkg-query --search -- /etc/systemd/user/agent.service",
-                            "runuser -u tester -- /usr/bin/systemctl --user stop -- agent.service",
+                ElementsAre("runuser -u tester -- /usr/bin/systemctl --user stop -- agent.service",
                             "systemctl --global disable -- agent.service",
-                            "dpkg-query --search -- /etc/systemd/system/packaged.service",
                             "runuser -u tester -- /usr/bin/systemctl --user daemon-reload"));
-    EXPECT_EQ(tools.calls().at(1).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
+    EXPECT_EQ(tools.calls().at(0).environment->at("XDG_RUNTIME_DIR"), "/run/user/" + uid);
 }
 
 TEST(PrivilegedHelperProgram, IsBuiltBesideTheProgramsAndRefusesAnythingButItsThreeArguments)
@@ -1199,22 +1183,21 @@ TEST_F(PrivilegedHelperTest, RemovesPackagesOnlyTheApplicationNeedsInItsRunOrNot
     for (const Case& c : cases) {
         tools.reset();
         fixture.fileWithContents("root/var/lib/apt/extended_states", c.marks);
-        bool removed = false;
-        tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("foo: /usr/share/applications/foo.desktop\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, ProcessOutput{0, QStringLiteral("foo\n"), {}});
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&](const ProcessRunOptions& options) {
-            // A removed package without configuration files is forgotten; one with them stays listed.
-            if (removed && options.arguments.back() != "foo")
-                return ProcessOutput{1, {}, QStringLiteral("dpkg-query: no packages found matching ")
-                                                + QString::fromStdString(options.arguments.back()) + '\n'};
-            return ProcessOutput{0, removed ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-        });
+        // After the run dpkg keeps foo's configuration files and forgets the rest.
+        const auto record = [this](bool removed) {
+            if (removed)
+                recordPackages({{.name = "foo", .state = "config-files"}});
+            else
+                recordPackages({{.name = "foo", .files = {"/usr/share/applications/foo.desktop"}}, {.name = "libfoo1"},
+                                {.name = "foo-data"}});
+        };
+        record(false);
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "remove", "--autoremove"}), ProcessOutput{0, c.autoRemoval, {}});
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate", "autoremove"}), ProcessOutput{0, c.anyway, {}});
         tools.on("/usr/bin/apt-get", aptLeading({"--simulate"}), ProcessOutput{0, c.exactRun, {}});
         tools.on("/usr/bin/apt-get", aptLeading({"remove"}), [&](const ProcessRunOptions&) {
-            removed = true;
+            record(true);
             return ProcessOutput{};
         });
 

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,8 +25,7 @@
 #include <vector>
 
 // The tools the root side runs, answered by the test: the first rule whose program and leading
-// arguments match answers; without one, a search for a path's package finds none (status 1) and
-// anything else succeeds silently. Every call is kept. Any thread.
+// arguments match answers; without one, a tool succeeds silently. Every call is kept. Any thread.
 class FakeRootTools {
 public:
     using Answer = std::function<ProcessOutput(const ProcessRunOptions&)>;
@@ -95,8 +96,6 @@ private:
         }
         if (found)
             return found(options);
-        if (options.executableURL.native() == "/usr/bin/dpkg-query" && options.arguments.at(0) == "--search")
-            return {1, {}, QStringLiteral("dpkg-query: no path found matching pattern")};
         return {};
     }
 
@@ -106,7 +105,7 @@ private:
 };
 
 // A system root in a fixture ("root/" with the places of administrator removal, mode 0755, and an
-// empty dpkg status), the user's temporary folder beside it ("tmp/") and room for things outside
+// empty dpkg status: no package is installed), the user's temporary folder beside it ("tmp/") and room for things outside
 // the root ("outside/"). The helper runs as the test user, which stands in for root as the owner of
 // the system folders.
 class PrivilegedHelperTest : public ::testing::Test {
@@ -166,12 +165,65 @@ public:
     // dpkg's status recording these packages as installed, for amd64, and dpkg itself.
     void recordInstalled(const std::vector<Installed>& packages)
     {
+        std::vector<RecordedPackage> recorded;
+        for (const Installed& package : packages)
+            recorded.push_back({.name = package.name, .priority = package.priority, .source = package.source});
+        recordPackages(recorded);
+    }
+
+    // A package as dpkg records it.
+    struct RecordedPackage {
+        std::string name;
+        std::vector<std::string> files; // its file list: absolute paths as the system names them
+        std::string state = "installed"; // the last word of Status ("config-files" ...)
+        std::string architecture = "amd64";
+        std::string priority = "optional";
+        std::string source;              // the source package it was built from; empty when it is its own name
+        std::string multiArch;           // "same" for one installable for several architectures at once
+        std::string fields;              // further fields, each with its "\n" ("Essential: yes\n")
+        std::vector<std::string> conffiles;
+        std::map<std::string, std::string> scripts; // maintainer scripts by name ("postinst")
+    };
+    // A diversion dpkg records: the path diverted, where to, and the package (":" for one the
+    // administrator made).
+    struct Diversion {
+        std::string from;
+        std::string to;
+        std::string package;
+    };
+    // dpkg's database below the root, as dpkg writes it: its status recording dpkg itself (amd64,
+    // required) and these packages, each one's file list and maintainer scripts in info/, and its
+    // diversions. Replaces what was recorded before.
+    void recordPackages(const std::vector<RecordedPackage>& packages, const std::vector<Diversion>& diversions = {})
+    {
         std::string status = "Package: dpkg\nStatus: install ok installed\nPriority: required\nArchitecture: amd64\nVersion: 1.21\n\n";
-        for (const Installed& package : packages) {
-            status += "Package: " + package.name + "\nStatus: install ok installed\nPriority: " + package.priority + "\nArchitecture: amd64\n"
-                + (package.source.empty() ? std::string() : "Source: " + package.source + '\n') + "Version: 1\n\n";
+        std::filesystem::remove_all(systemPath("var/lib/dpkg/info"));
+        systemFolder("var/lib/dpkg/info");
+        for (const RecordedPackage& package : packages) {
+            const std::string want = package.state == "config-files" ? "deinstall" : "install";
+            status += "Package: " + package.name + "\nStatus: " + want + " ok " + package.state + "\nPriority: " + package.priority
+                + "\nArchitecture: " + package.architecture + '\n'
+                + (package.multiArch.empty() ? std::string() : "Multi-Arch: " + package.multiArch + '\n')
+                + (package.source.empty() ? std::string() : "Source: " + package.source + '\n') + package.fields + "Version: 1\n";
+            if (!package.conffiles.empty()) {
+                status += "Conffiles:\n";
+                for (const std::string& conffile : package.conffiles)
+                    status += ' ' + conffile + " 0123456789abcdef0123456789abcdef\n";
+            }
+            status += '\n';
+            const std::string listName = package.multiArch == "same" ? package.name + ':' + package.architecture : package.name;
+            std::string list;
+            for (const std::string& file : package.files)
+                list += file + '\n';
+            systemFile(QString::fromStdString("var/lib/dpkg/info/" + listName + ".list"), list, 0644);
+            for (const auto& [name, text] : package.scripts)
+                systemFile(QString::fromStdString("var/lib/dpkg/info/" + listName + '.' + name), text, 0755);
         }
         systemFile("var/lib/dpkg/status", status, 0644);
+        std::string diverted;
+        for (const Diversion& diversion : diversions)
+            diverted += diversion.from + '\n' + diversion.to + '\n' + diversion.package + '\n';
+        systemFile("var/lib/dpkg/diversions", diverted, 0644);
     }
 
     // The identity field of an entry below the root as the search records it now: "none" when it

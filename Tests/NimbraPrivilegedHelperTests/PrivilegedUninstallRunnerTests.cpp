@@ -87,22 +87,24 @@ public:
         return Runner::run(plan, runnerEnvironment(std::move(pkexec)));
     }
 
-    // dpkg and apt as the helper asks them about the packages of an application's run: each is
-    // installed until apt's remove takes it (into `removed`) and is its own owner name; apt's
-    // simulation answers what `simulation` says then.
-    void answerAsDpkgAndApt(std::set<std::string>& removed, std::function<QString()> simulation)
+    // dpkg and apt as the helper asks them about the packages of an application's run: dpkg records
+    // each package installed until apt's remove takes it (into `removed`), then with its
+    // configuration files left; apt's simulation answers what `simulation` says then.
+    void answerAsDpkgAndApt(std::set<std::string>& removed, std::vector<RecordedPackage> packages, std::function<QString()> simulation)
     {
-        tools.on("/usr/bin/dpkg-query", {"--show", "--showformat=${binary:Package}\n"}, [](const ProcessRunOptions& options) {
-            return ProcessOutput{0, QString::fromStdString(options.arguments.back() + '\n'), {}};
-        });
-        tools.on("/usr/bin/dpkg-query", {"--show"}, [&removed](const ProcessRunOptions& options) {
-            return ProcessOutput{0, removed.count(options.arguments.back()) ? QStringLiteral("config-files") : QStringLiteral("installed"), {}};
-        });
+        const auto record = [this, packages](const std::set<std::string>& gone) {
+            std::vector<RecordedPackage> recorded = packages;
+            for (RecordedPackage& package : recorded)
+                package.state = gone.count(package.name) ? "config-files" : "installed";
+            recordPackages(recorded);
+        };
+        record(removed);
         tools.on("/usr/bin/dpkg", {"--print-architecture"}, ProcessOutput{0, QStringLiteral("amd64\n"), {}});
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "--simulate"},
                  [simulation = std::move(simulation)](const ProcessRunOptions&) { return ProcessOutput{0, simulation(), {}}; });
-        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&removed](const ProcessRunOptions& options) {
+        tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [&removed, record](const ProcessRunOptions& options) {
             removed.insert(options.arguments.begin() + 5, options.arguments.end());
+            record(removed);
             return ProcessOutput{};
         });
     }
@@ -277,7 +279,6 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
 {
     systemFile("usr/share/applications/writer.desktop", "[Desktop Entry]\nType=Application\nName=W\nExec=suite\n", 0644);
     systemFile("usr/bin/suite", "#!/bin/sh\n", 0755);
-    recordInstalled({{"suite"}, {"suite-writer", "suite"}, {"suite-core", "suite"}, {"suite-bin", "suite"}});
     const FileURL writer = system("usr/share/applications/writer.desktop");
     PrivilegedUninstallPlan plan;
     plan.removeBundleURL = writer;
@@ -287,10 +288,13 @@ TEST_F(PrivilegedRunnerTest, CarriesThePackagesApprovedWithAnApplicationThroughT
                               {QUuid::createUuid(), "suite-bin", 1024, std::nullopt, system("var/lib/dpkg/info/suite-bin.list"),
                                system("usr/bin/suite")}};
     std::set<std::string> removed;
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/bin/suite"}, ProcessOutput{0, QStringLiteral("suite-bin: /usr/bin/suite\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--search"}, ProcessOutput{0, QStringLiteral("suite-writer: /usr/share/applications/writer.desktop\n"), {}});
     QString simulation = QStringLiteral("Remv suite [1]\nRemv suite-bin [1]\nRemv suite-core [1]\nRemv suite-writer [1]\n");
-    answerAsDpkgAndApt(removed, [&] { return simulation; });
+    answerAsDpkgAndApt(removed,
+                       {{.name = "suite"},
+                        {.name = "suite-writer", .files = {"/usr/share/applications/writer.desktop"}, .source = "suite"},
+                        {.name = "suite-core", .source = "suite"},
+                        {.name = "suite-bin", .files = {"/usr/bin/suite"}, .source = "suite"}},
+                       [&] { return simulation; });
     std::string manifest;
     const Pkexec throughHelper = this->throughHelper(manifest);
 
@@ -332,7 +336,6 @@ TEST_F(PrivilegedRunnerTest, CarriesAnotherApplicationAptTakesAlongByItsLauncher
 {
     systemFile("usr/share/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=E\nExec=editor\n", 0644);
     systemFile("usr/share/applications/editor-qt.desktop", "[Desktop Entry]\nType=Application\nName=Q\nExec=editor-qt\n", 0644);
-    recordInstalled({{"editor"}, {"editor-qt"}});
     const FileURL editor = system("usr/share/applications/editor.desktop");
     const FileURL editorQt = system("usr/share/applications/editor-qt.desktop");
     PrivilegedUninstallPlan plan;
@@ -342,13 +345,10 @@ TEST_F(PrivilegedRunnerTest, CarriesAnotherApplicationAptTakesAlongByItsLauncher
     taken.otherLauncher = editorQt;
     plan.packagesAlongside = {taken};
     std::set<std::string> removed;
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor.desktop"},
-             ProcessOutput{0, QStringLiteral("editor: /usr/share/applications/editor.desktop\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--search", "--", "/usr/share/applications/editor-qt.desktop"},
-             ProcessOutput{0, QStringLiteral("editor-qt: /usr/share/applications/editor-qt.desktop\n"), {}});
-    tools.on("/usr/bin/dpkg-query", {"--listfiles", "--", "editor-qt"},
-             ProcessOutput{0, QStringLiteral("/usr/share/applications/editor-qt.desktop\n"), {}});
-    answerAsDpkgAndApt(removed, [] { return QStringLiteral("Remv editor [1]\nRemv editor-qt [1]\n"); });
+    answerAsDpkgAndApt(removed,
+                       {{.name = "editor", .files = {"/usr/share/applications/editor.desktop"}},
+                        {.name = "editor-qt", .files = {"/usr/share/applications/editor-qt.desktop"}}},
+                       [] { return QStringLiteral("Remv editor [1]\nRemv editor-qt [1]\n"); });
     std::string manifest;
     const Pkexec throughHelper = this->throughHelper(manifest);
 

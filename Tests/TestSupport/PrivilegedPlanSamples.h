@@ -5,8 +5,8 @@
 #include <vector>
 
 // Seeds for the mutation tests of both sides of an administrator removal: a plan as the user side
-// writes it, and what dpkg-query, apt-get and the helper answer. The user side's suite feeds them to
-// the plan and outcome readers, the helper's suite to its own readers of the package tools.
+// writes it, and what apt-get and the helper answer (and dpkg's records, as text). The user side's
+// suite feeds them to the plan and outcome readers, the helper's suite to its reader of apt's answer.
 inline std::vector<QByteArray> privilegedPlanSamples()
 {
     return {

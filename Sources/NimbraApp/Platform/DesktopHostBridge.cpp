@@ -4,18 +4,17 @@
 #include "NimbraApp/Platform/X11SessionWindows.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,18 +41,29 @@ void onGuiThread(std::function<void()> work)
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-std::optional<QString> programOfEntry(const FileURL& entry)
+// An X display as its name says it ("unix:0.1" and ":0" name the same): the host ("" for this
+// one's own socket) and the display number, without the screen.
+QByteArray displayOf(QByteArray name)
 {
-    if (!entry.native().ends_with(".desktop"))
-        return std::nullopt;
-    const auto parsed = DesktopEntry::read(entry);
-    const auto arguments = parsed ? parsed->execArguments() : std::nullopt;
-    if (!arguments || arguments->isEmpty())
-        return std::nullopt;
-    const QString program = FileURL::fromPath(arguments->first()).lastComponent();
-    if (program.isEmpty() || AppUninstallExecutor::isLauncherProgram(program))
-        return std::nullopt;
-    return program;
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon < 0)
+        return name;
+    QByteArray host = name.left(colon);
+    if (host == "unix")
+        host.clear();
+    QByteArray number = name.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number.truncate(dot);
+    return host + ':' + number;
+}
+
+// A process whose environment names another X display than this session's shows its windows
+// there; one naming none, or no display at all, shows none elsewhere.
+bool processShowsOnAnotherDisplay(pid_t pid)
+{
+    const char* ours = std::getenv("DISPLAY");
+    const auto theirs = RunningApplicationList::environmentValue(pid, "DISPLAY");
+    return theirs && !theirs->isEmpty() && ours != nullptr && displayOf(*theirs) != displayOf(QByteArray(ours));
 }
 
 bool itemOrLinkExists(const FileURL& url)
@@ -69,17 +79,20 @@ QString prefixOf(const QString& key)
 
 using SessionWindow = SessionWindows::Window;
 
-// Asks processes to quit as a user would: the windows a process shows get a close request, once for
-// the process; a process that shows none may get a termination signal, once, but only where every
-// window of the session can be told to its process, so that none of them can be its. Anything less
-// certain (no X11 session, a window of unknown process) holds the signal back.
+// Asks processes to quit as a user would: the main windows a process has, shown or not, get a
+// close request, once for the process; never its questions (dialogs), and nothing at all while one
+// of them shows a question, which is brought forward instead for the user to answer. A process
+// with no window of any state may get a termination signal, once, but only where every window of
+// the session can be told to its process, so that none of them can be its. Anything less certain
+// (no X11 session, a window of unknown process) holds the signal back.
 class PoliteAsker {
 public:
     // What the session shows of some processes now.
     struct Look {
         std::vector<pid_t> pids;
         std::optional<std::vector<SessionWindow>> windows;
-        std::set<pid_t> showing; // those of pids that show a window
+        std::set<pid_t> withWindows;          // those of pids that have a window, in any state
+        std::vector<SessionWindow> questions; // their questions the user can see
         bool everyWindowTold = false;
     };
 
@@ -99,46 +112,57 @@ public:
         now.everyWindowTold = std::all_of(now.windows->begin(), now.windows->end(),
                                           [](const SessionWindow& window) { return window.pid.has_value(); });
         for (const SessionWindow& window : *now.windows) {
-            if (window.pid && std::find(now.pids.begin(), now.pids.end(), *window.pid) != now.pids.end())
-                now.showing.insert(*window.pid);
+            if (!window.pid || std::find(now.pids.begin(), now.pids.end(), *window.pid) == now.pids.end())
+                continue;
+            now.withWindows.insert(*window.pid);
+            if (window.isShownQuestion())
+                now.questions.push_back(window);
         }
         return now;
     }
 
-    // Asks the windows of each showing process not asked before; true when a request went.
+    // Asks the main windows of each process not asked before; true when a request went. Nothing
+    // while a question shows: a request would close it, answering it for the user.
     bool askWindows(const Look& now)
     {
+        if (!now.questions.empty())
+            return false;
         bool sent = false;
-        for (const pid_t pid : now.showing) {
-            // Once: a window it opens later is its own question to the user (save the changes?),
-            // which a second request would answer for them.
-            if (!visited_.insert(pid).second)
-                continue;
-            for (const SessionWindow& window : *now.windows) {
-                if (window.pid != pid)
-                    continue;
-                if (!window.takesCloseRequest)
-                    unaskable_ = true;
-                else if (session_->askToClose(window))
-                    sent = asked_.insert(pid).second || sent;
-            }
-        }
+        for (const pid_t pid : now.withWindows)
+            sent = askProcess(pid, *now.windows) || sent;
         return sent;
     }
 
-    // Signals each process not signalled before, where that is certain to reach no window; false
-    // when the signal was held back or some process shows a window.
+    // Brings each question not brought forward before to the front, above this program's window.
+    void bringQuestionsForward(const Look& now)
+    {
+        for (const SessionWindow& question : now.questions) {
+            if (raised_.insert(question.id).second)
+                session_->bringForward(question);
+        }
+    }
+
+    // Signals each process not signalled before, where that is certain to reach no window (none
+    // of the session's windows is its, and it shows none on another display); false when every
+    // signal was held back or some process has a window.
     bool signalWindowless(const Look& now)
     {
-        if (!now.everyWindowTold || !now.showing.empty()) {
+        if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
             return false;
         }
+        bool reached = false;
         for (const pid_t pid : now.pids) {
+            // Its windows would show on another display, where this session cannot see them.
+            if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
+                heldBack_ = true;
+                continue;
+            }
+            reached = true;
             if (signalled_.insert(pid).second)
                 env_.sendTerminationSignal(pid);
         }
-        return true;
+        return reached;
     }
 
     [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
@@ -147,11 +171,37 @@ public:
     [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_; }
 
 private:
+    // Once: a window it opens later is its own question to the user (save the changes?), which a
+    // second request would answer for them. A process whose windows are all the toolkit's own
+    // (hidden, taking no request) or one that shows a window taking none cannot be asked.
+    bool askProcess(pid_t pid, const std::vector<SessionWindow>& windows)
+    {
+        if (visited_.contains(pid))
+            return false;
+        bool sent = false;
+        bool askable = false;
+        for (const SessionWindow& window : windows) {
+            if (window.pid != pid || window.kind != SessionWindows::Kind::main)
+                continue;
+            visited_.insert(pid);
+            if (!window.takesCloseRequest) {
+                unaskable_ = unaskable_ || window.state != SessionWindows::State::hidden;
+                continue;
+            }
+            askable = true;
+            if (session_->askToClose(window))
+                sent = asked_.insert(pid).second || sent;
+        }
+        unaskable_ = unaskable_ || !askable;
+        return sent;
+    }
+
     const DesktopHostBridge::Environment& env_;
     std::unique_ptr<SessionWindows> session_;
-    std::set<pid_t> visited_; // whose windows were looked at
+    std::set<pid_t> visited_; // whose main windows were looked at
     std::set<pid_t> asked_;   // to whose windows a request went
     std::set<pid_t> signalled_;
+    std::set<std::uint32_t> raised_; // questions brought forward
     bool heldBack_ = false;
     bool unaskable_ = false;
 };
@@ -159,42 +209,37 @@ private:
 // One quit request: which processes are the application's, and how far asking them has gone.
 class QuitRun {
 public:
-    QuitRun(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries,
-            const DesktopHostBridge::Environment& environment)
-        : env_(environment), asker_(environment), bundleURL_(bundleURL), wantedID_(bundleID.toLower()),
-          key_(environment.canonicalPathKey(bundleURL)), prefix_(prefixOf(key_))
+    QuitRun(const InstalledAppRecord& app, const DesktopHostBridge::Environment& environment)
+        : env_(environment), asker_(environment), app_(app), key_(environment.canonicalPathKey(app.bundleURL)),
+          prefix_(prefixOf(key_))
     {
-        // What any launcher of the application starts is the application: UXTerm's xterm is XTerm's.
-        if (!environment.entryProgram)
-            return;
-        for (const FileURL& entry : otherEntries) {
-            if (const auto program = environment.entryProgram(entry))
-                programs_.insert(*program);
-        }
-        if (const auto program = environment.entryProgram(bundleURL))
-            programs_.insert(*program);
     }
 
     [[nodiscard]] bool isRefused() const
     {
-        if (bundleURL_.isEmpty() || !bundleURL_.isAbsolute())
+        if (app_.bundleURL.isEmpty() || !app_.bundleURL.isAbsolute())
             return true;
         const QString own = env_.canonicalPathKey(env_.ownBundleURL);
         return own == key_ || own.startsWith(prefix_);
     }
 
     // One pass; a value when the run is decided. The first pass remembers whether any window
-    // showed: an application that shows none is signalled from the start, one that did only once
-    // its windows had time to close (a pass numbered above lastPassWithoutSignals).
+    // showed: an application that has none is signalled from the start, one that had only once its
+    // windows had time to close (a pass numbered above lastPassWithoutSignals). A question it shows
+    // decides the run at once: only the user can answer it.
     std::optional<AppQuitResult> pass(std::optional<int> number)
     {
         const PoliteAsker::Look now = asker_.look(applicationPIDs());
         if (now.pids.empty())
             return AppQuitResult::quit;
         if (!number)
-            showedWindows_ = !now.showing.empty();
+            showedWindows_ = !now.withWindows.empty();
+        if (!now.questions.empty()) {
+            asker_.bringQuestionsForward(now);
+            return AppQuitResult::asking;
+        }
         asker_.askWindows(now);
-        if (now.showing.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
+        if (now.withWindows.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
             asker_.signalWindowless(now);
         // Nothing was asked and nothing may be: waiting would change nothing.
         if (!asker_.askedAnything() && asker_.leftToTheUser())
@@ -203,27 +248,25 @@ public:
         return std::nullopt;
     }
 
-    AppQuitResult finalAnswer() const
+    AppQuitResult finalAnswer()
     {
         const PoliteAsker::Look now = asker_.look(applicationPIDs());
         if (now.pids.empty())
             return AppQuitResult::quit;
-        if (std::any_of(now.showing.begin(), now.showing.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
+        if (!now.questions.empty()) {
+            asker_.bringQuestionsForward(now);
+            return AppQuitResult::asking;
+        }
+        if (std::any_of(now.withWindows.begin(), now.withWindows.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
             return AppQuitResult::stillOpen;
         return asker_.leftToTheUser() ? AppQuitResult::quitByHand : AppQuitResult::notQuit;
     }
 
 private:
-    bool matches(const RunningApplication& app) const
+    bool matches(const RunningApplication& process) const
     {
-        if (app.bundleURL) {
-            const QString key = env_.canonicalPathKey(*app.bundleURL);
-            if (key == key_ || key.startsWith(prefix_))
-                return true;
-        }
-        if (app.executableURL && programs_.contains(app.executableURL->lastComponent()))
-            return true;
-        return !wantedID_.isEmpty() && app.bundleID && app.bundleID->toLower() == wantedID_;
+        return AppUninstallExecutor::isApplicationProcess(
+            app_, RunningAppProcessInfo{process.bundleID, QString(), process.bundleURL, process.executableURL, process.scriptURL});
     }
 
     // The application's processes: those the running check gives it and those running from inside
@@ -235,7 +278,7 @@ private:
             if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
                 pids.push_back(app.pid);
         }
-        for (const pid_t pid : env_.runningPIDsInside(bundleURL_)) {
+        for (const pid_t pid : env_.runningPIDsInside(app_.bundleURL)) {
             if (pid != env_.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
                 pids.push_back(pid);
         }
@@ -244,11 +287,9 @@ private:
 
     const DesktopHostBridge::Environment& env_;
     PoliteAsker asker_;
-    FileURL bundleURL_;
-    QString wantedID_;
+    const InstalledAppRecord& app_;
     QString key_;
     QString prefix_;
-    QSet<QString> programs_;
     bool showedWindows_ = false;
 };
 
@@ -264,8 +305,8 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         [](const FileURL& folder) { return RunningProcessInspector::runningPIDs(folder); },
         []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
+        &processShowsOnAnotherDisplay,
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
-        &programOfEntry,
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
         &itemOrLinkExists,
@@ -287,9 +328,7 @@ HostActions DesktopHostBridge::actions(Environment environment)
     return HostActions{
         [env] { return captureRunningApps(*env); },
         [env] { return quitDockerApp(*env); },
-        [env](const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries) {
-            return quitApp(bundleID, bundleURL, *env, otherEntries);
-        },
+        [env](const InstalledAppRecord& app) { return quitApp(app, *env); },
         [env](const FileURL& url) { revealInFinder(url, *env); },
         [env](const QUrl& url) { openURL(url, *env); },
     };
@@ -303,7 +342,7 @@ RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& env
             continue;
         snapshot.apps.push_back(RunningAppProcessInfo{
             app.bundleID, environment.sanitizeDisplayName(app.localizedName.value_or(QString())), app.bundleURL,
-            app.executableURL});
+            app.executableURL, app.scriptURL});
     }
     return environment.mergedWithProcesses(snapshot);
 }
@@ -323,10 +362,9 @@ bool DesktopHostBridge::quitDockerApp(const Environment& environment)
     return asker.signalWindowless(now) || asked;
 }
 
-AppQuitResult DesktopHostBridge::quitApp(const QString& bundleID, const FileURL& bundleURL,
-                                         const Environment& environment, const std::vector<FileURL>& otherEntries)
+AppQuitResult DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
 {
-    QuitRun run(bundleID, bundleURL, otherEntries, environment);
+    QuitRun run(app, environment);
     if (run.isRefused())
         return AppQuitResult::notQuit;
     if (const auto decided = run.pass(std::nullopt))

@@ -2,6 +2,7 @@
 
 #include "NimbraApp/Platform/SessionWindows.h"
 #include "NimbraApp/Shell/HostActions.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Processes/RunningApplication.h"
 
@@ -17,10 +18,10 @@
 #include <sys/types.h>
 
 // The desktop side of HostActions. Running applications are the user's processes from /proc; a
-// quit asks each window the application's processes show to close, as its close button does, so
-// that the application may ask about unsaved work; a termination signal goes only to a process
-// known to show no window (SessionWindows); reveal goes to the file manager; URLs open in the
-// desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
+// quit asks each main window the application's processes have to close, as its close button does,
+// so that the application may ask about unsaved work; a termination signal goes only to a process
+// known to have no window of any state (SessionWindows); reveal goes to the file manager; URLs
+// open in the desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
 // their own sets.
 class DesktopHostBridge {
 public:
@@ -35,12 +36,12 @@ public:
         // The session's windows, opened once for each quit; null where the session is not X11 or
         // cannot be reached: then no window is asked and no signal goes.
         std::function<std::unique_ptr<SessionWindows>()> openSessionWindows;
-        // The termination signal, for a process known to show no window.
+        // The termination signal, for a process known to have no window.
         std::function<void(pid_t)> sendTerminationSignal;
+        // Whether the process shows its windows on another X display than this session's (its
+        // environment names another): they cannot be seen from here, so it is never signalled.
+        std::function<bool(pid_t)> showsOnAnotherDisplay;
         std::function<void(std::chrono::milliseconds)> sleep;
-        // The program a desktop entry starts (its file name), when the entry names one of its own
-        // rather than a general launcher; its processes belong to the application.
-        std::function<std::optional<QString>(const FileURL& entry)> entryProgram;
         FileURL ownBundleURL;
         pid_t ownPID = 0;
         // True when something (a dangling link included) is at the path.
@@ -66,15 +67,17 @@ public:
     // True when a quit request reached at least one running container desktop application.
     static bool quitDockerApp(const Environment& environment);
     // Blocks for up to about 3.5 s. The processes of the application are those the running check
-    // gives it: inside bundleURL's folder, with its identifier, or running the program any of its
-    // desktop entries starts (bundleURL's and otherEntries'). Each process's windows are asked to
-    // close once, when it first shows one (a question it opens then is left to the user); while
-    // none of its processes shows a window, they are signalled once each, at once when none showed
-    // one at the start, else after about 1.1 s, and only where every window of the session can be
-    // told to its process. notQuit at once for this program's own folder, a folder that holds it,
-    // or a relative or empty URL; quitByHand at once where nothing can be asked.
-    static AppQuitResult quitApp(const QString& bundleID, const FileURL& bundleURL, const Environment& environment,
-                                 const std::vector<FileURL>& otherEntries = {});
+    // gives it (AppUninstallExecutor::isApplicationProcess: its identifier, or the program file its
+    // launchers run, never a name alone) and those inside bundleURL's folder. The main windows of
+    // each process, in whatever state (shown, minimised, hidden by a tray icon), are asked to close
+    // once, when it first has one; its dialogs never are. Once it shows a question (after the
+    // request, or before it: a second quit, an open dialog), nothing more is asked: the question is
+    // brought to the front and the run ends, saying `asking`. While none of its processes has a
+    // window of any state, they are signalled once each, at once when none had one at the start,
+    // else after about 1.1 s, and only where every window of the session can be told to its
+    // process. notQuit at once for this program's own folder, a folder that holds it, or a relative
+    // or empty URL; quitByHand at once where nothing can be asked.
+    static AppQuitResult quitApp(const InstalledAppRecord& app, const Environment& environment);
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

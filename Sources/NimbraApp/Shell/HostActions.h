@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/Shell/AppQuitResult.h"
+#include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 
@@ -19,10 +20,9 @@ struct HostActions {
     // True when a quit request reached at least one running container desktop application.
     std::function<bool()> quitDockerApp;
     // Asks the application to quit as the user's click on its windows' close buttons would, and
-    // waits; says how that ended. otherEntries: the application's other desktop entries (its other
-    // launchers), whose programs are the application's too.
-    std::function<AppQuitResult(const QString& bundleID, const FileURL& bundleURL, const std::vector<FileURL>& otherEntries)>
-        quitApp;
+    // waits; says how that ended. Its processes are those the running check gives it
+    // (AppUninstallExecutor::isApplicationProcess).
+    std::function<AppQuitResult(const InstalledAppRecord& app)> quitApp;
     std::function<void(const FileURL&)> revealInFinder;
     // Opens only https URLs with a host; anything else is ignored.
     std::function<void(const QUrl&)> openURL;
@@ -33,7 +33,7 @@ struct HostActions {
         return HostActions{
             [] { return RunningAppsSnapshot::empty(); },
             [] { return false; },
-            [](const QString&, const FileURL&, const std::vector<FileURL>&) { return AppQuitResult::notQuit; },
+            [](const InstalledAppRecord&) { return AppQuitResult::notQuit; },
             [](const FileURL&) {},
             [](const QUrl&) {},
         };

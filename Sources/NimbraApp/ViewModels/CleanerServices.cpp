@@ -185,6 +185,13 @@ CleanerServices CleanerServices::live(LiveOptions options)
             return std::nullopt; // an unreadable volume shows no figures rather than wrong ones
         }
     };
+    services.volumeSnapshotAfterCommit = [home = options.home]() -> std::optional<VolumeSpaceSnapshot> {
+        try {
+            return VolumeSpaceMonitor::snapshot(home, true, &readCommittedVolumeCapacity);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
     services.originalOfDuplicate = [duplicates = engines.duplicates](const QUuid& copy) { return duplicates->originalOf(copy); };
     services.fullDiskAccess = [] { return FullDiskAccessChecker::liveStatus(); };
     services.isGone = [](const FileURL& url) {

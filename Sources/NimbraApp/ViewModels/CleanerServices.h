@@ -121,6 +121,10 @@ struct CleanerServices {
         findCLIToolLeftovers;
     std::function<Outcomes(const CLIToolRecord&, const Leftovers&, bool permanently, std::stop_token)> uninstallCLITool;
     std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshot; // none when the volume cannot be read
+    // The same once the file system has written out what it holds (readCommittedVolumeCapacity), so
+    // that what a removal freed is counted free: blocking, called on a worker thread at the end of a
+    // removal run. Optional: without it the end reads volumeSnapshot.
+    std::function<std::optional<VolumeSpaceSnapshot>()> volumeSnapshotAfterCommit;
     // True when nothing is left at the path (neither it nor a folder on its way exists); quick, called
     // on the GUI thread at the end of a removal run for the few candidates its outcomes may concern
     // and for the orphaned and leftover items listed, and when the uninstaller is shown again.

@@ -206,11 +206,18 @@ public:
     // orphaned and leftover lists every item it finds gone (dropGoneItems); drops everywhere the
     // items skipped as changed since the scan, which the next scan offers again as they are now;
     // has the rows that share a place with what the run changed measured again (measureRowsSharing),
-    // re-reads the volume, stores the report, ends the cleaning state and releases cleanupTask, and
-    // re-measures the Trash when anything succeeded or went part way. freeBefore is none when the
+    // re-reads the volume (once the file system committed what the run removed, on a worker thread,
+    // where the services tell how: the report and the end of the cleaning state then follow on a
+    // later turn of the event loop), stores the report, ends the cleaning state and releases
+    // cleanupTask, and re-measures the Trash when anything succeeded or went part way. freeBefore is none when the
     // volume could not be read at the start; then, as when it cannot be read now, the report shows
     // no change.
     void finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore, const QStringList& logs);
+    // finishCleanup's last part, once the volume was read after the run (on a worker thread, after
+    // the file system committed, where the services can): the volume, the report, the end of the
+    // cleaning state, the Trash's new measure.
+    void reportCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore, const QStringList& logs,
+                       bool changedOnDisk, std::optional<VolumeSpaceSnapshot> volume);
     // The free bytes of the volume now; none when it cannot be read.
     [[nodiscard]] std::optional<std::int64_t> readFreeBytes() const;
     // The only log line of a stopped run.

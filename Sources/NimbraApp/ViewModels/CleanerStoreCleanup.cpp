@@ -2,6 +2,7 @@
 
 #include "NimbraApp/ViewModels/RunPaths.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QMetaObject>
 
@@ -98,7 +99,8 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     run->id = id;
     run->handle = handle;
     run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {}};
+    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {},
+                                  std::make_shared<CleanupRunShare>()};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
     setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});
@@ -144,9 +146,10 @@ void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItem
 {
     if (!cleanupRun_ || cleanupRun_->id != runID)
         return;
-    auto all = cleanupOutcomes_;
-    all.insert(all.end(), outcomes.begin(), outcomes.end());
-    setCleanupOutcomes(std::move(all));
+    // Appended where they are: a copy of every outcome so far at each item cost a run of a
+    // thousand items half a million copies.
+    cleanupOutcomes_.insert(cleanupOutcomes_.end(), outcomes.begin(), outcomes.end());
+    notify(Field::cleanupOutcomes);
     auto progress = cleanupProgress_;
     progress.completedItems += 1;
     progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);
@@ -191,11 +194,27 @@ void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::
     dropLeftoverItems(stale);
     dropGoneLeftoverItems();
     measureRowsSharing(cleanupOutcomes_, changedOnDisk);
-    setVolume(services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
     auto progress = cleanupProgress_;
     progress.currentItemName.reset();
     setCleanupProgress(std::move(progress));
+    if (!services_.volumeSnapshotAfterCommit) {
+        reportCleanup(startedAt, freeBefore, logs, changedOnDisk,
+                      services_.volumeSnapshot ? services_.volumeSnapshot() : std::nullopt);
+        return;
+    }
+    StoreWorkerPool::start([inbox = inbox_, store = this, read = services_.volumeSnapshotAfterCommit, startedAt, freeBefore,
+                            logs, changedOnDisk] {
+        std::optional<VolumeSpaceSnapshot> volume = read();
+        inbox->post([store, startedAt, freeBefore, logs, changedOnDisk, volume = std::move(volume)] {
+            store->reportCleanup(startedAt, freeBefore, logs, changedOnDisk, volume);
+        });
+    });
+}
 
+void CleanerStore::reportCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore,
+                                 const QStringList& logs, bool changedOnDisk, std::optional<VolumeSpaceSnapshot> volume)
+{
+    setVolume(std::move(volume));
     // A reading missing at either end leaves both figures equal, so no freed space is claimed that
     // was never measured.
     const std::optional<std::int64_t> freeAfter = volume_ ? std::optional(volume_->freeBytes) : std::nullopt;

@@ -314,13 +314,8 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
-    std::vector<FileURL> otherEntries;
-    for (const AppLauncher& launcher : app.otherLaunchers)
-        otherEntries.push_back(launcher.url);
     onWorker<AppQuitResult>(
-        [quit = host_.quitApp, app, otherEntries] {
-            return quit ? quit(app.id, app.bundleURL, otherEntries) : AppQuitResult::notQuit;
-        },
+        [quit = host_.quitApp, app] { return quit ? quit(app) : AppQuitResult::notQuit; },
         [this, app, then](AppQuitResult result) { quitFinished(app, result, then); });
 }
 

@@ -6,8 +6,11 @@
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <vector>
+
+class CleanupRunShare;
 
 // What travels with every candidate of one cleanup run.
 struct CleanupOptions {
@@ -21,6 +24,9 @@ struct CleanupOptions {
     // Told, on the worker thread, how far the removal of the item at hand has come (a few times a
     // second at most); may be empty.
     RemovalProgressHandler onRemovalProgress;
+    // What the run's items read once and share (the running processes, the judges' evidence);
+    // none: each item reads afresh.
+    std::shared_ptr<CleanupRunShare> run = nullptr;
 
     // A fresh running-applications snapshot at every call, taken on the GUI thread through the host.
     // Called from a worker thread, it blocks until the GUI thread has answered; the GUI thread must

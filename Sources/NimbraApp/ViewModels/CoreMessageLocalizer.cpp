@@ -36,6 +36,8 @@ constexpr Translation noteTable[] = {
      "Chứa những gì cửa sổ dòng lệnh đã hiển thị: các lệnh bạn đã gõ và kết quả của chúng. Hãy kiểm tra trước khi xóa."},
     {"Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.",
      "Chứa văn bản mà Korvane không xác định được ai đã viết, nên có thể là của bạn. Hãy kiểm tra trước khi xóa."},
+    {"Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.",
+     "Chứa dữ liệu mà Korvane không xác định được ai đã ghi, nên có thể là của bạn. Hãy kiểm tra trước khi xóa."},
     {"Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.",
      "Chứa các từ mà chương trình đã học từ bạn, không thể tạo lại. Hãy kiểm tra trước khi xóa."},
     {"Holds your conversations: chat or mail. Review before removing.",
@@ -95,6 +97,8 @@ constexpr Translation noteTable[] = {
      "free that space, which is not counted.",
      "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
      "này không giải phóng phần dung lượng đó, nên phần đó không được tính."},
+    {"The space shared with other files is estimated from a sample of its files.",
+     "Phần dung lượng dùng chung với các tệp khác được ước tính từ một mẫu các tệp của mục này."},
     {"Symbols are re-copied from a device on next connect.",
      "Ký hiệu debug sẽ được chép lại khi kết nối thiết bị lần tới."},
     {"Xcode is running; quit it before cleaning.",
@@ -366,7 +370,15 @@ constexpr Translation refusalPrefixes[] = {
     {"In use by a running process (", "Đang được tiến trình sử dụng ("},
     {"Kept, as the list of running programs cannot be read to tell whether one uses it: ",
      "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "},
+    {"Kept, as a process whose open files cannot be seen holds a lock on a file in it (",
+     "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp bên trong ("},
+    {"Kept, as a process whose open files cannot be seen holds a lock on this disk, and a folder in it cannot be "
+     "read to tell where: ",
+     "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp trên ổ đĩa này, và không đọc "
+     "được một thư mục bên trong để biết tệp đó nằm ở đâu: "},
     {"In the Trash of the volume at ", "Nằm trong Thùng rác của ổ đĩa tại "},
+    {": another volume or folder is mounted there, and Korvane never removes a mount point.",
+     ": một ổ đĩa hoặc thư mục khác được gắn vào đó, và Korvane không bao giờ xóa một điểm gắn kết."},
     {"Path cannot be verified (dot component or missing parent): ",
      "Không xác minh được đường dẫn (có thành phần dấu chấm hoặc thiếu thư mục cha): "},
 };
@@ -907,7 +919,8 @@ std::optional<QString> framedValue(const QString& text, const QString& opening, 
 }
 
 // Outcome texts of a stopped tool and of a volume without a usable Trash, the warning of settings
-// read past their caps and the note of a copy on another volume; the path stays as it is.
+// read past their caps and the notes of a copy on another volume and of a kept copy another
+// category offers; the path or the category stays as it is.
 std::optional<QString> cancelOrTrashNote(const QString& text)
 {
     if (auto note = framedValue(text, QStringLiteral("Could not read all of your settings: "),
@@ -931,8 +944,18 @@ std::optional<QString> cancelOrTrashNote(const QString& text)
                                 QStringLiteral("Bản sao này nằm trên một ổ đĩa khác với thư mục nhà của bạn, được gắn tại "),
                                 QStringLiteral(".")))
         return note;
+    if (auto note = framedValue(text, QStringLiteral("Every copy lies where another category offers it: the kept copy is in "),
+                                QStringLiteral(", not selected there. Removing it there as well leaves no copy."),
+                                QStringLiteral("Mọi bản sao đều nằm ở nơi một danh mục khác đề xuất: bản được giữ lại nằm trong "),
+                                QStringLiteral(", và không được chọn ở đó. Xóa cả bản đó nữa thì không còn bản sao nào.")))
+        return note;
     if (auto note = framedValue(text, QStringLiteral("Cancelled: "), QStringLiteral(" was stopped before it finished."),
                                 QStringLiteral("Đã hủy: "), QStringLiteral(" đã bị dừng trước khi chạy xong.")))
+        return note;
+    if (auto note = framedValue(text, QStringLiteral("The volume at "),
+                                QStringLiteral(" changed while it was scanned: its Trash is listed at the next scan."),
+                                QStringLiteral("Ổ đĩa tại "),
+                                QStringLiteral(" đã thay đổi trong lúc quét: Thùng rác của nó sẽ được liệt kê ở lần quét sau.")))
         return note;
     return framedValue(text, QStringLiteral("The volume at "),
                        QStringLiteral(" has no Trash you can use. Nothing was moved; choose permanent deletion to remove it."),

@@ -67,6 +67,7 @@ constexpr ItemNameRow writerKinds[] = {
     {"the editor ", "trình soạn thảo "},
     {"the window manager ", "trình quản lý cửa sổ "},
     {"the package manager ", "trình quản lý gói "},
+    {"the linter ", "trình kiểm tra mã "},
 };
 
 // The records the judge knows by their format (RecordFormats), as a note names them.

@@ -9,6 +9,9 @@
 #include "NimbraCore/Scanners/Caches/AppCacheCleaner.h"
 #include "NimbraCore/Scanners/Logs/AppLogCleaner.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
+#include "NimbraCore/Platform/Processes/OpenFileTable.h"
+#include "NimbraStatusKit/Link/MenuBarHelperLocator.h"
 #include "NimbraCore/Scanners/Containers/DockerCleanupDriver.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileCleaner.h"
 #include "NimbraCore/Scanners/Personal/LargeFileCleaner.h"
@@ -204,6 +207,7 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
 {
     const TrashFunction trash = options.trash ? options.trash : GuardedRemoval::trashOf(options.home);
     const FileURL systemRoot = options.systemRoot.isEmpty() ? FileURL::fromPath(QStringLiteral("/")) : options.systemRoot;
+    const RunningProcessInspector::Enumerator processes = options.processes ? options.processes : RunningProcessInspector::live();
     Engines engines;
     engines.projectScanner = std::make_shared<ProjectArtifactScanner>(options.home);
     engines.projects = std::make_shared<ProjectArtifactCleaner>(options.home, trash);
@@ -211,9 +215,9 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.aiModels = std::make_shared<AIModelCleaner>(options.home, trash, true);
     const auto trashFolders = options.trashFolders ? options.trashFolders
                                                    : [home = options.home] { return TrashFolders::find(TrashFolders::live(home)); };
-    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true, RunningProcessInspector::live(),
+    engines.appCache = std::make_shared<AppCacheCleaner>(options.home, trash, true, processes,
                                                          PreselectionEvidenceSources::live(systemRoot), trashFolders);
-    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, RunningProcessInspector::live(),
+    engines.appLogs = std::make_shared<AppLogCleaner>(options.home, trash, true, processes,
                                                       AppLogCleaner::OpenFilesProbe(),
                                                       ownersOf(std::move(installedOwners), options.home, systemRoot),
                                                       AppLogCleaner::liveLaunchers(options.home, systemRoot),
@@ -241,8 +245,10 @@ Engines Engines::live(const LiveOptions& options, InstalledOwners installedOwner
     engines.aiAgentData = std::make_shared<AIAgentDataCleaner>(options.home, trash, true, AIAgentDataCleaner::Clock(),
                                                                options.aiSessionRetentionDays,
                                                                &AIAgentDataCleaner::liveWorktreeStatus);
-    engines.processesInUse = std::make_shared<ProcessesInUse::Recent>(
-        options.processesInUse ? options.processesInUse : ProcessesInUse::live(), options.processesInUseAge);
+    engines.processesInUseReader = options.processesInUse ? options.processesInUse : ProcessesInUse::live(ownPrograms());
+    engines.processesInUse = std::make_shared<ProcessesInUse::Recent>(engines.processesInUseReader, options.processesInUseAge);
+    engines.processTable = processes;
+    engines.readingAge = options.processesInUseAge;
     return engines;
 }
 
@@ -281,32 +287,40 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
     // return no outcome at all; the watch still ends a long removal between two entries.
     const RemovalWatch watch(options.stop, options.onRemovalProgress);
     const bool permanently = options.permanentlyDelete;
+    CleanupRunShare* const run = options.run.get();
     if (goesByPath(candidate)) {
-        if (auto kept = processesInUse->current()->keptOutcome(candidate))
+        const auto inUse = run ? run->processesInUse(processesInUseReader, readingAge) : processesInUse->current();
+        if (auto kept = inUse->keptOutcome(candidate))
             return {std::move(*kept)};
     }
+    // A run asks the host for its running applications (and lists the processes) once for many
+    // items, not before each.
+    const RunningAppsProvider provider = !run ? options.processProvider()
+                                              : RunningAppsProvider([run, host = options.processProvider(), this] {
+                                                    return run->runningApps(host, processTable, readingAge);
+                                                });
     switch (candidate.category) {
     case K::appCaches:
-        return appCache->cleanCaches({candidate}, permanently, options.processProvider(), {}, watch);
+        return appCache->cleanCaches({candidate}, permanently, provider, {}, watch, run);
     case K::trash:
-        return appCache->emptyTrash({candidate}, {}, watch);
+        return appCache->emptyTrash({candidate}, {}, watch, run ? provider : RunningAppsProvider());
     case K::appLogs:
-        return appLogs->clean({candidate}, permanently, options.processProvider(), {}, watch);
+        return appLogs->clean({candidate}, permanently, provider, {}, watch, run);
     case K::temporaryFiles:
-        return temporaryFiles->clean({candidate}, permanently, options.processProvider(), {}, watch);
+        return temporaryFiles->clean({candidate}, permanently, provider, {}, watch);
     case K::packageManagers:
         return orNotStarted(packages->clean({candidate}, permanently, options.stop, watch), candidate);
     case K::projectArtifacts:
         return orNotStarted(projects->clean({candidate}, permanently, options.allowedRoots, options.stop, watch),
                             candidate);
     case K::xcodeAndSimulators:
-        return xcode->clean({candidate}, permanently, options.processProvider(), options.stop, watch);
+        return xcode->clean({candidate}, permanently, provider, options.stop, watch);
     case K::docker:
         return docker->executeCleanup(candidate, options.quitHandler(), options.stop).itemOutcomes;
     case K::aiModels:
-        return aiModels->clean({candidate}, permanently, options.processProvider(), {}, watch);
+        return aiModels->clean({candidate}, permanently, provider, {}, watch);
     case K::aiAgentData:
-        return orNotStarted(aiAgentData->clean({candidate}, permanently, options.processProvider(), options.stop, watch),
+        return orNotStarted(aiAgentData->clean({candidate}, permanently, provider, options.stop, watch),
                             candidate);
     case K::oldInstallers:
         return oldInstallers->clean({candidate}, permanently, {}, watch);
@@ -325,6 +339,18 @@ bool Engines::goesByPath(const CleanupCandidate& candidate)
 {
     return candidate.category != K::docker && candidate.category != K::appUninstaller
         && CleanerSupport::isRemovedByPath(candidate);
+}
+
+std::vector<std::string> Engines::ownPrograms()
+{
+    const std::string self = OpenFileTable::resolvedPath(FileURL::fromNative("/proc/self/exe"));
+    if (self == "/proc/self/exe")
+        return {};
+    const FileURL executable = FileURL::fromNative(self);
+    std::vector<std::string> programs{self};
+    if (const auto helper = MenuBarHelperLocator::helperExecutableURL(executable.deletingLastComponent(), executable))
+        programs.push_back(OpenFileTable::resolvedPath(*helper));
+    return programs;
 }
 
 std::optional<std::int64_t> Engines::logicalSizeWithoutFollowing(const FileURL& url)

@@ -5,6 +5,7 @@
 #include "NimbraApp/ViewModels/ScanStep.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Infrastructure/Processes/ProcessesInUse.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Removal/TrashFolders.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ProjectArtifactScanner;
@@ -50,6 +52,11 @@ struct Engines {
     // What running processes use, read right before an item that goes by its path (a program may
     // have started since the scan), or less than a second before it (ProcessesInUse::Recent).
     std::shared_ptr<ProcessesInUse::Recent> processesInUse;
+    // The readers a cleanup run's share (CleanupOptions::run) reads through, and how long one of
+    // its readings serves the items that follow it.
+    ProcessesInUse::Reader processesInUseReader;
+    RunningProcessInspector::Enumerator processTable;
+    std::chrono::milliseconds readingAge = ProcessesInUse::Recent::defaultAge;
 
     // Where the live engines work. Empty values stand for the running system's own: the freedesktop
     // Trash of the home, the system temporary folder and "/".
@@ -65,6 +72,8 @@ struct Engines {
         QString dockerTrimImage;
         // Replaces the reading of this system's process table (ProcessesInUse::live) when set.
         ProcessesInUse::Reader processesInUse = {};
+        // Replaces the list of this system's processes (RunningProcessInspector::live) when set.
+        RunningProcessInspector::Enumerator processes = {};
         // How long one reading of the process table serves the items that follow it.
         std::chrono::milliseconds processesInUseAge = ProcessesInUse::Recent::defaultAge;
         // Replaces the Trash folders of the home and this system's volumes (TrashFolders::live)
@@ -83,7 +92,10 @@ struct Engines {
 
     // Hands the candidate to the one engine that owns its category and returns that engine's
     // outcomes unchanged. An item that goes by its path is first kept, as skipped, while a running
-    // process uses it (ProcessesInUse::keptOutcome), the engine never asked. The engines that run a tool (pnpm, brew, git, docker) get the options'
+    // process uses it (ProcessesInUse::keptOutcome), the engine never asked. Korvane's own programs
+    // (this one and its tray helper, told by their executables) use nothing. With a run share in
+    // the options, the processes, the running applications and the judges' evidence are read
+    // once for the run's items (CleanupRunShare), else afresh for this item. The engines that run a tool (pnpm, brew, git, docker) get the options'
     // stop token: a stop ends the tool's process group and the item fails as cancelled (or is
     // skipped as cancelled when stop came before it began). Blocking: call it from a worker
     // thread. Never throws.
@@ -104,6 +116,8 @@ private:
     // Whether the candidate goes by its path (moved, deleted or cleaned in place by cargo), rather
     // than by a tool that chooses what to remove, or by the container driver or the uninstaller.
     [[nodiscard]] static bool goesByPath(const CleanupCandidate& candidate);
+    // Korvane's own executables: this program's and the tray helper's beside it, links resolved.
+    static std::vector<std::string> ownPrograms();
     // The apparent size of the file itself (a final link is not followed); none when unreadable.
     static std::optional<std::int64_t> logicalSizeWithoutFollowing(const FileURL& url);
 };

@@ -24,6 +24,7 @@ class NoWindows : public SessionWindows {
 public:
     std::optional<std::vector<Window>> windows() override { return std::vector<Window>{}; }
     bool askToClose(const Window&) override { return false; }
+    bool bringForward(const Window&) override { return false; }
 };
 
 RunningApplication runningApp(pid_t pid, const char* bundle, std::optional<QString> id = std::nullopt)
@@ -45,10 +46,12 @@ struct FakeBridgeDesktop {
     std::vector<RunningApplication> apps;
     std::vector<pid_t> processesInside;
     std::set<pid_t> windowless;
+    std::set<pid_t> onAnotherDisplay;
     std::vector<SessionWindows::Window> moreWindows; // a question a process opens, another program's
     bool x11 = true;
     std::vector<pid_t> asked;
     std::vector<std::uint32_t> closeRequests;
+    std::vector<std::uint32_t> broughtForward;
     std::map<pid_t, int> signalledAtSleep;
     int sleeps = 0;
     std::function<void(FakeBridgeDesktop&)> script;
@@ -77,6 +80,11 @@ struct FakeBridgeDesktop {
                 desktop_.asked.push_back(*window.pid);
             return true;
         }
+        bool bringForward(const Window& window) override
+        {
+            desktop_.broughtForward.push_back(window.id);
+            return true;
+        }
 
     private:
         FakeBridgeDesktop& desktop_;
@@ -97,17 +105,11 @@ struct FakeBridgeDesktop {
             return x11 ? std::make_unique<Session>(*this) : nullptr;
         };
         env.sendTerminationSignal = [this](pid_t pid) { signalledAtSleep.emplace(pid, sleeps); };
+        env.showsOnAnotherDisplay = [this](pid_t pid) { return onAnotherDisplay.contains(pid); };
         env.sleep = [this](std::chrono::milliseconds) {
             ++sleeps;
             if (script)
                 script(*this);
-        };
-        env.entryProgram = [](const FileURL& entry) -> std::optional<QString> {
-            if (entry.lastComponent() == QLatin1String("scribe.desktop"))
-                return QStringLiteral("scribe");
-            if (entry.lastComponent() == QLatin1String("scribe-notes.desktop"))
-                return QStringLiteral("scribe-notes");
-            return std::nullopt;
         };
         env.ownBundleURL = FileURL::fromPath("/opt/korvane/bin");
         env.ownPID = 4242;
@@ -116,9 +118,12 @@ struct FakeBridgeDesktop {
         return env;
     }
 
-    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& otherEntries = {})
+    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& runningPlaces = {})
     {
-        return DesktopHostBridge::quitApp(id, FileURL::fromPath(bundle), environment(), otherEntries);
+        InstalledAppRecord app(id, QStringLiteral("App"), QStringLiteral("App"), FileURL::fromPath(bundle), {}, 0,
+                               std::nullopt, std::nullopt, {}, false);
+        app.runningPlaces = runningPlaces;
+        return DesktopHostBridge::quitApp(app, environment());
     }
 };
 
@@ -171,44 +176,28 @@ TEST(DesktopHostBridgeQuitTests, WithoutAnyApplicationLeftoversAreSignalledFromT
     EXPECT_TRUE(idle.asked.empty());
 }
 
-// A desktop application is known by the program its entry starts.
-TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramItStarts)
+// A desktop application is known by the program files its launchers run, never by a name: a
+// program of that name elsewhere is another application's, and an interpreter is the application
+// only while it runs the application's script.
+TEST(DesktopHostBridgeQuitTests, AnApplicationOfADesktopEntryIsAskedThroughTheProgramFilesItRuns)
 {
+    const auto process = [](pid_t pid, const char* executable, const char* script = nullptr) {
+        RunningApplication app;
+        app.pid = pid;
+        app.executableURL = FileURL::fromPath(executable);
+        if (script)
+            app.scriptURL = FileURL::fromPath(script);
+        return app;
+    };
     FakeBridgeDesktop desktop;
-    RunningApplication scribe;
-    scribe.pid = 120;
-    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
-    RunningApplication other = scribe;
-    other.pid = 121;
-    other.executableURL = FileURL::fromPath("/usr/bin/scribe-helper");
-    desktop.apps = {scribe, other};
-    desktop.script = [](FakeBridgeDesktop& d) { std::erase_if(d.apps, [](const RunningApplication& a) { return a.pid == 120; }); };
-    EXPECT_EQ(desktop.quit("scribe", "/usr/share/applications/scribe.desktop"), AppQuitResult::quit);
-    EXPECT_EQ(desktop.asked, std::vector<pid_t>{120});
-}
-
-// One package's launchers are one application: quitting it asks what each of them started.
-TEST(DesktopHostBridgeQuitTests, TheProgramsOfTheApplicationsOtherLaunchersAreAskedToo)
-{
-    FakeBridgeDesktop desktop;
-    RunningApplication notes;
-    notes.pid = 130;
-    notes.executableURL = FileURL::fromPath("/usr/bin/scribe-notes");
-    RunningApplication scribe = notes;
-    scribe.pid = 131;
-    scribe.executableURL = FileURL::fromPath("/usr/lib/scribe/scribe");
-    desktop.apps = {notes, scribe};
+    desktop.apps = {process(120, "/usr/lib/scribe/scribe"), process(121, "/opt/scribe/scribe"),
+                    process(122, "/usr/lib/scribe/scribe-helper"), process(123, "/usr/bin/python3.11", "/usr/share/scribe/notes.py"),
+                    process(124, "/usr/bin/python3.11", "/usr/share/other/notes.py"), process(125, "/usr/bin/scribe")};
     desktop.script = [](FakeBridgeDesktop& d) { d.apps.clear(); };
     EXPECT_EQ(desktop.quit("scribe", "/usr/share/applications/scribe.desktop",
-                           {FileURL::fromPath("/usr/share/applications/scribe-notes.desktop"),
-                            FileURL::fromPath("/usr/share/applications/unreadable.desktop")}),
+                           {FileURL::fromPath("/usr/lib/scribe"), FileURL::fromPath("/usr/share/scribe/notes.py")}),
               AppQuitResult::quit);
-    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{130, 131}));
-
-    FakeBridgeDesktop mainOnly;
-    mainOnly.apps = {notes};
-    EXPECT_EQ(mainOnly.quit("scribe", "/usr/share/applications/scribe.desktop"), AppQuitResult::quit);
-    EXPECT_TRUE(mainOnly.asked.empty());
+    EXPECT_EQ(desktop.asked, (std::vector<pid_t>{120, 122, 123}));
 }
 
 TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInstancesToo)
@@ -226,8 +215,9 @@ TEST(DesktopHostBridgeQuitTests, ApplicationThatNeverQuitsIsAskedOnceAndLateInst
 }
 
 // An editor with unsaved work answers the close request with a question of its own: the question
-// is left to the user (never asked to close, which would answer it), and neither the editor nor
-// its windowless helper of the same program is signalled while it shows a window.
+// is left to the user (never asked to close, which would answer it) and brought to the front, the
+// quit ends at once saying the editor asks, and neither the editor nor its windowless helper of the
+// same program is signalled.
 TEST(DesktopHostBridgeQuitTests, AnApplicationAskingToSaveIsLeftToAskAndNeverSignalled)
 {
     FakeBridgeDesktop desktop;
@@ -236,17 +226,58 @@ TEST(DesktopHostBridgeQuitTests, AnApplicationAskingToSaveIsLeftToAskAndNeverSig
     desktop.windowless = {101};
     desktop.script = [](FakeBridgeDesktop& d) {
         if (d.sleeps == 1)
-            d.moreWindows = {{1001, 100, true}};
+            d.moreWindows = {{1001, 100, true, SessionWindows::State::shown, SessionWindows::Kind::dialog}};
     };
-    EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), AppQuitResult::stillOpen);
+    EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), AppQuitResult::asking);
     EXPECT_EQ(desktop.closeRequests, std::vector<std::uint32_t>{1000});
+    EXPECT_EQ(desktop.broughtForward, std::vector<std::uint32_t>{1001});
     EXPECT_TRUE(desktop.signalledAtSleep.empty());
-    EXPECT_EQ(desktop.sleeps, 35);
+    EXPECT_EQ(desktop.sleeps, 1);
+}
+
+// Which windows of an application a quit asks, by their kind and state: its main windows whatever
+// their state, never a dialog (a question shown asks nothing at all), and a process whose only
+// windows take no request (the toolkit's hidden ones, a menu) is neither asked nor signalled.
+TEST(DesktopHostBridgeQuitTests, OnlyMainWindowsAreAskedAndAnyWindowHoldsTheSignal)
+{
+    using State = SessionWindows::State;
+    using Kind = SessionWindows::Kind;
+    struct Case {
+        const char* name;
+        std::vector<SessionWindows::Window> windows;
+        AppQuitResult expected;
+        std::vector<std::uint32_t> asked;
+        std::vector<std::uint32_t> broughtForward;
+    };
+    const std::vector<Case> cases = {
+        {"minimised", {{1, 100, true, State::iconic, Kind::main}}, AppQuitResult::stillOpen, {1}, {}},
+        {"withdrawn", {{1, 100, true, State::hidden, Kind::main}}, AppQuitResult::stillOpen, {1}, {}},
+        {"a dialog shown", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::shown, Kind::dialog}},
+         AppQuitResult::asking, {}, {2}},
+        {"a minimised dialog", {{1, 100, true, State::iconic, Kind::main}, {2, 100, true, State::iconic, Kind::dialog}},
+         AppQuitResult::asking, {}, {2}},
+        {"a hidden dialog kept for later", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::hidden, Kind::dialog}},
+         AppQuitResult::stillOpen, {1}, {}},
+        {"the toolkit's hidden windows only", {{1, 100, false, State::hidden, Kind::main}}, AppQuitResult::quitByHand, {}, {}},
+        {"a menu only", {{1, 100, false, State::shown, Kind::other}}, AppQuitResult::quitByHand, {}, {}},
+        {"a toolbox beside the main window", {{1, 100, true, State::shown, Kind::main}, {2, 100, true, State::shown, Kind::other}},
+         AppQuitResult::stillOpen, {1}, {}},
+    };
+    for (const Case& c : cases) {
+        FakeBridgeDesktop desktop;
+        desktop.apps = {runningApp(100, "/Apps/Editor.app")};
+        desktop.windowless = {100};
+        desktop.moreWindows = c.windows;
+        EXPECT_EQ(desktop.quit("", "/Apps/Editor.app"), c.expected) << c.name;
+        EXPECT_EQ(desktop.closeRequests, c.asked) << c.name;
+        EXPECT_EQ(desktop.broughtForward, c.broughtForward) << c.name;
+        EXPECT_TRUE(desktop.signalledAtSleep.empty()) << c.name;
+    }
 }
 
 // A signal goes only to a process known to show no window: on an X11 session where every window
-// can be told to its process, and none is its. Where nothing can be asked, the quit ends at once
-// and leaves the application to the user.
+// can be told to its process, none is its, and its environment names no other display. Where
+// nothing can be asked, the quit ends at once and leaves the application to the user.
 TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProcess)
 {
     struct Case {
@@ -265,6 +296,7 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
         {"windowless, ignores the signal", true, {}, true, true, false, AppQuitResult::notQuit, {{100, 0}}, 35},
         {"a window of no known process", true, {{70, std::nullopt, true}}, true, true, true, AppQuitResult::quitByHand, {}, 0},
         {"no X11 session", false, {}, true, true, true, AppQuitResult::quitByHand, {}, 0},
+        {"windowless here, on another display", true, {}, true, true, true, AppQuitResult::quitByHand, {}, 0},
         {"no X11 session, with a window", false, {}, false, true, true, AppQuitResult::quitByHand, {}, 0},
         {"a window that takes no request", true, {}, false, false, true, AppQuitResult::quitByHand, {}, 0},
     };
@@ -272,6 +304,8 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
         FakeBridgeDesktop desktop;
         desktop.x11 = c.x11;
         desktop.apps = {runningApp(100, "/Apps/Tray.app")};
+        if (std::string_view(c.name).ends_with("another display"))
+            desktop.onAnotherDisplay = {100};
         if (c.windowless || !c.takesCloseRequest)
             desktop.windowless = {100};
         if (!c.windowless && !c.takesCloseRequest)
@@ -430,54 +464,11 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_TRUE(listed);
     EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
 
-    EXPECT_EQ(actions.quitApp("", home.url("Sleeper.app"), {}), AppQuitResult::quit);
+    EXPECT_EQ(actions.quitApp(InstalledAppRecord(QString(), QStringLiteral("Sleeper"), QStringLiteral("Sleeper"),
+                                                 home.url("Sleeper.app"), {}, 0, std::nullopt, std::nullopt, {}, false)),
+              AppQuitResult::quit);
     EXPECT_TRUE(sleeper.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
-}
-
-// An editor's window with unsaved work, under the X server the tests run on (skipped without one),
-// quit through the live desktop as the Applications list finds it (its launcher): the window is
-// asked to close once, the editor asks to save, and nothing is lost: it still runs, never
-// signalled, and the detail will say it may be asking about unsaved work.
-TEST(DesktopHostBridgeLiveTests, AWindowWithUnsavedWorkIsAskedToCloseAndKeepsItsWork)
-{
-    std::unique_ptr<X11SessionWindows> session = X11SessionWindows::open();
-    if (!session)
-        GTEST_SKIP() << "no X11 session to show a window on";
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-test-unsaved-window");
-    FixtureHome home;
-    const FileURL launcher = home.fileWithContents(
-        QStringLiteral(".local/share/applications/unsaved-work.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Unsaved Work\nExec=" + program.toStdString() + "\n");
-
-    QProcess editor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    editor.setProcessEnvironment(environment);
-    editor.start(program, {});
-    ASSERT_TRUE(editor.waitForStarted(TestPatience::processMilliseconds));
-    const auto shown = [&] {
-        const auto windows = session->windows();
-        return windows && std::any_of(windows->begin(), windows->end(), [&](const SessionWindows::Window& window) {
-                   return window.pid == pid_t(editor.processId()) && window.takesCloseRequest;
-               });
-    };
-    ASSERT_TRUE(waitUntil([&] { return shown() || editor.state() == QProcess::NotRunning; }, TestPatience::processMilliseconds)
-                && shown())
-        << "the window is listed with its process";
-
-    EXPECT_EQ(DesktopHostBridge::actions().quitApp(QStringLiteral("unsaved-work"), launcher, {}), AppQuitResult::stillOpen);
-    EXPECT_EQ(editor.state(), QProcess::Running) << "no signal, no loss";
-    QString said;
-    EXPECT_TRUE(waitUntil([&] {
-        editor.waitForReadyRead(10);
-        said += QString::fromUtf8(editor.readAllStandardOutput());
-        return said.contains(QStringLiteral("asking to save"));
-    }, TestPatience::processMilliseconds));
-    editor.kill();
-    editor.waitForFinished(TestPatience::processMilliseconds);
-    EXPECT_EQ(said.count(QStringLiteral("asked to close")), 1) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("asking to save"))) << said.toStdString();
 }
 
 } // namespace

@@ -328,6 +328,39 @@ TEST(CleanerStoreCleanup, ReportShowsNoChangeWhereTheFreeSpaceWasNotMeasured)
     }
 }
 
+// The free space a finished run reports is read once the file system committed what the run
+// removed (btrfs counts removed blocks free only then), off the GUI thread; until it is, the run is
+// not over.
+TEST(CleanerStoreCleanup, TheFiguresOfAFinishedRunAreReadAfterTheFileSystemCommits)
+{
+    RunFixture fixture;
+    RecordingCleaner cleaner;
+    cleaner.install(fixture.services);
+    fixture.services.volumeSnapshot = volumeReadings({1000});
+    const auto gate = std::make_shared<ThreadGate>();
+    const auto offGui = std::make_shared<std::atomic<bool>>(false);
+    fixture.services.volumeSnapshotAfterCommit = [gate, offGui]() -> std::optional<VolumeSpaceSnapshot> {
+        offGui->store(!onGuiThread());
+        gate->wait();
+        return VolumeSpaceSnapshot{1000000, 5000, 0};
+    };
+    const auto a = makeCandidate(K::appLogs, 5, SafetyLevel::safe);
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::appLogs, {a})});
+    store->setSelected(a, true);
+    store->executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    drainPostedEvents();
+    EXPECT_TRUE(store->isCleaning()) << "the run ends with its figures";
+    EXPECT_FALSE(store->cleanupReport());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*store); }));
+    EXPECT_TRUE(offGui->load());
+    EXPECT_EQ(store->cleanupReport()->beforeFreeBytes, 1000);
+    EXPECT_EQ(store->cleanupReport()->afterFreeBytes, 5000);
+    EXPECT_EQ(store->volume()->freeBytes, 5000);
+}
+
 TEST(CleanerStoreCleanup, FinishOfARemovalRunWithoutCandidatesOnlyStoresTheReport)
 {
     RunFixture fixture;

@@ -257,3 +257,74 @@ TEST(CleanerStoreWithLiveEngines, TheRowHoldingCleanedLogsShowsWhatIsLeft)
     };
     EXPECT_TRUE(waitUntil([&] { return orphanBytes() == left; }, 60000)) << orphanBytes() << " for " << left;
 }
+
+// A cleanup of many items reads the machine's processes once for the run, not once for each item:
+// what they use, their executables and the host's running applications are read when the run's
+// first item asks (so a program started since the scan keeps what it uses) and serve the others.
+TEST(CleanerStoreWithLiveEngines, ACleanupReadsTheProcessesOnceForAllItsItems)
+{
+    ScopedEnvironment xdg{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    FixtureHome fixture{FixtureHome::Placement::besideExecutable};
+    const FileURL home = fixture.url("home");
+    constexpr int items = 30;
+    for (int k = 0; k < items; ++k)
+        fixture.file(QStringLiteral("home/.cache/tool%1/blob.bin").arg(k), 8192);
+    std::atomic<int> inUseReadings = 0;
+    std::atomic<int> tableReadings = 0;
+    std::atomic<int> captures = 0;
+    ProcessUsageReading table{true, {}};
+    std::vector<FileURL> trashed;
+    Engines::LiveOptions live{home, [&](const FileURL& url) { trashed.push_back(url); }, fixture.url("sys/tmp"),
+                              fixture.url("sys"), {}, {}};
+    live.processesInUse = [&] {
+        ++inUseReadings;
+        return table;
+    };
+    live.processes = [&] {
+        ++tableReadings;
+        return std::vector<RunningProcessEntry>{{4100, QStringLiteral("/usr/bin/editor"), ::getuid()}};
+    };
+    live.processesInUseAge = std::chrono::hours(1); // no reading grows old on a loaded machine
+    const Engines engines = Engines::live(live);
+    auto options = CleanerServices::liveOptions();
+    options.home = home;
+    CleanerServices services = CleanerServices::live(options);
+    services.scanSteps = engines.scanSteps();
+    services.cleanItem = [engines](const CleanupCandidate& candidate, const CleanupOptions& cleanup) {
+        return engines.clean(candidate, cleanup);
+    };
+    HostActions host = HostActions::inert();
+    host.captureRunningApps = [&] {
+        ++captures;
+        return RunningAppsSnapshot::empty();
+    };
+
+    PreferencesFile preferences;
+    CleanerStore store(services, host, preferences.open());
+    store.startScan();
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    for (const auto& candidate : store.allCandidates())
+        store.setSelected(candidate, candidate.category == CleanupCategoryKind::appCaches);
+    ASSERT_EQ(store.selectedCandidates().size(), size_t(items));
+    // A server started since the scan runs from one of the caches.
+    const FileURL served = home.appending(".cache/tool7");
+    table.processes.push_back({4242, "server", {served.appending("blob.bin").native()}});
+    inUseReadings = tableReadings = captures = 0;
+
+    store.executeCleanup(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }, 60000));
+    ASSERT_TRUE(store.cleanupReport());
+    int succeeded = 0;
+    for (const auto& outcome : store.cleanupReport()->outcomes) {
+        if (outcome.url == served)
+            EXPECT_EQ(outcome.message, QStringLiteral("In use by a running process (server, PID 4242): ") + served.path());
+        else
+            succeeded += outcome.status == OutcomeStatus::succeeded;
+    }
+    EXPECT_EQ(succeeded, items - 1);
+    EXPECT_EQ(trashed.size(), size_t(items - 1));
+    EXPECT_EQ(inUseReadings, 1);
+    EXPECT_EQ(tableReadings, 1);
+    EXPECT_EQ(captures, 1);
+}

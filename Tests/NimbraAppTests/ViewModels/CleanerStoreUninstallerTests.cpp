@@ -205,8 +205,8 @@ TEST(UninstallerStoreList, ForcedLoadSupersedesTheRunningOneAndPrunesTheSelectio
     EXPECT_FALSE(reloading->uninstaller().selectedApp);
 }
 
-// What runs of an application is what any of its launchers starts: the quit is asked for all of
-// them, and the application stays marked while the other launcher's program still runs.
+// What runs of an application is what any of its launchers starts: the quit is asked for the
+// application, and it stays marked while the other launcher's program still runs.
 TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
 {
     StoreUninstallerFixture fixture;
@@ -214,13 +214,13 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     const FileURL settingsEntry = FileURL::fromPath("/home/u/.local/share/applications/editor-settings.desktop");
     app.otherLaunchers = {{QStringLiteral("editor-settings"), QStringLiteral("Editor Settings"), settingsEntry,
                            QStringLiteral("editor-prefs"), std::nullopt, {}}};
+    app.runningPlaces.push_back(FileURL::fromPath(QStringLiteral("/usr/bin/editor-prefs")));
     *fixture.apps = {app};
     *fixture.running.now = runningExecutables({QStringLiteral("editor-prefs")});
     auto host = fixture.running.host();
-    auto askedEntries = std::make_shared<std::vector<FileURL>>();
-    host.quitApp = [askedEntries](const QString&, const FileURL& entry, const std::vector<FileURL>& otherEntries) {
-        *askedEntries = otherEntries;
-        askedEntries->insert(askedEntries->begin(), entry);
+    auto asked = std::make_shared<std::vector<InstalledAppRecord>>();
+    host.quitApp = [asked](const InstalledAppRecord& quitting) {
+        asked->push_back(quitting);
         return AppQuitResult::stillOpen;
     };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
@@ -232,7 +232,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     EXPECT_TRUE(store->uninstaller().quittingAppKeys.contains(app.pathKey));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
-    EXPECT_EQ(*askedEntries, (std::vector<FileURL>{app.bundleURL, settingsEntry}));
+    EXPECT_EQ(*asked, std::vector<InstalledAppRecord>{app});
     EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitResult>{{app.pathKey, AppQuitResult::stillOpen}}));
 
     *fixture.running.now = RunningAppsSnapshot{};

@@ -51,6 +51,16 @@ const Pair notes[] = {
      "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại.\nBản sao này nằm trên một ổ đĩa khác với "
      "thư mục nhà của bạn, được gắn tại ~/Documents/r.\nTệp này còn các liên kết cứng khác giữ dữ liệu của nó: xóa tệp "
      "này không giải phóng dung lượng nào."},
+    {"Identical content (SHA-256 verified). Original copy is kept.\nEvery copy lies where another category offers it: "
+     "the kept copy is in Project Artifacts, not selected there. Removing it there as well leaves no copy.",
+     "Nội dung giống hệt (đã kiểm chứng SHA-256). Bản gốc luôn được giữ lại.\nMọi bản sao đều nằm ở nơi một danh mục "
+     "khác đề xuất: bản được giữ lại nằm trong Project Artifacts, và không được chọn ở đó. Xóa cả bản đó nữa thì không "
+     "còn bản sao nào."},
+    {"Some of its data is also kept under other names (hard links) or shared with other files: removing it does not "
+     "free that space, which is not counted.\nThe space shared with other files is estimated from a sample of its files.",
+     "Một phần dữ liệu của mục này còn được giữ dưới tên khác (liên kết cứng) hoặc dùng chung với tệp khác: xóa mục "
+     "này không giải phóng phần dung lượng đó, nên phần đó không được tính.\nPhần dung lượng dùng chung với các tệp "
+     "khác được ước tính từ một mẫu các tệp của mục này."},
     {"Build output folder: building the project makes it again. Review before removing.",
      "Thư mục đầu ra của bản build: build lại dự án sẽ tạo lại nó. Hãy kiểm tra trước khi xóa."},
     {"Emptying the Trash deletes this permanently.",
@@ -388,6 +398,8 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Stopped before it finished; part of it was removed.",
          "Đã dừng trước khi xóa xong; một phần của mục này đã bị xóa."},
         {"Changed since the scan; scan again to review it.", "Đã thay đổi sau lần quét; hãy quét lại để xem lại mục này."},
+        {"The volume at /media/an/stick changed while it was scanned: its Trash is listed at the next scan.",
+         "Ổ đĩa tại /media/an/stick đã thay đổi trong lúc quét: Thùng rác của nó sẽ được liệt kê ở lần quét sau."},
         {"The volume at /mnt/usb stick has no Trash you can use. Nothing was moved; choose permanent deletion to remove it.",
          "Ổ đĩa tại /mnt/usb stick không có Thùng rác nào dùng được. Chưa có gì bị di chuyển; hãy chọn xóa vĩnh viễn để "
          "xóa mục này."},
@@ -425,6 +437,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Tools re-download this on next use.\nSize unknown: could not read /home/ana/.cache/pip/locked",
          "Công cụ sẽ tự tải lại khi bạn dùng lần tới.\nChưa rõ dung lượng: không đọc được /home/ana/.cache/pip/locked"},
         {"Skipped /home/ana/x: Read-only file system", "Đã bỏ qua /home/ana/x: Hệ thống tệp chỉ đọc"},
+        {"Skipped /home/ana/.cache/ram: another volume or folder is mounted there, and Korvane never removes a mount point.",
+         "Đã bỏ qua /home/ana/.cache/ram: một ổ đĩa hoặc thư mục khác được gắn vào đó, và Korvane không bao giờ xóa một "
+         "điểm gắn kết."},
         {"Skipped /home/ana/.cache/mozilla: firefox-esr is running. Quit it and scan again to include it.",
          "Đã bỏ qua /home/ana/.cache/mozilla: firefox-esr đang chạy. Hãy thoát chương trình rồi quét lại để đưa mục "
          "này vào."},
@@ -443,6 +458,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Kept, as the list of running programs cannot be read to tell whether one uses it: /home/ana/web/venv",
          "Được giữ lại vì không đọc được danh sách chương trình đang chạy để biết có chương trình nào dùng nó không: "
          "/home/ana/web/venv"},
+        {"Kept, as a process whose open files cannot be seen holds a lock on a file in it (PID 812): /home/ana/Downloads/vm",
+         "Được giữ lại vì một tiến trình không xem được các tệp đang mở đang khóa một tệp bên trong (PID 812): "
+         "/home/ana/Downloads/vm"},
         {"In the Trash of the volume at /media/ana/USB\nEmptying the Trash deletes this permanently.",
          "Nằm trong Thùng rác của ổ đĩa tại /media/ana/USB\nĐổ Thùng rác sẽ xóa vĩnh viễn mục này."},
         {"Not attempted: the application could not be removed.", "Chưa thực hiện: không gỡ được ứng dụng."},

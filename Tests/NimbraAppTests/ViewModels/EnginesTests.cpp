@@ -373,6 +373,7 @@ TEST(CleanerServices, LiveRecordStartsNothingAndReadsTheSystemHonestly)
     EXPECT_EQ(services.scanSteps.size(), 12u);
     EXPECT_TRUE(services.scanTrash);
     EXPECT_FALSE(services.volumeSnapshot()) << "a volume that cannot be read gives no figures";
+    EXPECT_FALSE(services.volumeSnapshotAfterCommit()) << "nor once it committed";
     EXPECT_EQ(services.fullDiskAccess(), FullDiskAccessStatus::granted) << "there is no such gate here";
     EXPECT_EQ(services.detectDeveloperEnvironment({}), DetectedDeveloperEnvironment::none());
     EXPECT_TRUE(services.loadInstalledApps && services.findLeftovers && services.inspectAppBundle && services.clearCaches);

@@ -18,6 +18,7 @@ inline InstalledAppRecord makeApp(const QString& name, std::int64_t bytes, bool 
                                              QStringLiteral(".desktop")),
                            QStringLiteral("1.0"), bytes, installedAt, std::nullopt, {}, isProtected);
     app.executableName = desktopID + QStringLiteral("-bin");
+    app.runningPlaces = {FileURL::fromPath(QStringLiteral("/usr/bin/") + app.executableName)};
     return app;
 }
 

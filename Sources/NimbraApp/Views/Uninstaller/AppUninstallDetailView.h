@@ -55,9 +55,9 @@ public:
     // What installed the application: its Debian package, Flatpak or snap (with where it came
     // from when known), or an install by the user.
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
-    // What the detail says of an application still running after a quit that ended so: its windows
-    // were asked and it may be asking about unsaved work; nothing could ask it, so the user quits
-    // it; or it did not quit.
+    // What the detail says of an application still running after a quit that ended so: it asks a
+    // question the user answers; its windows were asked and it stays open; nothing could ask it, so
+    // the user quits it; or it did not quit.
     [[nodiscard]] static QString quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; one whose removal
     // would take part of the system along (takesBaseSystem: AppRemovalPlan::baseSystemTaken), which

@@ -86,9 +86,12 @@ QString AppUninstallDetailView::ownerLine(const InstalledAppRecord& app, AppLang
 QString AppUninstallDetailView::quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language)
 {
     switch (failure) {
+    case AppQuitResult::asking:
+        return language.text(name + QStringLiteral(" is asking something in its window. Answer it, then quit it to uninstall."),
+                             name + QStringLiteral(" đang hỏi trong cửa sổ của ứng dụng. Hãy trả lời, rồi thoát ứng dụng để gỡ cài đặt."));
     case AppQuitResult::stillOpen:
-        return language.text(name + QStringLiteral(" is still open and may be asking about unsaved work."),
-                             name + QStringLiteral(" vẫn đang mở và có thể đang hỏi về công việc chưa lưu."));
+        return language.text(name + QStringLiteral(" is still open. Quit it from its own menu to uninstall."),
+                             name + QStringLiteral(" vẫn đang mở. Hãy thoát từ menu của ứng dụng để gỡ cài đặt."));
     case AppQuitResult::quitByHand:
         return language.text(QStringLiteral("Korvane can't ask ") + name
                                  + QStringLiteral(" to quit on this desktop. Quit it yourself to uninstall."),

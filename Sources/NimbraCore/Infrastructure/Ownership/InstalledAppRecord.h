@@ -79,6 +79,12 @@ struct InstalledAppRecord {
         friend bool operator==(const StartedProgram&, const StartedProgram&) = default;
     };
     std::vector<StartedProgram> startedPrograms;
+    // For an application of a Debian package: what its running processes run, as its launchers
+    // start it (RunningPlaces: the file past terminals, links and alternatives, the programs a
+    // wrapper script hands its arguments to, the folder of its own such a script lies in). A
+    // process whose executable, or whose script an interpreter runs, is one of these files or lies
+    // in one of these folders is the application running (AppUninstallExecutor::isRunning).
+    std::vector<FileURL> runningPlaces;
     // For an application of a Debian package: the programs its launchers name that are nowhere to
     // be found, as written ("gvim"): a package that held one went without the launcher's.
     QStringList missingPrograms;

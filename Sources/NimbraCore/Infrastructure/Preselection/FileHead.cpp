@@ -4,11 +4,10 @@
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/TextFileSample.h"
 #include "NimbraCore/Infrastructure/Preselection/ConversationLines.h"
+#include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 
 #include <QByteArrayView>
-
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,25 +74,6 @@ bool isDocumentText(std::string_view text)
         || (containsText(text, "<svg") && FileHead::isEditorDrawing(text));
 }
 
-// As much of a gzip stream's content as its first bytes give, up to headBytes.
-std::string inflatedHead(std::string_view compressed)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return {};
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
-    std::string out(FileHead::headBytes, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = inflate(&stream, Z_SYNC_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-        return {};
-    out.resize(out.size() - stream.avail_out);
-    return out;
-}
-
 // The type a zipped document names, "application/vnd.openxmlformats" for Office Open XML.
 std::string_view zippedDocumentType(std::string_view head)
 {
@@ -136,9 +116,9 @@ std::string_view firstTextLine(std::string_view text)
 FileHead::Finding judgedHeadText(std::string_view text, bool truncated, std::optional<TypedLines::Commands> typedLines)
 {
     FileHead::Finding finding;
-    finding.text = TextFileSample::readsAsText(headBytesOf(text), truncated);
-    if (!finding.text)
-        return finding;
+    finding.content = text;
+    finding.contentTruncated = truncated;
+    finding.text = true;
     if (isDocumentText(text))
         finding.kind = FileHead::Kind::document;
     else if (typedLines && TypedLines::readsAsTyped(text, truncated, *typedLines, &finding.sample))
@@ -159,32 +139,62 @@ bool beginsAsText(std::string_view start)
 
 } // namespace
 
-FileHead::Finding FileHead::judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
-                                  std::string& inflated)
+namespace {
+
+// What bytes that are no compressed stream say they are: a database, a picture, a zipped document,
+// or text in any common encoding (wide text turned into UTF-8 in `wide`, which `bytes` is not).
+FileHead::Finding judgedContent(std::string_view bytes, bool truncated, std::optional<TypedLines::Commands> typedLines,
+                                std::string& wide)
 {
-    Finding finding;
-    if (head.starts_with(std::string_view("SQLite format 3\0", 16))) {
-        finding.kind = Kind::database;
+    FileHead::Finding finding;
+    finding.content = bytes;
+    finding.contentTruncated = truncated;
+    if (bytes.starts_with(std::string_view("SQLite format 3\0", 16))) {
+        finding.kind = FileHead::Kind::database;
         return finding;
     }
-    if (isPictureHead(head)) {
-        finding.kind = Kind::picture;
+    if (isPictureHead(bytes)) {
+        finding.kind = FileHead::Kind::picture;
         return finding;
     }
-    if (const std::string_view type = zippedDocumentType(head); !type.empty()) {
-        finding.kind = Kind::document;
+    if (const std::string_view type = zippedDocumentType(bytes); !type.empty()) {
+        finding.kind = FileHead::Kind::document;
         finding.detail = type;
         return finding;
     }
-    if (head.starts_with("\x1f\x8b")) {
-        inflated = inflatedHead(head);
-        finding = judgedHeadText(inflated, true, typedLines);
-        // What a gzip stream holds is no one's typing, but may be a document or a conversation.
-        if (finding.kind == Kind::commandHistory)
-            finding = {};
-        return finding;
+    const FileContent::Encoding encoding = FileContent::textEncoding(bytes, truncated);
+    switch (encoding) {
+    case FileContent::Encoding::none: return finding;
+    case FileContent::Encoding::utf8:
+    case FileContent::Encoding::legacy: return judgedHeadText(bytes, truncated, typedLines);
+    default: break;
     }
-    return judgedHeadText(head, truncated, typedLines);
+    wide.clear();
+    FileContent::appendAsUtf8(bytes, encoding, wide);
+    return judgedHeadText(wide, truncated, typedLines);
+}
+
+} // namespace
+
+FileHead::Finding FileHead::judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
+                                  Decoded& decoded)
+{
+    const FileContent::Packing packing = FileContent::packingOf(head);
+    if (packing == FileContent::Packing::none)
+        return judgedContent(head, truncated, typedLines, decoded.wide);
+    // A compressed stream is judged by what it holds, as any other file.
+    Finding finding;
+    if (FileContent::unpack(packing, head, headBytes, decoded.unpacked)) {
+        finding = judgedContent(decoded.unpacked, true, typedLines, decoded.wide);
+        finding.unpacked = true;
+    }
+    finding.packing = packing;
+    return finding;
+}
+
+bool FileHead::isBlank(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
 bool FileHead::isEditorDrawing(std::string_view head)
@@ -205,8 +215,10 @@ void settleHead(FileHead::Head& head, std::size_t read, const struct stat& st)
     head.length = read;
     if (head.length > magicBytes) {
         const std::string_view start(head.bytes.data(), magicBytes);
-        if (!start.starts_with("PK\x03\x04") && !start.starts_with("\x1f\x8b") && !start.starts_with("SQLite format 3")
-            && !beginsAsText(start))
+        if (!FileHead::isBlank(start) && !start.starts_with("PK\x03\x04") && !start.starts_with("SQLite format 3") && !start.starts_with("\x37\x7f\x06\x82")
+            && !start.starts_with("\x37\x7f\x06\x83") && !beginsAsText(start)
+            && FileContent::packingOf(start) == FileContent::Packing::none
+            && FileContent::textEncoding(start, true) == FileContent::Encoding::none)
             head.length = magicBytes;
     }
     head.truncated = head.length > 0 && off_t(head.length) < st.st_size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
@@ -27,10 +28,12 @@
 //   command history          text that reads as typed at a prompt (TypedLines)
 //   conversations            text (also inflated from gzip) whose lines read as a chat or mail
 //   a database               SQLite's "SQLite format 3"
-//   a picture                PNG, JPEG, GIF, WebP: a program's art or thumbnails, no one's work
+//   a picture                PNG, JPEG, GIF, WebP
 //
-// A file is judged by its first magicBytes, which tell a binary file by its magic number, and, only
-// where they begin a text, a zip or a gzip stream, by its first headBytes (both taken from one read).
+// A compressed stream is judged by what it holds, and text in whichever common encoding it is
+// written (FileContent). A file is judged by its first magicBytes, which tell a binary file by its
+// magic number, and, only where they begin a text, a zip, a compressed stream or an SQLite database
+// or its journal, by its first headBytes (both taken from one read).
 namespace FileHead {
 
 inline constexpr std::size_t magicBytes = 128;
@@ -40,17 +43,31 @@ enum class Kind { nothing, document, commandHistory, conversation, database, pic
 
 struct Finding {
     Kind kind = Kind::nothing;
-    bool text = false;         // the bytes (inflated, for a gzip stream) read as text
+    bool text = false;         // what the file holds (unpacked, in UTF-8) reads as text
     std::string_view sample;   // a line that shows what was found (typed, of a conversation)
     std::string_view detail;   // a zipped document's type
+    // What the file holds as judged: its head, or the start of a compressed stream's content, as
+    // UTF-8 where it is wide text; `contentTruncated`, it goes on.
+    std::string_view content;
+    bool contentTruncated = false;
+    FileContent::Packing packing = FileContent::Packing::none; // the compression the file begins with
+    bool unpacked = false; // a compressed stream whose content's start could be unpacked
 };
 
-// What the beginning of a file says it is. `truncated`: the file goes on. `typedLines`: the user's
-// commands, when the text is asked whether it was typed at a prompt (none for a file of program
-// code). Views in the finding point into `head` or `inflated`, which holds the inflated start of a
-// gzip stream.
+// Where a judgement puts what it unpacked or turned into UTF-8; the finding's views point into it.
+struct Decoded {
+    std::string unpacked;
+    std::string wide;
+};
+
+// What the beginning of a file says it is, and what it holds: a compressed stream (FileContent) is
+// judged by the start of its content, and text is read in any common encoding. `truncated`: the
+// file goes on. `typedLines`: the user's commands, when the text is asked whether it was typed at
+// a prompt (none for a file of program code). Views in the finding point into `head` or `decoded`.
 [[nodiscard]] Finding judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
-                            std::string& inflated);
+                            Decoded& decoded);
+// Whether the bytes are all zero, as in a file preallocated and never written.
+[[nodiscard]] bool isBlank(std::string_view bytes);
 // Whether an SVG's beginning shows a drawing editor wrote it (an icon a program fetched does not).
 [[nodiscard]] bool isEditorDrawing(std::string_view head);
 

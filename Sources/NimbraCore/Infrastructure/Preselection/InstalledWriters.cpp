@@ -30,6 +30,8 @@ constexpr WriterRow writerRows[] = {
     {Writer::pip, "the package manager pip", {"python3-pip"}, {}},
     {Writer::fontconfig, "the font library Fontconfig", {"fontconfig", "libfontconfig1"}, {}},
     {Writer::ccache, "the compiler cache ccache", {"ccache"}, {}},
+    {Writer::composer, "the package manager Composer", {"composer"}, {}},
+    {Writer::rubocop, "the linter RuboCop", {"rubocop"}, {}},
 };
 static_assert(std::size(writerRows) == InstalledWriters::writerCount);
 

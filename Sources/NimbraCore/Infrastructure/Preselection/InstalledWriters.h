@@ -30,8 +30,10 @@ enum class Writer : unsigned char {
     pip,
     fontconfig,
     ccache,
+    composer,
+    rubocop,
 };
-inline constexpr std::size_t writerCount = 13;
+inline constexpr std::size_t writerCount = 15;
 using Set = std::bitset<writerCount>;
 
 [[nodiscard]] inline bool has(const Set& set, Writer writer)

@@ -85,10 +85,20 @@ struct Sampled {
 [[nodiscard]] bool isFormedEntry(const Placement& placement, const Sampled& sampled, std::string_view rootName,
                                  int folderFd, std::string_view folderName, const char* name);
 
-// The writer of a database whose first bytes show the tables of a cache a known program keeps
-// (libsoup's record of the sites that asked for HTTPS only, WebKit's icons of the pages visited);
-// null for any other.
-[[nodiscard]] const char* databaseWriter(std::string_view head);
+// The store whose writer keeps the file `name` of `folder` (a path, as the walk names it) beside its
+// entries, by where it lies and its own bytes (`head`, the whole file unless `truncated`): Chromium's
+// index ("index", beginning with the cache's magic number), WebKit's salts ("salt": eight bytes in
+// "WebKitCache/Version <n>" or in "CacheStorage"). None for any other file.
+[[nodiscard]] std::optional<Layout> storeFileOf(std::string_view folder, std::string_view name, std::string_view head,
+                                                bool truncated);
+
+// The writer of the database file `name` of the open folder `folderFd` (-1 for none), whose first
+// bytes are `head`, where its schema (SqliteSchema: its first page's, or its write-ahead log's) holds
+// the tables of a cache a known program keeps and no other table (libsoup's record of the sites
+// that asked for HTTPS only, WebKit's icons of the pages visited); also of the journal, the
+// write-ahead log and its index beside such a database, by the database's schema. Null for any
+// other file. Reads the files beside it where its own bytes do not hold the schema.
+[[nodiscard]] const char* databaseWriter(int folderFd, std::string_view name, std::string_view head);
 
 // The program that must be installed for a store of the layout to be its writer's; none where any
 // copy of the program writes it (a browser unpacked by hand writes the same cache).

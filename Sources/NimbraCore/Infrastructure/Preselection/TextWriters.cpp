@@ -143,9 +143,27 @@ bool isNodeGypHeaders(const File& file)
         && (below.substr(slash) == "/include/node" || below.substr(slash).starts_with("/include/node/"));
 }
 
+bool isNeovimLspLog(const File& file)
+{
+    // "[START][2026-12-17 18:05:43] LSP logging initiated", "[INFO][2026-12-17 18:05:43] .../lsp.lua:1392 ..."
+    if (file.name != "lsp.log" || nameFromEnd(file.folder, 0) != "nvim")
+        return false;
+    return everyLine(file, [](std::string_view line) {
+        for (const std::string_view level : {"[START][", "[ERROR][", "[WARN][", "[INFO][", "[DEBUG][", "[TRACE]["}) {
+            if (line.starts_with(level)) {
+                const std::string_view stamp = line.substr(level.size());
+                return stamp.size() > 20 && isDigit(stamp[0]) && stamp[4] == '-' && stamp[10] == ' ' && stamp[19] == ']';
+            }
+        }
+        return false;
+    });
+}
+
 bool isNeovimLog(const File& file)
 {
     // "WARN  2026-12-17T11:57:37.022 31564 server_start:159: Failed to start server: ..."
+    if (isNeovimLspLog(file))
+        return true;
     if (file.name != "log" || nameFromEnd(file.folder, 0) != "nvim")
         return false;
     return everyLine(file, [](std::string_view line) {
@@ -192,6 +210,27 @@ std::optional<Writer> cacheTagWriter(const File& file)
     return std::nullopt;
 }
 
+// A result ("...R") or manifest ("...M") ccache keeps in <hex>/<hex>/, beginning with its magic number.
+bool isCcacheEntry(const File& file)
+{
+    const std::string_view name = file.name;
+    return name.size() > 20 && (name.back() == 'R' || name.back() == 'M') && file.head.starts_with("\xcc\xac")
+        && isLowerHex(nameFromEnd(file.folder, 0), 1) && isLowerHex(nameFromEnd(file.folder, 1), 1);
+}
+
+bool isComposerGuard(const File& file)
+{
+    return file.name == ".htaccess" && nameFromEnd(file.folder, 0) == "composer" && !file.truncated
+        && (file.head == "Deny from all" || file.head == "Deny from all\n");
+}
+
+bool isRubocopResult(const File& file)
+{
+    // <cache>/<uid>/rubocop_cache/<40 hex>/<40 hex>/<40 hex>, what it found in one file.
+    return isLowerHex(file.name, 40) && isLowerHex(nameFromEnd(file.folder, 0), 40) && isLowerHex(nameFromEnd(file.folder, 1), 40)
+        && nameFromEnd(file.folder, 2) == "rubocop_cache" && (file.head == "[]" || file.head.starts_with("[{\"severity\":"));
+}
+
 bool isCcacheCounters(const File& file)
 {
     if (file.name != "stats")
@@ -208,6 +247,14 @@ std::optional<InstalledWriters::Writer> TextWriters::formatOf(const File& file)
 {
     if (isGoBuildCacheFile(file))
         return Writer::go;
+    if (isCcacheEntry(file))
+        return Writer::ccache;
+    if (!file.text)
+        return std::nullopt;
+    if (isComposerGuard(file))
+        return Writer::composer;
+    if (isRubocopResult(file))
+        return Writer::rubocop;
     if (isZshCompletionDump(file) || isZshCompletionCache(file))
         return Writer::zsh;
     if (isMatplotlibFontList(file))

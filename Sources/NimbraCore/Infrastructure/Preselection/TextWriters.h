@@ -26,7 +26,12 @@
 //   Openbox                openbox/openbox.log: lines of Openbox's own messages
 //   pip                    selfcheck/<64 hex>.json: the time of its last check for a new version
 //   Fontconfig, ccache     CACHEDIR.TAG: the tag of the cache directory standard, naming them
-//   ccache                 stats: its counters, a number a line, in the folders of one hex digit
+//   ccache                 stats: its counters, a number a line, in the folders of one hex digit;
+//                          its results and manifests (<hex>/<hex>/<name>R or M, beginning with its
+//                          magic number), data
+//   Composer               .htaccess in its cache's root, "Deny from all"
+//   RuboCop                <uid>/rubocop_cache/<40 hex>/<40 hex>/<40 hex>: a JSON list of offenses
+// Go's and ccache's entries may be data; every other format is text.
 namespace TextWriters {
 
 // A text file the walk found: the folder holding it (a path, as the walk names it), its name, and
@@ -36,9 +41,11 @@ struct File {
     std::string_view name;
     std::string_view head;
     bool truncated = false;
+    bool text = true; // the head reads as text
 };
 
-// The writer whose format the file shows, installed or not; none for any other.
+// The writer whose format the file shows, installed or not; none for any other (of data, only Go's
+// and ccache's entries).
 [[nodiscard]] std::optional<InstalledWriters::Writer> formatOf(const File& file);
 
 } // namespace TextWriters

@@ -1,5 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 
+#include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
@@ -10,6 +11,7 @@
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
 
@@ -65,6 +67,7 @@ constexpr HeldNote heldNotes[] = {
     {backups, "Holds backup copies of your files. Review before removing."},
     {unread, "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing."},
     {unvouchedText, "Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing."},
+    {unvouchedData, "Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing."},
     {unheard, "Korvane could not read all of your settings, so it cannot tell whether they name a history kept here. "
               "Review before removing."},
 };
@@ -88,33 +91,9 @@ constexpr const char* findingLines[] = {
     "Found in %1: your settings name its folder as where your editor keeps undo, swap or backup files.",
     "Found in %1: its format shows %2.",
     "Found in %1: no installed program is known to write it.",
+    "Found in %1: no installed program is known to write it.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
-
-// Text as a person or a program writes it, as the file holds it: `start` (its beginning) holds no
-// control byte but the blanks, line ends, a terminal's escapes and bells. What a gzip stream
-// inflates to is data a program packed, and bytes that only happen to be valid UTF-8 are a
-// program's binary record, whose header (its first bytes) shows what text does not.
-bool isWrittenText(std::string_view start)
-{
-    constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
-        | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
-    // Eight bytes at a time, each looked at alone only where one of them may be a control byte.
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::size_t at = 0;
-    for (; at + 8 <= start.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, start.data() + at, 8);
-        const std::uint64_t deletes = word ^ (0x7f * ones);
-        if ((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
-            break;
-    }
-    return std::none_of(start.begin() + std::ptrdiff_t(at), start.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
-    });
-}
 
 // How much of a line a note shows.
 constexpr std::size_t shownSampleBytes = 60;
@@ -224,6 +203,29 @@ FolderStores& threadFolderStores()
 
 std::atomic<std::uint64_t> judgementsMade{0};
 
+// What a judgement unpacked or turned into UTF-8, the calling thread's own.
+FileHead::Decoded& threadDecoded()
+{
+    thread_local FileHead::Decoded decoded;
+    return decoded;
+}
+
+// The start of the regular file `name` of the open folder, up to `limit` bytes; false where it
+// cannot be opened or read.
+bool readLonger(int folderFd, std::string_view name, std::string& bytes, std::size_t limit)
+{
+    struct stat st {};
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, std::string(name).c_str(), st);
+    if (!fd)
+        return false;
+    bytes.resize(std::min<std::size_t>(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
+    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
+    if (read <= 0)
+        return false;
+    bytes.resize(std::size_t(read));
+    return true;
+}
+
 // The folder `levels` names above `folder`.
 std::string_view folderAbove(std::string_view folder, int levels)
 {
@@ -269,7 +271,8 @@ int evidenceWeight(Finding::Kind kind)
     case Finding::Kind::document:
     case Finding::Kind::database: return 2;
     case Finding::Kind::name:
-    case Finding::Kind::unvouchedText: return 1;
+    case Finding::Kind::unvouchedText:
+    case Finding::Kind::unvouchedData: return 1;
     case Finding::Kind::rebuiltBy:
     case Finding::Kind::unreadable: break;
     }
@@ -419,7 +422,7 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
     const bool read = FileHead::readListed(folderFd, name.data(), st, head);
     if (read && witness_)
         (*witness_)(folder, name, st, head);
-    judgeHead(folder, name, byName, naming, read, head);
+    judgeHead(folder, folderFd, name, byName, naming, read, head);
 }
 
 void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
@@ -463,7 +466,7 @@ void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
         const WaitingFile& file = waiting.files[index];
         if (read && witness_)
             (*witness_)(waiting.folder, files[index].name, file.st, head);
-        judgeHead(waiting.folder, files[index].name, file.byName, file.naming, read, head);
+        judgeHead(waiting.folder, folderFd, files[index].name, file.byName, file.naming, read, head);
     });
     waiting.files.clear();
     waiting.names.clear();
@@ -576,9 +579,8 @@ void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, c
         rebuilt_ = Rebuilt{std::move(shown), std::move(program), note};
 }
 
-void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_view name, unsigned byName,
-                                         const UserDataNames::FileNaming& naming, bool read,
-                                         const FileHead::Head& head)
+void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, std::string_view name, unsigned byName,
+                                         const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head)
 {
     if (!read) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
@@ -586,26 +588,23 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     }
     if (head.length == 0 || isGeneratedFile(folder, name, head))
         return;
-    std::string inflated;
-    const FileHead::Finding found = FileHead::judge(head.view(), head.truncated,
-                                                    naming.programCode ? std::nullopt : std::optional(commands_), inflated);
-    // Text in any encoding: a beginning without a NUL or a stray control byte that is valid UTF-8 to
-    // its read end, or else (a legacy encoding's text, whose first letter past ASCII may stand
-    // anywhere) holds no such byte in all that is read.
-    const std::string_view bytes = head.view();
-    const bool text = inflated.empty() && isWrittenText(bytes.substr(0, FileHead::magicBytes))
-        && (found.text || head.length <= FileHead::magicBytes || isWrittenText(bytes));
-    // A picture is no one's work, whatever it or its folders are called; only files received over
-    // Bluetooth are the user's, pictures or not.
-    if (found.kind == FileHead::Kind::picture) {
-        // A picture a clipboard's place keeps is one the user copied.
-        if (anyFlagged_.load(std::memory_order_relaxed))
-            confirmFolders(folder, receivedFiles | keptRecord);
-        return;
-    }
-    if (byName != 0)
+    FileHead::Decoded& decoded = threadDecoded();
+    const std::optional<TypedLines::Commands> commands = naming.programCode ? std::nullopt : std::optional(commands_);
+    FileHead::Finding found = FileHead::judge(head.view(), head.truncated, commands, decoded);
+    // A stream that shows nothing before its first block is read on, within bounds.
+    std::string longer;
+    if (found.packing != FileContent::Packing::none && !found.unpacked && head.truncated && folderFd >= 0
+        && readLonger(folderFd, name, longer, FileContent::packedReadLimit))
+        found = FileHead::judge(longer, true, commands, decoded);
+    const bool text = found.text;
+    // A picture is no one's work by its name, whatever it or its folders are called; only files
+    // received over Bluetooth are the user's, pictures or not, and a picture a clipboard's place
+    // keeps is one the user copied.
+    const bool picture = found.kind == FileHead::Kind::picture;
+    if (!picture && byName != 0) {
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
-    if (judgedByFormat(folder, name, head, text))
+    }
+    if (judgedByFormat(folder, folderFd, name, head, found))
         return;
     switch (found.kind) {
     case FileHead::Kind::document:
@@ -618,12 +617,7 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
         add(conversations, {Finding::Kind::conversation, shownPath(folder, name), shownSample(found.sample), {}});
         break;
     case FileHead::Kind::database:
-        if (naming.cacheDatabase)
-            break;
-        // A known program's cache, by the tables it makes: only in the files it wrote.
-        if (const char* writer = KnownStores::databaseWriter(head.view()))
-            noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
-        else if (naming.namedHistory)
+        if (naming.namedHistory)
             // A database named as a history is a program's record of what the user did (a
             // browser's "History", Epiphany's ephy-history.db): its purpose is told by its name.
             add(keptRecord, {Finding::Kind::name, shownPath(folder, name), {}, {}});
@@ -635,16 +629,22 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, std::string_vi
     }
     // A file named as a history is one where its text is no file of its own structure.
     if (naming.namedHistory && found.kind == FileHead::Kind::nothing && text
-        && !TypedLines::showsStructure(head.view(), head.truncated)) {
-        const std::string_view lines = head.view();
+        && !TypedLines::showsStructure(found.content, found.contentTruncated)) {
+        const std::string_view lines = found.content;
         add(commandHistory, {Finding::Kind::typedLines, shownPath(folder, name),
                              shownSample(lines.substr(0, std::min(lines.find('\n'), lines.size()))), {}});
     }
-    // No writer vouched for this text (judgedByFormat): whatever it says, it may be the user's.
-    if (text && textRule_ == TextRule::writerVouches)
-        addUnvouchedText(folder, name);
+    // No writer vouched for this file (judgedByFormat): whatever it says or holds, it may be the
+    // user's. A file of nothing but zero bytes, read to its end, holds nothing to lose, as an empty
+    // one does.
+    if (textRule_ == TextRule::writerVouches && !(!head.truncated && FileHead::isBlank(head.view()))) {
+        if (text)
+            addUnvouched(unvouchedText, folder, name);
+        else if (found.kind == FileHead::Kind::nothing || found.kind == FileHead::Kind::picture)
+            addUnvouched(unvouchedData, folder, name);
+    }
     if (anyFlagged_.load(std::memory_order_relaxed))
-        confirmFolders(folder, ~0u);
+        confirmFolders(folder, picture ? unsigned(receivedFiles | keptRecord) : ~0u);
 }
 
 void UserDataJudge::Judgement::confirmFolders(std::string_view folder, unsigned counted)
@@ -683,14 +683,14 @@ void UserDataJudge::Judgement::add(unsigned held, Finding finding)
     }
 }
 
-void UserDataJudge::Judgement::addUnvouchedText(std::string_view folder, std::string_view name)
+void UserDataJudge::Judgement::addUnvouched(unsigned held, std::string_view folder, std::string_view name)
 {
-    // Most files of a cache of text are such text: the path is made only for one that comes before
-    // the one the note names so far.
-    held_.fetch_or(unvouchedText, std::memory_order_relaxed);
+    // Most files of a cache no writer vouches for are such files: the path is made only for one
+    // that comes before the one the note names so far.
+    held_.fetch_or(held, std::memory_order_relaxed);
     {
         std::lock_guard lock(mutex_);
-        const auto& slot = findings_[std::size_t(std::countr_zero(unsigned(unvouchedText)))];
+        const auto& slot = findings_[std::size_t(std::countr_zero(held))];
         const std::string_view item = std::string_view(root_).substr(nameStart_);
         const bool before = folder.size() < root_.size()
             ? piecesComeBefore({name}, slot ? slot->path : std::string_view())
@@ -698,7 +698,8 @@ void UserDataJudge::Judgement::addUnvouchedText(std::string_view folder, std::st
         if (slot && !before)
             return;
     }
-    add(unvouchedText, {Finding::Kind::unvouchedText, shownPath(folder, name), {}, {}});
+    add(held, {held == unvouchedText ? Finding::Kind::unvouchedText : Finding::Kind::unvouchedData, shownPath(folder, name),
+               {}, {}});
 }
 
 std::string UserDataJudge::Judgement::shownPath(std::string_view folder, std::string_view name) const
@@ -731,18 +732,37 @@ bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::str
     return true;
 }
 
-bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
-                                              bool text)
+bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
+                                              const FileHead::Finding& found)
 {
-    if (const std::optional<RecordFormats::Record> record = RecordFormats::recordOf(name, head.view(), head.truncated, text)) {
+    if (const std::optional<RecordFormats::Record> record =
+            RecordFormats::recordOf(name, found.content, found.contentTruncated, found.text)) {
         add(record->held, {Finding::Kind::format, shownPath(folder, name), record->what, {}});
         if (anyFlagged_.load(std::memory_order_relaxed))
             confirmFolders(folder, ~0u);
         return true;
     }
-    if (!text)
+    // A file a store keeps beside its entries, formed as its writer forms it.
+    if (found.packing == FileContent::Packing::none) {
+        if (const std::optional<KnownStores::Layout> layout = KnownStores::storeFileOf(folder, name, head.view(), head.truncated)) {
+            noteRebuilt(shownPath(folder, name), QString::fromLatin1(KnownStores::writer(*layout)), rebuiltStoreNote);
+            return true;
+        }
+    }
+    // A known program's cache database, by the tables it makes: only in the files it wrote, and the
+    // journals beside it.
+    if (found.packing == FileContent::Packing::none && !found.text) {
+        if (const char* writer = KnownStores::databaseWriter(folderFd, name, head.view())) {
+            noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
+            return true;
+        }
+        if (found.kind == FileHead::Kind::database)
+            return false;
+    }
+    if (found.packing != FileContent::Packing::none)
         return false;
-    const std::optional<InstalledWriters::Writer> writer = TextWriters::formatOf({folder, name, head.view(), head.truncated});
+    const std::optional<InstalledWriters::Writer> writer =
+        TextWriters::formatOf({folder, name, found.content, found.contentTruncated, found.text});
     if (!writer)
         return false;
     if (InstalledWriters::has(installedWriters_, *writer)) {
@@ -753,7 +773,7 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::stri
     // A writer's own format tells what the file is (a build cache's list of sources is no one's
     // typing), but only the installed writer makes it again.
     if (textRule_ == TextRule::writerVouches)
-        addUnvouchedText(folder, name);
+        addUnvouched(found.text ? unvouchedText : unvouchedData, folder, name);
     return textRule_ == TextRule::writerVouches;
 }
 

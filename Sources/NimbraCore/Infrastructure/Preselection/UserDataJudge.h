@@ -90,6 +90,7 @@ struct Finding {
         settingsFolder, // the user's settings name its folder for an editor's undo, swap or backup files
         format,        // a record by its own format (RecordFormats), `sample` what it is
         unvouchedText, // text no installed writer vouches for
+        unvouchedData, // data that is no text, which no installed writer vouches for
     };
     Kind kind = Kind::name;
     std::string path; // from the folder that holds the item: "bash/hist"
@@ -153,11 +154,12 @@ private:
     // that decided it.
     [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
-    void judgeHead(std::string_view folder, std::string_view name, unsigned byName, const UserDataNames::FileNaming& naming,
-                   bool read, const FileHead::Head& head);
+    // `folderFd` is the open folder that holds it, -1 where none is open.
+    void judgeHead(std::string_view folder, int folderFd, std::string_view name, unsigned byName,
+                   const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
-    // A text file no writer vouches for lies there.
-    void addUnvouchedText(std::string_view folder, std::string_view name);
+    // A file no writer vouches for lies there: `held` is unvouchedText or unvouchedData.
+    void addUnvouched(unsigned held, std::string_view folder, std::string_view name);
     // A file that can hold someone's work lies in `folder`: the folders above it whose names warned
     // of what `counted` holds count now.
     void confirmFolders(std::string_view folder, unsigned counted);
@@ -170,10 +172,11 @@ private:
     // Whether the file, of that head, is one its installed writer generates where it lies (fish's
     // completions from the manual pages, by their first lines); true once it is noted as such.
     [[nodiscard]] bool isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head);
-    // What a text file's own format says: a record (RecordFormats) adds its sign, a writer's format
-    // (TextWriters) vouches where the writer is installed. True where the format decided the file.
-    [[nodiscard]] bool judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Head& head,
-                                      bool text);
+    // What a file's own format says, of what it holds (`found`): a record (RecordFormats) adds its
+    // sign, a writer's format vouches where the writer is installed. True where the format decided
+    // the file.
+    [[nodiscard]] bool judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
+                                      const FileHead::Finding& found);
     // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {
         Store(std::string rootPath, KnownStores::Layout storeLayout, KnownStores::Sampled storeSample)
@@ -207,7 +210,7 @@ private:
     std::atomic<unsigned> held_{0};
     std::atomic<bool> anyFlagged_{false};
     std::mutex mutex_;
-    std::array<std::optional<Finding>, 16> findings_; // the first finding of each kind held, by path
+    std::array<std::optional<Finding>, 17> findings_; // the first finding of each kind held, by path
     struct FlaggedFolder {
         std::string path; // as the walk lists it
         unsigned held = 0;

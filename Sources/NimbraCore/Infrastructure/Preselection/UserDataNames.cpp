@@ -238,17 +238,6 @@ std::string_view lowerExtension(std::string_view name, std::array<char, 32>& buf
     return {buffer.data(), extension.size()};
 }
 
-// A database named as a cache's own (mesa_cache.db, index.sqlite, thumbnails.db).
-bool isCacheDatabaseName(const NameWords& words)
-{
-    for (int i = 0; i < words.count(); ++i) {
-        const std::string_view word = words[i];
-        if (word.ends_with("cache") || word.ends_with("caches") || isOneOf(word, {"cached", "index", "thumbnails", "thumbs"}))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 } // namespace UserDataNames
 
@@ -279,7 +268,6 @@ unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming
     // A drawing named after the clipboard is a theme's icon ("edit-clipboard.svg"), not its history.
     if ((kind & svgExtension) == 0 && namesAClipboard(words, extension))
         held |= keptRecord;
-    naming.cacheDatabase = (kind & databaseExtension) != 0 && isCacheDatabaseName(words);
     if ((kind & codeExtension) != 0)
         return held & unsavedWork;
     if ((kind & documentationExtension) != 0)

@@ -55,6 +55,7 @@ enum Held : unsigned {
     unheard = 1u << 13,    // what the user's settings say could not be gathered (PreselectionEvidence::unheard)
     unvouchedText = 1u << 14,    // text no installed writer vouches for: anyone, the user too, may have written it
     terminalCaptures = 1u << 15, // what a terminal showed: prompts, the commands typed and their output
+    unvouchedData = 1u << 16,    // data that is no text, which no installed writer vouches for
 };
 
 // A word that says history, in a file's name: the file is one where its text shows no structure.
@@ -64,7 +65,6 @@ inline constexpr unsigned historyWord = 1u << 20;
 struct FileNaming {
     bool namedHistory = false;  // its name says history (historyWord)
     bool programCode = false;   // program code or documentation: no one's typing
-    bool cacheDatabase = false; // a database named as a cache's own (mesa_cache.db, thumbnails.db)
 };
 
 // What a folder's name says it holds.

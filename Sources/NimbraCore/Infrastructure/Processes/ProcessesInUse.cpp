@@ -4,6 +4,8 @@
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
+#include <algorithm>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -22,12 +24,15 @@ std::string withFoldersResolved(const FileURL& item)
 
 } // namespace
 
-ProcessesInUse::Reader ProcessesInUse::live()
+ProcessesInUse::Reader ProcessesInUse::live(std::vector<std::string> ownPrograms, FileURL procRoot)
 {
-    return [] { return ProcessUsageTable().read(); };
+    return [ownPrograms = std::move(ownPrograms), procRoot = std::move(procRoot)] {
+        return ProcessUsageTable(procRoot, ::getpid(), ownPrograms).read();
+    };
 }
 
-ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading) : tableRead_(reading.tableRead)
+ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading)
+    : tableRead_(reading.tableRead), unseenLocks_(reading.unseenLocks), ownMounts_(reading.ownMounts)
 {
     // Processes share most of what they use (the same libraries, the same folders): each path's key
     // is made once.
@@ -39,22 +44,87 @@ ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading) : tableRead_(
             if (seen.emplace(path, index).second)
                 keys_.emplace_back(usedPathKey(path), index);
         }
+        for (const std::string& path : process.unanchored)
+            unanchored_.emplace_back(SafetyBlocklistRules::segments(usedPathKey("/" + path)), index);
     }
 }
 
 std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) const
 {
-    if (keys_.empty() || !item.isAbsolute())
+    if ((keys_.empty() && unanchored_.empty()) || !item.isAbsolute())
         return std::nullopt;
-    const QString named = SafetyBlocklistRules::canonicalPathKey(item);
-    const QString real = usedPathKey(withFoldersResolved(item));
-    std::optional<std::size_t> first;
-    for (const auto& [key, index] : keys_) {
-        if ((!first || index < *first)
-            && (SafetyBlocklistRules::isAtOrBelow(key, named) || SafetyBlocklistRules::isAtOrBelow(key, real)))
+    // The item as its path names it, with the links above it resolved, and each as the file
+    // system's own path where a mount shows it elsewhere.
+    std::vector<QString> itemKeys{SafetyBlocklistRules::canonicalPathKey(item)};
+    const std::string real = withFoldersResolved(item);
+    itemKeys.push_back(usedPathKey(real));
+    if (ownMounts_) {
+        for (const std::string& path : {item.native(), real}) {
+            if (auto alias = ownMounts_->alias(path))
+                itemKeys.push_back(usedPathKey(*alias));
+        }
+    }
+    std::optional<std::size_t> first = unanchoredUserOf(itemKeys);
+    for (const auto& [used, index] : keys_) {
+        if (first && index >= *first)
+            continue;
+        const QString& key = used;
+        if (std::any_of(itemKeys.begin(), itemKeys.end(),
+                        [&key](const QString& named) { return SafetyBlocklistRules::isAtOrBelow(key, named); }))
             first = index;
     }
     return first ? std::optional(users_[*first]) : std::nullopt;
+}
+
+std::optional<std::size_t> ProcessesInUse::unanchoredUserOf(const std::vector<QString>& itemKeys) const
+{
+    std::optional<std::size_t> first;
+    for (const QString& itemKey : itemKeys) {
+        const QStringList names = SafetyBlocklistRules::segments(itemKey);
+        for (const auto& [path, index] : unanchored_) {
+            if (first && index >= *first)
+                continue;
+            // The item's last k names are the path's first k: the path may lie inside it.
+            for (qsizetype k = std::min(names.size(), path.size()); k >= 1; --k) {
+                if (names.mid(names.size() - k) == path.mid(0, k)) {
+                    first = index;
+                    break;
+                }
+            }
+        }
+    }
+    return first;
+}
+
+std::optional<QString> ProcessesInUse::lockedReason(const FileURL& item) const
+{
+    struct stat st {};
+    if (unseenLocks_.empty() || ::lstat(item.c_str(), &st) != 0)
+        return std::nullopt;
+    std::vector<ino_t> inodes;
+    for (const FileLock& lock : unseenLocks_) {
+        if (lock.device == st.st_dev)
+            inodes.push_back(lock.inode);
+    }
+    if (inodes.empty())
+        return std::nullopt;
+    ino_t locked = 0;
+    switch (FileLocks::findIn(item, st.st_dev, inodes, &locked)) {
+    case FileLocks::Found::none:
+        return std::nullopt;
+    case FileLocks::Found::unreadable:
+        return QString::fromLatin1(lockedUnreadableText) + item.path();
+    case FileLocks::Found::found:
+        break;
+    }
+    QStringList holders;
+    for (const FileLock& lock : unseenLocks_) {
+        const QString holder = lock.holder > 0 ? QStringLiteral("PID ") + QString::number(lock.holder) : QStringLiteral("PID unknown");
+        if (lock.device == st.st_dev && lock.inode == locked && !holders.contains(holder))
+            holders.append(holder);
+    }
+    return QString::fromLatin1(lockedText) + holders.join(QStringLiteral(", "))
+        + QStringLiteral("): ") + item.path();
 }
 
 std::optional<CleanupItemOutcome> ProcessesInUse::keptOutcome(const CleanupCandidate& candidate) const
@@ -66,8 +136,11 @@ std::optional<CleanupItemOutcome> ProcessesInUse::keptOutcome(const CleanupCandi
     if (!tableRead_)
         return kept(QString::fromLatin1(unreadableTableText) + candidate.url.path());
     const std::optional<User> user = userOf(candidate.url);
-    if (!user)
+    if (!user) {
+        if (auto locked = lockedReason(candidate.url))
+            return kept(*locked);
         return std::nullopt;
+    }
     const QString process = user->name + QStringLiteral(", PID ") + QString::number(user->pid);
     return kept(SafetyViolationError::activeProcessLock(candidate.url, process).errorDescription());
 }
@@ -82,9 +155,11 @@ std::shared_ptr<const ProcessesInUse> ProcessesInUse::Recent::current()
     const std::lock_guard lock(mutex_);
     const auto now = now_();
     // The age is taken from when the reading began: what started while it was made may be missing.
-    if (!last_ || now - readAt_ > maxAge_) {
+    const bool afresh = maxAge_ <= std::chrono::milliseconds::zero();
+    if (!last_ || afresh || now - readAt_ > std::max<std::chrono::steady_clock::duration>(maxAge_, costShare * cost_)) {
         last_ = std::make_shared<const ProcessesInUse>(read_());
         readAt_ = now;
+        cost_ = now_() - now;
     }
     return last_;
 }

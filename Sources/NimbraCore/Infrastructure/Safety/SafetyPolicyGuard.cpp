@@ -61,6 +61,16 @@ SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, const Pla
     prepareComparisons();
 }
 
+SafetyPolicyGuard::SafetyPolicyGuard(DeletionOperationContext context, SafetyBlocklistRules rules,
+                                     QSet<QString> runningExecutablePaths)
+    : context_(std::move(context)),
+      rules_(std::move(rules)),
+      runningExecutablePaths_(std::move(runningExecutablePaths)),
+      homeNative_(SafetyBlocklistRules::nativeComponents(rules_.homeURL()))
+{
+    prepareComparisons();
+}
+
 // The roots' and executables' keys are the same for every path judged: a scan judges thousands.
 void SafetyPolicyGuard::prepareComparisons()
 {

@@ -28,6 +28,9 @@ public:
                       QSet<QString> runningExecutablePaths);
     SafetyPolicyGuard(DeletionOperationContext context, const PlatformLocations& places, const FileURL& systemRoot,
                       QSet<QString> runningExecutablePaths);
+    // With the rules of its places and root made already: a search that builds a guard for each
+    // application it inspects makes them once.
+    SafetyPolicyGuard(DeletionOperationContext context, SafetyBlocklistRules rules, QSet<QString> runningExecutablePaths);
 
     [[nodiscard]] const DeletionOperationContext& context() const noexcept { return context_; }
     [[nodiscard]] const SafetyBlocklistRules& rules() const noexcept { return rules_; }

@@ -67,9 +67,11 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<M
     std::vector<SharedFile> shared;
     std::vector<UnreadableFolder> unreadable;
     std::int64_t heldElsewhere = 0;
+    bool estimated = false;
     for (const Measurement& part : parts) {
         sum.add(part.bytes, part.footprint);
         heldElsewhere += part.heldElsewhere;
+        estimated = estimated || part.sharedEstimated;
         for (const SharedFile& file : part.footprint.shared()) {
             if (named.insert(file.key).second)
                 shared.push_back(file);
@@ -77,7 +79,7 @@ ApfsSizeCalculator::Measurement ApfsSizeCalculator::together(const std::vector<M
         unreadable.insert(unreadable.end(), part.unreadable.begin(), part.unreadable.end());
     }
     sortByPath(unreadable);
-    return {sum.total(), FileFootprint(std::move(shared)), std::move(unreadable), heldElsewhere};
+    return {sum.total(), FileFootprint(std::move(shared)), std::move(unreadable), heldElsewhere, estimated};
 }
 
 std::int64_t ApfsSizeCalculator::measureSingleFileAllocatedBytes(const FileURL& url)

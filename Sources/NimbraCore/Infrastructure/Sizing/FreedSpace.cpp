@@ -43,10 +43,13 @@ std::optional<QString> FreedSpace::noteOf(const File& file)
     return std::nullopt;
 }
 
-std::optional<QString> FreedSpace::heldElsewhereNote(std::int64_t heldElsewhere)
+std::optional<QString> FreedSpace::heldElsewhereNote(std::int64_t heldElsewhere, bool estimated)
 {
     if (heldElsewhere <= 0)
         return std::nullopt;
-    return QStringLiteral("Some of its data is also kept under other names (hard links) or shared with other files: "
-                          "removing it does not free that space, which is not counted.");
+    QString note = QStringLiteral("Some of its data is also kept under other names (hard links) or shared with other "
+                                  "files: removing it does not free that space, which is not counted.");
+    if (estimated)
+        note += QStringLiteral("\nThe space shared with other files is estimated from a sample of its files.");
+    return note;
 }

@@ -36,7 +36,8 @@ struct File {
 // The sentence that tells why a file frees less than it occupies; none when it frees it all.
 [[nodiscard]] std::optional<QString> noteOf(const File& file);
 // The sentence of an item whose figure leaves out `heldElsewhere` bytes that other names or other
-// files keep; none when that is 0.
-[[nodiscard]] std::optional<QString> heldElsewhereNote(std::int64_t heldElsewhere);
+// files keep, followed, where `estimated`, by the one that says the shared part was estimated from
+// a sample of its files; none when that is 0.
+[[nodiscard]] std::optional<QString> heldElsewhereNote(std::int64_t heldElsewhere, bool estimated = false);
 
 } // namespace FreedSpace

@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Sizing/LinkedFileTally.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
+#include "NimbraCore/Platform/Files/Mounts/SharedBlockSampler.h"
 #include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
 #include <sys/stat.h>
@@ -32,21 +33,22 @@ char* listingBuffer()
 // given, sees every entry listed.
 class PlainLister {
 public:
-    PlainLister(std::string root, std::uint64_t device, ListingWatch* watch = nullptr)
-        : root_(std::move(root)), device_(device), watch_(watch)
+    PlainLister(std::string root, std::uint64_t device, SharedBlockSampler* shared, ListingWatch* watch = nullptr)
+        : root_(std::move(root)), device_(device), shared_(shared), watch_(watch)
     {
     }
 
     [[nodiscard]] const std::string& root() const { return root_; }
     [[nodiscard]] DirectorySizeListing list(const std::string& path) const
     {
-        return DirectorySizeLister::list(path, path == root_, device_, listingBuffer(), watch_);
+        return DirectorySizeLister::list(path, path == root_, device_, listingBuffer(), watch_, shared_);
     }
     [[nodiscard]] static constexpr bool refused() { return false; }
 
 private:
     const std::string root_;
     const std::uint64_t device_;
+    SharedBlockSampler* const shared_;
     ListingWatch* const watch_;
 };
 
@@ -54,8 +56,9 @@ private:
 // plain walk does. Once one folder is refused, the walk lists nothing more.
 class ExaminingLister {
 public:
-    ExaminingLister(std::string root, std::uint64_t device, const ParallelDirectorySizeWalker::Examination& examination)
-        : root_(std::move(root)), device_(device), examination_(examination)
+    ExaminingLister(std::string root, std::uint64_t device, const ParallelDirectorySizeWalker::Examination& examination,
+                    SharedBlockSampler* shared)
+        : root_(std::move(root)), device_(device), examination_(examination), shared_(shared)
     {
     }
 
@@ -64,10 +67,10 @@ public:
     {
         const int level = levelOf(path);
         if (level >= examination_.levels)
-            return DirectorySizeLister::list(path, false, device_, listingBuffer());
+            return DirectorySizeLister::list(path, false, device_, listingBuffer(), nullptr, shared_);
         DirectorySizeListing listing;
         if (!DirectorySizeLister::listExamined(path, level == 0, device_, examination_.levels - level - 1,
-                                               examination_.refuses, listingBuffer(), listing))
+                                               examination_.refuses, listingBuffer(), listing, shared_))
             refused_.store(true, std::memory_order_relaxed);
         return listing;
     }
@@ -86,6 +89,7 @@ private:
     const std::string root_;
     const std::uint64_t device_;
     const ParallelDirectorySizeWalker::Examination& examination_;
+    SharedBlockSampler* const shared_;
     std::atomic<bool> refused_{false};
 };
 
@@ -117,14 +121,17 @@ public:
         sum_ += subtotal;
     }
 
-    // Once the walk is over. Workers finish in any order: sorted, two walks of one tree compare equal.
-    ParallelDirectorySizeWalker::Measurement takeMeasurement()
+    // Once the walk is over, with what the sampler of shared blocks found, when there was one.
+    // Workers finish in any order: sorted, two walks of one tree compare equal.
+    ParallelDirectorySizeWalker::Measurement takeMeasurement(const SharedBlockSampler* shared)
     {
         std::lock_guard lock(mutex_);
         LinkedFileTally::Result linked = linked_.take();
         sortByPath(unreadable_);
-        return {std::max<std::int64_t>(sum_ - linked.heldElsewhere, 0), std::move(linked.footprint),
-                std::move(unreadable_), linked.heldElsewhere};
+        const SharedBlockSampler::Figure sharing = shared ? shared->figure() : SharedBlockSampler::Figure{};
+        const std::int64_t held = linked.heldElsewhere + sharing.shared;
+        return {std::max<std::int64_t>(sum_ - held, 0), std::move(linked.footprint), std::move(unreadable_), held,
+                sharing.estimated};
     }
 
 private:
@@ -185,16 +192,26 @@ private:
     std::vector<UnreadableFolder> unreadable_;
 };
 
+// The sampler of the blocks a walk's files share, for a folder on a file system that can share
+// them; none elsewhere.
+std::unique_ptr<SharedBlockSampler> sharedBlocksOf(const FileURL& folder)
+{
+    if (!SharedExtents::fileSystemMayShare(folder.c_str()))
+        return nullptr;
+    return std::make_unique<SharedBlockSampler>(SharedExtents::live());
+}
+
 // The walk of a folder on `device`, its root followed when it is a link.
 ParallelDirectorySizeWalker::Measurement walkPlain(const FileURL& folder, std::uint64_t device,
                                                   const ParallelDirectorySizeWalker::CancelCheck& isCancelled,
                                                   SizingWorkerPool& pool, ListingWatch* watch = nullptr)
 {
-    PlainLister lister(folder.native(), device, watch);
+    const std::unique_ptr<SharedBlockSampler> shared = sharedBlocksOf(folder);
+    PlainLister lister(folder.native(), device, shared.get(), watch);
     WalkState state(lister, isCancelled);
     pool.run(ParallelDirectorySizeWalker::workerCount(activeProcessorCount()) - 1,
              [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
-    return state.takeMeasurement();
+    return state.takeMeasurement(shared.get());
 }
 
 } // namespace
@@ -256,10 +273,11 @@ ParallelDirectorySizeWalker::measureExamined(const FileURL& folder, std::uint64_
 {
     if (folder.isEmpty())
         return std::nullopt;
-    ExaminingLister lister(folder.native(), device, examination);
+    const std::unique_ptr<SharedBlockSampler> shared = sharedBlocksOf(folder);
+    ExaminingLister lister(folder.native(), device, examination, shared.get());
     WalkState state(lister, isCancelled);
     pool.run(workerCount(activeProcessorCount()) - 1, [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
     if (lister.refused())
         return std::nullopt;
-    return state.takeMeasurement();
+    return state.takeMeasurement(shared.get());
 }

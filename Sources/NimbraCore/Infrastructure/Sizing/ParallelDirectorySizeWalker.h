@@ -21,7 +21,10 @@ class SizingWorkerPool;
 // neither does a bind mount inside it (see DirectorySizeLister::list).
 // A file with several hard links counts once per walk, and only when the walk meets every one of its
 // names: one with a name outside the tree keeps its data there, so removing the tree frees none of
-// it (heldElsewhere says how much that is). The same file in two walks counts in each.
+// it (heldElsewhere says how much that is). The same file in two walks counts in each. On a file
+// system that shares blocks between files (btrfs, XFS: reflinked copies, snapshots), the blocks the
+// tree's files share with others are left out too, asked of the first files and of a sample of the
+// rest (SharedBlockSampler).
 // Whatever cannot be read counts 0; the result is never negative. Blocks the calling thread, which
 // takes part in the walk.
 namespace ParallelDirectorySizeWalker {
@@ -34,12 +37,15 @@ using CancelCheck = std::function<bool()>;
 // A walk's total with what a sum over several walks needs to count each file once (the files with
 // several links it counted, each once, by key), and the folders whose contents it could not count
 // (the root among them when it could not be read), by path: two walks of one tree compare equal.
-// heldElsewhere: the blocks of files with names outside the tree, which bytes leaves out.
+// heldElsewhere: the blocks of files with names outside the tree and the blocks its files share
+// with other files, which bytes leaves out; sharedEstimated: the shared ones were worked out from a
+// sample of the files.
 struct Measurement {
     std::int64_t bytes = 0;
     FileFootprint footprint;
     std::vector<UnreadableFolder> unreadable;
     std::int64_t heldElsewhere = 0;
+    bool sharedEstimated = false;
 
     friend bool operator==(const Measurement&, const Measurement&) = default;
 };

@@ -2,7 +2,11 @@
 
 #include "NimbraCore/Platform/Processes/ProcessorCount.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 SizingWorkerPool::SizingWorkerPool(int threadCount)
 {
@@ -22,9 +26,28 @@ SizingWorkerPool::~SizingWorkerPool()
         thread.join();
 }
 
+namespace {
+
+std::atomic<SizingWorkerPool*> sharedPool{nullptr};
+std::mutex sharedPoolMutex;
+std::once_flag forkHandler;
+
+} // namespace
+
 SizingWorkerPool& SizingWorkerPool::shared()
 {
-    static auto* pool = new SizingWorkerPool(threadCountFor(activeProcessorCount()));
+    if (SizingWorkerPool* pool = sharedPool.load(std::memory_order_acquire))
+        return *pool;
+    std::call_once(forkHandler, [] {
+        // In the child the parent's pool is left as it was (its memory stays, unused).
+        ::pthread_atfork(nullptr, nullptr, [] { sharedPool.store(nullptr, std::memory_order_relaxed); });
+    });
+    const std::lock_guard lock(sharedPoolMutex);
+    SizingWorkerPool* pool = sharedPool.load(std::memory_order_acquire);
+    if (!pool) {
+        pool = new SizingWorkerPool(threadCountFor(activeProcessorCount()));
+        sharedPool.store(pool, std::memory_order_release);
+    }
     return *pool;
 }
 

@@ -29,7 +29,9 @@ public:
     SizingWorkerPool& operator=(const SizingWorkerPool&) = delete;
 
     // The program's pool, sized threadCountFor(active processors); created on first use and never
-    // destroyed, so no measurement is cut short while the program ends.
+    // destroyed, so no measurement is cut short while the program ends. A process forked from one
+    // that had made it gets a pool of its own at its first use: the parent's threads do not exist
+    // there, and its lock and condition may be left as they were in the middle of their work.
     static SizingWorkerPool& shared();
     // Active processors raised to 2 and limited to 12.
     [[nodiscard]] static int threadCountFor(unsigned processors) noexcept;

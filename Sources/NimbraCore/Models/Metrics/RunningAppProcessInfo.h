@@ -13,6 +13,8 @@ struct RunningAppProcessInfo {
     QString sanitizedName;
     std::optional<FileURL> bundleURL;
     std::optional<FileURL> executableURL;
+    // The script a shell or an interpreter runs (RunningApplication::scriptURL).
+    std::optional<FileURL> scriptURL = std::nullopt;
 
     friend bool operator==(const RunningAppProcessInfo&, const RunningAppProcessInfo&) = default;
 };
@@ -20,5 +22,6 @@ struct RunningAppProcessInfo {
 inline size_t qHash(const RunningAppProcessInfo& app, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, app.bundleID.value_or(QString()), app.sanitizedName,
-                      app.bundleURL.value_or(FileURL()), app.executableURL.value_or(FileURL()));
+                      app.bundleURL.value_or(FileURL()), app.executableURL.value_or(FileURL()),
+                      app.scriptURL.value_or(FileURL()));
 }

@@ -23,6 +23,9 @@ bool versionFits(const DebianRelation& relation, const QString& version)
 AptAutoRemoval::AptAutoRemoval(Input input)
     : native_(input.nativeArchitecture.isEmpty() ? nativeArchitectureOf(input.packages) : input.nativeArchitecture)
 {
+    // Grown once: a desktop's two thousand nodes would otherwise be moved to new memory again and
+    // again, each move touching pages a fresh program has not used yet.
+    nodes_.reserve(input.packages.size());
     for (DpkgPackage& package : input.packages) {
         if (!package.isUnpacked())
             continue;

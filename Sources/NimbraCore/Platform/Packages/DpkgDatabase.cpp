@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <cerrno>
 #include <fcntl.h>
@@ -409,16 +410,18 @@ void DpkgDatabase::forEachList(const std::vector<std::string>& listFileNames, QS
                                PackageListReader& reader) const
 {
     // Each list is opened in the folder, opened once, rather than by its whole path; should the
-    // folder not open, each list fails by its path as it would.
+    // folder not open, each list fails by its path as it would. dpkg's own folder is one only the
+    // administrator can change, where a list is opened in two calls (RegularFile::FolderOpener).
     const OwnedDescriptor folder(::open(infoFolder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const RegularFile::Opener opener;
+    const std::optional<RegularFile::FolderOpener> opener =
+        folder ? std::optional<RegularFile::FolderOpener>(std::in_place, folder.get()) : std::nullopt;
     for (const std::string& name : listFileNames) {
         if (name.size() <= 5 || !name.ends_with(".list"))
             continue;
         const FileURL list = infoFolder_.appendingNative(name);
         const QString package = QString::fromUtf8(name.data(), qsizetype(name.size() - 5));
-        if (folder)
-            reader.openAt(opener, folder.get(), name.c_str(), list);
+        if (opener)
+            reader.openAt(*opener, name.c_str(), list);
         else
             reader.open(list);
         bool endsLine = true; // an empty list is one empty line, as is the end after a last newline

@@ -51,6 +51,14 @@ void PackageListReader::openAt(const RegularFile::Opener& opener, int folderFd, 
     start(std::move(fd), openError, opened, file);
 }
 
+void PackageListReader::openAt(const RegularFile::FolderOpener& opener, const char* name, const FileURL& file)
+{
+    struct stat opened {};
+    OwnedDescriptor fd = opener.openAt(name, opened);
+    const int openError = errno;
+    start(std::move(fd), openError, opened, file);
+}
+
 void PackageListReader::start(OwnedDescriptor fd, int openError, const struct stat& opened, const FileURL& file)
 {
     fd_ = std::move(fd);

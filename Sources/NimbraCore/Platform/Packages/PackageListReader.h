@@ -37,6 +37,8 @@ public:
     // The same for the list `name` in the open folder `folderFd`, opened through the calling
     // thread's `opener` (a pass over very many lists of one folder); `file` is its path.
     void openAt(const RegularFile::Opener& opener, int folderFd, const char* name, const FileURL& file);
+    // The same for the entry `name` of the folder `opener` opens in.
+    void openAt(const RegularFile::FolderOpener& opener, const char* name, const FileURL& file);
     // The next lines: every one ends in "\n" but the list's last, and no line spans two runs; a
     // line longer than the buffer comes cut to the buffer's length and its rest is passed over.
     // Valid until the next call. Empty at the end of the list or once reading failed.

@@ -64,7 +64,6 @@ inline constexpr const char* pkexec = "/usr/bin/pkexec";
 inline constexpr const char* systemctl = "/usr/bin/systemctl";
 inline constexpr const char* runuser = "/usr/sbin/runuser";
 inline constexpr const char* dpkg = "/usr/bin/dpkg";
-inline constexpr const char* dpkgQuery = "/usr/bin/dpkg-query";
 inline constexpr const char* aptGet = "/usr/bin/apt-get";
 inline constexpr const char* snap = "/usr/bin/snap";
 // The helper that pkexec runs, installed beside the main program.

@@ -8,14 +8,19 @@
 #include <sys/types.h>
 
 // One process of the user as the desktop shell lists it. An executable inside a folder named
-// "*.app" belongs to that bundle, whose Info.plist gives the identifier and the name; any other
-// process has no bundle and is named after its executable.
+// "*.app" belongs to that bundle, whose Info.plist gives the identifier and the name; a process of
+// a Flatpak sandbox has the sandbox's application id as its identifier; any other process has no
+// bundle and is named after its executable.
 struct RunningApplication {
     pid_t pid = 0;
     std::optional<QString> bundleID;
     std::optional<QString> localizedName;
     std::optional<FileURL> bundleURL;
     std::optional<FileURL> executableURL;
+    // For a shell or an interpreter (python3, perl, node ...), the script its command line runs, its
+    // links followed: the program the process is; none when it runs none (an interactive shell,
+    // "python3 -c CODE") or the script cannot be found.
+    std::optional<FileURL> scriptURL;
     // A process that has exited but was not reaped yet.
     bool isTerminated = false;
 };

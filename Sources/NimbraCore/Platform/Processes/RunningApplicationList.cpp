@@ -1,11 +1,14 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
+
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <plist/plist.h>
 
 #include <QHash>
+#include <QStringList>
 
 #include <array>
 #include <cerrno>
@@ -23,6 +26,9 @@ namespace {
 
 constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 constexpr size_t maximumInfoPlistSize = 1 << 20;
+constexpr size_t maximumCommandLine = 64 * 1024;
+constexpr size_t maximumSandboxInfo = 64 * 1024;
+constexpr size_t maximumEnvironment = 1 << 20;
 
 std::optional<pid_t> pidFromName(std::string_view name)
 {
@@ -51,15 +57,20 @@ std::optional<std::string> readSmallFile(int dirfd, const char* name, size_t lim
     return bytes;
 }
 
-std::optional<std::string> executablePath(int pidfd)
+std::optional<std::string> linkTarget(int pidfd, const char* name)
 {
     std::array<char, 4096> buffer{};
-    const ssize_t n = ::readlinkat(pidfd, "exe", buffer.data(), buffer.size());
+    const ssize_t n = ::readlinkat(pidfd, name, buffer.data(), buffer.size());
     if (n <= 0 || size_t(n) == buffer.size())
         return std::nullopt;
-    std::string path(buffer.data(), size_t(n));
-    if (path.size() > deletedExecutableSuffix.size() && path.ends_with(deletedExecutableSuffix))
-        path.resize(path.size() - deletedExecutableSuffix.size());
+    return std::string(buffer.data(), size_t(n));
+}
+
+std::optional<std::string> executablePath(int pidfd)
+{
+    auto path = linkTarget(pidfd, "exe");
+    if (path && path->size() > deletedExecutableSuffix.size() && path->ends_with(deletedExecutableSuffix))
+        path->resize(path->size() - deletedExecutableSuffix.size());
     return path;
 }
 
@@ -74,6 +85,43 @@ bool hasExited(int pidfd)
         return false;
     const char state = (*stat)[close + 2];
     return state == 'Z' || state == 'X' || state == 'x';
+}
+
+// The script a shell or an interpreter runs, as its command line names it and as a shell in its
+// working folder would find it: the word past the interpreter and its options (LauncherProgramResolver),
+// taken only where it is one word of the line, not a command of a "-c" line.
+std::optional<FileURL> scriptOf(int pidfd)
+{
+    const auto cmdline = readSmallFile(pidfd, "cmdline", maximumCommandLine);
+    if (!cmdline || cmdline->empty())
+        return std::nullopt;
+    QStringList words = QString::fromUtf8(cmdline->data(), qsizetype(cmdline->size())).split(QChar(u'\0'));
+    if (words.last().isEmpty())
+        words.removeLast();
+    const auto cwd = linkTarget(pidfd, "cwd");
+    const LauncherProgramResolver resolver(FileURL(), {});
+    const auto program = resolver.mainProgram(words, cwd ? std::optional(FileURL::fromNative(*cwd)) : std::nullopt);
+    if (!program || !program->file || words.indexOf(program->written, 1) < 1)
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(program->file->c_str(), nullptr), &std::free);
+    return resolved ? std::optional(FileURL::fromNative(resolved.get())) : std::nullopt;
+}
+
+// The application id a Flatpak sandbox records at its root ("[Application]", "name=").
+std::optional<QString> sandboxApplication(int pidfd)
+{
+    const auto info = readSmallFile(pidfd, "root/.flatpak-info", maximumSandboxInfo);
+    if (!info)
+        return std::nullopt;
+    bool inApplication = false;
+    for (const QString& line : QString::fromUtf8(info->data(), qsizetype(info->size())).split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'['))
+            inApplication = trimmed == QLatin1String("[Application]");
+        else if (inApplication && trimmed.startsWith(QLatin1String("name=")) && trimmed.size() > 5)
+            return trimmed.mid(5);
+    }
+    return std::nullopt;
 }
 
 // Read with its length: the string of a binary plist may hold a NUL, which the copying accessor
@@ -137,12 +185,15 @@ std::optional<RunningApplication> readProcess(int procfd, const char* name, pid_
     app.pid = pid;
     app.executableURL = FileURL::fromNative(*exe);
     app.isTerminated = hasExited(pidfd.get());
+    if (LauncherProgramResolver::isInterpreterOrShell(app.executableURL->lastComponent()))
+        app.scriptURL = scriptOf(pidfd.get());
+    app.bundleID = sandboxApplication(pidfd.get());
     app.bundleURL = RunningApplicationList::enclosingBundle(*app.executableURL);
     if (app.bundleURL) {
         auto cached = bundles.find(*app.bundleURL);
         if (cached == bundles.end())
             cached = bundles.insert(*app.bundleURL, readBundleInfo(*app.bundleURL));
-        app.bundleID = cached->identifier;
+        app.bundleID = app.bundleID ? app.bundleID : cached->identifier;
         app.localizedName = cached->name;
     } else {
         app.localizedName = app.executableURL->lastComponent();
@@ -195,6 +246,24 @@ bool RunningApplicationList::isExecutableRunning(const FileURL& executable)
             return true;
     }
     return false;
+}
+
+std::optional<QByteArray> RunningApplicationList::environmentValue(pid_t pid, QByteArrayView name, const FileURL& procRoot)
+{
+    OwnedDescriptor pidfd(::open(procRoot.appendingNative(std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto environment = pidfd ? readSmallFile(pidfd.get(), "environ", maximumEnvironment) : std::nullopt;
+    if (!environment)
+        return std::nullopt;
+    const std::string_view wanted(name.data(), size_t(name.size()));
+    std::string_view rest(*environment);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\0');
+        const std::string_view entry = rest.substr(0, end);
+        if (entry.size() > wanted.size() && entry.starts_with(wanted) && entry[wanted.size()] == '=')
+            return QByteArray(entry.data() + wanted.size() + 1, qsizetype(entry.size() - wanted.size() - 1));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return std::nullopt;
 }
 
 RunningApplicationList::InfoPlistStrings RunningApplicationList::parseInfoPlist(const QByteArray& bytes)

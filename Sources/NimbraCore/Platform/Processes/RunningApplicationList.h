@@ -27,6 +27,11 @@ public:
     // resolved).
     static bool isExecutableRunning(const FileURL& executable);
 
+    // The value of a variable in the process's environment (<pid>/environ, 1 MiB at most); none
+    // when it has no such variable or its environment cannot be read (another user's process).
+    static std::optional<QByteArray> environmentValue(pid_t pid, QByteArrayView name,
+                                                      const FileURL& procRoot = FileURL::fromPath(QStringLiteral("/proc")));
+
     // What a bundle's Info.plist (XML or binary) says: CFBundleIdentifier, and CFBundleDisplayName
     // else CFBundleName, each trimmed and present only when not empty. A string holding a NUL
     // character names nothing; a text that is no property list gives neither.

@@ -288,7 +288,8 @@ AIModelCleaner::StoreFindings AIModelCleaner::scanHub(const FileURL& hub, std::i
             QStringLiteral("Hugging Face / ") + AIModelSpecs::formatHuggingFaceName(entry.url.lastComponent()),
             entry.url.path(), entry.url, entry.bytes, entry.modifiedAt,
             QStringLiteral("Cached Hugging Face weights. Tools re-download on next use."));
-        CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable, entry.heldElsewhere);
+        CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
         findings.candidates.push_back(std::move(made));
     }
     return findings;

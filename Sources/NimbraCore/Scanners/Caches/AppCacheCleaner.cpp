@@ -7,6 +7,7 @@
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Text/ScanPathFormatter.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrashInfo.h"
+#include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Scanners/AI/AIAgentDataSpecs.h"
 #include "NimbraCore/Scanners/AI/AIModelSpecs.h"
@@ -15,6 +16,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -94,6 +96,29 @@ QString foldedCacheName(const QString& name)
     return AppCacheCleaner::sanitize(name).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
+// The keys of the user's own running programs (RunningProgramKeys) for the latest snapshot,
+// made again only when a snapshot differs from the one they were made for. Used under the
+// cleaner's lock.
+class LiveProgramKeys {
+public:
+    const RunningProgramKeys& of(const RunningAppsSnapshot& fresh) const
+    {
+        // A run hands every item a copy of one snapshot: its sets share their data and compare
+        // at once, and the applications are compared in order rather than as sets.
+        const bool same = keys_ && snapshot_.executablePaths == fresh.executablePaths
+            && snapshot_.othersOnlyExecutablePaths == fresh.othersOnlyExecutablePaths && snapshot_.apps == fresh.apps;
+        if (!same) {
+            snapshot_ = fresh;
+            keys_ = std::make_shared<const RunningProgramKeys>(fresh.usersOwn());
+        }
+        return *keys_;
+    }
+
+private:
+    mutable RunningAppsSnapshot snapshot_;
+    mutable std::shared_ptr<const RunningProgramKeys> keys_;
+};
+
 CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind category, const FileURL& folder)
 {
     CleanupCandidate c;
@@ -114,7 +139,8 @@ CleanupCandidate entryCandidate(const CacheEntry& entry, CleanupCategoryKind cat
         c.deletionMethod = DeletionMethod::trash;
         c.isSelectedByDefault = true;
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 
@@ -193,6 +219,26 @@ private:
     std::mutex mutex_;
     std::unordered_map<FileURL, Notes> notes_;
 };
+
+// Whether the Trash's files/ folder was the same entry when its listing began (`before`) and once its
+// items were measured and their identities read (`after`), and every item lies on its volume: a
+// volume unmounted and another mounted in its place meanwhile leaves the figures of one and the
+// entries of the other.
+bool onSameVolume(const std::vector<CleanupCandidate>& candidates, const std::optional<ItemIdentity>& before,
+                  const std::optional<ItemIdentity>& after)
+{
+    if (!before || !after || !before->isSameEntryAs(*after))
+        return false;
+    return std::all_of(candidates.begin(), candidates.end(), [&](const CleanupCandidate& c) {
+        return !c.identity || (c.identity->key.device == before->key.device && c.identity->mount == before->mount);
+    });
+}
+
+QString volumeChangedWarning(const FileURL& volume)
+{
+    return QStringLiteral("The volume at %1 changed while it was scanned: its Trash is listed at the next scan.")
+        .arg(volume.path());
+}
 
 // A trashed item is known by where it came from: its original name and folder, and the date it was
 // trashed, as its .trashinfo records them (the file manager's "Original location"). An item without
@@ -414,6 +460,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrashFolder(const TrashFolder& trash
     const CleanerSupport::PhaseProgress progress(trashPhase(), onProgress);
     progress.open(baseBytes, lower);
     const FileURL folder = trash.files();
+    const std::optional<ItemIdentity> found = ItemIdentityReading::ofEntry(folder);
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, baseBytes + found,
                       lower + (upper - lower) * double(done) / double(std::max(total, 1)));
@@ -424,6 +471,13 @@ CleanupCategorySummary AppCacheCleaner::scanTrashFolder(const TrashFolder& trash
     const std::vector<FileURL> volumes = trash.volume ? std::vector<FileURL>{folder} : std::vector<FileURL>{};
     const SafetyPolicyGuard guard(DeletionOperationContext::trash(volumes), home_, FileURL::fromPath("/"), {});
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::trash, folder, summary.warnings);
+    // The items are held to what was measured: read now, their identities would otherwise be read
+    // as the scan hands them over, from whatever the volume's mount point then shows.
+    CleanerSupport::recordIdentities(summary.candidates);
+    if (trash.volume && !onSameVolume(summary.candidates, found, ItemIdentityReading::ofEntry(folder))) {
+        summary.candidates.clear();
+        summary.warnings.append(volumeChangedWarning(*trash.volume));
+    }
     describeTrashItems(summary.candidates, trash);
     return summary;
 }
@@ -444,27 +498,40 @@ AppCacheCleaner::TopLevel AppCacheCleaner::topLevelCache(const FileURL& url, con
 std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<CleanupCandidate>& items,
                                                              bool permanentlyDelete,
                                                              const RunningAppsProvider& processProvider,
-                                                             std::stop_token stop, const RemovalWatch& watch)
+                                                             std::stop_token stop, const RemovalWatch& watch,
+                                                             CleanupRunShare* run)
 {
     std::lock_guard lock(mutex_);
-    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
-    const QSet<QString> taken = namesTakenElsewhere(places);
+    const PlatformLocations places = run ? run->places(home_) : BasePlaceRule::livePlaces(home_);
+    const std::function<QSet<QString>()> takenNow = [&] { return namesTakenElsewhere(places); };
+    const QSet<QString> taken = run ? run->once(this, takenNow) : takenNow();
     // The places are read once for the whole clean, as for the scan, not again for each item.
     const FileURL folder = places.cacheHome();
     const QString folderKey = SafetyBlocklistRules::canonicalPathKey(folder);
-    std::optional<PreselectionEvidence> evidence; // gathered when the first cache offered as one is judged again
+    // Gathered when the first cache offered as one is judged again, once for the run where there is one.
+    std::optional<PreselectionEvidence> ownEvidence;
+    const auto evidence = [&]() -> const PreselectionEvidence& {
+        return CleanupRunShare::evidenceFor(run, this, [&] { return PreselectionEvidenceSources::gathered(evidence_, places); },
+                                            ownEvidence);
+    };
+    // The running programs' keys, made again only for another snapshot: a run's items share one.
+    std::optional<LiveProgramKeys> ownKeys;
+    const auto programKeys = [&](const RunningAppsSnapshot& fresh) -> const RunningProgramKeys& {
+        const LiveProgramKeys& keys = run ? run->once<LiveProgramKeys>(this, [] { return LiveProgramKeys(); })
+                                          : ownKeys ? *ownKeys : ownKeys.emplace();
+        return keys.of(fresh);
+    };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         const TopLevel owner = topLevelCache(item.url, folder);
-        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken) || isLive(owner.name, owner.url, fresh.usersOwn()))
+        if (isExcludedName(owner.name) || isTakenElsewhere(owner.name, taken)
+            || programKeys(fresh).cacheUser(owner.name, owner.url).has_value())
             return CleanerSupport::skipped(item, protectedOrInUse());
-        // A cache offered as one is judged again: what it holds now may be unsaved work. One the
-        // user ticked with its note shown goes as chosen.
+        // A cache offered as one is judged again where it may have changed: what it holds now may
+        // be unsaved work. One the user ticked with its note shown goes as chosen.
         const bool inCaches = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(item.url),
                                                                     folderKey);
-        if (item.safety == SafetyLevel::safe && inCaches) {
-            if (!evidence)
-                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-            if (auto held = UserDataJudge::note(item.url, *evidence))
+        if (item.safety == SafetyLevel::safe && inCaches && !CleanerSupport::isUnchangedSinceScan(item)) {
+            if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
@@ -474,11 +541,13 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
 }
 
 std::vector<CleanupItemOutcome> AppCacheCleaner::emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                            std::stop_token stop, const RemovalWatch& watch)
+                                                            std::stop_token stop, const RemovalWatch& watch,
+                                                            const RunningAppsProvider& processProvider)
 {
     std::lock_guard lock(mutex_);
+    const RunningAppsSnapshot given = processProvider ? processProvider() : RunningAppsSnapshot{};
     const QSet<QString> executables =
-        CleanerSupport::withLiveProcesses({}, mergesLiveProcesses_, processes_).executablePaths;
+        CleanerSupport::withLiveProcesses(given, mergesLiveProcesses_, processes_).executablePaths;
     // Read afresh: a volume unmounted since the scan takes its Trash out of what may be removed.
     const std::vector<TrashFolder> folders = trashFolders();
     std::vector<FileURL> volumes;

@@ -21,6 +21,8 @@
 #include <stop_token>
 #include <vector>
 
+class CleanupRunShare;
+
 // The engine of two categories: the top-level entries of the caches folder ($XDG_CACHE_HOME,
 // ~/.cache) and the items of the user's freedesktop Trash folders (TrashFolders: the home Trash,
 // $XDG_DATA_HOME/Trash/files, and those of the mounted volumes). Scans find,
@@ -65,15 +67,20 @@ public:
                                                    std::stop_token stop = {});
 
     // To the Trash function, or permanently; the provider is asked for running applications
-    // before each item.
+    // before each item. A cache offered as safe is judged again unless it is the entry the scan
+    // judged, unchanged since (CleanerSupport::isUnchangedSinceScan). With a run, the judge hears
+    // the evidence gathered once for the whole run.
     [[nodiscard]] std::vector<CleanupItemOutcome> cleanCaches(const std::vector<CleanupCandidate>& items,
                                                               bool permanentlyDelete,
                                                               const RunningAppsProvider& processProvider,
-                                                              std::stop_token stop = {}, const RemovalWatch& watch = {});
+                                                              std::stop_token stop = {}, const RemovalWatch& watch = {},
+                                                              CleanupRunShare* run = nullptr);
     // Always permanent; an item's .trashinfo description goes with it. Only what lies in a Trash
-    // folder found afresh is removed.
+    // folder found afresh is removed. The running programs are those of the process table, or of
+    // the provider's snapshot with the table merged when a provider is given.
     [[nodiscard]] std::vector<CleanupItemOutcome> emptyTrash(const std::vector<CleanupCandidate>& items,
-                                                             std::stop_token stop = {}, const RemovalWatch& watch = {});
+                                                             std::stop_token stop = {}, const RemovalWatch& watch = {},
+                                                             const RunningAppsProvider& processProvider = {});
 
     // The line an item of a volume's Trash has in its note before the Trash's own, followed by the
     // volume's mount point.

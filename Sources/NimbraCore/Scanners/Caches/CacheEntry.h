@@ -20,6 +20,7 @@ struct CacheEntry {
     FileFootprint footprint;
     std::vector<UnreadableFolder> unreadable;
     std::int64_t heldElsewhere = 0; // the blocks other names or files keep, which bytes leaves out
+    bool sharedEstimated = false;   // the shared blocks among them were estimated from a sample
 
     friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };

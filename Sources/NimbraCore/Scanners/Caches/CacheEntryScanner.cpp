@@ -5,6 +5,7 @@
 #include "NimbraCore/Models/Scanning/ScanCancellationFlag.h"
 #include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Scanners/Developer/PackageManagers/PackageManagerCacheSpecs.h"
@@ -66,6 +67,20 @@ std::optional<int> unreadableReason(int folderFd, const std::string& name, struc
     return std::nullopt;
 }
 
+// A child that is itself the root of a mount (a tmpfs, a loop volume, a bind mount of another
+// folder): removal never reaches through one, so it is no item and its contents count nowhere here.
+bool isMountPoint(int folderFd, const std::string& name)
+{
+    const OwnedDescriptor child(MountBoundary::openWithinMount(folderFd, name.c_str(), O_PATH));
+    return !child && errno == EXDEV;
+}
+
+QString mountPointWarning(const FileURL& url)
+{
+    return QStringLiteral("Skipped %1: another volume or folder is mounted there, and Korvane never removes a mount point.")
+        .arg(url.path());
+}
+
 std::optional<QDateTime> entryModifiedAt(int folderFd, const std::string& name)
 {
     struct stat st {};
@@ -108,7 +123,9 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
         if (flag.isCancelled())
             return {{}, result.warnings};
         Kept item{child.raw, folder.appendingNative(child.raw), {}};
-        if (const auto reason = unreadableReason(dir.get(), child.raw, item.st))
+        if (isMountPoint(dir.get(), child.raw))
+            result.warnings.append(mountPointWarning(item.url));
+        else if (const auto reason = unreadableReason(dir.get(), child.raw, item.st))
             result.warnings.append(CleanerSupport::cannotRead(item.url, *reason));
         else
             kept.push_back(std::move(item));
@@ -128,7 +145,8 @@ EntryScan CacheEntryScanner::scan(const FileURL& folder, bool omitEmpty, const N
         if (omitEmpty && each.unreadable.empty() && ApfsSizeCalculator::holdsNothing(kept[i].st, each.bytes))
             continue;
         result.entries.push_back({kept[i].url, each.bytes, entryModifiedAt(dir.get(), kept[i].raw),
-                                  std::move(each.footprint), each.unreadable, each.heldElsewhere});
+                                  std::move(each.footprint), each.unreadable, each.heldElsewhere,
+                                  each.sharedEstimated});
     }
     appendUnreadable(measured, result.warnings);
     return result;

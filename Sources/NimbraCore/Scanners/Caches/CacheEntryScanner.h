@@ -25,6 +25,9 @@ using CancelCheck = std::function<bool()>;
 using EntryMeasure = std::function<ApfsSizeCalculator::Measurement(const FileURL& url, const CancelCheck& isCancelled)>;
 
 // Children named "bin", "avd" or "debug.keystore" (any case or Unicode form) are never returned.
+// Nor is a child that is the root of a mount (another volume or a bind mount mounted there, which
+// no removal reaches through): it gives the warning "Skipped <path>: another volume or folder is
+// mounted there, and Korvane never removes a mount point." and no entry.
 // A child that cannot be examined, or a child folder that cannot be opened, gives the warning
 // "Cannot read <path>: <reason>" and no entry. A folder deeper in a returned child that cannot be
 // read is named in that entry's `unreadable` and gives the same warning, after those of the

@@ -20,6 +20,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QFile>
 #include <QUuid>
@@ -477,22 +478,25 @@ bool AppLogCleaner::isProtected(const FileURL& url, const PlatformLocations& pla
 
 std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                      const RunningAppsProvider& processProvider, std::stop_token stop,
-                                                     const RemovalWatch& watch)
+                                                     const RemovalWatch& watch, CleanupRunShare* run)
 {
     std::lock_guard lock(mutex_);
     std::optional<AppLogWriters> writers;
     // The places are read once for the whole clean, as for the scan, not again for each item.
-    const PlatformLocations places = BasePlaceRule::livePlaces(home_);
-    std::optional<PreselectionEvidence> evidence; // gathered when the first log offered as safe is judged again
+    const PlatformLocations places = run ? run->places(home_) : BasePlaceRule::livePlaces(home_);
+    // Gathered when the first log offered as safe is judged again, once for the run where there is one.
+    std::optional<PreselectionEvidence> ownEvidence;
+    const auto evidence = [&]() -> const PreselectionEvidence& {
+        return CleanupRunShare::evidenceFor(run, this, [&] { return PreselectionEvidenceSources::gathered(evidence_, places); },
+                                            ownEvidence);
+    };
     const auto cleanOne = [&](const CleanupCandidate& item, const RunningAppsSnapshot& fresh) {
         if (isProtected(item.url, places, fresh, writers))
             return CleanerSupport::skipped(item, QStringLiteral("Protected or in use by a running app."));
-        // A log offered as safe is judged again, as a cache is: what it holds now may be the
-        // user's. One the user ticked with its note shown goes as chosen.
-        if (item.safety == SafetyLevel::safe) {
-            if (!evidence)
-                evidence = PreselectionEvidenceSources::gathered(evidence_, places);
-            if (auto held = UserDataJudge::note(item.url, *evidence, UserDataJudge::TextRule::contentsTell))
+        // A log offered as safe is judged again where it may have changed, as a cache is: what it
+        // holds now may be the user's. One the user ticked with its note shown goes as chosen.
+        if (item.safety == SafetyLevel::safe && !CleanerSupport::isUnchangedSinceScan(item)) {
+            if (auto held = UserDataJudge::note(item.url, evidence(), UserDataJudge::TextRule::contentsTell))
                 return CleanerSupport::skipped(item, *held);
         }
         return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),

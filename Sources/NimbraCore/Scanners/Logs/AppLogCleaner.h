@@ -61,6 +61,7 @@
 // Progress handlers are called from measuring threads. The scan never throws and never deletes;
 // the clean never throws and gives one outcome per item it reached.
 class AppLogWriters;
+class CleanupRunShare;
 class SafetyPolicyGuard;
 class InstalledOwnerTable;
 
@@ -98,9 +99,13 @@ public:
     // Stopped before the end: no candidates and no warnings.
     [[nodiscard]] CleanupCategorySummary scan(const RunningAppsSnapshot& activeProcesses,
                                               const ScanProgressHandler& onProgress = {}, std::stop_token stop = {});
+    // A log offered as safe is judged again unless it is the entry the scan judged, unchanged since
+    // (CleanerSupport::isUnchangedSinceScan). With a run, the judge hears the evidence gathered
+    // once for the whole run.
     [[nodiscard]] std::vector<CleanupItemOutcome> clean(const std::vector<CleanupCandidate>& items, bool permanentlyDelete,
                                                         const RunningAppsProvider& processProvider,
-                                                        std::stop_token stop = {}, const RemovalWatch& watch = {});
+                                                        std::stop_token stop = {}, const RemovalWatch& watch = {},
+                                                        CleanupRunShare* run = nullptr);
 
     // An application folder whose logs are never offered: a name key beginning with "com.apple.",
     // or exactly "coresimulator", "diagnosticreports" or "homebrew".

@@ -12,6 +12,7 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
+#include "NimbraCore/Scanners/Personal/OfferedElsewhere.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Mounts/MountBoundary.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileSpace.h"
@@ -341,6 +342,15 @@ QString subtitleOf(const FileURL& kept, const FileURL& home)
     return QString(composed.constData(), composed.size());
 }
 
+// The line of an offer whose every copy lies where another category offers it, its kept copy
+// unticked there.
+QString keptElsewhereNote(OfferedElsewhere::Category place)
+{
+    return QStringLiteral("Every copy lies where another category offers it: the kept copy is in %1, not selected "
+                          "there. Removing it there as well leaves no copy.")
+        .arg(OfferedElsewhere::title(place));
+}
+
 // Fills the offer of the copy that copies holds first, whose subtitle the copies of its set share,
 // and lets the record go: the table shrinks as the offers grow.
 void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString& subtitle, PersonalFileSpace& space)
@@ -363,24 +373,119 @@ void fillCandidate(CleanupCandidate& c, PersonalFileTable& copies, const QString
     c.url = std::move(copy.url);
 }
 
-// Puts the set's kept file first, the others after it: the copies on the home's volume before
-// those on any other (a tmpfs, a removable or network disk, any other mount may go away with all
-// it holds), then in the order compareOriginals gives.
+// Puts the set's kept file first, the others after it: the copies no other category offers before
+// those another one offers unticked, and those before the ones it ticks (OfferedElsewhere: what
+// a later clean of that category removes is no copy to keep); then the copies on the home's volume
+// before those on any other (a tmpfs, a removable or network disk, any other mount may go away
+// with all it holds); then in the order compareOriginals gives.
 void orderOriginalFirst(const PersonalFileTable& table, std::span<const Entry*> set,
-                        std::optional<std::uint64_t> homeDevice)
+                        std::optional<std::uint64_t> homeDevice, const OfferedElsewhere& elsewhere)
 {
-    std::vector<std::pair<ScannedPersonalFile, const Entry*>> files;
+    struct Ranked {
+        ScannedPersonalFile file;
+        int rank = 0;
+        const Entry* entry = nullptr;
+    };
+    std::vector<Ranked> files;
     files.reserve(set.size());
-    for (const Entry* entry : set)
-        files.emplace_back(table.file(*entry), entry);
-    const auto elsewhere = [&](const Entry* entry) { return !homeDevice || entry->device != *homeDevice; };
-    std::stable_sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
-        if (elsewhere(a.second) != elsewhere(b.second))
-            return !elsewhere(a.second);
-        return DuplicateFileCleaner::compareOriginals(a.first, b.first);
+    for (const Entry* entry : set) {
+        ScannedPersonalFile file = table.file(*entry);
+        const int rank = elsewhere.of(file.url, file.modifiedAt).rank();
+        files.push_back({std::move(file), rank, entry});
+    }
+    const auto away = [&](const Entry* entry) { return !homeDevice || entry->device != *homeDevice; };
+    std::stable_sort(files.begin(), files.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (away(a.entry) != away(b.entry))
+            return !away(a.entry);
+        return DuplicateFileCleaner::compareOriginals(a.file, b.file);
     });
     for (std::size_t i = 0; i < files.size(); ++i)
-        set[i] = files[i].second;
+        set[i] = files[i].entry;
+}
+
+// A file of a set, as the mounts show where its data lies.
+struct SeenCopy {
+    MountViews::Origin origin;
+    bool throughView = false; // its own key is not its origin's
+    std::uint32_t place = 0;  // in its set, in walk order
+    const Entry* entry = nullptr;
+};
+
+// Where one file comes under several names of a set (seen sorted by origin), the names a bind mount
+// shows again count as seen through a view, so that the file's own name stays.
+void markBoundNames(const PersonalFileTable& table, std::vector<SeenCopy>& seen, const MountViews& views,
+                    std::string& path)
+{
+    for (std::size_t begin = 0, end = 0; begin < seen.size(); begin = end) {
+        for (end = begin + 1; end < seen.size() && seen[end].origin.key == seen[begin].origin.key;)
+            ++end;
+        for (std::size_t k = begin; end - begin > 1 && k < end; ++k) {
+            table.writePath(*seen[k].entry, path);
+            seen[k].throughView = seen[k].throughView || views.throughBind(path, seen[k].entry->device);
+        }
+    }
+}
+
+// The files of one set as the mounts show them, each file once: a file bind-mounted on another name
+// keeps its device and inode, and a view such as bindfs shows its source's files under a device of
+// its own (MountViews), so the same file may come twice. Of each file one entry stays, the one seen
+// without a view first; then in the order of the mounts that cannot be told (none first), each in
+// walk order.
+void seeEachFileOnce(const PersonalFileTable& table, std::span<const Entry* const> set, const MountViews& views,
+                     std::vector<SeenCopy>& seen, std::string& path)
+{
+    seen.clear();
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        const FileKey own{set[k]->device, set[k]->inode};
+        MountViews::Origin origin{own, std::nullopt};
+        if (views.showsOtherFiles(own.device)) {
+            table.writePath(*set[k], path);
+            origin = views.originOf(path, own);
+        }
+        seen.push_back({origin, !(origin.key == own), std::uint32_t(k), set[k]});
+    }
+    const auto byData = [](const SeenCopy& a, const SeenCopy& b) {
+        return std::tie(a.origin.key.device, a.origin.key.inode, a.throughView, a.place)
+            < std::tie(b.origin.key.device, b.origin.key.inode, b.throughView, b.place);
+    };
+    std::sort(seen.begin(), seen.end(), byData);
+    markBoundNames(table, seen, views, path);
+    std::sort(seen.begin(), seen.end(), byData);
+    seen.erase(std::unique(seen.begin(), seen.end(),
+                           [](const SeenCopy& a, const SeenCopy& b) { return a.origin.key == b.origin.key; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(), [](const SeenCopy& a, const SeenCopy& b) {
+        return std::pair(a.origin.untold, a.place) < std::pair(b.origin.untold, b.place);
+    });
+}
+
+// Each set without a second entry for one file (seeEachFileOnce), and parted where a mount cannot
+// be told: its files may be any file's, so they are never paired with a file outside that mount.
+// Each such mount's files, and the others, make parts of their own; a part of one file is no set.
+// Done in place: the files only move towards the front.
+void separateSameFiles(const PersonalFileTable& table, FoundSets& sets, const MountViews& views)
+{
+    std::vector<FoundSets::Set> parts;
+    parts.reserve(sets.size());
+    std::size_t written = 0;
+    std::vector<SeenCopy> seen;
+    std::string path;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        seeEachFileOnce(table, sets[s], views, seen, path);
+        for (std::size_t begin = 0, end = 0; begin < seen.size(); begin = end) {
+            for (end = begin + 1; end < seen.size() && seen[end].origin.untold == seen[begin].origin.untold;)
+                ++end;
+            if (end - begin < 2)
+                continue;
+            for (std::size_t k = begin; k < end; ++k)
+                sets.files[written++] = seen[k].entry;
+            parts.push_back({std::uint32_t(written), sets.sets[s].sha256});
+        }
+    }
+    sets.files.resize(written);
+    sets.sets = std::move(parts);
 }
 
 // Whether every file of the set lies on one volume.
@@ -423,6 +528,36 @@ void splitAwayFromHome(FoundSets& sets, std::optional<std::uint64_t> homeDevice)
     }
     sets.files.resize(written);
     sets.sets = std::move(parts);
+}
+
+// The sets whose kept copy no other category ticks, with the category that offers it unticked
+// (none where no other category offers it): a set whose every copy another category ticks keeps
+// them all, as no copy of it stays once that category was cleaned. The sets are ordered
+// (orderOriginalFirst), so the first file of each is its best. Done in place.
+std::vector<OfferedElsewhere::Category> settleKeptCopies(const PersonalFileTable& table, FoundSets& sets,
+                                                         const OfferedElsewhere& elsewhere)
+{
+    std::vector<OfferedElsewhere::Category> places;
+    places.reserve(sets.size());
+    std::vector<FoundSets::Set> kept;
+    kept.reserve(sets.size());
+    std::size_t written = 0;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::span<const Entry*> set = sets[s];
+        const ScannedPersonalFile first = table.file(*set.front());
+        const OfferedElsewhere::Offer offer = elsewhere.of(first.url, first.modifiedAt);
+        if (offer.ticked)
+            continue;
+        const Entry** to = sets.files.data() + written;
+        if (to != set.data())
+            std::copy(set.begin(), set.end(), to);
+        written += set.size();
+        kept.push_back({std::uint32_t(written), sets.sets[s].sha256});
+        places.push_back(offer.category);
+    }
+    sets.files.resize(written);
+    sets.sets = std::move(kept);
+    return places;
 }
 
 // The copies the guard refuses, by their place in `copies`, in that order, each with its refusal;
@@ -553,21 +688,25 @@ struct ChosenCopies {
     DuplicateAnchors anchors;
     PersonalFileTable copies;
     QStringList warnings;
+    std::vector<OfferedElsewhere::Category> keptPlaces; // of each kept copy: who offers it unticked
 };
 
-// Each set's kept file is chosen (on the home's volume where a copy lies there) and every other copy
-// judged by the guard; none when cancelled.
+// Each set's kept file is chosen (on the home's volume where a copy lies there, never for itself
+// through another mount) and every other copy judged by the guard; none when cancelled.
 std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSets& sets, const FileURL& home,
-                                         std::optional<std::uint64_t> homeDevice,
+                                         std::optional<std::uint64_t> homeDevice, const MountViews& views,
                                          const DuplicateFileCleaner::CancelCheck& isCancelled)
 {
+    separateSameFiles(table, sets, views);
+    const OfferedElsewhere elsewhere(home);
     forEachIndexInParallel(sets.size(), [&](size_t i) {
         if (!cancelled(isCancelled))
-            orderOriginalFirst(table, sets[i], homeDevice);
+            orderOriginalFirst(table, sets[i], homeDevice, elsewhere);
     });
     if (cancelled(isCancelled))
         return std::nullopt;
     splitAwayFromHome(sets, homeDevice);
+    std::vector<OfferedElsewhere::Category> keptPlaces = settleKeptCopies(table, sets, elsewhere);
     std::vector<const Entry*> copies;
     std::vector<std::uint32_t> setOf;
     copies.reserve(sets.files.size() - sets.size());
@@ -581,7 +720,7 @@ std::optional<ChosenCopies> chooseCopies(const PersonalFileTable& table, FoundSe
     std::vector<std::pair<size_t, QString>> refusals = refusalsOf(table, copies, guard, isCancelled);
     if (cancelled(isCancelled))
         return std::nullopt;
-    ChosenCopies chosen{keptCopies(table, sets), {}, {}};
+    ChosenCopies chosen{keptCopies(table, sets), {}, {}, std::move(keptPlaces)};
     dropRefused(copies, setOf, refusals, chosen.warnings);
     chosen.copies = table.subset(copies);
     chosen.anchors.setCopies(std::move(setOf));
@@ -605,6 +744,8 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
             subtitle = subtitleOf(chosen.anchors.kept(set).url, home);
         offers[k].id = chosen.anchors.copyId(k);
         fillCandidate(offers[k], chosen.copies, subtitle, space);
+        if (const OfferedElsewhere::Category place = chosen.keptPlaces[set]; place != OfferedElsewhere::Category::none)
+            *offers[k].warningNote += QLatin1Char('\n') + keptElsewhereNote(place);
     }
     return offers;
 }
@@ -613,9 +754,9 @@ std::optional<std::vector<CleanupCandidate>> offersOf(ChosenCopies& chosen, cons
 
 DuplicateFileCleaner::DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes,
                                            std::optional<std::vector<FileURL>> roots, TrashFunction trash,
-                                           std::shared_ptr<PersonalWalkShare> walks)
+                                           std::shared_ptr<PersonalWalkShare> walks, MountReader mounts)
     : home_(std::move(homeDirectory)), minimumBytes_(minimumBytes), roots_(std::move(roots)), trash_(std::move(trash)),
-      walks_(std::move(walks))
+      walks_(std::move(walks)), mounts_(mounts ? std::move(mounts) : MountReader(&MountViews::live))
 {
 }
 
@@ -635,7 +776,7 @@ CleanupCategorySummary DuplicateFileCleaner::scan(const ScanProgressHandler& onP
     if (stop.stop_requested())
         return summary;
     const ScanCancellationFlag flag(stop);
-    DedupResult result = deduplicate(std::move(walked), home_, [&flag] { return flag.isCancelled(); }, onProgress);
+    DedupResult result = deduplicate(std::move(walked), home_, mounts_(), [&flag] { return flag.isCancelled(); }, onProgress);
     if (!flag.isCancelled())
         setAnchors(std::move(result.anchors));
     summary.candidates = std::move(result.candidates);
@@ -651,11 +792,12 @@ std::vector<CleanupItemOutcome> DuplicateFileCleaner::clean(const std::vector<Cl
     const CancelCheck isCancelled = [&flag] { return flag.isCancelled(); };
     std::vector<CleanupItemOutcome> outcomes;
     const std::shared_ptr<const DuplicateAnchors> anchors = this->anchors();
+    const MountViews views = mounts_();
     for (const CleanupCandidate& item : items) {
         if (flag.isCancelled())
             break;
         const std::optional<OriginalAnchor> anchor = anchors->find(item.id);
-        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, isCancelled);
+        const bool verified = anchor && verifyDuplicatePair(item.url, *anchor, home_, views, isCancelled);
         // A verification cut short by the stop says nothing about the files: the item is not reached.
         if (flag.isCancelled())
             break;
@@ -690,14 +832,15 @@ std::shared_ptr<const DuplicateAnchors> DuplicateFileCleaner::anchors() const
 }
 
 DuplicateFileCleaner::DedupResult DuplicateFileCleaner::deduplicate(PersonalFileWalker::Listing walked,
-                                                                    const FileURL& home, const CancelCheck& isCancelled,
+                                                                    const FileURL& home, const MountViews& views,
+                                                                    const CancelCheck& isCancelled,
                                                                     const ScanProgressHandler& onProgress)
 {
     auto sets = findIdenticalSets(*walked.files, lengthGroups(walked), home, isCancelled, onProgress);
     if (!sets)
         return {};
     std::optional<ChosenCopies> chosen =
-        chooseCopies(*walked.files, *sets, home, PersonalFileSpace::deviceOf(home), isCancelled);
+        chooseCopies(*walked.files, *sets, home, PersonalFileSpace::deviceOf(home), views, isCancelled);
     // The walk's records and the sets make room for the offers. Most of them were made or freed on
     // other threads, whose allocator arenas would keep their pages from the offers made here.
     sets.reset();
@@ -734,7 +877,7 @@ bool DuplicateFileCleaner::compareOriginals(const ScannedPersonalFile& a, const 
 }
 
 bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const OriginalAnchor& anchor, const FileURL& home,
-                                               const CancelCheck& isCancelled)
+                                               const MountViews& views, const CancelCheck& isCancelled)
 {
     try {
         SafetyPolicyGuard::validateDeletionTarget(anchor.url, DeletionOperationContext::of(Case::personalFile), home,
@@ -744,6 +887,10 @@ bool DuplicateFileCleaner::verifyDuplicatePair(const FileURL& item, const Origin
     }
     if (SafetyBlocklistRules::canonicalPathKey(anchor.url) == SafetyBlocklistRules::canonicalPathKey(item)
         || sameInode(anchor.url, item))
+        return false;
+    const std::optional<MountViews::Origin> kept = views.originOf(anchor.url);
+    const std::optional<MountViews::Origin> copy = views.originOf(item);
+    if (!kept || !copy || MountViews::mayBeOneFile(*kept, *copy))
         return false;
     const auto matches = [&](const FileURL& url) {
         if (cancelled(isCancelled))

@@ -6,6 +6,7 @@
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
+#include "NimbraCore/Platform/Files/Mounts/MountViews.h"
 #include "NimbraCore/Scanners/Personal/DuplicateAnchors.h"
 #include "NimbraCore/Scanners/Personal/PersonalFileWalker.h"
 #include "NimbraCore/Scanners/Personal/ScannedPersonalFile.h"
@@ -29,11 +30,17 @@
 // compact table (PersonalFileTable), and whole paths are made only for the copies offered, once the
 // walk's table and the comparison's sets were let go: where most files are copies, the offers are
 // most of what a scan holds (about 330 bytes each, and about 170 for each set). In
-// every set one copy is kept and never offered: one on the home folder's volume where a copy lies
-// there, else each volume's copies keep one of their own (a tmpfs, a removable or network disk may
-// go away with all it holds); among those, the oldest (compareOriginals). The others are offered
+// every set one copy is kept and never offered: one that no other category offers (a project's
+// rebuildable folder, an installer in Downloads, the caches, the Trash: OfferedElsewhere), else one
+// another category offers unticked, which the offers then say; a set whose every copy another
+// category ticks offers none. Among those, one on the home folder's volume where a copy lies there,
+// else each volume's copies keep one of their own (a tmpfs, a removable or network disk may go away
+// with all it holds); among those, the oldest (compareOriginals). The others are offered
 // as caution candidates, none selected by default, one on another volume than the home's saying
-// so, each at what removing it frees (PersonalFileSpace).
+// so, each at what removing it frees (PersonalFileSpace). A file is one file however many mounts
+// show it (MountViews): a copy that is the kept copy seen through a bind mount or a view such as
+// bindfs is never offered, and the files of a mount whose source cannot be told are never offered
+// as copies of files outside it, nor kept for them.
 //
 // Each offered copy remembers its kept copy and their hash (its anchor) until the next scan, the
 // copies of a set sharing one (DuplicateAnchors). A
@@ -63,11 +70,15 @@ public:
         QStringList warnings;
     };
 
+    // The mounts as a scan or a clean finds them, read once for each.
+    using MountReader = std::function<MountViews()>;
+
     // roots: the folders to search; none means PersonalFileWalker::defaultRoots. minimumBytes: the
     // smallest length compared (inclusive). walks: shared with the other cleaners of personal files,
-    // so that scans running at the same time walk once.
+    // so that scans running at the same time walk once. mounts: none reads this process's mount
+    // table (MountViews::live).
     DuplicateFileCleaner(FileURL homeDirectory, std::int64_t minimumBytes, std::optional<std::vector<FileURL>> roots,
-                         TrashFunction trash, std::shared_ptr<PersonalWalkShare> walks = {});
+                         TrashFunction trash, std::shared_ptr<PersonalWalkShare> walks = {}, MountReader mounts = {});
 
     // The summary of kind duplicateFiles, titled "Duplicate Files": candidates largest first, equal
     // sizes by path; the walk's warnings, then one "Skipped" warning per refused copy. Replaces the
@@ -93,15 +104,18 @@ public:
     // the offers are made. isCancelled is also called on the comparing threads, whose
     // descriptor tables hold none of the program's descriptors but the standard streams; onProgress
     // only on the calling thread.
+    // `views`: the mounts the files lie on.
     [[nodiscard]] static DedupResult deduplicate(PersonalFileWalker::Listing walked, const FileURL& home,
-                                                 const CancelCheck& isCancelled, const ScanProgressHandler& onProgress = {});
+                                                 const MountViews& views, const CancelCheck& isCancelled,
+                                                 const ScanProgressHandler& onProgress = {});
     // True when a is kept in preference to b: the earlier modification time (none counts as the
     // distant future), then the shorter path in characters, then the path first in text order.
     [[nodiscard]] static bool compareOriginals(const ScannedPersonalFile& a, const ScannedPersonalFile& b);
     // True only when removing the copy at item is safe: the anchor still passes the safety guard, the
-    // two paths and the two files (device, inode) differ, and both hash afresh to the anchor's value.
+    // two paths and the two files (device, inode) differ, `views` cannot take them for one file
+    // (MountViews::mayBeOneFile), and both hash afresh to the anchor's value.
     [[nodiscard]] static bool verifyDuplicatePair(const FileURL& item, const OriginalAnchor& anchor, const FileURL& home,
-                                                  const CancelCheck& isCancelled = {});
+                                                  const MountViews& views, const CancelCheck& isCancelled = {});
     // True when the two paths name the same file, or when either cannot be examined.
     [[nodiscard]] static bool sameInode(const FileURL& a, const FileURL& b);
 
@@ -111,6 +125,7 @@ private:
     std::optional<std::vector<FileURL>> roots_;
     TrashFunction trash_;
     std::shared_ptr<PersonalWalkShare> walks_; // none: this cleaner walks on its own
+    MountReader mounts_;
     void setAnchors(DuplicateAnchors anchors);
     [[nodiscard]] std::shared_ptr<const DuplicateAnchors> anchors() const;
 

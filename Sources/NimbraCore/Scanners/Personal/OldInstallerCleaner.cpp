@@ -193,7 +193,8 @@ EntryScan measuredInstallers(const std::vector<FileURL>& kept, const CancelCheck
     for (size_t i = 0; i < kept.size(); ++i) {
         if (measured[i].bytes >= 1)
             result.entries.push_back({kept[i], measured[i].bytes, CleanerSupport::modifiedDate(kept[i]),
-                                      measured[i].footprint, measured[i].unreadable, measured[i].heldElsewhere});
+                                      measured[i].footprint, measured[i].unreadable, measured[i].heldElsewhere,
+                                      measured[i].sharedEstimated});
     }
     CacheEntryScanner::appendUnreadable(measured, result.warnings);
     return result;
@@ -250,13 +251,14 @@ CleanupCandidate installerCandidate(const CacheEntry& entry, const std::optional
         c.warningNote = mountedNote();
     } else if (OldInstallerCleaner::isApplicationImage(entry.url)) {
         c.warningNote = applicationImageNote();
-    } else if (entry.modifiedAt && entry.modifiedAt->msecsTo(now) >= safeAgeMilliseconds) {
+    } else if (OldInstallerCleaner::ticksByAge(entry.url, entry.modifiedAt, now)) {
         c.safety = SafetyLevel::safe;
         c.isSelectedByDefault = true;
     } else {
         c.warningNote = QStringLiteral("Downloaded within the last 7 days.");
     }
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 
@@ -425,6 +427,32 @@ std::optional<QSet<QString>> OldInstallerCleaner::queryLiveMountedImagePaths()
 QSet<QString> OldInstallerCleaner::liveMountedImagePaths()
 {
     return queryLiveMountedImagePaths().value_or(QSet<QString>());
+}
+
+bool OldInstallerCleaner::offersPlace(const FileURL& url, const FileURL& downloads)
+{
+    const std::vector<std::string> root = SafetyBlocklistRules::nativeComponents(downloads);
+    const std::vector<std::string> path = SafetyBlocklistRules::nativeComponents(url);
+    if (path.size() <= root.size() || !std::equal(root.begin(), root.end(), path.begin()))
+        return false;
+    // The walk lists the entries of Downloads (level 0) and of the folders it enters, down to level
+    // deepestEnteredLevel + 1.
+    for (std::size_t k = root.size(); k < path.size(); ++k) {
+        const std::string& name = path[k];
+        if (FolderNames::isHidden(name) || k - root.size() > std::size_t(deepestEnteredLevel) + 1)
+            return false;
+        const QString extension = FolderNames::lowerCaseExtension(name);
+        if (k + 1 < path.size() && (extension == QLatin1String("pkg") || extension == QLatin1String("mpkg")))
+            return true; // a package folder is offered whole
+        if (k + 1 < path.size() && !extension.isEmpty() && SafetyBlocklistRules::blockedPackageExtensions().contains(extension))
+            return false;
+    }
+    return SafetyBlocklistRules::installerExtensions().contains(FolderNames::lowerCaseExtension(path.back()));
+}
+
+bool OldInstallerCleaner::ticksByAge(const FileURL& url, const std::optional<QDateTime>& modifiedAt, const QDateTime& now)
+{
+    return !isApplicationImage(url) && modifiedAt && modifiedAt->msecsTo(now) >= safeAgeMilliseconds;
 }
 
 bool OldInstallerCleaner::isDiskImage(const FileURL& url)

@@ -83,6 +83,14 @@ public:
     [[nodiscard]] static std::optional<QSet<QString>> queryLiveMountedImagePaths();
     // The same with an empty set in place of a failed probe.
     [[nodiscard]] static QSet<QString> liveMountedImagePaths();
+    // Whether a scan of the Downloads folder `downloads` reaches `url` and offers it, or the package
+    // folder it lies in, by the names on its way (no hidden one, no deeper than the walk goes) and
+    // its own: what another search that meets the file asks before it counts on the file staying.
+    [[nodiscard]] static bool offersPlace(const FileURL& url, const FileURL& downloads);
+    // Whether an offered item starts ticked where nothing holds it (no mount, no running image): it
+    // is no application image and is older than safeAgeDays at `now`.
+    [[nodiscard]] static bool ticksByAge(const FileURL& url, const std::optional<QDateTime>& modifiedAt, const QDateTime& now);
+
     // A file or folder name whose extension, lower-cased, is "dmg".
     [[nodiscard]] static bool isDiskImage(const FileURL& url);
     // A file name whose extension, lower-cased, is "appimage": it runs as its own executable.

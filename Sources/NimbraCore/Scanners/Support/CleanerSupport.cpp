@@ -103,10 +103,10 @@ QDateTime modificationTime(const struct stat& st, Qt::TimeSpec spec)
 }
 
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable,
-                  std::int64_t heldElsewhere)
+                  std::int64_t heldElsewhere, bool sharedEstimated)
 {
     candidate.footprint = std::move(footprint);
-    for (const auto& note : {FreedSpace::heldElsewhereNote(heldElsewhere), sizeUnknownNote(unreadable)}) {
+    for (const auto& note : {FreedSpace::heldElsewhereNote(heldElsewhere, sharedEstimated), sizeUnknownNote(unreadable)}) {
         if (note)
             candidate.warningNote = candidate.warningNote ? *candidate.warningNote + QLatin1Char('\n') + *note : *note;
     }
@@ -114,7 +114,7 @@ void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const st
 
 void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured)
 {
-    takeMeasured(candidate, measured.footprint, measured.unreadable, measured.heldElsewhere);
+    takeMeasured(candidate, measured.footprint, measured.unreadable, measured.heldElsewhere, measured.sharedEstimated);
 }
 
 QString replacedNote(const std::optional<QString>& note, const QString& replacement)
@@ -168,6 +168,19 @@ void recordIdentities(std::vector<CleanupCandidate>& candidates)
                                         : ItemIdentityReading::ofEntry(candidate.url);
         }
     });
+}
+
+bool isUnchangedSinceScan(const CleanupCandidate& item)
+{
+    if (!item.identity)
+        return false;
+    const std::optional<ItemIdentity> now = ItemIdentityReading::ofEntry(item.url);
+    if (!now || !item.identity->isSameEntryAs(*now))
+        return false;
+    if (!item.modifiedAt)
+        return true;
+    const std::optional<QDateTime> modified = modifiedDate(item.url);
+    return modified && modified->toMSecsSinceEpoch() <= item.modifiedAt->toMSecsSinceEpoch();
 }
 
 CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)

@@ -62,9 +62,10 @@ using UnreadableText::sizeUnknownNote;
 
 // Gives the candidate what its measurement found besides its size: the footprint, and on lines
 // after the cleaner's own note (or as the note) the note of the space other names or files keep
-// (FreedSpace::heldElsewhereNote), then the size-unknown note.
+// (FreedSpace::heldElsewhereNote, saying so where the shared part is an estimate), then the
+// size-unknown note.
 void takeMeasured(CleanupCandidate& candidate, FileFootprint footprint, const std::vector<UnreadableFolder>& unreadable,
-                  std::int64_t heldElsewhere = 0);
+                  std::int64_t heldElsewhere = 0, bool sharedEstimated = false);
 void takeMeasured(CleanupCandidate& candidate, const ApfsSizeCalculator::Measurement& measured);
 // `replacement` as a finding's note in place of `note`, with the size-unknown line takeMeasured
 // added to `note`, if any, after it.
@@ -89,6 +90,13 @@ void appendMoved(std::vector<T>& to, std::vector<T>&& from)
 {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
+
+// Whether the item is still the entry the scan found and judged, unchanged since: its identity
+// was recorded and reads the same now, and its own modification time is no later than the scan
+// saw (a folder's time moves on when an entry is made, removed or renamed in it). A removal need
+// not judge such an item again; one without a recorded identity, or whose entry or time changed,
+// is judged again.
+[[nodiscard]] bool isUnchangedSinceScan(const CleanupCandidate& item);
 
 [[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
 

@@ -255,7 +255,7 @@ EntryScan TemporaryFilesCleaner::scanSync(const FileURL& root, std::uint32_t own
             continue;
         auto& each = *measured[i];
         result.entries.push_back({urls[i], each.bytes, CleanerSupport::modificationTime((*items)[i].st), each.footprint,
-                                  each.unreadable, each.heldElsewhere});
+                                  each.unreadable, each.heldElsewhere, each.sharedEstimated});
         offered.push_back(std::move(each));
     }
     CacheEntryScanner::appendUnreadable(offered, result.warnings);
@@ -276,7 +276,8 @@ CleanupCandidate TemporaryFilesCleaner::makeCandidate(const CacheEntry& entry) c
     c.deletionMethod = DeletionMethod::trash;
     c.isSelectedByDefault = false;
     c.warningNote = QStringLiteral("Temporary item created by tools or builds. Make sure no active build is using it.");
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 

@@ -21,6 +21,7 @@
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
+#include "NimbraCore/Uninstaller/Inventory/RunningPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
 
 #include <QDir>
@@ -356,8 +357,11 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     if (draft.owner.kind == Kind::debianPackage) {
         draft.version = context_.owners->package(draft.owner.name).value_or(DpkgPackage()).version;
         const auto listing = context_.owners->packageListing(found.dpkgPath);
-        if (!runsOwnFile(reading, listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name}))
+        const QStringList ownListNames = listing ? QStringList{*listing, draft.owner.name} : QStringList{draft.owner.name};
+        const bool ownFile = runsOwnFile(reading, ownListNames);
+        if (!ownFile)
             draft.programFiles = {launchedProgram(reading)};
+        draft.runningPlaces = runningPlacesOf(reading, ownFile ? ownListNames : QStringList());
         if (isMissing(program, draft.programFiles))
             draft.missingPrograms = {program};
         const auto package = listing ? context_.owners->package(*listing) : std::nullopt;
@@ -565,6 +569,35 @@ QString AppRecordBuilder::launchedProgram(LauncherReading& reading) const
     return isInside(resolved, home) ? resolved.path() : file.path();
 }
 
+// Where the launcher's program runs a file of the application's own packages, that file is the
+// program (as for its packages, runsOwnFile); else the program itself.
+std::vector<FileURL> AppRecordBuilder::runningPlacesOf(LauncherReading& reading, const QStringList& ownListNames) const
+{
+    const auto& program = mainProgramOf(reading);
+    if (!program)
+        return {};
+    const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
+    std::vector<FileURL> places;
+    const auto add = [&](const LauncherProgramResolver::Program& started) {
+        for (FileURL& place : RunningPlaces::of(started, resolver_, *context_.documentOpeners, context_.systemRoot,
+                                                context_.locations.programFolders(context_.systemRoot))) {
+            if (std::find(places.begin(), places.end(), place) == places.end())
+                places.push_back(std::move(place));
+        }
+    };
+    if (ownListNames.isEmpty()) {
+        add(*program);
+        return places;
+    }
+    for (const LauncherProgramResolver::Program& handed : program->handed) {
+        LauncherProgramResolver::Program alone = *program;
+        alone.handed = {handed};
+        if (ProgramPackages::runsFileOf(alone, ownListNames, listOf, context_.systemRoot))
+            add(handed);
+    }
+    return places;
+}
+
 // A program the launcher names that no shell finds: launchedProgram found no file for the program
 // it writes out (a launcher too tangled to read names none).
 bool AppRecordBuilder::isMissing(const QString& written, const QStringList& programFiles)
@@ -745,6 +778,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                                                        listOf, &isBaseSystemPackage);
         record.startedPrograms = ProgramPackages::startedPrograms(draft.programFiles, *context_.owners, context_.systemRoot, listOf);
         record.missingPrograms = draft.missingPrograms;
+        record.runningPlaces = draft.runningPlaces;
         const auto removable = context_.owners->removableLauncherListings(record);
         for (const auto& [launcher, listName] : context_.owners->launcherListings(record)) {
             if (std::find(removable.begin(), removable.end(), std::pair(launcher, listName)) == removable.end())
@@ -844,6 +878,10 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
             for (const QString& program : group[i].programFiles) {
                 if (!chosen.programFiles.contains(program))
                     chosen.programFiles.append(program);
+            }
+            for (const FileURL& place : group[i].runningPlaces) {
+                if (std::find(chosen.runningPlaces.begin(), chosen.runningPlaces.end(), place) == chosen.runningPlaces.end())
+                    chosen.runningPlaces.push_back(place);
             }
             for (const QString& missing : group[i].missingPrograms) {
                 if (!chosen.missingPrograms.contains(missing))

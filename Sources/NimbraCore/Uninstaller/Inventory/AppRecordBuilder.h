@@ -78,6 +78,9 @@ public:
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
         QStringList programFiles;
+        // Of a Debian package's entries: what their processes run (RunningPlaces); groupedByOwner()
+        // adds those of the other launchers.
+        std::vector<FileURL> runningPlaces;
         // Of a Debian package's entries: the programs they name that no shell finds, as written.
         QStringList missingPrograms;
         // Of a Debian package's entry: the package that lists it, as apt names it.
@@ -148,6 +151,9 @@ private:
     // Whether the entry's program is handed a file that one of `ownListNames` lists: it then only
     // runs the application (ProgramPackages::runsFileOf).
     [[nodiscard]] bool runsOwnFile(LauncherReading& reading, const QStringList& ownListNames) const;
+    // What the launcher's processes run (RunningPlaces); with `ownListNames`, the launcher's
+    // program runs a file those packages list (runsOwnFile), which is then what runs.
+    [[nodiscard]] std::vector<FileURL> runningPlacesOf(LauncherReading& reading, const QStringList& ownListNames) const;
     // Whether the program a launcher names as written is nowhere to be found, given what
     // launchedProgram found for it (Draft::missingPrograms).
     [[nodiscard]] static bool isMissing(const QString& written, const QStringList& programFiles);

@@ -189,6 +189,14 @@ std::shared_ptr<ExclusivePackageFinder> ExclusivePackageFinder::live(const Platf
 void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, const InstalledOwnerTable& owners)
 {
     const std::lock_guard lock(mutex_);
+    // apt's marks and configuration are stamped once for the whole inventory, when its first Debian
+    // package asks: one analysis answers every record.
+    std::optional<std::shared_ptr<const AptAutoRemoval>> analysis;
+    const auto analysed = [&] {
+        if (!analysis)
+            analysis = aptAnalysis(owners);
+        return *analysis;
+    };
     std::optional<std::optional<std::vector<SnapInstallation::Description>>> snapDescriptions;
     const std::vector<FlatpakInstallation> installations = flatpakInstallations(c_.locations, c_.systemRoot);
     std::optional<DeployedRefs> flatpakRefs;
@@ -197,7 +205,7 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
         if (record.isProtected || record.owner.name.isEmpty())
             continue;
         switch (record.owner.kind) {
-        case Kind::debianPackage: record.exclusivePackages = debianPackages(record, owners); break;
+        case Kind::debianPackage: record.exclusivePackages = debianPackages(record, owners, analysed()); break;
         case Kind::flatpak: {
             if (!flatpakRefs)
                 flatpakRefs = deployedRefsOf(installations);
@@ -216,8 +224,8 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
     const auto byPackage = applicationsByPackage(records, owners);
     for (InstalledAppRecord& record : records) {
         if (record.owner.kind == Kind::debianPackage && !record.exclusivePackages.empty()) {
-            attributeToOtherApplications(record, byPackage, owners);
-            attributeToApplicationsTakenAlong(record, records, owners);
+            attributeToOtherApplications(record, byPackage, owners, analysed());
+            attributeToApplicationsTakenAlong(record, records, owners, analysed());
         }
     }
 }
@@ -227,9 +235,9 @@ void ExclusivePackageFinder::fill(std::vector<InstalledAppRecord>& records, cons
 // application still needs then goes because it goes, and is not this application's own.
 void ExclusivePackageFinder::attributeToApplicationsTakenAlong(InstalledAppRecord& app,
                                                                const std::vector<InstalledAppRecord>& records,
-                                                               const InstalledOwnerTable& owners)
+                                                               const InstalledOwnerTable& owners,
+                                                               const std::shared_ptr<const AptAutoRemoval>& analysis)
 {
-    const auto analysis = aptAnalysis(owners);
     if (!analysis)
         return;
     const QStringList removed = packagesRemovedWithApplication(app, owners);
@@ -262,11 +270,10 @@ void ExclusivePackageFinder::attributeToApplicationsTakenAlong(InstalledAppRecor
 // that application needs and nothing else left does.
 void ExclusivePackageFinder::attributeToOtherApplications(
     InstalledAppRecord& app, const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
-    const InstalledOwnerTable& owners)
+    const InstalledOwnerTable& owners, const std::shared_ptr<const AptAutoRemoval>& analysis)
 {
     const std::vector<CarriedApplication> carried = nameApplicationsOfPackages(app, byPackage, owners);
-    const auto analysis = carried.empty() ? nullptr : aptAnalysis(owners);
-    if (!analysis)
+    if (carried.empty() || !analysis)
         return;
     for (const CarriedApplication& other : carried) {
         // What the application would still leave unneeded if the other one stayed is its own.
@@ -339,9 +346,9 @@ std::shared_ptr<const AptAutoRemoval> ExclusivePackageFinder::aptAnalysis(const 
 }
 
 std::vector<ExclusivePackage> ExclusivePackageFinder::debianPackages(const InstalledAppRecord& app,
-                                                                     const InstalledOwnerTable& owners)
+                                                                     const InstalledOwnerTable& owners,
+                                                                     const std::shared_ptr<const AptAutoRemoval>& analysis)
 {
-    const auto analysis = aptAnalysis(owners);
     if (!analysis)
         return {};
     const QStringList removed = packagesRemovedWithApplication(app, owners);

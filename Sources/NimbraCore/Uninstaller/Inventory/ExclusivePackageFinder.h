@@ -70,12 +70,15 @@ private:
     // apt's settings as its configuration files below the root are now; called holding the lock.
     [[nodiscard]] AptAutoRemoveSettings settings(const FileURL& systemRoot);
     [[nodiscard]] static std::vector<FileStamp> configurationStamps(const FileURL& systemRoot);
+    // These three take the analysis aptAnalysis gave for the inventory being filled.
     void attributeToOtherApplications(InstalledAppRecord& app,
                                       const QHash<QString, std::vector<ExclusivePackage::Application>>& byPackage,
-                                      const InstalledOwnerTable& owners);
+                                      const InstalledOwnerTable& owners, const std::shared_ptr<const AptAutoRemoval>& analysis);
     void attributeToApplicationsTakenAlong(InstalledAppRecord& app, const std::vector<InstalledAppRecord>& records,
-                                           const InstalledOwnerTable& owners);
-    [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners);
+                                           const InstalledOwnerTable& owners,
+                                           const std::shared_ptr<const AptAutoRemoval>& analysis);
+    [[nodiscard]] std::vector<ExclusivePackage> debianPackages(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
+                                                               const std::shared_ptr<const AptAutoRemoval>& analysis);
     [[nodiscard]] std::vector<ExclusivePackage> snaps(const InstalledAppRecord& app,
                                                       const std::optional<std::vector<SnapInstallation::Description>>& all) const;
     [[nodiscard]] std::vector<FileStamp> aptStamps(const InstalledOwnerTable& owners) const;

@@ -71,7 +71,16 @@ struct AppLeftoverMatcher::ListingShared {
     std::mutex mutex;
     std::weak_ptr<const InstalledOwnerTable> owners;
     std::shared_ptr<const LauncherTargetTable> launchers;
+    std::shared_ptr<const SafetyBlocklistRules> rules; // of the matcher's places and root
 };
+
+const SafetyBlocklistRules& AppLeftoverMatcher::rules() const
+{
+    const std::lock_guard lock(listing_->mutex);
+    if (!listing_->rules)
+        listing_->rules = std::make_shared<const SafetyBlocklistRules>(locations_, systemRoot_);
+    return *listing_->rules;
+}
 
 AppLeftoverMatcher::AppLeftoverMatcher(PlatformLocations locations, FileURL systemRoot,
                                        std::shared_ptr<PkgReceiptInspector> pkgInspector, OwnerTableSource owners,
@@ -312,7 +321,7 @@ void AppLeftoverMatcher::recordLauncherIcons(const InstalledAppRecord& app, cons
 {
     const std::vector<FileURL> folders = locations_.userIconFolders();
     const QString dotIcons = SafetyBlocklistRules::canonicalPathKey(folders.back());
-    for (const FileURL& file : LauncherIconFinder::iconFiles(app, locations_, systemRoot_, owners)) {
+    for (const FileURL& file : LauncherIconFinder::iconFiles(app, locations_, systemRoot_, owners, rules())) {
         const bool inDotIcons = SafetyBlocklistRules::isStrictlyBelow(SafetyBlocklistRules::canonicalPathKey(file), dotIcons);
         record(hits, {file, inDotIcons ? QStringLiteral("~/.icons") : QStringLiteral("~/.local/share/icons"),
                       MatchKind::launcherIcon, AppComponentCategory::launchServices, false, false, false, true,
@@ -363,7 +372,7 @@ std::vector<AppLeftoverItem> AppLeftoverMatcher::validateAndMeasure(const Hits& 
             const auto context = admin ? DeletionOperationContext::privilegedAppUninstall(app.bundleURL)
                                        : DeletionOperationContext::appUninstall(app.bundleURL, app.launcherIcon,
                                                                                 LeftoverMatchingRules::homeFolderNames(app));
-            guard.emplace(context, locations_, systemRoot_, QSet<QString>());
+            guard.emplace(context, rules(), QSet<QString>());
         }
         return *guard;
     };

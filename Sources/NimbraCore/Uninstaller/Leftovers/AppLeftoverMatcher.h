@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -38,7 +39,8 @@
 //
 // Holds its collaborators and what the inspections of one listing share: what the desktop's
 // launchers run (LauncherTargetTable), read at the first inspection that asks it and kept while the
-// owner table is the listing's; every call works on its own state otherwise, so calls may run from
+// owner table is the listing's, and the safety rules of its places, made at the first search that
+// asks them; every call works on its own state otherwise, so calls may run from
 // any thread, several at once. Never throws: problems become warnings ("Cannot read <folder>: <reason>",
 // "Skipped <name>: <reason>") or missing items. A stop ends a call early, between folders and
 // items and inside a measurement, with what it found so far: a stopped search is for dropping.
@@ -114,6 +116,9 @@ private:
     // What the launchers run, leaving out some (AppRemovalPlan::LaunchersRunning), from the table
     // kept for the owner table's listing; the launchers are read for it once, when first asked.
     [[nodiscard]] AppRemovalPlan::LaunchersRunning launchersRunning(const std::shared_ptr<const InstalledOwnerTable>& owners) const;
+
+    // The safety rules of the matcher's places and root, made once for all its searches.
+    [[nodiscard]] const SafetyBlocklistRules& rules() const;
 
     struct ListingShared;
 

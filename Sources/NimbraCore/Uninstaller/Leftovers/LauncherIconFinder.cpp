@@ -121,7 +121,8 @@ std::optional<IconUses> iconsOfOtherEntries(const InstalledAppRecord& app, const
 } // namespace
 
 std::vector<FileURL> iconFiles(const InstalledAppRecord& app, const PlatformLocations& locations,
-                               const FileURL& systemRoot, const InstalledOwnerTable& owners)
+                               const FileURL& systemRoot, const InstalledOwnerTable& owners,
+                               const SafetyBlocklistRules& rules)
 {
     const QString& icon = app.launcherIcon;
     std::vector<FileURL> candidates;
@@ -129,7 +130,6 @@ std::vector<FileURL> iconFiles(const InstalledAppRecord& app, const PlatformLoca
         candidates.push_back(FileURL::fromPath(icon));
     else if (const auto name = SafetyBlocklistRules::launcherIconName(icon))
         candidates = placesOfName(*name, locations);
-    const SafetyBlocklistRules rules(locations, systemRoot);
     // An icon a package ships, or named like an installed owner, is that owner's: a user's copy of
     // it only restyles the owner's launchers.
     std::erase_if(candidates, [&](const FileURL& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
@@ -18,8 +19,10 @@ namespace LauncherIconFinder {
 // package ships an icon of that name for, that no installed owner goes by and that no other
 // desktop entry of the application folders names (by name or by path). Nothing for an
 // application with no launcher icon, or when an application folder or an entry cannot be read,
-// since then nobody can tell who else uses the icon.
+// since then nobody can tell who else uses the icon. `rules` are those of `locations` and
+// `systemRoot`.
 [[nodiscard]] std::vector<FileURL> iconFiles(const InstalledAppRecord& app, const PlatformLocations& locations,
-                                             const FileURL& systemRoot, const InstalledOwnerTable& owners);
+                                             const FileURL& systemRoot, const InstalledOwnerTable& owners,
+                                             const SafetyBlocklistRules& rules);
 
 } // namespace LauncherIconFinder

@@ -400,7 +400,8 @@ void OrphanedLeftoverScanner::scanSnaps(Pass& pass) const
 }
 
 // Packages removed with their configuration kept: one group per package, whose items only its
-// purge removes.
+// purge removes. The configuration of a package of the base system stays: the administrator helper
+// never purges one.
 void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
 {
     if (!c_.receipts)
@@ -408,6 +409,8 @@ void OrphanedLeftoverScanner::scanRemovedPackages(Pass& pass) const
     for (const DpkgPackage& package : c_.receipts->removedWithConfig()) {
         if (pass.stopped())
             return;
+        if (package.isBaseSystem())
+            continue;
         const QString id = packageWithoutArchitecture(package.listName()).toLower();
         if (OrphanedLeftoverRules::isExcludedOrOwned(id, pass.installed, pass.running, c_.ownBundleID))
             continue;

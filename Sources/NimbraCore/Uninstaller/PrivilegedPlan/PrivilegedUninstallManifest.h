@@ -25,7 +25,12 @@
 //                     line is checked before any line is carried out: when one would be refused, no
 //                     line of the manifest is, and each answers SKIP with partsRefusedPrefix, the
 //                     refused part's path and why
-//   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry
+//   REMOVE_PACKAGE    manager (deb, snap), package name, path of the application's desktop entry.
+//                     A Debian package name on any line is matched to dpkg's record with its
+//                     architecture qualifier read as dpkg and apt read it ("foo:amd64" of a package
+//                     for every architecture is "foo"), and the helper then names the package as
+//                     dpkg does; where this line's package is gone, nothing of the plan runs and
+//                     each package line answers whether its package is gone too
 //   PURGE             Debian package name; carried out only for a package a REMOVE_PACKAGE line of
 //                     the same name removed, or one whose recorded configuration files a REMOVE or
 //                     PURGED_FILE line names (one of the files itself, or the package's own folder of
@@ -49,7 +54,9 @@
 //                     named of another application that then goes too (only where apt takes it
 //                     along, and every application whose launcher it installs is one the plan
 //                     names so); or one apt removes along that installs no launcher of an
-//                     application ("none"); the run goes only when apt would remove no package
+//                     application ("none": no launcher the menu shows at any depth of a folder of
+//                     launchers, and no maintainer script that names such a folder or a tool that
+//                     writes launchers there); the run goes only when apt would remove no package
 //                     besides the approved ones
 //   REMOVE_PROGRAM    manager (deb), package name, path of a program: a Debian package the user
 //                     approved to go in that same run because it holds the program the
@@ -60,9 +67,11 @@
 //                     package records: an alternative, an administrator's link), dpkg records it as
 //                     the package's, and the package installs no launcher of its own
 // A package of the base system (essential, required, important or protected) on a REMOVE_PACKAGE,
-// REMOVE_WITH, REMOVE_PROGRAM or REMOVE_DEPENDENCY line, a REMOVE_WITH line not as above, or a
-// REMOVE_PROGRAM line whose program is not so, refuses the whole manifest before anything is
-// done: every line answers SKIP with packageRefusedPrefix. The REMOVE_PACKAGE line's launcher may be
+// REMOVE_WITH, REMOVE_PROGRAM, REMOVE_DEPENDENCY or PURGE line, a REMOVE_WITH line not as above, a
+// REMOVE_PROGRAM line whose program is not so, a package line beside an installed application that
+// names a package that is not installed, a name that fits more than one package, or package lines
+// to go with more than one Debian package's application, refuses the whole manifest before anything
+// is done: every line answers SKIP with packageRefusedPrefix. The REMOVE_PACKAGE line's launcher may be
 // one a package of the base system installs for the application, which then stays with it.
 // Removal indexes are unique. The helper answers one line per removal:
 //   OK <index> removed | OK <index> already | SKIP <index> <reason> | ERR <index> <reason>

@@ -28,19 +28,6 @@
 
 namespace {
 
-// Programs that start other programs: an entry running one of them says nothing about which
-// application runs.
-const QSet<QString>& launcherNames()
-{
-    static const QSet<QString> names{
-        QStringLiteral("env"),     QStringLiteral("sh"),      QStringLiteral("bash"),    QStringLiteral("dash"),
-        QStringLiteral("flatpak"), QStringLiteral("snap"),    QStringLiteral("python"),  QStringLiteral("python3"),
-        QStringLiteral("perl"),    QStringLiteral("java"),    QStringLiteral("sudo"),    QStringLiteral("pkexec"),
-        QStringLiteral("xdg-open"), QStringLiteral("gtk-launch"), QStringLiteral("exo-open"), QStringLiteral("wine"),
-    };
-    return names;
-}
-
 bool bundleIDMatches(const QString& id, const RunningAppProcessInfo& running, const QString& key)
 {
     if (!id.isEmpty() && running.bundleID && running.bundleID->toLower() == id.toLower())
@@ -48,15 +35,52 @@ bool bundleIDMatches(const QString& id, const RunningAppProcessInfo& running, co
     return running.bundleURL && SafetyBlocklistRules::canonicalPathKey(*running.bundleURL) == key;
 }
 
-// The places a running executable of the application lies in.
+// The places a running executable of the application is or lies in.
 std::vector<FileURL> ownPlaces(const InstalledAppRecord& app)
 {
     std::vector<FileURL> places{app.bundleURL};
     places.insert(places.end(), app.owner.files.begin(), app.owner.files.end());
     if (app.owner.kind == AppInstallOwner::Kind::snap && !app.owner.name.isEmpty())
         places.push_back(PlatformLocations::snapMountFolder(FileURL::fromNative("/")).appending(app.owner.name));
+    places.insert(places.end(), app.runningPlaces.begin(), app.runningPlaces.end());
     return places;
 }
+
+// What tells the application's processes, worked out once for a look at many.
+class ApplicationProcesses {
+public:
+    explicit ApplicationProcesses(const InstalledAppRecord& app)
+    {
+        launchers_.emplace_back(app.id, SafetyBlocklistRules::canonicalPathKey(app.bundleURL));
+        for (const AppLauncher& launcher : app.otherLaunchers)
+            launchers_.emplace_back(launcher.id, SafetyBlocklistRules::canonicalPathKey(launcher.url));
+        for (const FileURL& place : ownPlaces(app)) {
+            if (!place.isEmpty())
+                places_.push_back(SafetyBlocklistRules::canonicalPathKey(place));
+        }
+    }
+
+    // By the identifier or bundle of the application or of any launcher of its owner: UXTerm
+    // running keeps the xterm package.
+    [[nodiscard]] bool identifies(const RunningAppProcessInfo& process) const
+    {
+        return std::any_of(launchers_.begin(), launchers_.end(),
+                           [&](const auto& launcher) { return bundleIDMatches(launcher.first, process, launcher.second); });
+    }
+
+    [[nodiscard]] bool runsOwnFile(const std::optional<FileURL>& file) const
+    {
+        if (!file)
+            return false;
+        const QString key = SafetyBlocklistRules::canonicalPathKey(*file);
+        return std::any_of(places_.begin(), places_.end(),
+                           [&](const QString& place) { return SafetyBlocklistRules::isAtOrBelow(key, place); });
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> launchers_;
+    std::vector<QString> places_;
+};
 
 // Whether the removal that follows will take the entry the scan found, so that its service may be
 // stopped first: not when the name is empty now, nor when another entry took it (refused here,
@@ -286,29 +310,22 @@ QStringList AppUninstallExecutor::orphanHomeFolders(const AppLeftoverItem& item)
 
 bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot)
 {
-    const auto runs = [&](const QString& id, const FileURL& entry, const QString& program) {
-        const QString key = SafetyBlocklistRules::canonicalPathKey(entry);
-        for (const RunningAppProcessInfo& running : snapshot.apps) {
-            if (bundleIDMatches(id, running, key))
-                return true;
-        }
-        return !program.isEmpty() && !isLauncherProgram(program) && RunningProcessInspector::isRunning(program, snapshot.executablePaths);
-    };
     for (const FileURL& place : ownPlaces(app)) {
         if (!place.isEmpty() && RunningProcessInspector::hasRunningExecutable(place, snapshot.executablePaths))
             return true;
     }
-    // Any launcher of the owner counts: UXTerm running keeps the xterm package.
-    if (runs(app.id, app.bundleURL, app.executableName))
-        return true;
-    return std::any_of(app.otherLaunchers.begin(), app.otherLaunchers.end(), [&](const AppLauncher& launcher) {
-        return runs(launcher.id, launcher.url, launcher.executableName);
+    const ApplicationProcesses processes(app);
+    return std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const RunningAppProcessInfo& process) {
+        return processes.identifies(process) || processes.runsOwnFile(process.scriptURL)
+            || (!snapshot.holdsProcessTable && processes.runsOwnFile(process.executableURL));
     });
 }
 
-bool AppUninstallExecutor::isLauncherProgram(const QString& program)
+bool AppUninstallExecutor::isApplicationProcess(const InstalledAppRecord& app, const RunningAppProcessInfo& process)
 {
-    return launcherNames().contains(program.toLower());
+    const ApplicationProcesses processes(app);
+    return processes.identifies(process) || processes.runsOwnFile(process.executableURL)
+        || processes.runsOwnFile(process.scriptURL);
 }
 
 AppUninstallExecutor::Bootout AppUninstallExecutor::liveBootout()

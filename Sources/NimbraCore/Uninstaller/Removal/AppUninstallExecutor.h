@@ -99,13 +99,16 @@ public:
                                                                           const RunningAppsSnapshot& activeProcesses,
                                                                           const UninstallWatch& watch = {});
 
-    // Whether the application runs in the snapshot: by its desktop-file id or entry, by a running
-    // executable inside its own files (an AppImage, its install folder, a snap's mount) or by the
-    // name of the program its entry starts (unless that is a general launcher such as "flatpak").
+    // Whether the application runs in the snapshot: a process of any user whose executable is, or
+    // lies inside, one of its own files (an AppImage, its install folder, a snap's mount, what its
+    // launchers run: InstalledAppRecord::runningPlaces), or one of the user's that is the
+    // application's (isApplicationProcess). Never by a program's name alone: another copy of the
+    // program elsewhere is another application.
     [[nodiscard]] static bool isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot);
-    // A program that starts other programs ("env", "flatpak", "sh" ...): running it says nothing
-    // about which application runs.
-    [[nodiscard]] static bool isLauncherProgram(const QString& program);
+    // Whether the process is the application's: its identifier (a Flatpak's sandbox) or bundle is
+    // that of the application or one of its launchers, or its executable or the script it runs is,
+    // or lies inside, one of the application's own files.
+    [[nodiscard]] static bool isApplicationProcess(const InstalledAppRecord& app, const RunningAppProcessInfo& process);
     // systemctl --user disable --now <unit>, for at most 10 s, result ignored.
     [[nodiscard]] static Bootout liveBootout();
     // /usr/bin/flatpak uninstall --user|--system --noninteractive <id> [runtime/<runtime>...]: no

@@ -77,8 +77,10 @@ TEST(UninstallerTexts, AQuitThatDidNotEndTheApplicationSaysWhatTheUserCanDo)
         const char* vietnamese;
     };
     const Case cases[] = {
-        {AppQuitResult::stillOpen, "Editor is still open and may be asking about unsaved work.",
-         "Editor vẫn đang mở và có thể đang hỏi về công việc chưa lưu."},
+        {AppQuitResult::asking, "Editor is asking something in its window. Answer it, then quit it to uninstall.",
+         "Editor đang hỏi trong cửa sổ của ứng dụng. Hãy trả lời, rồi thoát ứng dụng để gỡ cài đặt."},
+        {AppQuitResult::stillOpen, "Editor is still open. Quit it from its own menu to uninstall.",
+         "Editor vẫn đang mở. Hãy thoát từ menu của ứng dụng để gỡ cài đặt."},
         {AppQuitResult::quitByHand, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
          "Korvane không thể yêu cầu Editor thoát trên màn hình này. Hãy tự thoát ứng dụng để gỡ cài đặt."},
         {AppQuitResult::notQuit, "Couldn't quit Editor. Close it manually to uninstall.",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Files of the caches programs keep in formats of their own, made as those programs write them
 // (Firefox ESR, Chromium, Epiphany's WebKitGTK, a Qt program's QNetworkDiskCache, Mesa's llvmpipe,
@@ -139,6 +140,78 @@ inline std::string thumbnail(const std::string& uri)
 inline std::string thumbnailName(const std::string& uri)
 {
     return QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString() + ".png";
+}
+
+inline void appendVarint(std::string& bytes, std::uint64_t value)
+{
+    std::string reversed;
+    reversed.push_back(char(value & 0x7f));
+    for (value >>= 7; value != 0; value >>= 7)
+        reversed.push_back(char(0x80 | (value & 0x7f)));
+    bytes.append(reversed.rbegin(), reversed.rend());
+}
+
+// The first page of an SQLite database (4096 bytes) whose schema creates these tables, as SQLite
+// writes it; `log` marks it as one in write-ahead-log mode.
+inline std::string sqliteDatabase(const std::vector<std::string>& tables, bool log = false)
+{
+    constexpr std::size_t pageSize = 4096;
+    std::string page(pageSize, '\0');
+    page.replace(0, 16, std::string("SQLite format 3\0", 16));
+    page[16] = char(pageSize >> 8);
+    page[17] = char(pageSize & 0xff);
+    page[18] = page[19] = log ? 2 : 1;
+    page[21] = 64;
+    page[22] = page[23] = 32;
+    page[31] = 1; // one page
+    page[47] = 4; // schema format
+    page[59] = 1; // UTF-8
+    std::size_t contentStart = pageSize;
+    std::vector<std::size_t> cells;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const std::string sql = "CREATE TABLE " + tables[i] + " (id INTEGER PRIMARY KEY, value TEXT)";
+        const std::string values[] = {"table", tables[i], tables[i]};
+        std::string header;
+        for (const std::string& value : values)
+            appendVarint(header, 13 + 2 * value.size());
+        appendVarint(header, 1); // the root page, one byte
+        appendVarint(header, 13 + 2 * sql.size());
+        std::string record;
+        appendVarint(record, header.size() + 1);
+        record += header;
+        for (const std::string& value : values)
+            record += value;
+        record.push_back(char(2 + i));
+        record += sql;
+        std::string cell;
+        appendVarint(cell, record.size());
+        appendVarint(cell, i + 1);
+        cell += record;
+        contentStart -= cell.size();
+        page.replace(contentStart, cell.size(), cell);
+        cells.push_back(contentStart);
+    }
+    page[100] = 0x0d;
+    page[103] = char(cells.size() >> 8);
+    page[104] = char(cells.size() & 0xff);
+    page[105] = char(contentStart >> 8);
+    page[106] = char(contentStart & 0xff);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        page[108 + 2 * i] = char(cells[i] >> 8);
+        page[109 + 2 * i] = char(cells[i] & 0xff);
+    }
+    return page;
+}
+
+// A write-ahead log holding one frame: the database's first page as `page` gives it.
+inline std::string sqliteLog(const std::string& page)
+{
+    std::string log;
+    for (const std::uint32_t field : {0x377f0682u, 3007000u, std::uint32_t(page.size()), 0u, 0x1a2b3c4du, 0x5e6f7a8bu, 0u, 0u})
+        appendBigEndian(log, field);
+    for (const std::uint32_t field : {1u, 1u, 0x1a2b3c4du, 0x5e6f7a8bu, 0u, 0u})
+        appendBigEndian(log, field);
+    return log + page;
 }
 
 } // namespace StoreFixtures

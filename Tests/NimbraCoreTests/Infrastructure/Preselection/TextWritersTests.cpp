@@ -29,7 +29,8 @@ std::string hex64(char digit)
 
 // Files as the real programs wrote them in a scratch home (go build, vet and test with GOCACHE set;
 // zsh's compinit with a completion cache; matplotlib's font manager; dmenu_path; rofi; mc's tree;
-// node-gyp install; Neovim and Openbox logging a warning; pip's version check).
+// node-gyp install; Neovim and Openbox logging a warning, Neovim's LSP log; pip's version check;
+// ccache compiling a file; composer diagnose; rubocop on a file).
 const std::string goAction = "v1 " + hex64('1') + " " + hex64('2') + "                   74  1797508614662225301\n";
 const std::string goSources = "./deflate.go\n./deflatefast.go\n./dict_decoder.go\n./huffman_bit_writer.go\n./inflate.go\n";
 const std::string goReadme = "This directory holds cached build artifacts from the Go build system.\n"
@@ -43,12 +44,17 @@ struct WriterRow {
     const char* program;
 };
 
+// The start of a compiled package's archive, NUL and all.
+constexpr char goArchive[] = "!<arch>\n__.PKGDEF       0           0     0     644     \0\x01";
+
 std::vector<WriterRow> writerRows()
 {
     return {
         {"gocache",
          {{"README", goReadme}, {"trim.txt", "1797508614\n"}, {"11/11" + hex64('a').substr(2) + "-a", goAction},
-          {"22/22" + hex64('b').substr(2) + "-d", goSources}},
+          {"22/22" + hex64('b').substr(2) + "-d", goSources},
+          // A compiled package's archive: data, known by its place in the layout alone.
+          {"33/33" + hex64('c').substr(2) + "-d", std::string(goArchive, sizeof goArchive - 1)}},
          "the compiler Go"},
         {"zsh",
          {{"zcompdump-5.9", "#files: 990\tversion: 5.9\n\n_comps=(\n'-' '_precommand'\n'-array-value-' '_value'\n"},
@@ -79,9 +85,20 @@ std::vector<WriterRow> writerRows()
          "the font library Fontconfig"},
         {"ccache",
          {{"f/stats", "0\n0\n0\n0\n1\n"},
+          {"2/b/a4dago755fieathj6kr89f6c7lfainmR", std::string("\xcc\xac\x01\0\x01\x01\x01\0\0\0\0\x6b\x24\x25\x07\x05" "4.7.5\0\0\0", 24)},
           {"f/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag created by "
                              "ccache.\n"}},
          "the compiler cache ccache"},
+        {"nvim-lsp",
+         {{"nvim/lsp.log", "[START][2026-12-17 18:05:43] LSP logging initiated\n"
+                           "[INFO][2026-12-17 18:05:43] .../lua/vim/lsp.lua:1392\t\"exit_handler\"\t{}\n"}},
+         "the editor Neovim"},
+        {"composer", {{"composer/.htaccess", "Deny from all"}}, "the package manager Composer"},
+        {"rubocop",
+         {{"0/rubocop_cache/" + std::string(40, '3') + "/" + std::string(40, '6') + "/" + std::string(40, 'a'),
+           "[{\"severity\":\"warning\",\"location\":{\"begin_pos\":0,\"end_pos\":1},\"message\":\"Lint/UselessAssignment: "
+           "Useless assignment to variable - `x`.\",\"cop_name\":\"Lint/UselessAssignment\",\"status\":\"unsupported\"}]"}},
+         "the linter RuboCop"},
         {"pip", {{"selfcheck/" + hex64('c') + ".json", "{\"key\":\"/usr\",\"last_check\":\"2026-12-17T11:57:40Z\",\"pypi_version\":\"23.0.1\"}"}},
          "the package manager pip"},
     };
@@ -105,8 +122,8 @@ PreselectionEvidence installedWriters(InstalledWriters::Set installed)
 
 // Text is cleared only by its writer: a text file no installed writer's format vouches for is the
 // user's, whatever its own words say, however it is built and whatever its lines look like; an
-// empty file holds none and binary data is judged as before. App Logs, which tells a log's writer
-// by its own rule, judges text by its contents.
+// empty file holds none. App Logs, which tells a log's writer by its own rule, judges text by its
+// contents.
 TEST(TextWriters, TextIsClearedOnlyByItsWriter)
 {
     FixtureHome fixture;
@@ -135,11 +152,15 @@ TEST(TextWriters, TextIsClearedOnlyByItsWriter)
             << text.name;
         EXPECT_EQ(UserDataJudge::note(fixture.url(item), {}, UserDataJudge::TextRule::contentsTell), std::nullopt) << text.name;
     }
+    // An empty file holds nothing; data no writer vouches for is as much the user's as text.
     fixture.fileWithContents("empty/state", "");
     fixture.fileWithContents("binary/state", std::string("\0\x01\x02state", 8));
     fixture.fileWithContents("packed/state.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
-    for (const char* item : {"empty", "binary", "packed"})
-        EXPECT_EQ(UserDataJudge::measure(fixture.url(QString::fromLatin1(item))).note, std::nullopt) << item;
+    EXPECT_EQ(UserDataJudge::measure(fixture.url("empty")).note, std::nullopt);
+    for (const char* item : {"binary", "packed"}) {
+        const std::optional<QString> note = UserDataJudge::measure(fixture.url(QString::fromLatin1(item))).note;
+        EXPECT_TRUE(note && note->startsWith(QStringLiteral("Holds data Korvane cannot tell who wrote"))) << item;
+    }
 }
 
 // The text caches real programs keep are known by their own format and stay ticked where their
@@ -171,6 +192,9 @@ TEST(TextWriters, AnInstalledWritersOwnFormatVouchesForItsText)
         {"dmenu-typed", {{"dmenu_run", "firefox\nssh -p 2222 admin@db.internal\n"}}},
         {"mc-other", {{"Tree", "Midnight Commander notes: buy milk\n"}}},
         {"nvim-other", {{"log", "WARN  my own reminder\n"}}},
+        {"composer-other", {{"composer/.htaccess", "Deny from all\n# PIN 8812\n"}}},
+        {"rubocop-other", {{"0/rubocop_cache/" + std::string(40, '3') + "/" + std::string(40, '6') + "/notes", "[]"}}},
+        {"ccache-other", {{"2/b/my-notesR", std::string("\xcc\xacPIN 8812", 10)}}},
         {"not-node-gyp", {{"20.20.2/include/node/notes.h", "// call Marta\n"}}},
     };
     for (const auto& miss : nearMisses) {

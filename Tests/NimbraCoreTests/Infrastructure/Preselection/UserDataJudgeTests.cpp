@@ -8,6 +8,7 @@
 #include "NimbraCoreTests/Infrastructure/Preselection/StoreFixtures.h"
 #include "NimbraCoreTests/Platform/Files/Reading/GzipTestSupport.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/VouchedCacheFile.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ const QString backupNote = QStringLiteral("Holds backup copies of your files. Re
 const QString conversationNote = QStringLiteral("Holds your conversations: chat or mail. Review before removing.");
 const QString unvouchedNote =
     QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
+const QString unvouchedDataNote =
+    QStringLiteral("Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.");
 
 void appendLittleEndian(std::string& bytes, std::uint32_t value, int width)
 {
@@ -128,7 +131,7 @@ TEST(UserDataJudge, CommandHistoriesAreTheUsersWhateverTheToolNamesThem)
         // A project's change history, and a folder of that name, are no shell's (its text is still
         // no one's it can tell).
         {"project", {{"HISTORY.md", "# 1.0\n"}, {"HISTORY.rst", "1.0\n===\n"}, {"history.html", "<p>"}}, unvouchedNote},
-        {"viewer", {{"history/0a1b2c3d", std::string("\0x", 2)}}, std::nullopt},
+        {"viewer", {{"history/0a1b2c3d", std::string("\0x", 2)}}, unvouchedDataNote},
     };
     for (const auto& row : rows)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
@@ -160,11 +163,12 @@ TEST(UserDataJudge, FilesAreJudgedByWhatTheyAreNotOnlyByTheirNames)
         {"browser-page", {{"recovery.html", "<p>"}}, recoveryNote},
         {"store", {{"data", sqliteHead}}, databaseNote},
         {"app-db", {{"meta.db", sqliteHead}}, databaseNote},
-        // What says nothing of the kind: other zips and gzip streams, a database named as a
-        // cache's, a schema's draft number, program code named by a weaker word.
-        {"archives", {{"bundle", zipStarting("META-INF/MANIFEST.MF", "Manifest-Version: 1.0")}}, std::nullopt},
-        {"packed", {{"payload", GzipTestSupport::gzipped("plain text\n")}}, std::nullopt},
-        {"gpu", {{"mesa_cache.db", sqliteHead}, {"thumbnails.db", sqliteHead}}, std::nullopt},
+        // What says nothing of the kind, and which no writer vouches for: other zips, a gzip stream of
+        // text, a database named as a cache's (a name clears nothing), a schema's draft number,
+        // program code named by a weaker word.
+        {"archives", {{"bundle", zipStarting("META-INF/MANIFEST.MF", "Manifest-Version: 1.0")}}, unvouchedDataNote},
+        {"packed", {{"payload", GzipTestSupport::gzipped("plain text\n")}}, unvouchedNote},
+        {"gpu", {{"mesa_cache.db", sqliteHead}, {"thumbnails.db", sqliteHead}}, databaseNote},
         {"schemas", {{"draft7.json", "{}"}, {"backup.py", "pass\n"}}, unvouchedNote},
     };
     for (const auto& row : rows)
@@ -204,7 +208,7 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         {"messenger", {{"logs/jabber/bob/2024-03-02", channel}, {"logs/jabber/bob/2024-03-03.txt", query}},
          conversationsNote},
         {"drawing-tool", {{"extension-errors.log", diagnostics}, {"logs/session/renderer", diagnostics}}, unvouchedNote},
-        {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 12)}}, std::nullopt},
+        {"binary-journal", {{"logs/000003.log", std::string("\x00\x01<june> hi\n", 12)}}, unvouchedDataNote},
         // Wherever a program keeps them: a cache file that is no log by its name or its place.
         {"chat-cache", {{"store/room-42", query}}, conversationsNote},
     };
@@ -212,10 +216,10 @@ TEST(UserDataJudge, LogsThatReadAsConversationsAreTheUsers)
         EXPECT_EQ(noteOfFolder(fixture, QString::fromLatin1(row.folder), row.files), row.note) << row.folder;
 }
 
-// Every file is read, whatever it is called and however many there are: a browser's cache of
-// many entries, each beginning with its own binary header, stays ticked, and the one document among
-// them is found.
-TEST(UserDataJudge, EveryFileIsReadAndALargeCacheStaysTicked)
+// Every file is read, whatever it is called and however many there are: of many files of data no
+// writer vouches for, the first by path is named, and the one document among a browser's entries
+// that begin with its own binary header is found.
+TEST(UserDataJudge, EveryFileIsReadHoweverManyThereAre)
 {
     FixtureHome fixture;
     const std::string binary("\x30\x5c\x72\xa7\x1b\x6d\xfb\xfc\x00\x01", 10);
@@ -231,7 +235,8 @@ TEST(UserDataJudge, EveryFileIsReadAndALargeCacheStaysTicked)
     // The same whether a folder's files are read together (where the system offers it) or one by one.
     for (const bool together : {true, false}) {
         HeadReadRing::setEnabled(together);
-        EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note, std::nullopt);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url("named")).note,
+                  unvouchedDataNote + QStringLiteral("\nFound in named/entry-0/blob: no installed program is known to write it."));
         EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
                   documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document "
                                                  "of type application/x-krita."));
@@ -303,17 +308,19 @@ TEST(UserDataJudge, ACacheStaysTickedWhatIsTheUsersIsNotWhateverItIsCalled)
         std::vector<FolderFile> files;
         std::optional<QString> note;
     } rows[] = {
+        {"zsh-dump", {{".zcompdump-laptop-5.9", judgeZcompdump}}, std::nullopt},
+        // Caches named as real ones whose files are not formed as their writers form them: data,
+        // text and a database no writer vouches for.
         {"chromium", {{"Default/Cache/Cache_Data/3f2a9b00_0", judgeSimpleCacheEntry}, {"Default/Cache/Cache_Data/index", judgeSimpleCacheEntry},
                       {"Default/Cache/Cache_Data/f_000123", judgeJpegHead}, {"Default/Code Cache/js/index-dir/the-real-index", judgeFontCache}},
-         std::nullopt},
+         unvouchedDataNote},
         {"mozilla", {{"firefox/x.default-release/cache2/entries/9F8E7D", GzipTestSupport::gzipped("<!doctype html><p>")}},
-         std::nullopt},
-        {"thumbnails", {{"large/6a7b8c9d0e1f.png", judgePngHead}, {"normal/0e1f2a3b4c5d.png", judgePngHead}}, std::nullopt},
+         unvouchedNote},
+        {"thumbnails", {{"large/6a7b8c9d0e1f.png", judgePngHead}, {"normal/0e1f2a3b4c5d.png", judgePngHead}}, unvouchedDataNote},
         {"mesa_shader_cache", {{"index", judgeFontCache}, {"1a/2b3c4d5e6f", std::string("\0\x01\x02shader", 9)},
                                {"mesa_cache.db", sqliteHead}},
-         std::nullopt},
-        {"fontconfig", {{"6a7b8c9d-le64.cache-9", judgeFontCache}}, std::nullopt},
-        {"zsh-dump", {{".zcompdump-laptop-5.9", judgeZcompdump}}, std::nullopt},
+         databaseNote},
+        {"fontconfig", {{"6a7b8c9d-le64.cache-9", judgeFontCache}}, unvouchedDataNote},
         // Text no installed writer's format vouches for: a page under a name no store gives, a
         // framework's completion function, logs.
         {"pages", {{"firefox/x.default-release/cache2/entries/0A1B2C3D4E5F", "body{margin:0}\n.a{color:red}"}}, unvouchedNote},
@@ -380,8 +387,10 @@ TEST(UserDataJudge, ANoteNamesTheFileThatDecidedItAndWhatWasFoundThere)
         {"hexchat", {{"logs/Libera.Chat/#debian.log", judgeChatLines}},
          conversationNote + "\nFound in hexchat/logs/Libera.Chat/#debian.log: lines such as \"2024-03-02 18:04:15 june "
                             "are you around?\"."},
-        // A media player's album art for an album called "Recovery" is a picture.
-        {"vlc", {{"art/artistalbum/Eminem/Recovery/art.jpg", judgeJpegHead}, {"art/arturl/5a6b/art", judgePngHead}}, std::nullopt},
+        // A media player's album art for an album called "Recovery" is a picture, not unsaved work,
+        // but one no writer vouches for.
+        {"vlc", {{"art/artistalbum/Eminem/Recovery/art.jpg", judgeJpegHead}, {"art/arturl/5a6b/art", judgePngHead}},
+         unvouchedDataNote + "\nFound in vlc/art/artistalbum/Eminem/Recovery/art.jpg: no installed program is known to write it."},
         {"notes-tool", {{"Recovery/plan.txt", "call the bank\n"}}, note + "\nFound in notes-tool/Recovery: its name says so."},
         {"database", {{"state.dat", sqliteHead}},
          databaseNote + "\nFound in database/state.dat: its first bytes show an SQLite database."},
@@ -411,7 +420,8 @@ TEST(UserDataJudge, TheSettingsAndThePackageRecordsAreHeard)
 
     EXPECT_EQ(UserDataJudge::measure(fixture.url("tool"), {}, evidence).note,
               historyNote + QStringLiteral("\nFound in tool/state: your settings name it as a history file."));
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("tool")).note, std::nullopt) << "without the settings, nothing tells";
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("tool")).note), unvouchedDataNote)
+        << "without the settings, only that no writer vouches for it";
     EXPECT_EQ(UserDataJudge::measure(fixture.url("xfce4"), {}, evidence).note,
               QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before "
                              "removing.\nFound in xfce4/clipman/textsrc: kept by Clipman (xfce4-clipman-plugin)."));
@@ -517,7 +527,8 @@ TEST(UserDataJudge, AClipboardsPlaceIsTheUsersWhoeverWritesIt)
         // text no writer vouches for.
         {"kdenlive", {{"clips/intro.txt", "intro take 2\n"}, {"clipart/star.txt", "x"}},
          unvouchedNote + QStringLiteral("\nFound in kdenlive/clipart/star.txt: no installed program is known to write it.")},
-        {"com.example.clipnote", {{"state", std::string("\0x", 2)}}, std::nullopt},
+        {"com.example.clipnote", {{"state", std::string("\0x", 2)}},
+         unvouchedDataNote + QStringLiteral("\nFound in com.example.clipnote/state: no installed program is known to write it.")},
         {"icons", {{"edit-clipboard.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0h16\"/></svg>\n"}},
          unvouchedNote + QStringLiteral("\nFound in icons/edit-clipboard.svg: no installed program is known to write it.")},
     };
@@ -648,8 +659,7 @@ TEST(UserDataJudge, AStoreItsWriterVouchesForIsTickedWhateverItsPagesHold)
     chromiumStore(fixture, "chromium/Default/Cache/Cache_Data", 12);
     chromiumStore(fixture, "Code/Cache/Cache_Data", 2);
     webKitStore(fixture, "epiphany/WebKitCache/Version 17", 6);
-    fixture.fileWithContents("epiphany/hsts-storage.sqlite",
-                             sqliteHead + "CREATE TABLE soup_hsts_policies (id INTEGER PRIMARY KEY, host TEXT UNIQUE)");
+    fixture.fileWithContents("epiphany/hsts-storage.sqlite", StoreFixtures::sqliteDatabase({"soup_hsts_policies"}));
     for (int i = 0; i < 6; ++i) {
         fixture.fileWithContents(QStringLiteral("qt-program/data8/%1/entry%1.d").arg(i),
                                  StoreFixtures::qtCacheFile(8, storeUrl(i), storePage(i)));
@@ -887,7 +897,7 @@ TEST(UserDataJudge, TheEditorsPlacesAndEvidenceNotGatheredAreHeard)
     FixtureHome fixture;
     fixture.fileWithContents("vimu/%home%u%notes.txt", std::string("\x01\x02undo", 6));
     fixture.fileWithContents("vim/swap/%home%u%todo.txt", std::string("\x01\x02swap", 6));
-    fixture.fileWithContents("shaders/index", judgeFontCache);
+    fixture.fileWithContents("shaders/" + VouchedCacheFile::name(), VouchedCacheFile::bytes());
     PreselectionEvidence evidence;
     evidence.recordFolders = {{judgeWithoutLinks(fixture, "vim/swap"), EditorSettingsText::Keeps::swap},
                               {judgeWithoutLinks(fixture, "vimu"), EditorSettingsText::Keeps::undo}};
@@ -900,7 +910,8 @@ TEST(UserDataJudge, TheEditorsPlacesAndEvidenceNotGatheredAreHeard)
               QStringLiteral("Holds autosaved or recovery copies of unsaved work. Save what you need before removing."));
     EXPECT_NE(UserDataJudge::measure(fixture.url("vimu/%home%u%notes.txt"), {}, evidence).note, std::nullopt)
         << "the file itself, offered on its own";
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("vimu")).note, std::nullopt) << "without the settings, nothing tells";
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("vimu")).note), unvouchedDataNote)
+        << "without the settings, only that no writer vouches for it";
     EXPECT_EQ(UserDataJudge::measure(fixture.url("shaders"), {}, evidence).note, std::nullopt);
 
     PreselectionEvidence unheard;
@@ -927,10 +938,11 @@ TEST(UserDataJudge, ASettingsPatternMeetsTheFilesItMatches)
 
     EXPECT_EQ(UserDataJudge::measure(fixture.url("tool"), {}, evidence).note,
               historyNote + QStringLiteral("\nFound in tool/hist-laptop: your settings name it as a history file."));
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("other"), {}, evidence).note, std::nullopt);
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("other"), {}, evidence).note), unvouchedDataNote);
     EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("editor"), {}, evidence).note),
               QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing."));
-    EXPECT_EQ(UserDataJudge::measure(fixture.url("editor")).note, std::nullopt) << "without the settings, nothing tells";
+    EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url("editor")).note), unvouchedDataNote)
+        << "without the settings, only that no writer vouches for it";
 }
 
 // A note says what is so: the input method's learnt words in ibus's cache are what make it the

@@ -2,10 +2,17 @@
 #include "NimbraCore/Infrastructure/SystemFigures/VolumeSpaceMonitor.h"
 
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -110,4 +117,33 @@ TEST(FullDiskAccessChecker, NoGateOnThisSystem)
 {
     EXPECT_EQ(FullDiskAccessChecker::liveStatus(), FullDiskAccessStatus::granted);
     EXPECT_FALSE(FullDiskAccessChecker::privacySettingsURL().has_value());
+}
+
+// A finished removal reads the volume once it committed: btrfs counts the blocks of a removed file
+// free only when it commits its transaction, up to half a minute later.
+TEST(VolumeSpaceMonitor, ACommittedReadingCountsWhatWasJustRemoved)
+{
+    FixtureHome fixture;
+    const FileURL image = fixture.url("btrfs.img");
+    const FileURL volume = fixture.folder("volume");
+    const auto ran = PrivateMountNamespace::runOnNewVolume(image, "btrfs", volume, [&]() -> std::string {
+        const std::string file = volume.native() + "/video.bin";
+        const std::string content(32 << 20, 'v');
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == ssize_t(content.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return "cannot write on the volume";
+        const std::int64_t before = VolumeSpaceMonitor::snapshot(volume, false, &readCommittedVolumeCapacity).freeBytes;
+        if (::unlink(file.c_str()) != 0)
+            return "cannot remove the file";
+        const std::int64_t after = VolumeSpaceMonitor::snapshot(volume, false, &readCommittedVolumeCapacity).freeBytes;
+        if (after - before < (30 << 20))
+            return "free space grew by " + std::to_string(after - before) + " bytes";
+        return {};
+    });
+    if (!ran.skipped.empty())
+        GTEST_SKIP() << ran.skipped;
+    EXPECT_EQ(ran.answer, "");
 }

@@ -2,6 +2,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
+#include "NimbraCore/Platform/Files/Mounts/SharedBlockSampler.h"
 
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/PrivateMountNamespace.h"
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <linux/limits.h>
@@ -433,4 +437,84 @@ TEST(AllocatedSize, ExaminedWalkJudgesAMountedVolumeWithinItsLevelsButCountsNoth
     if (!answer)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
+}
+
+namespace {
+
+// A file of `bytes` bytes, each block's bytes its own, written inside a forked child (no fixture
+// helper there).
+bool writtenFile(const std::string& path, std::size_t bytes, unsigned seed)
+{
+    std::string content(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i)
+        content[i] = char((i / 512 + seed * 131) % 251);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.data(), bytes) == ssize_t(bytes);
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+// A copy of the file that shares its blocks (`cp --reflink`).
+bool reflinked(const std::string& from, const std::string& to)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool cloned = source >= 0 && target >= 0 && ::ioctl(target, FICLONE, source) == 0;
+    if (source >= 0)
+        ::close(source);
+    return target >= 0 && ::close(target) == 0 && cloned;
+}
+
+// `files` files of `bytes` each in a new folder `original`, and their reflinked copies in `copy`.
+std::string reflinkedTree(const std::string& original, const std::string& copy, std::size_t files, std::size_t bytes)
+{
+    if (::mkdir(original.c_str(), 0755) != 0 || ::mkdir(copy.c_str(), 0755) != 0)
+        return "cannot make the folders";
+    for (std::size_t k = 0; k < files; ++k) {
+        const std::string name = "/f" + std::to_string(k);
+        if (!writtenFile(original + name, bytes, unsigned(k)) || !reflinked(original + name, copy + name))
+            return "cannot clone " + name;
+    }
+    return {};
+}
+
+} // namespace
+
+// On a file system that shares blocks between files (btrfs here; XFS and others alike), a folder
+// of reflinked copies, as a package manager's store or `cp -r --reflink` makes, frees only the
+// blocks it alone holds: every file of a small tree is asked, a large tree's share is estimated
+// from its first files and a sample of the rest, and the measurement says it estimated.
+TEST(AllocatedSize, AFolderOfReflinkedCopiesCountsOnlyTheBlocksItAloneHolds)
+{
+    FixtureHome fixture;
+    const FileURL image = fixture.url("btrfs.img");
+    const FileURL volume = fixture.folder("volume");
+    const std::size_t many = SharedBlockSampler::wholeFiles + 20 * SharedBlockSampler::shortestStride;
+    const auto ran = PrivateMountNamespace::runOnNewVolume(image, "btrfs", volume, [&]() -> std::string {
+        const std::string top = volume.native();
+        for (const std::string& made : {reflinkedTree(top + "/small", top + "/small-copy", 10, 65536),
+                                        reflinkedTree(top + "/large", top + "/large-copy", many, 8192)}) {
+            if (!made.empty())
+                return made;
+        }
+        if (!writtenFile(top + "/small-copy/own", 65536, 9999))
+            return "cannot write a file of the copy's own";
+        const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+        const auto small = ApfsSizeCalculator::measure(FileURL::fromNative(top + "/small-copy"));
+        struct stat folder {};
+        ::lstat((top + "/small-copy").c_str(), &folder);
+        if (small.bytes != 65536 + std::int64_t(folder.st_blocks) * 512 || small.heldElsewhere != 10 * 65536
+            || small.sharedEstimated)
+            return "the small copy measures " + std::to_string(small.bytes) + ", " + std::to_string(small.heldElsewhere)
+                + " shared" + (small.sharedEstimated ? ", estimated" : "");
+        const auto large = ApfsSizeCalculator::measure(FileURL::fromNative(top + "/large-copy"));
+        if (large.bytes > std::int64_t(many) * 8192 / 20 || !large.sharedEstimated)
+            return "the large copy measures " + std::to_string(large.bytes) + " of " + std::to_string(many * 8192)
+                + (large.sharedEstimated ? "" : ", not estimated");
+        return {};
+    });
+    if (!ran.skipped.empty())
+        GTEST_SKIP() << ran.skipped;
+    EXPECT_EQ(ran.answer, "");
 }

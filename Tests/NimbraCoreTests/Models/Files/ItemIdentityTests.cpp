@@ -1,4 +1,5 @@
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/PrivateMountNamespace.h"
 
 #include "NimbraCore/Models/Files/ItemIdentity.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
@@ -122,6 +123,11 @@ TEST(ItemIdentity, ComparesEveryPartOfTheBirthThatWasRecorded)
         {{key, S_IFREG, both}, {key, S_IFDIR, both}, false},
         {{key, S_IFREG, {}}, {{7, 101}, S_IFREG, {}}, false},
         {{key, S_IFREG, both}, {{8, 100}, S_IFREG, both}, false},
+        // A volume mounted in another's place: every part alike (a copy of one image) but the mount.
+        {{key, S_IFDIR, both, 40}, {key, S_IFDIR, both, 40}, true},
+        {{key, S_IFDIR, both, 40}, {key, S_IFDIR, both, 41}, false},
+        {{key, S_IFDIR, both, 40}, {key, S_IFDIR, both, std::nullopt}, false},
+        {{key, S_IFDIR, both, std::nullopt}, {key, S_IFDIR, both, 41}, true}, // recorded without one
     };
     int n = 0;
     for (const auto& c : cases)
@@ -157,4 +163,29 @@ TEST(ItemIdentity, ReadsTheSameThroughADescriptorAndSaysWhenNothingIsThere)
     EXPECT_FALSE(identityRead(fixture, "missing", {}));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(ItemIdentityReading::ofEntry(fixture.url("folder")), identityRead(fixture, "folder", {}));
+}
+
+// The same folder reached through a bind mount is the same file on another mount: its identity
+// says so, as it says of a volume mounted in the place of another.
+TEST(ItemIdentity, TellsTheMountAnEntryWasReachedThrough)
+{
+    FixtureHome fixture;
+    fixture.file("source/file", 10);
+    fixture.folder("bound");
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(fixture.url("source"), fixture.url("bound")))
+            return "bind mount refused";
+        const std::optional<ItemIdentity> own = ItemIdentityReading::ofEntry(fixture.url("source/file"));
+        const std::optional<ItemIdentity> bound = ItemIdentityReading::ofEntry(fixture.url("bound/file"));
+        if (!own || !bound || !own->mount || !bound->mount)
+            return "no mount was read";
+        if (!(own->key == bound->key) || own->birth != bound->birth)
+            return "the bind mount shows another file";
+        if (own->isSameEntryAs(*bound) || *own->mount == *bound->mount)
+            return "the two mounts were not told apart";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
 }

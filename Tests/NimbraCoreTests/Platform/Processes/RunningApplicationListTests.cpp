@@ -74,6 +74,67 @@ TEST(RunningApplicationListTests, ListsUserProcessesWithTheirBundles)
     EXPECT_EQ(shell->localizedName, QString("bash"));
 }
 
+// A shell's or interpreter's process is the script its command line runs, links followed, as a
+// shell in its working folder finds it; a line of "-c", code handed inline and an interactive shell
+// run none. A Flatpak sandbox's process carries the sandbox's application id.
+TEST(RunningApplicationListTests, TellsTheScriptAnInterpreterRunsAndTheSandboxItRunsIn)
+{
+    FixtureHome files;
+    const FileURL differ = files.fileWithContents("usr/bin/differ", "#!/usr/bin/python3\n");
+    const FileURL tool = files.fileWithContents("work/tool.sh", "#!/bin/sh\n");
+    files.symlink("usr/bin/differ-link", differ.native());
+    files.fileWithContents("sandbox/.flatpak-info", "[Application]\nname=org.example.Viewer\nruntime=runtime/x\n");
+    const struct {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> words;
+        std::optional<FileURL> script;
+    } cases[] = {
+        {"a script as the kernel hands it", "/usr/bin/python3.11", {"/usr/bin/python3", "-u", differ.native(), "--x"}, differ},
+        {"through a link", "/usr/bin/python3.11", {"python3", files.native("usr/bin/differ-link")}, differ},
+        {"relative to its working folder", "/usr/bin/dash", {"/bin/sh", "./tool.sh"}, tool},
+        {"a command line", "/usr/bin/dash", {"sh", "-c", differ.native() + " --x"}, std::nullopt},
+        {"inline code", "/usr/bin/python3.11", {"python3", "-c", "import differ"}, std::nullopt},
+        {"an interactive shell", "/usr/bin/bash", {"bash"}, std::nullopt},
+        {"a script that is not there", "/usr/bin/perl", {"perl", "/nowhere/x.pl"}, std::nullopt},
+        {"no interpreter", "/usr/bin/inkscape", {"inkscape", differ.native()}, std::nullopt},
+    };
+    FixtureHome proc;
+    int pid = 30;
+    for (const auto& c : cases) {
+        addProcess(proc, ++pid, c.exe, "x");
+        std::string cmdline;
+        for (const std::string& word : c.words)
+            cmdline += word + '\0';
+        proc.fileWithContents(QString("%1/cmdline").arg(pid), cmdline);
+        proc.symlink(QString("%1/cwd").arg(pid), files.native("work"));
+    }
+    addProcess(proc, 50, "/app/bin/viewer", "viewer");
+    proc.symlink("50/root", files.native("sandbox"));
+    const auto apps = RunningApplicationList::read(proc.url(), ::getuid());
+    pid = 30;
+    for (const auto& c : cases) {
+        const auto* app = find(apps, ++pid);
+        ASSERT_TRUE(app) << c.name;
+        EXPECT_EQ(app->scriptURL, c.script) << c.name;
+        EXPECT_FALSE(app->bundleID) << c.name;
+    }
+    const auto* viewer = find(apps, 50);
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->bundleID, QString("org.example.Viewer"));
+}
+
+TEST(RunningApplicationListTests, ReadsOneVariableOfAProcesssEnvironment)
+{
+    FixtureHome proc;
+    proc.folder("40");
+    const char environ[] = "XDISPLAY=:9\0DISPLAY=:3.0\0DISPLAY_EXTRA=x\0";
+    proc.fileWithContents("40/environ", std::string(environ, sizeof environ - 1));
+    EXPECT_EQ(RunningApplicationList::environmentValue(40, "DISPLAY", proc.url()), QByteArray(":3.0"));
+    EXPECT_FALSE(RunningApplicationList::environmentValue(40, "WAYLAND_DISPLAY", proc.url()));
+    EXPECT_FALSE(RunningApplicationList::environmentValue(41, "DISPLAY", proc.url()));
+}
+
 TEST(RunningApplicationListTests, LeavesOutOtherUsers)
 {
     FixtureHome proc;

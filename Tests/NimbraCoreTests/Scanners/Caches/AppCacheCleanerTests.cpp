@@ -7,15 +7,23 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
 #include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
+#include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "TestSupport/PrivateMountNamespace.h"
 #include "TestSupport/UnprivilegedScope.h"
+#include "TestSupport/VouchedCacheFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <new>
 
 using namespace CleanerTests;
@@ -388,7 +396,8 @@ TEST_F(AppCacheCleanerTest, ACachesFolderItsVariableSetsToAPersonalFolderIsNamed
 
 TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
 {
-    const FileURL big = cache("com.example.big/data", 64 * 1024);
+    const FileURL big = fixture.fileWithContents("home/.cache/com.example.big/" + VouchedCacheFile::name(),
+                                                 VouchedCacheFile::bytes(64 * 1024));
     cache("b-equal/data");
     cache("a-equal/data");
     cache("com.apple.Safari/data");
@@ -422,7 +431,8 @@ TEST_F(AppCacheCleanerTest, ScanOffersMeasuredCachesAndTrashEntriesInSizeOrder)
     EXPECT_EQ(first.safety, SafetyLevel::safe);
     EXPECT_EQ(first.deletionMethod, DeletionMethod::trash);
     EXPECT_TRUE(first.isSelectedByDefault);
-    EXPECT_FALSE(first.warningNote);
+    // A cache starts ticked only where its writer vouches for it, and the note says who makes it again.
+    EXPECT_TRUE(first.warningNote && first.warningNote->startsWith(QLatin1String("Holds a cache its program fetches")));
     EXPECT_TRUE(first.modifiedAt);
 
     EXPECT_EQ(namesOf(result.trash), (QStringList{"report 2023.txt", "emptyFolder"}))
@@ -826,6 +836,132 @@ TEST_F(AppCacheCleanerTest, WhatTheTrashMovedFromAMountedVolumeIsListedThere)
         if (emptied.status != OutcomeStatus::succeeded)
             return "not emptied: " + emptied.message.value_or("").toStdString();
         return exists(item.url) ? "the item is still there" : "";
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}
+
+// A cache folder that is itself a mount point (a tmpfs, a loop volume, a bind mount of the user's
+// documents) is no cache to offer: removal never reaches through a mount point, so it would be
+// ticked and counted and then left alone. The warnings name it; a cache beside it is offered as ever.
+TEST_F(AppCacheCleanerTest, ACacheFolderThatIsAMountPointIsNotOffered)
+{
+    cache("plain/blob", 8192);
+    const FileURL ram = fixture.folder("home/.cache/ram");
+    const FileURL view = fixture.folder("home/.cache/documents-view");
+    const FileURL documents = fixture.folder("home/Documents");
+    fixture.file("home/Documents/thesis.odt", 20000);
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::mountSmallVolume(ram) || !PrivateMountNamespace::bindMount(documents, view))
+            return "mount refused";
+        const int fd = ::open(ram.appending("blob").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string bytes(100000, 'x');
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return "cannot write on the tmpfs";
+        const AppCacheCleaner::ScanResult result = cleaner().scan(RunningAppsSnapshot::empty());
+        if (namesOf(result.appCaches) != QStringList{QStringLiteral("plain")})
+            return "offered " + namesOf(result.appCaches).join(", ").toStdString();
+        for (const FileURL& point : {ram, view}) {
+            const QString warning = QStringLiteral("Skipped %1: another volume or folder is mounted there, and Korvane "
+                                                   "never removes a mount point.")
+                                        .arg(point.path());
+            if (!result.appCaches.warnings.contains(warning))
+                return "no warning names " + point.native() + ": " + result.appCaches.warnings.join(" | ").toStdString();
+        }
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+}
+
+namespace {
+
+// A volume's Trash holding `names`, each of `bytes` bytes, made on the volume mounted at `top`
+// without the fixture's helpers (they are not for a forked child). `before`: a folder made first,
+// so that the Trash's entries get other inode numbers than on a volume made without it.
+bool madeVolumeTrash(const FileURL& top, const std::vector<std::string>& names, std::size_t bytes, bool before = false)
+{
+    const std::string trash = top.native() + "/.Trash-" + std::to_string(::getuid());
+    if ((before && ::mkdir((top.native() + "/first").c_str(), 0755) != 0) || ::mkdir(trash.c_str(), 0700) != 0
+        || ::mkdir((trash + "/files").c_str(), 0700) != 0 || ::mkdir((trash + "/info").c_str(), 0700) != 0)
+        return false;
+    const std::string content(bytes, 'v');
+    for (const std::string& name : names) {
+        const int fd = ::open((trash + "/files/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == ssize_t(content.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+// The volume at `top` unmounted (lazily: the scan may still hold a folder of it open) and a new
+// one mounted in its place, holding a Trash of the same names.
+bool replacedVolume(const FileURL& top, const std::vector<std::string>& names)
+{
+    return ::umount2(top.c_str(), MNT_DETACH) == 0 && PrivateMountNamespace::mountSmallVolume(top)
+        && madeVolumeTrash(top, names, 10, true);
+}
+
+} // namespace
+
+// A volume's Trash whose volume was replaced by another while the scan measured it, or between the
+// scan and the emptying (a removable disk swapped for another with a Trash of the same names), is not
+// emptied with the first one's figures: the items are held to the entries the scan measured, on the
+// mount it measured them on. The new volume's files stay.
+TEST_F(AppCacheCleanerTest, TheTrashOfAVolumeReplacedSinceItWasMeasuredIsNotEmptied)
+{
+    const FileURL volume = fixture.folder("home/volume");
+    const FileURL homeTrash = home.appending(".local/share/Trash");
+    const std::vector<std::string> names = {"a.iso", "b.iso"};
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        const TrashFolders::Sources sources{homeTrash, [] { return KernelFiles::read(FileURL::fromNative("/proc/self/mountinfo")); },
+                                            ::getuid()};
+        AppCacheCleaner cleaner(home, fakeTrash, true, processes.enumerator(), {}, [sources] { return TrashFolders::find(sources); });
+        if (!PrivateMountNamespace::mountSmallVolume(volume) || !madeVolumeTrash(volume, names, 100000))
+            return "cannot make the first volume";
+        // During the scan: the volume is replaced once the first of its items was measured (the
+        // measuring threads report at once, one of them replaces it).
+        std::mutex replacing;
+        std::optional<bool> replaced;
+        const CleanupCategorySummary during = cleaner.scanTrash([&](const ScanProgressUpdate& update) {
+            const std::lock_guard lock(replacing);
+            if (!replaced && update.totalItems && update.completedItems >= 1)
+                replaced = replacedVolume(volume, names);
+        });
+        if (replaced != true)
+            return "the volume was not replaced during the scan";
+        if (!during.candidates.empty())
+            return "offered " + namesOf(during).join(", ").toStdString() + " of a volume replaced during the scan";
+        if (!during.warnings.contains(QStringLiteral("The volume at %1 changed while it was scanned: its Trash is listed at "
+                                                     "the next scan.")
+                                          .arg(volume.path())))
+            return "no warning: " + during.warnings.join(" | ").toStdString();
+
+        // After the scan: the items are handed over, the volume replaced, the Trash emptied.
+        if (::umount2(volume.c_str(), MNT_DETACH) != 0 || !PrivateMountNamespace::mountSmallVolume(volume)
+            || !madeVolumeTrash(volume, names, 100000))
+            return "cannot make the third volume";
+        CleanupCategorySummary after = cleaner.scanTrash();
+        if (namesOf(after).size() != 2)
+            return "the scan lists " + namesOf(after).join(", ").toStdString();
+        if (!replacedVolume(volume, names))
+            return "the volume was not replaced after the scan";
+        CleanerSupport::recordIdentities(after.candidates);
+        for (const CleanupItemOutcome& outcome : cleaner.emptyTrash(after.candidates)) {
+            if (outcome.status == OutcomeStatus::succeeded)
+                return "emptied " + outcome.url.native() + " of the new volume";
+            if (!FixtureHome::exists(outcome.url))
+                return outcome.url.native() + " of the new volume is gone";
+        }
+        return {};
     });
     if (!answer)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;

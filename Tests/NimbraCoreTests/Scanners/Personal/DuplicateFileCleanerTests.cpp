@@ -170,7 +170,7 @@ TEST_F(DuplicateFileCleanerTest, AFileListedUnderTwoNamesIsNeverItsOwnDuplicate)
     table->add(at("Documents"), {listed(original, false), listed(at("Documents/copy.bin"), false)}, false);
     table->add(at("Desktop"), {listed(linked, true)}, false);
 
-    const auto result = DuplicateFileCleaner::deduplicate({table, PersonalFileWalker::Options{}, {}}, home, {});
+    const auto result = DuplicateFileCleaner::deduplicate({table, PersonalFileWalker::Options{}, {}}, home, MountViews(), {});
     EXPECT_EQ(result.candidates.size(), 1u);
     for (const CleanupCandidate& candidate : result.candidates) {
         EXPECT_EQ(candidate.url, at("Documents/copy.bin"));
@@ -227,6 +227,118 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyLiesOnTheHomesVolumeOrOnTheCopysOwn)
         GTEST_SKIP() << PrivateMountNamespace::unavailable;
     EXPECT_EQ(*answer, "");
     EXPECT_TRUE(exists(original));
+}
+
+// What a scan offered, as "<kept copy> <- <offered copy>" lines.
+std::string offersOf(const CleanupCategorySummary& summary)
+{
+    std::string offered;
+    for (const CleanupCandidate& c : summary.candidates)
+        offered += c.subtitle.toStdString() + " <- " + c.url.lastComponent().toStdString() + "; ";
+    return offered;
+}
+
+// One file seen through another mount is still one file. A photo bind-mounted on another name
+// keeps its device and inode; a view of its folder, as bindfs makes one, shows it under a device and
+// inode of its own (here a small volume holding the same bytes, which the mount table calls a FUSE
+// view of the photo's folder); a FUSE mount whose source is no folder (sshfs) may show any file.
+// None of them is offered as a copy of the photo, nor the photo of them; a real copy still is, and
+// so are two copies that both lie in the mount that cannot be told. Removing such a pair is refused
+// too, however the offer came about.
+TEST_F(DuplicateFileCleanerTest, AFileSeenThroughAnotherMountIsNeverItsOwnCopy)
+{
+    const std::string photo = markedContent(300000);
+    const std::string song = markedContent(200000, 7);
+    const FileURL original = copy("Documents/family/photo.raw", photo, base);
+    copy("Pictures/photo-copy.raw", photo, base + year);
+    const FileURL alias = copy("Desktop/photo-alias.raw", "", base);
+    const FileURL music = copy("Music/song.ogg", song, base);
+    const FileURL view = fixture.folder(rel("Desktop/family-view"));
+    const FileURL remote = fixture.folder(rel("Music/remote"));
+    const auto answer = PrivateMountNamespace::run([&]() -> std::string {
+        if (!PrivateMountNamespace::bindMount(original, alias) || !PrivateMountNamespace::mountSmallVolume(view)
+            || !PrivateMountNamespace::mountSmallVolume(remote))
+            return "mount refused";
+        if (!writtenInChild(view.appending("photo.raw"), photo, base) || !writtenInChild(remote.appending("song.ogg"), song, base)
+            || !writtenInChild(remote.appending("a.bin"), std::string(5000, 'a'), base)
+            || !writtenInChild(remote.appending("b.bin"), std::string(5000, 'a'), base + 1))
+            return "cannot write on the small volumes";
+        const DuplicateFileCleaner::MountReader mounts = [&] {
+            std::vector<MountBoundary::MountRecord> table = MountBoundary::records(MountBoundary::liveMountinfo().value_or(""));
+            for (MountBoundary::MountRecord& mount : table) {
+                if (mount.point == view.native())
+                    mount = {mount.id, mount.device, "/", mount.point, "fuse", original.deletingLastComponent().native()};
+                else if (mount.point == remote.native())
+                    mount = {mount.id, mount.device, "/", mount.point, "fuse.sshfs", "me@host:/music"};
+            }
+            return MountViews(std::move(table));
+        };
+        DuplicateFileCleaner subject(home, 1, std::nullopt, fakeTrash, {}, mounts);
+        const std::string offered = offersOf(subject.scan());
+        if (offered != "Duplicate of ~/Documents/family/photo.raw <- photo-copy.raw; Duplicate of ~/Music/remote/a.bin <- b.bin; ")
+            return "offered " + offered;
+        const MountViews views = mounts();
+        const DuplicateFileCleaner::OriginalAnchor photoAnchor{original, 300000, *DuplicateFileHasher::fullHash(original, 300000)};
+        const DuplicateFileCleaner::OriginalAnchor songAnchor{music, 200000, *DuplicateFileHasher::fullHash(music, 200000)};
+        if (!DuplicateFileCleaner::verifyDuplicatePair(at("Pictures/photo-copy.raw"), photoAnchor, home, views))
+            return "the real copy does not verify";
+        if (DuplicateFileCleaner::verifyDuplicatePair(view.appending("photo.raw"), photoAnchor, home, views)
+            || DuplicateFileCleaner::verifyDuplicatePair(alias, photoAnchor, home, views))
+            return "the photo verifies as its own copy";
+        if (DuplicateFileCleaner::verifyDuplicatePair(remote.appending("song.ogg"), songAnchor, home, views))
+            return "a file of the untold mount verifies as a copy of one outside it";
+        return {};
+    });
+    if (!answer)
+        GTEST_SKIP() << PrivateMountNamespace::unavailable;
+    EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(exists(original));
+}
+
+// The kept copy is one that no other category's clean takes later: a copy in a project's rebuildable
+// folder or an installer in Downloads goes with Project Artifacts or Old Installers, so the copy
+// kept lies outside them however old it is. Where every copy lies in such places, one not ticked
+// there is kept and the offers say so; where every one is ticked somewhere, none is offered.
+TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsOneNoOtherCategoryTakes)
+{
+    fixture.fileWithContents(rel("Documents/rust/Cargo.toml"), "[package]\n");
+    fixture.fileWithContents(rel("Documents/other/Cargo.toml"), "[package]\nname = \"other\"\n");
+    fixture.fileWithContents(rel("Documents/web/package.json"), "{}\n");
+    struct Row {
+        std::vector<std::pair<const char*, double>> copies; // home-relative path, days since modified
+        std::vector<std::string> offers;                     // "<kept> <- <offered>[ + category of the note]"
+    };
+    const std::vector<Row> rows = {
+        {{{"Documents/rust/target/debug/app.bin", 400}, {"Documents/backup/app.bin", 3}},
+         {"Duplicate of ~/Documents/backup/app.bin <- app.bin"}},
+        {{{"Downloads/tool.deb", 300}, {"Documents/tools/tool.deb", 2}}, {"Duplicate of ~/Documents/tools/tool.deb <- tool.deb"}},
+        {{{"Documents/rust/target/b.bin", 50}, {"Documents/web/dist/b.bin", 2}},
+         {"Duplicate of ~/Documents/web/dist/b.bin <- b.bin + Project Artifacts"}},
+        {{{"Downloads/old/fresh.deb", 60}, {"Downloads/fresh.deb", 1}},
+         {"Duplicate of ~/Downloads/fresh.deb <- fresh.deb + Old Installers"}},
+        {{{"Documents/rust/target/c.bin", 50}, {"Documents/other/target/c.bin", 2}}, {}},
+    };
+    std::vector<std::string> expected;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (const auto& [path, days] : rows[row].copies) {
+            fixture.fileWithContents(rel(path), markedContent(40000 - 1000 * row));
+            fixture.setModifiedDaysAgo(rel(path), days);
+        }
+        expected.insert(expected.end(), rows[row].offers.begin(), rows[row].offers.end());
+    }
+    const CleanupCategorySummary summary = cleaner().scan();
+    std::vector<std::string> offered;
+    for (const CleanupCandidate& c : summary.candidates) {
+        offered.push_back(c.subtitle.toStdString() + " <- " + c.displayName.toStdString());
+        const QString note = c.warningNote.value_or(QString());
+        for (const char* category : {"Project Artifacts", "Old Installers"}) {
+            if (note.contains(QStringLiteral("the kept copy is in %1, not selected there").arg(QLatin1String(category))))
+                offered.back() += std::string(" + ") + category;
+        }
+    }
+    std::sort(offered.begin(), offered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
 }
 
 TEST_F(DuplicateFileCleanerTest, KeptCopyOrderPrefersOlderThenShorterThenFirstInTextOrder)
@@ -353,9 +465,9 @@ TEST_F(DuplicateFileCleanerTest, TheKeptCopyIsNeverTakenForItsOwnDuplicate)
     const CleanupCandidate item = scanPair(subject);
     fixture.symlink(rel("Desktop/alias"), fixture.native(rel("Documents")));
     const DuplicateFileCleaner::OriginalAnchor anchor{kept, 20000, *DuplicateFileHasher::fullHash(kept, 20000)};
-    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home));
+    ASSERT_TRUE(DuplicateFileCleaner::verifyDuplicatePair(duplicate, anchor, home, MountViews()));
     for (const FileURL& sameFile : {kept, at("Documents/./kept.bin"), at("Desktop/alias/kept.bin")}) {
-        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home)) << sameFile.native();
+        EXPECT_FALSE(DuplicateFileCleaner::verifyDuplicatePair(sameFile, anchor, home, MountViews())) << sameFile.native();
     }
 
     CleanupCandidate forged = item;

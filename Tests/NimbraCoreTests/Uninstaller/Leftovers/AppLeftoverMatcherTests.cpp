@@ -8,6 +8,7 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
 #include "TestSupport/PolicyAcceptedFolder.h"
+#include "TestSupport/VouchedCacheFile.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ protected:
 TEST_F(AppLeftoverMatcherTest, FullInspectionAttributesValidatesMeasuresAndSortsEveryKindOfItem)
 {
     system.fixture.file("home/.local/share/org.example.Scribble/notes.db", 90000);
-    system.fixture.file("home/.cache/org.example.Scribble.helper/blob", 50000, '\0');
+    system.fixture.fileWithContents("home/.cache/org.example.Scribble.helper/" + VouchedCacheFile::name(),
+                                    VouchedCacheFile::bytes(50000));
     system.fixture.file("home/.config/scribble/settings.ini", 20000);
     system.fixture.file("home/.config/autostart/org.example.Scribble.desktop", 100);
     system.fixture.file("home/.local/share/applications/org.example.Scribble.desktop", 100);

@@ -153,6 +153,8 @@ TEST_F(OrphanedLeftoverScannerTest, GroupsWhatGoneApplicationsLeftAndLeavesOutWh
     extraExecutables = {system.fixture.url("home/.local/share/org.gone.Running/bin/tool").path()};
     system.addPackage({.name = "gonepkg", .conffiles = {"/etc/gonepkg.conf"}, .state = "config-files"});
     system.addPackage({.name = "livepkg", .conffiles = {"/etc/livepkg.conf"}});
+    // The administrator helper never purges a package of the base system.
+    system.addPackage({.name = "basepkg", .priority = "important", .conffiles = {"/etc/basepkg.conf"}, .state = "config-files"});
 
     const OrphanedLeftoverScan scan = scanner().scan(installed, {});
 

@@ -73,23 +73,35 @@ InstalledAppRecord withSize(InstalledAppRecord app, std::int64_t bytes)
 
 } // namespace
 
-TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAGeneralLauncher)
+// Running is told by the files the application's launchers run (InstalledAppRecord::runningPlaces),
+// never by a program's name: a copy of the program elsewhere is another application, and an
+// interpreter is the application only while it runs the application's script.
+TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryOrTheFilesItRunsNeverByAName)
 {
     AppInstallOwner appImage{AppInstallOwner::Kind::userInstall, {}, false, {FileURL::fromPath("/home/u/Applications/Tool.AppImage")}, {}};
     const InstalledAppRecord tool = UninstallerFixture::app("org.example.Tool", "Tool", appImage, "Tool.AppImage",
                                                             FileURL::fromPath("/home/u/.local/share/applications/tool.desktop"));
-    const InstalledAppRecord viaFlatpak = UninstallerFixture::app("org.example.Viewer", "Viewer", {}, "flatpak");
-    const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", {}, "scribe");
+    InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", UninstallerFixture::package("scribe"), "scribe");
+    editor.runningPlaces = {FileURL::fromPath("/usr/bin/vim.basic"), FileURL::fromPath("/usr/share/scribe/scribe.py"),
+                            FileURL::fromPath("/usr/lib/scribe/program")};
     InstalledAppRecord terminal = UninstallerFixture::app("debian-xterm", "XTerm", UninstallerFixture::package("xterm"), "xterm");
     terminal.otherLaunchers = {{"debian-uxterm", "UXTerm", FileURL::fromPath("/usr/share/applications/debian-uxterm.desktop"),
                                 "uxterm", std::nullopt, {}},
                                {"xterm-root", "XTerm (as root)", FileURL::fromPath("/usr/share/applications/xterm-root.desktop"),
                                 "pkexec", std::nullopt, {}}};
-    const auto running = [](std::optional<QString> id, std::optional<QString> entry, QSet<QString> paths) {
+    terminal.runningPlaces = {FileURL::fromPath("/usr/bin/xterm"), FileURL::fromPath("/usr/bin/uxterm")};
+    const auto running = [](std::optional<QString> id, std::optional<QString> entry, QSet<QString> paths,
+                            std::optional<QString> script = std::nullopt) {
         RunningAppsSnapshot snapshot;
-        if (id || entry)
-            snapshot.apps.push_back({id, QStringLiteral("x"), entry ? std::optional(FileURL::fromPath(*entry)) : std::nullopt, std::nullopt});
+        if (id || entry || script) {
+            RunningAppProcessInfo process{id, QStringLiteral("x"), entry ? std::optional(FileURL::fromPath(*entry)) : std::nullopt,
+                                          FileURL::fromPath("/usr/bin/python3.11")};
+            if (script)
+                process.scriptURL = FileURL::fromPath(*script);
+            snapshot.apps.push_back(process);
+        }
         snapshot.executablePaths = std::move(paths);
+        snapshot.holdsProcessTable = true;
         return snapshot;
     };
     const struct {
@@ -101,9 +113,13 @@ TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryFilesOrProgramButNotByAG
         {"id in another case", tool, running(QStringLiteral("ORG.EXAMPLE.TOOL"), {}, {}), true},
         {"its own entry", tool, running({}, QStringLiteral("/home/u/.local/share/applications/Tool.desktop"), {}), true},
         {"the AppImage itself", tool, running({}, {}, {QStringLiteral("/home/u/Applications/Tool.AppImage")}), true},
-        {"a program of that name", editor, running({}, {}, {QStringLiteral("/usr/lib/scribe/scribe")}), true},
-        {"a program that merely begins so", editor, running({}, {}, {QStringLiteral("/usr/bin/scribe-helper")}), false},
-        {"any flatpak process", viaFlatpak, running({}, {}, {QStringLiteral("/usr/bin/flatpak")}), false},
+        {"the file an alternative leads to", editor, running({}, {}, {QStringLiteral("/usr/bin/vim.basic")}), true},
+        {"another copy of the program", editor, running({}, {}, {QStringLiteral("/opt/scribe/vim.basic")}), false},
+        {"a program of the launcher's name", editor, running({}, {}, {QStringLiteral("/usr/bin/scribe")}), false},
+        {"a program beside its wrapper script", editor, running({}, {}, {QStringLiteral("/usr/lib/scribe/program/scribe.bin")}), true},
+        {"the script an interpreter runs", editor, running({}, {}, {}, QStringLiteral("/usr/share/scribe/scribe.py")), true},
+        {"another script of that name", editor, running({}, {}, {}, QStringLiteral("/home/u/scribe.py")), false},
+        {"the interpreter alone", editor, running({}, {}, {QStringLiteral("/usr/bin/python3.11")}), false},
         {"another launcher's program", terminal, running({}, {}, {QStringLiteral("/usr/bin/uxterm")}), true},
         {"another launcher's entry", terminal, running({}, QStringLiteral("/usr/share/applications/debian-uxterm.desktop"), {}), true},
         {"another launcher's id", terminal, running(QStringLiteral("debian-uxterm"), {}, {}), true},

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Files/Folders/EntryExamination.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Mounts/SharedBlockSampler.h"
 
 #include <fcntl.h>
 #include <linux/limits.h>
@@ -56,13 +57,17 @@ std::int64_t blockBytes(const struct stat& st)
     return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
 }
 
-// An entry that is not a folder: one with several names is claimed once per walk.
-void addEntry(DirectorySizeListing& listing, const struct stat& st)
+// An entry that is not a folder, `name` of the open folder `fd`: one with several names is claimed
+// once per walk; a regular file with one name is met by the sampler of shared blocks.
+void addEntry(DirectorySizeListing& listing, const struct stat& st, int fd, const char* name, SharedBlockSampler* shared)
 {
-    if (st.st_nlink >= 2 && st.st_ino != 0)
+    if (st.st_nlink >= 2 && st.st_ino != 0) {
         listing.hardLinks.push_back({FileKey::of(st), blockBytes(st), std::uint64_t(st.st_nlink)});
-    else
-        listing.bytes += blockBytes(st);
+        return;
+    }
+    listing.bytes += blockBytes(st);
+    if (shared && S_ISREG(st.st_mode))
+        shared->meet(fd, name, blockBytes(st));
 }
 
 // A folder that could not be opened (no permission, say) still occupies its own blocks, and its
@@ -122,7 +127,7 @@ bool DirectorySizeLister::statPath(const std::string& path, bool followLink, str
 }
 
 DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool followRoot, std::uint64_t device,
-                                               char* buffer, ListingWatch* watch)
+                                               char* buffer, ListingWatch* watch, SharedBlockSampler* shared)
 {
     DirectorySizeListing listing;
     const OwnedDescriptor fd = openListedFolder(path, followRoot);
@@ -161,7 +166,7 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
         if (S_ISDIR(st.st_mode))
             listing.subdirectories.push_back(FolderNames::childPath(path, name));
         else if (std::uint64_t(st.st_dev) == device)
-            addEntry(listing, st);
+            addEntry(listing, st, fd.get(), name.data(), shared);
     });
     listing.unreadable = error != 0 ? error : unexamined;
     if (watch)
@@ -170,7 +175,8 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
 }
 
 bool DirectorySizeLister::listExamined(const std::string& path, bool root, std::uint64_t device, int foreignLevels,
-                                       const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing)
+                                       const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing,
+                                       SharedBlockSampler* shared)
 {
     const OwnedDescriptor fd = openListedFolder(path, false);
     struct stat self {};
@@ -198,7 +204,7 @@ bool DirectorySizeLister::listExamined(const std::string& path, bool root, std::
         else if (S_ISDIR(st.st_mode) && foreignLevels > 0)
             foreign.emplace_back(name);
         else if (!S_ISDIR(st.st_mode) && here)
-            addEntry(listing, st);
+            addEntry(listing, st, fd.get(), name.data(), shared);
     });
     if (!passed || error != 0)
         return false;

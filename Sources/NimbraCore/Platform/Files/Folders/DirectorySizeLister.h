@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class SharedBlockSampler;
+
 // What one folder adds to a size walk: the blocks of the folder itself and of every entry in it
 // that is not a folder (files, symbolic links, sockets, FIFOs, devices; most of the last ones hold
 // no block), so that a walk adds up to what removing the tree frees, as `du -s -B1` counts it.
@@ -68,9 +70,10 @@ public:
 namespace DirectorySizeLister {
 inline constexpr std::size_t bufferSize = 262144;
 
-// `watch`, when given, sees the folder's entries as they are listed.
+// `watch`, when given, sees the folder's entries as they are listed; `shared`, when given, meets
+// every regular file with one name that counts, so that the blocks it shares can be left out.
 [[nodiscard]] DirectorySizeListing list(const std::string& path, bool followRoot, std::uint64_t device, char* buffer,
-                                        ListingWatch* watch = nullptr);
+                                        ListingWatch* watch = nullptr, SharedBlockSampler* shared = nullptr);
 
 // list() for a folder whose every entry must be judged: each one, folders included, is examined
 // once (EntryExamination::examine) with `refuses`; what counts is counted as list() counts it. False
@@ -83,7 +86,8 @@ inline constexpr std::size_t bufferSize = 262144;
 // not the walk's root (`root`) yet the root of a bind mount adds nothing either, and is judged in
 // place the same way, itself and `foreignLevels` levels below it.
 [[nodiscard]] bool listExamined(const std::string& path, bool root, std::uint64_t device, int foreignLevels,
-                                const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing);
+                                const EntryExamination::EntryCheck& refuses, char* buffer, DirectorySizeListing& listing,
+                                SharedBlockSampler* shared = nullptr);
 
 // fstat of an open folder, and whether it is the root of a mount: statx tells even a bind mount of
 // the same file system, whose device is the one around it, in the same call (where the kernel does

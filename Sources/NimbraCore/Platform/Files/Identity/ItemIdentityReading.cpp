@@ -8,9 +8,16 @@
 #include <cerrno>
 #include <fcntl.h>
 
+// Kernel headers before 6.8 do not name the unique mount id; a kernel that does not know the bit
+// leaves it out of its answer.
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+
 namespace {
 
 constexpr unsigned identityMask = STATX_TYPE | STATX_INO;
+constexpr unsigned mountMask = STATX_MNT_ID | STATX_MNT_ID_UNIQUE;
 
 bool isFileOrFolder(std::uint32_t type)
 {
@@ -24,6 +31,8 @@ ItemIdentity identityOfStatx(const struct statx& sx, bool useBirthTime)
                           std::uint32_t(sx.stx_mode & S_IFMT), {}};
     if (useBirthTime && (sx.stx_mask & STATX_BTIME) != 0)
         identity.birth.time = EntryBirth::Time{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+    if ((sx.stx_mask & mountMask) != 0)
+        identity.mount = sx.stx_mnt_id;
     return identity;
 }
 
@@ -40,7 +49,7 @@ std::optional<ItemIdentity> fstatatIdentity(int folder, const char* name, int fl
 // statx stands for fstatat here, which never triggers an automount of the entry it describes.
 std::optional<ItemIdentity> statxIdentity(int folder, const char* name, int flags, bool useBirthTime, struct statx& sx)
 {
-    const unsigned wanted = identityMask | (useBirthTime ? STATX_BTIME : 0U);
+    const unsigned wanted = identityMask | mountMask | (useBirthTime ? STATX_BTIME : 0U);
     if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0)
         return errno == EPERM || errno == ENOSYS ? fstatatIdentity(folder, name, flags) : std::nullopt;
     if ((sx.stx_mask & identityMask) != identityMask) {

@@ -11,6 +11,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <variant>
 
@@ -167,6 +168,38 @@ std::optional<std::string_view> typeField(std::string_view line)
     return type.empty() ? std::nullopt : std::optional(type);
 }
 
+// "major:minor" of a mountinfo line as the device number stat gives.
+std::optional<std::uint64_t> deviceField(std::string_view field)
+{
+    const std::size_t colon = field.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto major = KernelFiles::parseUnsigned(field.substr(0, colon));
+    const auto minor = KernelFiles::parseUnsigned(field.substr(colon + 1));
+    if (!major || !minor || *major > 0xFFFFFFFFU || *minor > 0xFFFFFFFFU)
+        return std::nullopt;
+    return std::uint64_t(makedev(unsigned(*major), unsigned(*minor)));
+}
+
+std::optional<MountRecord> recordOf(std::string_view line)
+{
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    const std::vector<std::string_view> before = KernelFiles::fields(line.substr(0, separator));
+    const std::vector<std::string_view> after = KernelFiles::fields(line.substr(separator + 3));
+    if (before.size() < 5 || after.size() < 2)
+        return std::nullopt;
+    const auto id = KernelFiles::parseUnsigned(before[0]);
+    const auto device = deviceField(before[2]);
+    MountRecord record{id.value_or(0), device.value_or(0), unescaped(before[3]), unescaped(before[4]),
+                       std::string(after[0]), unescaped(after[1])};
+    if (!id || !device || record.root.empty() || record.root.front() != '/' || record.point.empty()
+        || record.point.front() != '/')
+        return std::nullopt;
+    return record;
+}
+
 } // namespace
 
 int openWithinMount(int dir, const char* name, int flags, const Means& means)
@@ -231,6 +264,21 @@ TreeMounts mountsInTree(int dir, const std::string& name, const Means& means)
     return walkTreeMounts(dir, name, std::string(), 0, means);
 }
 
+std::vector<MountRecord> records(std::string_view mountinfo)
+{
+    std::vector<MountRecord> found;
+    KernelFiles::forEachLine(mountinfo, [&](std::string_view line) {
+        if (auto record = recordOf(line))
+            found.push_back(std::move(*record));
+    });
+    return found;
+}
+
+std::optional<std::string> liveMountinfo(const FileURL& procRoot)
+{
+    return KernelFiles::read(procRoot.appendingNative("self/mountinfo"), mountinfoLimit);
+}
+
 std::vector<std::string> liveMountPoints()
 {
     return mountPointsIn(FileURL::fromNative(liveProcRoot));
@@ -238,7 +286,7 @@ std::vector<std::string> liveMountPoints()
 
 std::vector<std::string> mountPointsIn(const FileURL& procRoot)
 {
-    const auto text = KernelFiles::read(procRoot.appendingNative("self/mountinfo"), mountinfoLimit);
+    const auto text = liveMountinfo(procRoot);
     return text ? mountPoints(*text) : std::vector<std::string>{};
 }
 

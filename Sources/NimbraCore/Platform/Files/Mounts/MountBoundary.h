@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,25 @@ struct Mount {
 // The mounts of mountinfo text, in order; a line whose mount point is not an absolute path, or that
 // has no type, is left out.
 [[nodiscard]] std::vector<Mount> mounts(std::string_view mountinfo);
+// A mount of mountinfo text with what tells where its files come from: its id, its device (as
+// st_dev gives it for the files it shows), the folder of its file system it shows (its root: "/"
+// for the whole, a folder's path for a bind mount of that folder), its mount point, its
+// file-system type and its source (a device, a folder for some FUSE file systems, or any word
+// such as "tmpfs"), each path unescaped.
+struct MountRecord {
+    std::uint64_t id = 0;
+    std::uint64_t device = 0;
+    std::string root;
+    std::string point;
+    std::string type;
+    std::string source;
+    friend bool operator==(const MountRecord&, const MountRecord&) = default;
+};
+// The mounts of mountinfo text, in order; a line without every field, or whose root or mount point
+// is not an absolute path, is left out.
+[[nodiscard]] std::vector<MountRecord> records(std::string_view mountinfo);
+// This process's mount table as mountinfo text; none when it cannot be read.
+[[nodiscard]] std::optional<std::string> liveMountinfo(const FileURL& procRoot = FileURL::fromNative(liveProcRoot));
 // This process's mount points; empty when /proc/self/mountinfo cannot be read.
 [[nodiscard]] std::vector<std::string> liveMountPoints();
 // The same from <procRoot>/self/mountinfo.

@@ -24,6 +24,10 @@ struct VolumeCapacityValues {
 // Reads the volume that holds url (Linux: statvfs, through capacityFromStatvfs, and the file
 // system's type from statfs). Throws std::system_error when the volume cannot be queried.
 [[nodiscard]] VolumeCapacityValues readVolumeCapacity(const FileURL& url);
+// The same once the file system has written out what it holds (syncfs): btrfs, for one, counts the
+// blocks of removed files as free only when it commits, up to half a minute later. Blocks while the
+// file system writes; call it off the GUI thread.
+[[nodiscard]] VolumeCapacityValues readCommittedVolumeCapacity(const FileURL& url);
 // The figures of one statvfs answer: total = blocks, free = free blocks, available = the blocks
 // available to unprivileged users, each times the fragment size (the block size when that is 0);
 // nothing reports space freed on demand, so that figure stays absent.

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +107,31 @@ Opener::Opener() : descriptors_(::open(threadDescriptors, O_PATH | O_DIRECTORY |
 OwnedDescriptor Opener::openAt(int folderFd, const char* name, struct stat& opened, Links links) const
 {
     return openRegular(folderFd, name, opened, links, descriptors_.get());
+}
+
+FolderOpener::FolderOpener(int folderFd) : folderFd_(folderFd)
+{
+    struct stat folder {};
+    closed_ = ::fstat(folderFd, &folder) == 0 && S_ISDIR(folder.st_mode)
+        && (folder.st_uid == 0 || folder.st_uid == ::geteuid()) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+FolderOpener::~FolderOpener() = default;
+
+OwnedDescriptor FolderOpener::openAt(const char* name, struct stat& opened) const
+{
+    if (!closed_ || std::strchr(name, '/') != nullptr) {
+        if (!opener_)
+            opener_ = std::make_unique<Opener>();
+        return opener_->openAt(folderFd_, name, opened);
+    }
+    if (::fstatat(folderFd_, name, &opened, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(opened.st_mode))
+        return failedOpen(ELOOP);
+    if (!S_ISREG(opened.st_mode))
+        return failedOpen(EINVAL);
+    return OwnedDescriptor(::openat(folderFd_, name, regularFileReadFlags | O_NOFOLLOW));
 }
 
 } // namespace RegularFile

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 class QFile;
 
 // Opens regular files for reading and nothing else. The entry is looked at first through an O_PATH
@@ -47,6 +49,30 @@ public:
 
 private:
     OwnedDescriptor descriptors_; // none without /proc: each open then looks the folder up
+};
+
+// openAt for very many files of one open folder, the one it is made with (it must outlive the
+// opener), a final link refused. Where no one but the administrator and this process's user can
+// change the folder's entries (its owner is one of them, and neither its group, an ACL's named
+// entries included, nor others may write in it: dpkg's info/), no one else can swap an entry for a
+// FIFO or a device between a look at it and its open, so each entry of the folder itself is looked
+// at by its name and opened directly when it is a regular file: two calls into the kernel where
+// Opener makes five, which in a pass over a few thousand lists costs more than reading them. In
+// any other folder, and for a name that reaches below it, it opens as Opener does. Used only on
+// the thread that made it.
+class FolderOpener {
+public:
+    explicit FolderOpener(int folderFd);
+    ~FolderOpener();
+
+    [[nodiscard]] OwnedDescriptor openAt(const char* name, struct stat& opened) const;
+    // Whether the folder is one only the administrator and this process's user can change.
+    [[nodiscard]] bool isClosed() const { return closed_; }
+
+private:
+    int folderFd_;
+    bool closed_ = false;
+    mutable std::unique_ptr<Opener> opener_; // made when first needed
 };
 
 } // namespace RegularFile

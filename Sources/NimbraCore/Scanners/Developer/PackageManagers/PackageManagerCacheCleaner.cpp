@@ -59,7 +59,8 @@ CleanupCandidate rowCandidate(const CacheEntry& entry, const PackageManagerCache
             c.warningNote = std::move(held);
     }
     c.cliAction = row.mode == Mode::pnpmPrune ? CliCleanupAction::pnpmStorePrune() : CliCleanupAction::none();
-    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(c, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return c;
 }
 
@@ -119,7 +120,7 @@ EntryScan rowEntries(const PackageManagerCacheSpec& row, const FileURL& folder, 
     EntryScan scan;
     CacheEntryScanner::appendUnreadable({measured}, scan.warnings);
     scan.entries.push_back({folder, measured.bytes, std::nullopt, std::move(measured.footprint),
-                            std::move(measured.unreadable), measured.heldElsewhere});
+                            std::move(measured.unreadable), measured.heldElsewhere, measured.sharedEstimated});
     return scan;
 }
 

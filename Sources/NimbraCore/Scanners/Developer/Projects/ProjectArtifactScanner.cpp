@@ -275,7 +275,8 @@ ScanResult scanRoots(const std::vector<FileURL>& roots, const FileURL& home, con
         auto& each = measured[i];
         if (!each.unreadable.empty() || !ApfsSizeCalculator::holdsNothing(kept[i].url, each.bytes)) {
             CleanupCandidate made = artifactCandidate(kept[i], each.bytes);
-            CleanerSupport::takeMeasured(made, std::move(each.footprint), each.unreadable);
+            CleanerSupport::takeMeasured(made, std::move(each.footprint), each.unreadable, each.heldElsewhere,
+                                         each.sharedEstimated);
             result.candidates.push_back(std::move(made));
         }
     }

@@ -193,7 +193,8 @@ std::optional<CleanupCandidate> XcodeCacheCleaner::candidate(const CacheEntry& e
     }
     CleanupCandidate made = folderEntryCandidate(title + QStringLiteral(" / ") + entry.url.lastComponent(), entry.url,
                                                  entry.bytes, entry.modifiedAt, safety, selected, note);
-    CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable, entry.heldElsewhere);
+    CleanerSupport::takeMeasured(made, entry.footprint, entry.unreadable, entry.heldElsewhere,
+                                 entry.sharedEstimated);
     return made;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 TEST(MountBoundary, MountPointsOfMountinfoAreAbsoluteAndUnescaped)
 {
@@ -26,6 +27,24 @@ TEST(MountBoundary, MountPointsOfMountinfoAreAbsoluteAndUnescaped)
     EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me/bo", points), std::nullopt) << "a name that only begins alike";
     EXPECT_EQ(MountBoundary::mountAtOrBelow("/home/me/box/inner", points), std::nullopt);
     EXPECT_EQ(MountBoundary::mountAtOrBelow("/", points), std::optional<std::string>("/"));
+}
+
+// What a mount shows and where it comes from: a bindfs view names its source folder, a bind mount
+// the folder of its file system it shows.
+TEST(MountBoundary, MountRecordsTellTheirDeviceRootTypeAndSource)
+{
+    const std::string mountinfo = "22 1 8:2 / / rw shared:1 - ext4 /dev/sda2 rw\n"
+                                  "45 27 0:40 / /home/me/Desktop/family\\040view rw,nosuid - fuse /home/me/Documents/family rw\n"
+                                  "46 22 8:2 /home/me/Documents /mnt/docs rw - ext4 /dev/sda2 rw\n"
+                                  "47 22 259:1 / /media/stick rw master:3 - btrfs /dev/nvme0n1p1 rw\n"
+                                  "48 22 0:41 relative /x rw - tmpfs tmpfs rw\n"
+                                  "49 22 0:42 / /y rw - tmpfs\n";
+    using Record = MountBoundary::MountRecord;
+    EXPECT_EQ(MountBoundary::records(mountinfo),
+              (std::vector<Record>{{22, makedev(8, 2), "/", "/", "ext4", "/dev/sda2"},
+                                   {45, makedev(0, 40), "/", "/home/me/Desktop/family view", "fuse", "/home/me/Documents/family"},
+                                   {46, makedev(8, 2), "/home/me/Documents", "/mnt/docs", "ext4", "/dev/sda2"},
+                                   {47, makedev(259, 1), "/", "/media/stick", "btrfs", "/dev/nvme0n1p1"}}));
 }
 
 // A bind mount of the same file system has the device number of the folder around it: only the

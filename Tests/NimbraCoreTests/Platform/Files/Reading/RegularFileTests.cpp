@@ -26,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <ios>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -72,6 +74,51 @@ TEST(RegularFile, OpensOnlyARegularFileAndFollowsALinkOnlyWhenAsked)
         if (fd) {
             EXPECT_EQ(::read(fd.get(), &byte, 1), 1) << c.path.toStdString();
         }
+    }
+}
+
+// The opener of one folder's files opens what Opener opens and refuses what it refuses, for the
+// same reasons, in a folder only its owner can change (where it looks at an entry and opens it
+// directly) as in one its group or others may write in; it never opens a FIFO, so a writer waiting
+// on one stays waiting.
+TEST(RegularFile, AFoldersOpenerOpensOnlyItsRegularFilesWhoeverMayChangeTheFolder)
+{
+    for (const mode_t mode : {mode_t(0755), mode_t(0775), mode_t(0777)}) {
+        FixtureHome fixture;
+        fixture.fileWithContents("lists/file", "text");
+        fixture.symlink("lists/link", "file");
+        const FileURL pipe = fixture.fifo("lists/pipe");
+        fixture.fileWithContents("lists/folder/inner", "inner");
+        ASSERT_EQ(::chmod(fixture.native("lists").c_str(), mode), 0);
+        const OwnedDescriptor folder(::open(fixture.native("lists").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder);
+        const RegularFile::FolderOpener opener(folder.get());
+        EXPECT_EQ(opener.isClosed(), mode == 0755) << std::oct << mode;
+        WaitingFifoWriter writer(pipe.native());
+        const struct {
+            const char* name;
+            int error; // 0: opened
+            std::string text;
+        } cases[] = {
+            {"file", 0, "text"},      {"link", ELOOP, ""},      {"pipe", EINVAL, ""},
+            {"folder", EINVAL, ""},   {"missing", ENOENT, ""},  {"folder/inner", 0, "inner"},
+        };
+        for (const auto& c : cases) {
+            errno = 0;
+            struct stat opened {};
+            const OwnedDescriptor fd = opener.openAt(c.name, opened);
+            EXPECT_EQ(fd.isValid(), c.error == 0) << c.name << " in a folder of mode " << std::oct << mode;
+            if (!fd) {
+                EXPECT_EQ(errno, c.error) << c.name << " in a folder of mode " << std::oct << mode;
+                continue;
+            }
+            std::string text(16, '\0');
+            text.resize(size_t(std::max<ssize_t>(0, ::read(fd.get(), text.data(), text.size()))));
+            EXPECT_EQ(text, c.text) << c.name;
+            EXPECT_TRUE(S_ISREG(opened.st_mode)) << c.name;
+            EXPECT_EQ(opened.st_size, off_t(c.text.size())) << c.name;
+        }
+        EXPECT_FALSE(writer.release()) << "the opener opened the FIFO in a folder of mode " << std::oct << mode;
     }
 }
 
