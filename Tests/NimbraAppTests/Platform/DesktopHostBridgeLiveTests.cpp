@@ -4,6 +4,7 @@
 #include "PrivateDesktop.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -46,7 +47,7 @@ public:
     ~Editor()
     {
         process_.kill();
-        process_.waitForFinished();
+        process_.waitForFinished(TestPatience::processMilliseconds);
     }
 
     [[nodiscard]] pid_t pid() const { return pid_t(process_.processId()); }
@@ -58,14 +59,16 @@ public:
         app.runningPlaces = {FileURL::fromPath(program_)};
         return DesktopHostBridge::actions().quitApp(app);
     }
-    // Waits until the editor said the line (again, as often as `times` says in all).
+    // Waits until the editor said the line (again, as often as `times` says in all), or ended.
     bool waitFor(const QString& line, int times = 1)
     {
-        return waitUntil([&] {
+        waitUntil([&] {
             process_.waitForReadyRead(10);
             said_ += QString::fromUtf8(process_.readAllStandardOutput());
-            return count(line) >= times;
+            return count(line) >= times || process_.state() == QProcess::NotRunning;
         });
+        said_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return count(line) >= times;
     }
     [[nodiscard]] int count(const QString& line) const { return int(said_.count(line + u'\n')); }
     [[nodiscard]] int closeRequests() const { return int(said_.count(QStringLiteral("close request "))); }

@@ -84,6 +84,12 @@ std::vector<RemovingSheet> removingSheets()
              s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 10)});
              return everything;
          }},
+        {"emptying the Trash",
+         [](OpenSheet& s) {
+             s.select({candidate(CleanupCategoryKind::trash, QStringLiteral("old.txt"), 10, DeletionMethod::permanent,
+                                 SafetyLevel::caution)});
+             return CleanupSheetMode::cleanup(CleanupCategoryKind::trash);
+         }},
         {"uninstall",
          [readyApps](OpenSheet& s) {
              const InstalledAppRecord editor = makeApp(QStringLiteral("Editor"), 1000);

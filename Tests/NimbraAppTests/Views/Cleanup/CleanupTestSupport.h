@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 #include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
@@ -151,17 +151,9 @@ struct SheetFixture {
 
 // Runs the event loop until the condition holds; false after the limit (a broken test, never a
 // speed check).
-inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 120000)
+inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = TestPatience::processMilliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(condition, limitMilliseconds);
 }
 
 // A key event as the window system sends it: a time of 0 is none (the handler times it itself).

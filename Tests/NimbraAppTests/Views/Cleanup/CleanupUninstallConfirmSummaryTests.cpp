@@ -69,7 +69,7 @@ std::optional<InstalledAppRecord> measuredAppOf(CleanerStore& store, const FileU
     };
     store.loadInstalledApps(true);
     const bool measured = waitUntil(
-        [&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && listed(); }, 60000);
+        [&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && listed(); });
     return measured ? listed() : std::nullopt;
 }
 
@@ -214,7 +214,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
         + ApfsSizeCalculator::measureAllocatedBytes(safeMode);
     EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
     store.resetSelectedApp(app);
-    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }));
     ASSERT_TRUE(store.isReadyToUninstall());
     EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
 
@@ -233,7 +233,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     }
 
     store.uninstallSelectedApp();
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
     const auto& outcomes = store.cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
@@ -295,7 +295,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
         EXPECT_EQ(app.owner.files.front(), folder);
         EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
         store.resetSelectedApp(app);
-        ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }));
         ASSERT_TRUE(store.isReadyToUninstall());
         EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
         PreferencesFile languagePreferences;
@@ -307,7 +307,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
         EXPECT_TRUE(shown.contains(folder.path())) << shown.toStdString();
 
         store.uninstallSelectedApp();
-        ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
         const auto& outcomes = store.cleanupReport()->outcomes;
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();

@@ -500,7 +500,7 @@ TEST(MainWindowView, TheHeadersFreeSpaceFollowsTheDiskWhileShown)
 
     *free = 42'000'000'000; // another program filled the disk
     view->volumeRefreshTimer()->setInterval(1);
-    EXPECT_TRUE(waitUntil([&] { return view->header()->subtitleText() == QStringLiteral("42 GB free of 500 GB · Data"); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return view->header()->subtitleText() == QStringLiteral("42 GB free of 500 GB · Data"); }))
         << view->header()->subtitleText().toStdString();
 
     fixture.visibility.setIsVisible(false);
