@@ -124,11 +124,16 @@ void CleanupExecutionSheet::confirm()
                     CleanupConfirmStep::supportsTrashChoice(mode_, CleanupModeActions::items(store, mode_)) &&
                     CleanupModeActions::mayMoveToTrash(store, mode_);
     const std::int64_t runsBefore = store.cleanupRunsStarted();
+    // The store empties the selection as the run starts; the step leaving would show that ("0
+    // items", and no longer what moves to the Trash) as it fades. It keeps showing what was confirmed.
+    host_->holdStill();
     CleanupModeActions::start(store, mode_);
     // Cleaning with no new run means the store refused while another run was going on: that run is
     // not this sheet's to follow.
-    if (!store.isCleaning() || store.cleanupRunsStarted() == runsBefore)
+    if (!store.isCleaning() || store.cleanupRunsStarted() == runsBefore) {
+        host_->dropStill();
         return;
+    }
     run_ = store.cleanupRunsStarted();
     showStep(new CleanupRunningStep(mode_, store, l10n_, movedToTrash_), Phase::running);
     announce(startAnnouncement(l10n_.language()));

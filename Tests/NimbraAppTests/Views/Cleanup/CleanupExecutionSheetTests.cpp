@@ -17,6 +17,7 @@
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QLabel>
@@ -574,6 +575,28 @@ TEST(CleanupExecutionSheet, ADoubleClickOnConfirmConfirmsOnce)
             EXPECT_NE(sheet.finishedStep()->headlineLabel()->text().toStdString(), "Cleanup stopped") << name;
             EXPECT_TRUE(sheet.isVisible()) << name;
         }
+    }
+}
+
+// The store empties the selection as a run starts: the confirm step fading out keeps showing what
+// was confirmed, never "0 items" or what a run without Trash items would do.
+TEST(CleanupExecutionSheet, TheConfirmStepLeavesShowingWhatWasConfirmed)
+{
+    for (const RemovingSheet& removing : removingSheets()) {
+        OpenSheet s;
+        s.cleaner.gateOpen->store(false);
+        s.makeStore();
+        ASSERT_TRUE(openReady(s, removing, false, false));
+        CleanupExecutionSheet& sheet = *s.sheet;
+        QWidget* confirmStep = sheet.confirmStep();
+        const QImage confirmed = confirmStep->grab().toImage();
+
+        sheet.confirm();
+        ASSERT_EQ(sheet.phase(), Phase::running) << removing.name;
+        ASSERT_EQ(sheet.findChild<SheetStepHost*>()->leavingStep(), confirmStep) << removing.name;
+        EXPECT_EQ(confirmStep->grab().toImage(), confirmed) << removing.name;
+        s.cleaner.gateOpen->store(true);
+        ASSERT_TRUE(waitFor([&] { return s.finished(); })) << removing.name;
     }
 }
 
