@@ -23,6 +23,17 @@
 
 using AppFont::TextStyle;
 
+namespace {
+
+// "3 of 4 items", "1 of 1 item".
+QString itemsDone(const CleanupProgress& progress)
+{
+    return QString::number(progress.completedItems) + QStringLiteral(" of ") + QString::number(progress.totalItems)
+        + (progress.totalItems == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+} // namespace
+
 CleanupRunningStep::CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, bool movedToTrash,
                                        QWidget* parent)
     : QWidget(parent), mode_(std::move(mode)), store_(store), l10n_(l10n), movedToTrash_(movedToTrash)
@@ -67,8 +78,7 @@ QString CleanupRunningStep::countLine(const CleanupProgress& progress, const Cle
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · "),
-                         done + QLatin1Char('/') + total + QStringLiteral(" mục · "))
+    return language.text(itemsDone(progress) + QStringLiteral(" · "), done + QLatin1Char('/') + total + QStringLiteral(" mục · "))
         + space.figures(movedToTrash, language);
 }
 
@@ -85,8 +95,7 @@ QString CleanupRunningStep::progressValue(const CleanupProgress& progress, AppLa
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items"),
-                         done + QStringLiteral(" / ") + total + QStringLiteral(" mục"));
+    return language.text(itemsDone(progress), done + QStringLiteral(" / ") + total + QStringLiteral(" mục"));
 }
 
 bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,

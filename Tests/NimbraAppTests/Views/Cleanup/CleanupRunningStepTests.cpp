@@ -60,6 +60,10 @@ TEST(CleanupRunningStep, ProgressTexts)
                                                             inside.currentItemFreedBytes);
     EXPECT_EQ(RunningStep::countLine(inside, insideSpace, false, en), "1 of 2 items · " + byteText(3'000'000, c) + " freed");
     EXPECT_EQ(RunningStep::countLine(inside, insideSpace, false, vi), QStringLiteral("1/2 mục · đã giải phóng 3 MB"));
+
+    const CleanupProgress one{1, 1, std::nullopt, 0};
+    EXPECT_EQ(RunningStep::countLine(one, {1'000, 0}, true, en), "1 of 1 item · " + byteText(1'000, c) + " moved to the Trash");
+    EXPECT_EQ(RunningStep::progressValue(one, en), "1 of 1 item");
 }
 
 // An uninstall says so, and names the application while its leftovers go.
