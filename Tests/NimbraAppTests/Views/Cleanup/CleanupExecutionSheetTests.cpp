@@ -180,14 +180,14 @@ TEST(CleanupExecutionSheet, EveryStepOfARunSaysWhereItsItemsGo)
     const QString none = byteText(0);
     const std::vector<Case> cases = {
         {AppLanguage::english, false, "About " + size + " moves to the Trash. The space comes back when you empty the Trash.",
-         "0 of 1 items · " + none + " moved to the Trash", "Items already moved to the Trash stay there.",
+         "0 of 1 item · " + none + " moved to the Trash", "Items already moved to the Trash stay there.",
          "Moved " + size + " to the Trash", "1 moved to the Trash, 0 skipped, 0 failed", "1 moved to the Trash"},
         {AppLanguage::vietnamese, false,
          QStringLiteral("Khoảng %1 sẽ được đưa vào Thùng rác. Dung lượng chỉ được giải phóng khi bạn đổ Thùng rác.").arg(size),
          QStringLiteral("0/1 mục · đã đưa %1 vào Thùng rác").arg(none), QStringLiteral("Những mục đã đưa vào Thùng rác vẫn nằm ở đó."),
          QStringLiteral("Đã đưa %1 vào Thùng rác").arg(size), QStringLiteral("1 đã đưa vào Thùng rác, 0 bỏ qua, 0 lỗi"),
          QStringLiteral("1 mục đã đưa vào Thùng rác")},
-        {AppLanguage::english, true, "This frees about " + size + ".", "0 of 1 items · " + none + " freed",
+        {AppLanguage::english, true, "This frees about " + size + ".", "0 of 1 item · " + none + " freed",
          "Items already removed stay removed.", "Freed " + size, "1 removed, 0 skipped, 0 failed", "1 removed"},
     };
     for (const Case& c : cases) {
