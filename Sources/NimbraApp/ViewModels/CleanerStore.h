@@ -390,7 +390,8 @@ public:
     // (UninstallerState::plannedAppBytes), else the estimate from dpkg's records.
     [[nodiscard]] std::int64_t appUninstallBytes(const InstalledAppRecord& app) const;
     [[nodiscard]] bool isAppUninstallBytesPlanned(const InstalledAppRecord& app) const;
-    // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval).
+    // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval) or for
+    // its leftovers (isFindingBatchLeftovers).
     [[nodiscard]] bool isReadyForBatchUninstall() const;
     // One application after another, each of a Debian package with the plan its confirmation
     // showed; cancelling cleanupTask stops before the next application.
@@ -401,6 +402,14 @@ public:
     // apt is being asked what uninstalling the ticked application takes with it: an application of a
     // Debian package without its plan yet, when the record has the planPackageRemoval service.
     [[nodiscard]] bool isPlanningBatchRemoval(const InstalledAppRecord& app) const;
+    // What a batch takes of the ticked application's leftovers, each to be named before it goes:
+    // the user's own choice (batchOwnLeftoverChoice), else those its search selects by default,
+    // never one that is shared, needs administrator approval, or a package its removal plan takes
+    // anyway; nothing while the plan leaves its program installed. None while its search runs.
+    [[nodiscard]] std::optional<std::vector<AppLeftoverItem>> batchLeftovers(const InstalledAppRecord& app) const;
+    // The search for what the batch takes of the ticked application's leftovers by default runs,
+    // and the user made no choice of their own.
+    [[nodiscard]] bool isFindingBatchLeftovers(const InstalledAppRecord& app) const;
 
     // Orphaned leftovers.
     [[nodiscard]] std::vector<OrphanedAppGroup> filteredOrphanedGroups() const;
@@ -644,8 +653,9 @@ private:
     void performBatchUninstall(const TaskHandle& task);
     void uninstallNextBatchApp();
     // Asks apt, on workers, for the plans of the ticked applications of a Debian package that have
-    // none and are not being asked for.
+    // none and are not being asked for, and finds the leftovers the others take by default.
     void planBatchRemovals();
+    void findBatchLeftovers();
     // Plans held so far describe the packages as they were: they are asked for again.
     void forgetBatchRemovalPlans();
     void resolvedLeftoversForBatch(const InstalledAppRecord& app,
@@ -739,6 +749,7 @@ private:
     std::int64_t batchPlanGeneration_ = 0;
     QSet<QString> planningBatchKeys_; // the applications apt is asked about for batchPlanGeneration_
     QSet<QString> watchedQuestions_;  // the applications watchQuestion reads again
+    QSet<QString> findingBatchLeftoverKeys_; // the applications whose leftovers are searched for it
 
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;

@@ -221,6 +221,7 @@ void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures
     if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
         resetSelectedApp(std::move(selected));
     dropSelectionTheListHides();
+    findBatchLeftovers();
 }
 
 void CleanerStore::refreshRunningApps()

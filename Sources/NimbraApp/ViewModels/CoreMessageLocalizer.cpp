@@ -880,13 +880,13 @@ std::optional<QString> countedSentence(const QString& text)
 {
     static const QRegularExpression noSessions(QStringLiteral("^No sessions older than (\\d+) days remain\\.$"));
     static const QRegularExpression cancelled(
-        QStringLiteral("^Cancelled\\. (\\d+) (items|apps|orphaned items) were not processed\\.$"));
+        QStringLiteral("^Cancelled\\. (\\d+) (items?|apps?|orphaned items?) (?:was|were) not processed\\.$"));
     if (const auto match = noSessions.match(text); match.hasMatch())
         return QStringLiteral("Không còn phiên nào cũ hơn ") + match.captured(1) + QStringLiteral(" ngày.");
     if (const auto match = cancelled.match(text); match.hasMatch()) {
-        const QString noun = match.captured(2) == QLatin1String("apps")             ? QStringLiteral(" ứng dụng")
-                           : match.captured(2) == QLatin1String("orphaned items") ? QStringLiteral(" mục sót lại")
-                                                                                  : QStringLiteral(" mục");
+        const QString noun = match.captured(2).startsWith(QLatin1String("app"))       ? QStringLiteral(" ứng dụng")
+                           : match.captured(2).startsWith(QLatin1String("orphaned")) ? QStringLiteral(" mục sót lại")
+                                                                                     : QStringLiteral(" mục");
         return QStringLiteral("Đã hủy. ") + match.captured(1) + noun + QStringLiteral(" chưa được xử lý.");
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "PrivateDesktop.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ public:
     ~Editor()
     {
         process_.kill();
-        process_.waitForFinished();
+        process_.waitForFinished(TestPatience::processMilliseconds);
     }
 
     // The process QProcess started: the editor, or its image's runtime.
@@ -105,14 +106,16 @@ public:
     [[nodiscard]] bool isAsking() const { return DesktopHostBridge::actions().isAsking(app()); }
     // Closes the question it shows, as the user's Cancel does.
     void cancel() { process_.write("cancel\n"); }
-    // Waits until the editor said the line (again, as often as `times` says in all).
+    // Waits until the editor said the line (again, as often as `times` says in all), or ended.
     bool waitFor(const QString& line, int times = 1)
     {
-        return waitUntil([&] {
+        waitUntil([&] {
             process_.waitForReadyRead(10);
             said_ += QString::fromUtf8(process_.readAllStandardOutput());
-            return count(line) >= times;
+            return count(line) >= times || process_.state() == QProcess::NotRunning;
         });
+        said_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return count(line) >= times;
     }
     [[nodiscard]] int count(const QString& line) const { return int(said_.count(line + u'\n')); }
     [[nodiscard]] int closeRequests() const { return int(said_.count(QStringLiteral("close request "))); }

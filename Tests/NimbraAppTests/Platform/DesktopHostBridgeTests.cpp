@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -555,9 +556,9 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     // A session of its own, as the desktop starts programs: the tests may run from a terminal,
     // whose programs are left to the user.
     sleeper.setChildProcessModifier([] { ::setsid(); });
-    sleeper.start(executable.path(), {"30"});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }));
+    sleeper.start(executable.path(), {"600"});
+    ASSERT_TRUE(sleeper.waitForStarted(TestPatience::processMilliseconds));
+    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }, TestPatience::processMilliseconds));
 
     // An X11 session showing no window: the sleeper is known to show none.
     DesktopEnvironment live = DesktopEnvironment::live();
@@ -574,7 +575,7 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
                                                  home.url("Sleeper.app"), {}, 0, std::nullopt, std::nullopt, {}, false))
                   .result,
               AppQuitResult::quit);
-    EXPECT_TRUE(sleeper.waitForFinished(3000));
+    EXPECT_TRUE(sleeper.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 }
 

@@ -1,6 +1,7 @@
 #include "PrivateDesktop.h"
 
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
@@ -11,8 +12,8 @@
 
 namespace {
 
-// Bounds only a hang: a loaded machine starts an X server in far less.
-constexpr int startLimit = 120000;
+// Bounds only a hang: a loaded machine starts an X server and its window manager in far less.
+constexpr int startLimit = TestPatience::processMilliseconds;
 
 template <class Reply>
 std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply)

@@ -248,6 +248,8 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
 
 QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (plan.packages.empty())
+        return {};
     return language
         .text(QStringLiteral("Also removed by the package manager (%1 · %2)"), QStringLiteral("Trình quản lý gói gỡ cùng (%1 · %2)"))
         .arg(QString::number(plan.packages.size()), byteText(plan.packageBytes(), language));
@@ -311,6 +313,8 @@ QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language)
         programs << package.program->path();
         bytes += package.bytes;
     }
+    if (names.isEmpty())
+        return {};
     return language.text(QStringLiteral("Also remove its program: %1 (%2 · %3)"),
                          QStringLiteral("Gỡ luôn chương trình của ứng dụng: %1 (%2 · %3)"))
         .arg(names.join(QStringLiteral(", ")), programs.join(QStringLiteral(", ")), byteText(bytes, language));
@@ -386,6 +390,20 @@ QString baseSystemTakenNote(AppLanguage language)
 {
     return language.text(QStringLiteral("Can't be uninstalled: it would remove part of the system."),
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
+}
+
+QString unsettledPackageNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Install or update not finished"), QStringLiteral("Chưa cài đặt hoặc cập nhật xong"));
+}
+
+QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    return language.text(QStringLiteral("apt has not finished installing or updating its package (dpkg: %1). It can be "
+                                        "uninstalled once apt is done."),
+                         QStringLiteral("apt chưa cài đặt hoặc cập nhật xong gói của nó (dpkg: %1). Có thể gỡ ứng dụng khi "
+                                        "apt đã xong."))
+        .arg(app.unsettledPackageState);
 }
 
 QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)

@@ -59,7 +59,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
 // What apt removes with an application of a Debian package (AppRemovalPlan::packages): "Also
-// removed by the package manager (3 · 250 MB)".
+// removed by the package manager (3 · 250 MB)"; empty when it removes nothing with it.
 [[nodiscard]] QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language);
 // Why they go and what the uninstall frees with them: "The package manager removes these packages
 // with Foo: they depend on it, install its launchers or hold its program. Together with the app they take 313 MB;
@@ -76,7 +76,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan,
                                                  AppLanguage language);
 // The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
-// program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
+// program: vlc-bin (/usr/bin/vlc · 1.1 MB)"; empty for a plan that offers none.
 [[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
 // What of the program stays and why, one line each: the program the user keeps, and each package
 // holding it that stays because another package needs it (or apt could not tell); with what is
@@ -93,6 +93,10 @@ inline constexpr int listedCommands = 12;
 // (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
 // the system."
 [[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
+// An application of a package apt has not finished with (InstalledAppRecord::unsettledPackageState):
+// in short for its row, and in full, with dpkg's word for the state, for its detail.
+[[nodiscard]] QString unsettledPackageNote(AppLanguage language);
+[[nodiscard]] QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language);
 // Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
 // 1234)", or empty when nothing is known.
 [[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);

@@ -117,6 +117,8 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
     const InstalledAppRecord& app, bool running, std::optional<AppQuitFailure> quitFailure, bool ready,
     std::int64_t reclaimableBytes, int adminItems, AppLanguage language, bool takesBaseSystem)
 {
+    if (!app.unsettledPackageState.isEmpty())
+        return FooterStatus{AppRemovalText::unsettledPackageLine(app, language), ThemeSurface::cautionText()};
     if (app.isProtected)
         return FooterStatus{language.text(QStringLiteral("System apps can't be uninstalled."),
                                           QStringLiteral("Không thể gỡ ứng dụng hệ thống.")),

@@ -36,6 +36,11 @@ struct InstalledAppRecord {
     std::optional<QString> teamID;        // no signing teams here: always none
     QStringList applicationGroups;        // no application groups here: always empty
     bool isProtected = false; // part of the system, the desktop or Korvane: never uninstalled
+    // Of a Debian package dpkg does not hold installed yet, or no longer (apt has not finished
+    // installing, updating or removing it): its state as dpkg's status gives it ("unpacked",
+    // "half-installed", "half-configured", "triggers-pending"...). Such an application is
+    // protected until apt is done; empty for every other.
+    QString unsettledPackageState;
     AppInstallOwner owner;
     QString executableName; // the program the entry runs (last path component), empty when none
     std::optional<QString> windowClass; // StartupWMClass

@@ -408,6 +408,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
     draft.isProtected = isProtected(draft);
+    if (draft.isProtected && draft.owner.kind == Kind::debianPackage && !context_.owners->package(draft.owner.name))
+        draft.unsettledPackageState = context_.owners->unsettledState(draft.owner.name).value_or(QString());
     return draft;
 }
 
@@ -936,6 +938,7 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
     record.entryName = draft.entryName;
+    record.unsettledPackageState = draft.unsettledPackageState;
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;

@@ -67,6 +67,7 @@ public:
         QString executableName;
         std::optional<QString> windowClass;
         bool isProtected = false;
+        QString unsettledPackageState; // see InstalledAppRecord
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix

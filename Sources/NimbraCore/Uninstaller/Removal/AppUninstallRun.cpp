@@ -69,8 +69,10 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     case Attempt::Kind::removed: {
         CleanupItemOutcome bundle = bundleOutcome(OutcomeStatus::succeeded, attempt.message);
         // A flatpak goes through its package manager; the files of an application installed by hand
-        // go the way the user chose.
+        // go the way the user chose, each named with it.
         bundle.movedToTrash = app_.owner.kind != Kind::flatpak && !permanently_;
+        if (app_.owner.kind != Kind::flatpak)
+            bundle.alsoRemoved = takenParts();
         return afterRemoval(std::move(bundle));
     }
     case Attempt::Kind::gone:
@@ -198,12 +200,7 @@ void AppUninstallRun::keepSharedParts()
 
 AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 {
-    std::vector<FileURL> parts;
-    std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
-        return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end();
-    });
-    for (const AppLauncher& launcher : app_.otherLaunchers)
-        parts.push_back(launcher.url);
+    std::vector<FileURL> parts = takenParts();
     parts.push_back(app_.bundleURL);
     Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
     for (const FileURL& part : parts)
@@ -223,6 +220,19 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
     if (!sharedParts_.empty())
         return {Attempt::Kind::removed, QString::fromLatin1(permanently_ ? sharedDeletedMessage : sharedTrashedMessage), {}, {}};
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
+}
+
+// The parts of an application installed by hand that went with its desktop entry: its files but
+// those another launcher keeps, and its other launchers.
+std::vector<FileURL> AppUninstallRun::takenParts() const
+{
+    std::vector<FileURL> parts;
+    std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
+        return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end() && file != app_.bundleURL;
+    });
+    for (const AppLauncher& launcher : app_.otherLaunchers)
+        parts.push_back(launcher.url);
+    return parts;
 }
 
 // Each part goes only while its path names the entry the inventory found there; an image file

@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
@@ -28,6 +29,19 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
     const AppLanguage en = AppLanguage::english;
     EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 1, en),
               (S{QStringLiteral("System apps can't be uninstalled."), ThemeSurface::secondaryText()}));
+    // A package apt has not finished with is no system application: it says what holds it back.
+    InstalledAppRecord unsettled = system;
+    unsettled.unsettledPackageState = QStringLiteral("half-configured");
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(unsettled, false, std::nullopt, true, 1, 0, en),
+              (S{QStringLiteral("apt has not finished installing or updating its package (dpkg: half-configured). It can be "
+                                "uninstalled once apt is done."),
+                 ThemeSurface::cautionText()}));
+    AppRowView::Values row;
+    row.app = unsettled;
+    EXPECT_EQ(AppRowView::metaLine(row, en), QStringLiteral("Install or update not finished"));
+    EXPECT_EQ(AppRowView::metaLine(row, AppLanguage::vietnamese), QStringLiteral("Chưa cài đặt hoặc cập nhật xong"));
+    row.app = system;
+    EXPECT_EQ(AppRowView::metaLine(row, en), QStringLiteral("System app"));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 0, en),
               (S{QStringLiteral("Couldn't quit Editor. Close it manually to uninstall."), ThemeSurface::cautionText()}));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, std::nullopt, true, 1, 0, en)->text,
@@ -281,4 +295,15 @@ TEST(UninstallerTexts, TheListColumnIsAThirdWithinItsBounds)
     const std::pair<int, int> cases[] = {{600, 268}, {788, 268}, {1000, 340}, {1118, 380}, {1600, 380}};
     for (const auto& [content, column] : cases)
         EXPECT_EQ(AppUninstallerView::listColumnWidth(content), column) << content;
+}
+
+// A title with nothing to name is never made: no "(0 · 0 KB)", no "Also remove its program:  ( · 0 KB)".
+TEST(UninstallerTexts, TitlesWithNothingToNameAreEmpty)
+{
+    const AppRemovalPlan nothing;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        EXPECT_TRUE(AppRemovalText::packagesWithItTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::removeProgramTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::packagesWithItSummary(nothing, language).isEmpty());
+    }
 }

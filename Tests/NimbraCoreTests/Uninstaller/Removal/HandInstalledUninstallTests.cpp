@@ -262,6 +262,8 @@ TEST_F(HandInstalledUninstall, TwoLaunchersOfOneImageAreOneApplicationThatTakesB
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
     EXPECT_EQ(outcomes[0].message.value_or(QString()), "Moved to Trash");
     EXPECT_EQ(outcomes[0].reclaimedBytes, app.allocatedBytes);
+    EXPECT_EQ(outcomes[0].url, first);
+    EXPECT_EQ(outcomes[0].alsoRemoved, (std::vector<FileURL>{shared, second})) << "the outcome names each entry it took";
     EXPECT_FALSE(present(shared));
     EXPECT_FALSE(present(first));
     EXPECT_FALSE(present(second)) << "the linked launcher goes as the link";
