@@ -166,6 +166,11 @@ struct PrivilegedUninstallManifest {
     // The answer of every line of a manifest whose application part was refused (REMOVE_PART):
     // this, the part's path, ": " and why it was refused.
     static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
+    // The answer of a REMOVE or REMOVE_PART line of a manifest whose REMOVE_PACKAGE line failed:
+    // the application stays installed, and so does what is left of it. Where that line was
+    // refused, they answer SKIP with partsRefusedPrefix, the package's name, ": " and why (or the
+    // refusal itself where it says that nothing was removed).
+    static constexpr const char* notAttemptedMessage = "Not attempted: the application could not be removed.";
     // The answer of every line of a manifest that names a package the helper never lets apt take
     // (one of the base system; for a launcher, one whose launcher is another application's that
     // goes unnamed or not taken along, or one of launchers approved as "none"; as a program's
