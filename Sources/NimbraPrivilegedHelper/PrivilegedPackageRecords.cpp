@@ -262,7 +262,7 @@ std::optional<bool> PrivilegedPackageRecords::scriptsNameLauncherFolder(const Dp
     Snapshot& read = snapshot();
     if (const auto known = read.scripts.find(record.listName()); known != read.scripts.end())
         return known->second;
-    return read.scripts.emplace(record.listName(), PackageApplicationCheck::scriptsNameLauncherFolder(database_, record)).first->second;
+    return read.scripts.emplace(record.listName(), PackageApplicationCheck::scriptsNameLauncherFolder(database_, record.listName())).first->second;
 }
 
 const PrivilegedPackageRecords::OwnerIndex& PrivilegedPackageRecords::ownerIndex() const

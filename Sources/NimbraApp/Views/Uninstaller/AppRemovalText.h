@@ -87,12 +87,15 @@ inline constexpr int listedCommands = 12;
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
 // then: it removes the package only if apt would take nothing else. Where apt would take packages
 // of the base system along, that it would remove part of the system, naming them, so that it
-// cannot be uninstalled.
+// cannot be uninstalled; where it would take packages that may be other applications
+// (AppRemovalPlan::applicationsTaken), that, naming each and why, so that it stays.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
-// An application whose removal would take packages of the base system along
-// (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
-// the system."
-[[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
+// An application that cannot be uninstalled (AppRemovalPlan::cannotGo), in short: "Can't be
+// uninstalled: it would remove part of the system." or "... another app."
+[[nodiscard]] QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language);
+// Why a package may be an application of its own (PackageApplicationCheck::Refusal), as a clause:
+// "it installs a launcher the menu shows".
+[[nodiscard]] QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language);
 // Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
 // 1234)", or empty when nothing is known.
 [[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);

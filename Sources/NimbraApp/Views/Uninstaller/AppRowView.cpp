@@ -114,9 +114,9 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     actions_ = std::move(actions);
     language_ = language;
     const InstalledAppRecord& app = values_.app;
-    const bool locked = app.isProtected || values_.takesBaseSystem;
+    const bool locked = app.isProtected || values_.cannotGo;
     lockFrame_->setVisible(locked);
-    lockFrame_->setToolTip(!app.isProtected && values_.takesBaseSystem ? AppRemovalText::baseSystemTakenNote(language) : QString());
+    lockFrame_->setToolTip(!app.isProtected && values_.cannotGo ? values_.cannotGoNote : QString());
     check_->setVisible(!locked);
     check_->setChecked(values_.isBatchSelected);
     check_->setEnabled(!values_.isCleaning);
@@ -221,7 +221,7 @@ QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
         label += QStringLiteral(" (") + parts + u')';
     if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
-    else if (values.takesBaseSystem)
+    else if (values.cannotGo)
         label += language.text(QStringLiteral(", can't be uninstalled, locked"), QStringLiteral(", không thể gỡ, đã khóa"));
     if (values.isRunning)
         label += language.text(QStringLiteral(", running"), QStringLiteral(", đang chạy"));

@@ -41,9 +41,11 @@ public:
         // What uninstalling it frees as apt counted it, once its plan came (CleanerStore::appUninstallBytes);
         // until then the row shows its estimate from dpkg's records.
         std::optional<std::int64_t> plannedBytes;
-        // Its removal plan found that apt would take part of the system with it
-        // (CleanerStore::canUninstall): locked as a system application is, and never ticked.
-        bool takesBaseSystem = false;
+        // Its removal plan found that apt would take part of the system or another application with
+        // it (CleanerStore::canUninstall): locked as a system application is, and never ticked; the
+        // lock's note says which (AppRemovalText::cannotGoNote).
+        bool cannotGo = false;
+        QString cannotGoNote;
     };
     struct Actions {
         std::function<void(bool)> onToggleBatch;

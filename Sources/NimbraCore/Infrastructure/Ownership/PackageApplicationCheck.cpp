@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -42,12 +43,12 @@ bool namesLauncherFolder(QByteArrayView script)
                        [&](const char* sign) { return text.find(sign) != std::string_view::npos; });
 }
 
-std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const DpkgPackage& package)
+std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName)
 {
     const FileURL info = dpkgDatabase.appendingNative("info");
     for (const char* script : maintainerScripts) {
         int error = 0;
-        const auto text = BoundedFileReader::read(info.appending(package.listName() + u'.' + QLatin1String(script)), largestScript, &error);
+        const auto text = BoundedFileReader::read(info.appending(listName + u'.' + QLatin1String(script)), largestScript, &error);
         if (!text && error == ENOENT)
             continue;
         if (!text)
@@ -101,12 +102,14 @@ Evidence evidence(const std::vector<std::string>* files, std::optional<bool> scr
     return found;
 }
 
-Evidence read(const FileURL& systemRoot, const DpkgPackage& package)
+Evidence read(const FileURL& systemRoot, const QString& listName)
 {
-    const DpkgDatabase database(systemRoot);
     int error = 0;
-    auto files = database.fileList(package, &error);
-    if (!files && error == ENOENT)
+    const auto text = BoundedFileReader::read(DpkgDatabase(systemRoot).listFile(listName), DpkgDatabase::listSizeLimit, &error);
+    std::optional<std::vector<std::string>> files;
+    if (text)
+        files = DpkgDatabase::parseFileList(*text);
+    else if (error == ENOENT)
         files.emplace();
     const auto below = [&](const std::string& path) {
         const std::size_t start = path.find_first_not_of('/');
@@ -117,7 +120,7 @@ Evidence read(const FileURL& systemRoot, const DpkgPackage& package)
         present = ::lstat(below(path).c_str(), &st) == 0;
         return present ? DesktopEntry::read(below(path)) : std::nullopt;
     };
-    return evidence(files ? &*files : nullptr, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), package),
+    return evidence(files ? &*files : nullptr, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), listName),
                     readEntry);
 }
 
@@ -158,6 +161,19 @@ std::optional<Refusal> otherApplicationRefusal(const Evidence& evidence,
     if (!evidence.scripted)
         return Refusal::untold;
     return *evidence.scripted ? std::optional(Refusal::scriptsLauncher) : std::nullopt;
+}
+
+QString stayingNote(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::scriptsLauncher: return QString::fromLatin1(scriptNote);
+    case Refusal::untold:
+    case Refusal::unknownApplication: return QString::fromLatin1(untoldNote);
+    case Refusal::showsLauncher:
+    case Refusal::listsLauncher:
+    case Refusal::unnamedApplication: return QString::fromLatin1(launcherNote);
+    }
+    return QString::fromLatin1(untoldNote);
 }
 
 } // namespace PackageApplicationCheck

@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
-#include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -60,18 +59,19 @@ using ReadEntry = std::function<std::optional<DesktopEntry>(const std::string& s
 // "$DATA/applications/...") or runs a tool that writes launchers there (xdg-desktop-menu,
 // desktop-file-install).
 [[nodiscard]] bool namesLauncherFolder(QByteArrayView script);
-// Whether a maintainer script of the package (preinst, postinst, prerm, postrm, config) in dpkg's
-// database names a folder of launchers; none when one cannot be read.
-[[nodiscard]] std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const DpkgPackage& package);
+// Whether a maintainer script (preinst, postinst, prerm, postrm, config) in dpkg's database of the
+// package of that list name (DpkgPackage::listName) names a folder of launchers; none when one
+// cannot be read.
+[[nodiscard]] std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName);
 // The desktop-file id the menu gives a launcher in a folder of the packages' launchers (a system
 // path): its folders below that folder and its name joined by "-", without ".desktop".
 [[nodiscard]] std::optional<QString> desktopFileID(const std::string& systemPath);
 
 // The evidence of a package's files (none when its list cannot be read) and scripts.
 [[nodiscard]] Evidence evidence(const std::vector<std::string>* files, std::optional<bool> scripted, const ReadEntry& read);
-// The evidence as the user side reads it: dpkg's database below the root, each launcher read there
-// as a regular file.
-[[nodiscard]] Evidence read(const FileURL& systemRoot, const DpkgPackage& package);
+// The evidence as the user side reads it of the package of that list name: dpkg's database below
+// the root (a package without a list has no files), each launcher read there as a regular file.
+[[nodiscard]] Evidence read(const FileURL& systemRoot, const QString& listName);
 
 // Why a package may not go on a line that names no launcher (a package apt takes along, one only
 // the application needs): it shows a launcher, a script may write one, or that cannot be told.
@@ -84,5 +84,12 @@ using ReadEntry = std::function<std::optional<DesktopEntry>(const std::string& s
 // or that cannot be told.
 [[nodiscard]] std::optional<Refusal> otherApplicationRefusal(const Evidence& evidence,
                                                              const std::function<std::optional<bool>(const std::string&)>& isNamed);
+
+// Why a package only an application needs stays, as its leftover says it (English; the translation
+// tables use it as the key).
+[[nodiscard]] QString stayingNote(Refusal refusal);
+inline constexpr const char* launcherNote = "It installs the launcher of another app, so it stays: uninstall that app on its own.";
+inline constexpr const char* scriptNote = "Its package scripts may install the launcher of another app, so it stays.";
+inline constexpr const char* untoldNote = "Korvane can't tell whether it installs the launcher of another app, so it stays.";
 
 } // namespace PackageApplicationCheck
