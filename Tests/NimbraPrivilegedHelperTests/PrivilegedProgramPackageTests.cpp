@@ -695,8 +695,9 @@ TEST_F(ProgramPackageTest, ThePlanAndTheHelperComeToOneDecision)
     launcher("player", "player.desktop", "player");
     // What apt may take along with the player: a library; a package whose launcher lies five
     // folders deep, and one whose only such launcher the menu never shows; two whose postinst
-    // writes a launcher, by itself or through a tool; and two applications of the list, the second
-    // with a postinst that writes another launcher.
+    // writes a launcher, by itself or through a tool; two applications of the list, the second
+    // with a postinst that writes another launcher; and a package of two launchers of the list, one
+    // of which stands for another package of its suite (it runs that package's program).
     install("player-libs", "usr/lib/player/libplay.so.1", "ELF", 0644);
     install("deep", "usr/share/applications/a/b/c/d/e/deep.desktop", "[Desktop Entry]\nType=Application\nName=D\nExec=deep\n", 0644);
     install("hidden", "usr/share/applications/a/b/c/d/e/hidden.desktop",
@@ -706,13 +707,19 @@ TEST_F(ProgramPackageTest, ThePlanAndTheHelperComeToOneDecision)
     launcher("viewer", "viewer.desktop", "viewer");
     launcher("viewer-plus", "viewer-plus.desktop", "viewer-plus");
     package("viewer-plus").scripts["postinst"] = "#!/bin/sh\ndesktop-file-install --dir=/usr/share/applications /usr/share/vp/extra.desktop\n";
+    launcher("viewer-extras", "viewer-extras.desktop", "viewer-extras");
+    launcher("viewer-extras", "vtool.desktop", "vtool");
+    program("vtool", "usr/bin/vtool");
+    package("viewer-extras").source = "viewer-suite";
+    package("vtool").source = "viewer-suite";
     const auto record = [this](const char* name) {
         return InstalledAppRecord(name, name, name, system(QStringLiteral("usr/share/applications/%1.desktop").arg(name)), {}, 0,
                                   std::nullopt, std::nullopt, {}, false, {AppInstallOwner::Kind::debianPackage, name, true, {}, {}},
                                   name);
     };
     const InstalledAppRecord player = record("player");
-    const std::vector<InstalledAppRecord> listed{player, record("viewer"), record("viewer-plus")};
+    const std::vector<InstalledAppRecord> listed{player, record("viewer"), record("viewer-plus"), record("viewer-extras"),
+                                                 record("vtool")};
     const std::string withoutLauncher = PrivilegedHelperBatch::launcherNotNamedMessage;
     const std::string scripted = PrivilegedHelperBatch::scriptLauncherMessage;
     const struct {
@@ -730,6 +737,8 @@ TEST_F(ProgramPackageTest, ThePlanAndTheHelperComeToOneDecision)
         {"another application of the list", "viewer", true, {}, {}},
         {"another application whose postinst writes a launcher too", "viewer-plus", false, launcherPath("viewer-plus.desktop"),
          scripted},
+        {"another application that installs the launcher of a third", "viewer-extras", false, launcherPath("viewer-extras.desktop"),
+         PrivilegedHelperBatch::unnamedApplicationMessage},
     };
     for (const auto& c : cases) {
         dependents["player"] = {c.along};

@@ -267,6 +267,8 @@ QString AppRowView::sizeText() const { return size_->fullText(); }
 bool AppRowView::showsRunningBadge() const { return running_->isVisibleTo(this); }
 bool AppRowView::showsLock() const { return lock_->isVisibleTo(this); }
 
+QString AppRowView::lockNote() const { return lockFrame_->toolTip(); }
+
 QColor AppRowView::fill() const
 {
     if (values_.isSelected)

@@ -86,6 +86,8 @@ public:
     [[nodiscard]] QPixmap iconPixmap() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] bool showsLock() const;
+    // What the lock says of an application that cannot be uninstalled; empty for any other row.
+    [[nodiscard]] QString lockNote() const;
     [[nodiscard]] QColor fill() const;
     [[nodiscard]] QColor strokeColour() const;
     [[nodiscard]] qreal strokeWidth() const;
