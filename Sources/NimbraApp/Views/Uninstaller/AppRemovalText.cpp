@@ -384,7 +384,7 @@ QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLangua
         return language.text(QStringLiteral("it installs a launcher"), QStringLiteral("gói này cài một trình khởi chạy"));
     case scriptsLauncher:
         return language.text(QStringLiteral("its package scripts may install a launcher"),
-                             QStringLiteral("các script của gói có thể cài một trình khởi chạy"));
+                             QStringLiteral("các tập lệnh của gói có thể cài một trình khởi chạy"));
     case unnamedApplication:
         return language.text(QStringLiteral("it also installs the launcher of an app that isn't listed"),
                              QStringLiteral("gói này còn cài trình khởi chạy của một ứng dụng không có trong danh sách"));

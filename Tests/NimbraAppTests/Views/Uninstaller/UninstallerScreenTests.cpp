@@ -445,7 +445,7 @@ TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemOrAnotherAppAlongC
          QStringLiteral("Can't be uninstalled: it would remove another app.")},
         {takingApps, AppLanguage::vietnamese,
          QStringLiteral("Bị gỡ cùng\nGỡ ứng dụng này sẽ gỡ luôn các gói có thể là ứng dụng riêng: player-visualizer (gói này cài "
-                        "một trình khởi chạy hiện trong menu); player-menu (các script của gói có thể cài một trình khởi "
+                        "một trình khởi chạy hiện trong menu); player-menu (các tập lệnh của gói có thể cài một trình khởi "
                         "chạy). Korvane chỉ gỡ một ứng dụng khác khi nêu được tên nó, nên không thể gỡ ứng dụng này: ứng "
                         "dụng vẫn được giữ lại cùng mọi tệp của nó."),
          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một ứng dụng khác.")},
