@@ -65,12 +65,17 @@
 // plan was made for another system than the one it would run on, and a name apt reads otherwise
 // than the rules would let a package through unchecked. So is one whose package or PURGE lines
 // name a package of the base system, that approves a package that may be an application without
-// naming its launcher ("none": it ships a launcher of an application at any depth of a folder of
-// launchers, or a maintainer script of it names such a folder and may write one), one of another
+// naming its launcher ("none", or a package only the application needs: it ships a launcher of an
+// application at any depth of a folder of launchers, or a maintainer script of it names such a
+// folder and may write one; PackageApplicationCheck, the rule the user side asks too), one of another
 // application's launcher that apt's remove does not take along or that installs the launcher of an
 // application the plan does not name, a program's package that is not as above, or packages to go
 // with more than one application's package: a plan the user side writes never names one, and apt
 // would take most of them without a word.
+//
+// The application's package lines go first, and what is left of the application (REMOVE, REMOVE_PART)
+// only once they went: a refused or failed package line keeps the application installed, and its
+// leftovers with it, each line saying what was refused and why.
 //
 // dpkg's records are read once (PrivilegedPackageRecords) and again only once a package manager
 // may have changed them: after waiting for dpkg's lock and after each run of the helper's own.
