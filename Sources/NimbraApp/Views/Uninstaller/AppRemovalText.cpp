@@ -373,6 +373,16 @@ QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language)
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
 }
 
+QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    QStringList lines;
+    for (const AppLeftoverItem& item : items) {
+        if (item.isExclusivePackage() && item.isSharedLocked && item.note)
+            lines << item.displayName + QStringLiteral(": ") + CoreMessageLocalizer::translateNote(*item.note, language);
+    }
+    return lines;
+}
+
 QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language)
 {
     using enum PackageApplicationCheck::Refusal;

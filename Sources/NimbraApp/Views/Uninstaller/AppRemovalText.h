@@ -93,6 +93,10 @@ inline constexpr int listedCommands = 12;
 // An application that cannot be uninstalled (AppRemovalPlan::cannotGo), in short: "Can't be
 // uninstalled: it would remove part of the system." or "... another app."
 [[nodiscard]] QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language);
+// The packages only the application needs among `items` that stay locked as applications of their
+// own (PackageApplicationCheck), one line each with why: "x: It installs the launcher of another
+// app, so it stays: ...".
+[[nodiscard]] QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language);
 // Why a package may be an application of its own (PackageApplicationCheck::Refusal), as a clause:
 // "it installs a launcher the menu shows".
 [[nodiscard]] QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language);
