@@ -367,8 +367,8 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
 QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language)
 {
     if (plan.baseSystemTaken.isEmpty() && !plan.applicationsTaken.empty())
-        return language.text(QStringLiteral("Can't be uninstalled: it would remove another app."),
-                             QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một ứng dụng khác."));
+        return language.text(QStringLiteral("Can't be uninstalled: it may take another app along."),
+                             QStringLiteral("Không thể gỡ: việc gỡ có thể kéo theo một ứng dụng khác."));
     return language.text(QStringLiteral("Can't be uninstalled: it would remove part of the system."),
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
 }

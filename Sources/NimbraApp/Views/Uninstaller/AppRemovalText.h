@@ -91,7 +91,7 @@ inline constexpr int listedCommands = 12;
 // (AppRemovalPlan::applicationsTaken), that, naming each and why, so that it stays.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
 // An application that cannot be uninstalled (AppRemovalPlan::cannotGo), in short: "Can't be
-// uninstalled: it would remove part of the system." or "... another app."
+// uninstalled: it would remove part of the system." or "... it may take another app along."
 [[nodiscard]] QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language);
 // The packages only the application needs among `items` that stay locked as applications of their
 // own (PackageApplicationCheck), one line each with why: "x: It installs the launcher of another

@@ -442,13 +442,13 @@ TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemOrAnotherAppAlongC
                         "(it installs a launcher the menu shows); player-menu (its package scripts may install a launcher). "
                         "Korvane removes another app only when it can name it, so it can't uninstall this one: it stays, with "
                         "all its files."),
-         QStringLiteral("Can't be uninstalled: it would remove another app.")},
+         QStringLiteral("Can't be uninstalled: it may take another app along.")},
         {takingApps, AppLanguage::vietnamese,
          QStringLiteral("Bị gỡ cùng\nGỡ ứng dụng này sẽ gỡ luôn các gói có thể là ứng dụng riêng: player-visualizer (gói này cài "
                         "một trình khởi chạy hiện trong menu); player-menu (các tập lệnh của gói có thể cài một trình khởi "
                         "chạy). Korvane chỉ gỡ một ứng dụng khác khi nêu được tên nó, nên không thể gỡ ứng dụng này: ứng "
                         "dụng vẫn được giữ lại cùng mọi tệp của nó."),
-         QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một ứng dụng khác.")},
+         QStringLiteral("Không thể gỡ: việc gỡ có thể kéo theo một ứng dụng khác.")},
     };
     for (const auto& c : cases) {
         UninstallerTest::Engines engines;
