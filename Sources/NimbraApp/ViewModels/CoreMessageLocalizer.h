@@ -23,7 +23,8 @@ namespace CoreMessageLocalizer {
 // is).
 [[nodiscard]] QString itemName(const QString& name, AppLanguage language);
 // A program a note names as the writer of a place ("the clipboard manager Clipman (xfce4-clipman)",
-// PackagedDataWriters): what it is said in the interface language, its name and package kept.
+// the writer catalogue): what it is said in the interface language, as the catalogue's kinds say it,
+// its name and package kept.
 [[nodiscard]] QString writerProgram(const QString& program, AppLanguage language);
 // A record a note names by its format ("Vim's undo file", RecordFormats) in the interface language;
 // one the table does not know stays as it is.

@@ -1,8 +1,8 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
 
-#include <QHash>
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 
-#include <cstring>
+#include <QHash>
 
 namespace {
 
@@ -43,31 +43,6 @@ constexpr ItemNameRow packageCacheNames[] = {
     {"Poetry downloads", "Tệp tải về của Poetry"},
     {"Poetry virtual environments", "Môi trường ảo của Poetry"},
     {"Homebrew cleanup", "Dọn Homebrew"},
-};
-
-// What a writer of the user's places is; its own name and package follow and stay.
-constexpr ItemNameRow writerKinds[] = {
-    {"the desktop search ", "trình tìm kiếm trên máy "},
-    {"the clipboard manager ", "trình quản lý bộ nhớ tạm "},
-    {"the activity log ", "nhật ký hoạt động "},
-    {"the shell ", "trình shell "},
-    {"the web engine ", "bộ máy web "},
-    {"the toolkit ", "bộ công cụ "},
-    {"the graphics library ", "thư viện đồ họa "},
-    {"the font library ", "thư viện phông chữ "},
-    {"the network library ", "thư viện mạng "},
-    {"the desktop's thumbnailers", "các trình tạo ảnh thu nhỏ của máy"},
-    {"the compiler cache ", "bộ nhớ đệm biên dịch "},
-    {"the compiler ", "trình biên dịch "},
-    {"the hook manager ", "trình quản lý hook "},
-    {"the plotting library ", "thư viện vẽ đồ thị "},
-    {"the launcher ", "trình khởi chạy "},
-    {"the file manager ", "trình quản lý tệp "},
-    {"the build tool ", "công cụ dựng "},
-    {"the editor ", "trình soạn thảo "},
-    {"the window manager ", "trình quản lý cửa sổ "},
-    {"the package manager ", "trình quản lý gói "},
-    {"the linter ", "trình kiểm tra mã "},
 };
 
 // The records the judge knows by their format (RecordFormats), as a note names them.
@@ -138,11 +113,18 @@ QString writerProgram(const QString& program, AppLanguage language)
 {
     if (language != AppLanguage::vietnamese)
         return program;
-    for (const ItemNameRow& row : writerKinds) {
-        if (program.startsWith(QLatin1String(row.english)))
-            return QString::fromUtf8(row.vietnamese) + program.mid(qsizetype(std::strlen(row.english)));
+    // What a writer is, as the writer catalogue says it in each language: the longest kind the
+    // name begins with ("the compiler cache " before "the compiler "); its own name and package
+    // follow and stay.
+    const WriterCatalogue::Kind* found = nullptr;
+    for (const WriterCatalogue::Kind& kind : WriterCatalogue::Catalogue::builtIn().kinds()) {
+        const QString english = QString::fromStdString(kind.english);
+        if (program.startsWith(english) && (!found || kind.english.size() > found->english.size()))
+            found = &kind;
     }
-    return program;
+    if (!found)
+        return program;
+    return QString::fromStdString(found->vietnamese) + program.mid(QString::fromStdString(found->english).size());
 }
 
 } // namespace CoreMessageLocalizer

@@ -1,19 +1,19 @@
 #include "NimbraApp/ViewModels/CoreMessageLocalizer.h"
-#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
-#include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 #include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
-#include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 
 #include <gtest/gtest.h>
 
 // Every writer a note can name is said in Vietnamese, its own name and its package kept as they are.
 TEST(WriterProgramLocalization, EveryKnownWriterIsTranslated)
 {
-    for (const QString& program : PackagedDataWriters::programs()) {
+    for (const QString& program : WriterCatalogue::Catalogue::builtIn().programs()) {
         const QString named = program + QStringLiteral(" (some-package)");
         const QString vietnamese = CoreMessageLocalizer::writerProgram(named, AppLanguage::vietnamese);
         EXPECT_FALSE(vietnamese.startsWith(QLatin1String("the "))) << program.toStdString();
-        EXPECT_TRUE(vietnamese.endsWith(program.section(u' ', -1) + QStringLiteral(" (some-package)"))) << vietnamese.toStdString();
+        // Its own name, where its kind leaves one ("the desktop's thumbnailers" is all kind).
+        const QString ownName = program.startsWith(QLatin1String("the desktop's")) ? QString() : program.section(u' ', -1);
+        EXPECT_TRUE(vietnamese.endsWith(ownName + QStringLiteral(" (some-package)"))) << vietnamese.toStdString();
         EXPECT_EQ(CoreMessageLocalizer::writerProgram(named, AppLanguage::english), named);
     }
 }
@@ -22,7 +22,7 @@ TEST(WriterProgramLocalization, EveryKnownWriterIsTranslated)
 // names it, its own name kept.
 TEST(WriterProgramLocalization, EveryStoreWriterIsTranslatedWhereANoteNamesIt)
 {
-    for (const QString& program : KnownStores::writers() + InstalledWriters::programs()) {
+    for (const QString& program : WriterCatalogue::Catalogue::builtIn().programs()) {
         const QString vietnamese = CoreMessageLocalizer::writerProgram(program, AppLanguage::vietnamese);
         EXPECT_FALSE(vietnamese.startsWith(QLatin1String("the "))) << program.toStdString();
         const QString line = QStringLiteral("Found in mozilla/firefox/x/cache2: rebuilt by %1.").arg(program);

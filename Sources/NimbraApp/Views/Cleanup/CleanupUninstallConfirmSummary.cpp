@@ -252,9 +252,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         note->setText(untold);
         column->addWidget(note);
     }
-    if (const QString own = AppRemovalText::usersOwnProgramSentence(app, language); !own.isEmpty()) {
+    for (const QString& sentence : {AppRemovalText::usersOwnProgramSentence(app, language), AppRemovalText::othersTakenSentence(app, language)}) {
+        if (sentence.isEmpty())
+            continue;
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
-        note->setText(own);
+        note->setText(sentence);
         column->addWidget(note);
     }
     if (plan) {
@@ -544,6 +546,8 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
     }
     if (AppRemovalText::needsAdministratorRemoval(app))
         return AppRemovalText::administratorNote(language);
+    if (const QString others = AppRemovalText::othersTakenSentence(app, language); !others.isEmpty())
+        return others;
     if (app.winePrefix)
         return AppRemovalText::wineFolderCaption(*app.winePrefix, language);
     if (store.isPlanningBatchRemoval(app))

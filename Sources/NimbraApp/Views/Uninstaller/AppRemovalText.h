@@ -138,6 +138,11 @@ inline constexpr int listedCommands = 12;
 // script /home/ana/bin/backup.sh goes with this launcher: it lies in your folder of programs, and
 // nothing installed it."; empty for any other application.
 [[nodiscard]] QString usersOwnProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// For an application installed by hand whose installation holds the programs of other applications
+// of the list (InstalledAppRecord::othersTaken): "Its installation also holds the program of Snake
+// (/home/ana/Applications/Suite/snake): it goes with this app, and Snake's launcher stays."; empty
+// for any other.
+[[nodiscard]] QString othersTakenSentence(const InstalledAppRecord& app, AppLanguage language);
 // Its row's caption: "Your own script".
 [[nodiscard]] QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".
@@ -162,16 +167,16 @@ inline constexpr int listedCommands = 12;
 // which only its package manager removes."
 [[nodiscard]] QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language);
 
-// What stays of a folder that holds other programs besides the application's own folder
-// (InstalledAppRecord::sharedFolder), each with why, for the detail's rows: the application's own
-// folder where it stays too, "Stays: only a folder directly in /opt can be removed by the
-// administrator"; each other program's entry, "Stays: another program of the same folder"; or,
-// where that could not be told, the folder, "Stays: what else it holds could not be told".
+// What stays of a folder that holds what is not the application's (InstalledAppRecord::
+// sharedFolder), each with why, for the detail's rows: the application's own folder where it stays
+// too, "Stays: only a folder directly in /opt can be removed by the administrator"; each entry that
+// is not the application's, "Stays: another program", "Stays: nothing of the app names it" ...;
+// or, where that could not be told, the folder, "Stays: what else it holds could not be told".
 [[nodiscard]] std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared,
                                                                          AppLanguage language);
 // The confirmation's line for it, where the application's folder goes: "Stays:
-// /home/ana/Applications/Vendor, as it also holds another program (Tool2)."; empty where the
-// application's folder stays too (untoldProgramSentence says why).
+// /home/ana/Applications/Vendor, as it also holds what is not the app's: Tool2 (another
+// program)."; empty where the application's folder stays too (untoldProgramSentence says why).
 [[nodiscard]] QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language);
 
 // What of an application of a Debian package stays with the system's own packages, one line each

@@ -522,6 +522,8 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         untold = AppRemovalText::missingProgramSentence(app, language);
     if (untold.isEmpty())
         untold = AppRemovalText::usersOwnProgramSentence(app, language);
+    if (const QString others = AppRemovalText::othersTakenSentence(app, language); !others.isEmpty())
+        untold = untold.isEmpty() ? others : untold + u' ' + others;
     untoldProgram_->setFullText(untold);
     untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();

@@ -1,86 +1,114 @@
 #include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
 
-#include <sys/stat.h>
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 
-#include <array>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
-using InstalledWriters::Writer;
-
-struct WriterRow {
-    Writer writer;
-    const char* program;
-    std::array<const char*, 5> debianPackages; // any of them installed vouches; unused ones null
-    std::array<const char*, 2> npmPackages;    // as npm installs them globally
-};
-
-constexpr WriterRow writerRows[] = {
-    {Writer::go, "the compiler Go", {"golang-go", "golang-1.19-go", "golang-1.21-go", "golang-1.22-go", "golang-1.23-go"}, {}},
-    {Writer::preCommit, "the hook manager pre-commit", {"pre-commit"}, {}},
-    {Writer::zsh, "the shell zsh", {"zsh", "zsh-static"}, {}},
-    {Writer::matplotlib, "the plotting library Matplotlib", {"python3-matplotlib"}, {}},
-    {Writer::dmenu, "the launcher dmenu", {"suckless-tools", "dmenu"}, {}},
-    {Writer::rofi, "the launcher rofi", {"rofi"}, {}},
-    {Writer::midnightCommander, "the file manager Midnight Commander", {"mc"}, {}},
-    // npm carries a node-gyp of its own, which builds its packages' native parts.
-    {Writer::nodeGyp, "the build tool node-gyp", {"node-gyp"}, {"node-gyp", "npm"}},
-    {Writer::neovim, "the editor Neovim", {"neovim"}, {}},
-    {Writer::openbox, "the window manager Openbox", {"openbox"}, {}},
-    {Writer::pip, "the package manager pip", {"python3-pip"}, {}},
-    {Writer::fontconfig, "the font library Fontconfig", {"fontconfig", "libfontconfig1"}, {}},
-    {Writer::ccache, "the compiler cache ccache", {"ccache"}, {}},
-    {Writer::composer, "the package manager Composer", {"composer"}, {}},
-    {Writer::rubocop, "the linter RuboCop", {"rubocop"}, {}},
-};
-static_assert(std::size(writerRows) == InstalledWriters::writerCount);
-
-constexpr bool rowsInWritersOrder()
+bool isRegularFile(const std::string& path, bool executable)
 {
-    for (std::size_t i = 0; i < std::size(writerRows); ++i) {
-        if (std::size_t(writerRows[i].writer) != i)
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (!executable || (st.st_mode & 0111) != 0);
+}
+
+} // namespace
+
+void InstalledWriters::Set::set(std::size_t entry, bool installed)
+{
+    if (entry >= bits_.size())
+        bits_.resize(entry + 1, false);
+    bits_[entry] = installed;
+}
+
+bool InstalledWriters::Set::none() const
+{
+    return std::none_of(bits_.begin(), bits_.end(), [](bool bit) { return bit; });
+}
+
+bool InstalledWriters::operator==(const Set& left, const Set& right)
+{
+    for (std::size_t i = 0; i < std::max(left.bits_.size(), right.bits_.size()); ++i) {
+        if (left.has(i) != right.has(i))
             return false;
     }
     return true;
 }
-static_assert(rowsInWritersOrder(), "program() finds a writer's row by its number");
 
-} // namespace
+InstalledWriters::Set InstalledWriters::all()
+{
+    Set installed;
+    for (std::size_t i = 0; i < WriterCatalogue::Catalogue::builtIn().entries().size(); ++i)
+        installed.set(i);
+    return installed;
+}
+
+InstalledWriters::Set InstalledWriters::withIds(std::initializer_list<std::string_view> ids)
+{
+    Set installed;
+    for (const std::string_view id : ids) {
+        if (const std::optional<std::size_t> entry = WriterCatalogue::Catalogue::builtIn().indexOf(id))
+            installed.set(*entry);
+    }
+    return installed;
+}
 
 QSet<QString> InstalledWriters::npmPackages(const FileURL& systemRoot)
 {
     QSet<QString> found;
-    for (const WriterRow& row : writerRows) {
-        for (const char* package : row.npmPackages) {
-            if (!package)
-                continue;
+    for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
+        for (const std::string& package : entry.npmPackages) {
             for (const char* folder : {"usr/lib/node_modules", "usr/local/lib/node_modules"}) {
-                const std::string manifest =
-                    systemRoot.appendingNative(folder).appendingNative(package).appendingNative("package.json").native();
-                struct stat st {};
-                if (::stat(manifest.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    found.insert(QLatin1String(package));
+                const FileURL manifest = systemRoot.appendingNative(folder).appendingNative(package).appendingNative("package.json");
+                if (isRegularFile(manifest.native(), false))
+                    found.insert(QString::fromStdString(package));
             }
         }
     }
     return found;
 }
 
-InstalledWriters::Set InstalledWriters::all()
+QSet<QString> InstalledWriters::commandsOnPath(const QProcessEnvironment& environment, const FileURL& home,
+                                               const FileURL& systemRoot)
 {
-    return Set().set();
+    QStringList folders = environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin") << QStringLiteral("/bin");
+    QSet<QString> found;
+    for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
+        for (const std::string& command : entry.commands) {
+            bool onPath = isRegularFile(home.appendingNative(".local/bin").appendingNative(command).native(), true);
+            for (const QString& folder : std::as_const(folders)) {
+                // The system's folders below systemRoot; the home's own as they are.
+                const std::string native = folder.toStdString();
+                if (onPath || !folder.startsWith(u'/'))
+                    continue;
+                const FileURL inFolder = native.starts_with(home.native() + "/") ? FileURL::fromNative(native)
+                                                                                 : systemRoot.appendingNative(native.substr(1));
+                onPath = isRegularFile(inFolder.appendingNative(command).native(), true);
+            }
+            if (onPath)
+                found.insert(QString::fromStdString(command));
+        }
+    }
+    return found;
 }
 
-InstalledWriters::Set InstalledWriters::among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled)
+InstalledWriters::Set InstalledWriters::among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled,
+                                              const QSet<QString>& commands)
 {
+    const auto anyIn = [](const std::vector<std::string>& names, const QSet<QString>& installed) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& name) { return installed.contains(QString::fromStdString(name)); });
+    };
     Set installed;
-    for (const WriterRow& row : writerRows) {
-        bool any = false;
-        for (const char* package : row.debianPackages)
-            any = any || (package && debianPackages.contains(QLatin1String(package)));
-        for (const char* package : row.npmPackages)
-            any = any || (package && npmInstalled.contains(QLatin1String(package)));
-        installed.set(std::size_t(row.writer), any);
+    const std::vector<WriterCatalogue::Entry>& entries = WriterCatalogue::Catalogue::builtIn().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const WriterCatalogue::Entry& entry = entries[i];
+        installed.set(i, anyIn(entry.debianPackages, debianPackages) || anyIn(entry.npmPackages, npmInstalled)
+                             || anyIn(entry.commands, commands));
     }
     return installed;
 }
@@ -88,24 +116,9 @@ InstalledWriters::Set InstalledWriters::among(const QSet<QString>& debianPackage
 QSet<QString> InstalledWriters::debianPackageNames()
 {
     QSet<QString> names;
-    for (const WriterRow& row : writerRows) {
-        for (const char* package : row.debianPackages) {
-            if (package)
-                names.insert(QLatin1String(package));
-        }
+    for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
+        for (const std::string& package : entry.debianPackages)
+            names.insert(QString::fromStdString(package));
     }
     return names;
-}
-
-const char* InstalledWriters::program(Writer writer)
-{
-    return writerRows[std::size_t(writer)].program;
-}
-
-QStringList InstalledWriters::programs()
-{
-    QStringList all;
-    for (const WriterRow& row : writerRows)
-        all.append(QString::fromLatin1(row.program));
-    return all;
 }

@@ -2,58 +2,50 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
-#include <bitset>
 #include <cstddef>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
-// The programs whose caches Korvane knows by the caches' own format (TextWriters, a few layouts of
-// KnownStores), and whether this machine has them installed: a file formed as such a program writes
-// it is vouched for only while the program is installed, by the package manager's own records
-// (dpkg's status, or npm's folder of global packages for a tool npm installs); a program the
-// records do not show vouches for nothing, whatever its files look like. Any thread.
+// Which writers of the catalogue (WriterCatalogue) this machine has installed: a file formed as a
+// program writes it is vouched for only while the program is installed, as the package manager's
+// own records say (dpkg's status, npm's folder of global packages) or as a command on the search
+// path shows; a program they do not show vouches for nothing, whatever its files look like. A
+// writer any copy of whose program writes its files (a web engine) needs none. Any thread.
 namespace InstalledWriters {
 
-enum class Writer : unsigned char {
-    go,
-    preCommit,
-    zsh,
-    matplotlib,
-    dmenu,
-    rofi,
-    midnightCommander,
-    nodeGyp,
-    neovim,
-    openbox,
-    pip,
-    fontconfig,
-    ccache,
-    composer,
-    rubocop,
-};
-inline constexpr std::size_t writerCount = 15;
-using Set = std::bitset<writerCount>;
+// Writers by their index in the built-in catalogue.
+class Set {
+public:
+    [[nodiscard]] bool has(std::size_t entry) const { return entry < bits_.size() && bits_[entry]; }
+    void set(std::size_t entry, bool installed = true);
+    [[nodiscard]] bool none() const;
+    friend bool operator==(const Set& left, const Set& right);
 
-[[nodiscard]] inline bool has(const Set& set, Writer writer)
-{
-    return set.test(std::size_t(writer));
-}
+private:
+    std::vector<bool> bits_;
+};
+
 // Every writer: what a test or a caller that vouches for all of them gives.
 [[nodiscard]] Set all();
+// The writers of those ids; an id the catalogue lacks is passed over (a test names what it needs).
+[[nodiscard]] Set withIds(std::initializer_list<std::string_view> ids);
 
-// The global packages npm keeps below systemRoot that the table asks after, by name.
+// The global packages npm keeps below systemRoot that the catalogue asks after, by name.
 [[nodiscard]] QSet<QString> npmPackages(const FileURL& systemRoot);
-// The writers among the packages dpkg says are installed and those of npm's global folder
-// (`npmInstalled`, by name). Pure.
-[[nodiscard]] Set among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled);
-// Every Debian package the table asks after.
+// The commands the catalogue asks after that lie on the search path: the environment's PATH, the
+// home's ~/.local/bin and the system's own folders, below systemRoot.
+[[nodiscard]] QSet<QString> commandsOnPath(const QProcessEnvironment& environment, const FileURL& home,
+                                           const FileURL& systemRoot);
+// The writers among the packages dpkg says are installed, those of npm's global folder and the
+// commands found (`npmInstalled`, `commands`: by name). Pure.
+[[nodiscard]] Set among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled,
+                        const QSet<QString>& commands = {});
+// Every Debian package the catalogue asks after.
 [[nodiscard]] QSet<QString> debianPackageNames();
-
-// Who makes the writer's files again, as a note names it ("the compiler Go").
-[[nodiscard]] const char* program(Writer writer);
-// Every writer's name, for the translation tables.
-[[nodiscard]] QStringList programs();
 
 } // namespace InstalledWriters

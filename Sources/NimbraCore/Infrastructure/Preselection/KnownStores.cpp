@@ -1,6 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
-#include "NimbraCore/Infrastructure/Preselection/SqliteSchema.h"
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
@@ -33,43 +32,6 @@ constexpr std::size_t storeListingBytes = 16 * 1024;
 // What is read of an entry's start, and of the metadata at a Gecko entry's end.
 constexpr std::size_t storeHeadBytes = 4096;
 constexpr std::size_t geckoMetadataBytes = 16 * 1024;
-
-constexpr const char* storeWriters[KnownStores::layoutCount] = {
-    "the web engine Gecko (Firefox, Thunderbird)",
-    "the web engine Chromium (Chromium, Electron programs)",
-    "the web engine WebKitGTK",
-    "the toolkit Qt",
-    "the graphics library Mesa",
-    "the font library Fontconfig",
-    "the desktop's thumbnailers",
-    "the hook manager pre-commit",
-};
-
-// Databases a program fills again as it is used, by the tables only it makes: every table of such a
-// database is one of its writer's (a table of anyone else's makes it no cache), and the first of
-// them is there.
-struct CacheDatabase {
-    std::array<const char*, 4> tables; // unused ones null
-    const char* writer;
-};
-constexpr CacheDatabase cacheDatabases[] = {
-    {{"soup_hsts_policies", nullptr, nullptr, nullptr}, "the network library libsoup"},
-    {{"IconInfo", "IconData", "PageURL", "IconDatabaseInfo"}, "the web engine WebKitGTK"},
-};
-
-const char* writerOfTables(const std::vector<std::string>& tables)
-{
-    for (const CacheDatabase& database : cacheDatabases) {
-        const auto isTheirs = [&](const std::string& table) {
-            return std::any_of(database.tables.begin(), database.tables.end(),
-                               [&](const char* known) { return known && table == known; });
-        };
-        if (!tables.empty() && std::find(tables.begin(), tables.end(), database.tables[0]) != tables.end()
-            && std::all_of(tables.begin(), tables.end(), isTheirs))
-            return database.writer;
-    }
-    return nullptr;
-}
 
 bool isHexName(std::string_view name, std::size_t length, bool upper)
 {
@@ -450,13 +412,6 @@ bool KnownStores::fitsEntry(const Placement& placement, std::string_view name)
     return false;
 }
 
-std::optional<InstalledWriters::Writer> KnownStores::installedWriter(Layout layout)
-{
-    if (layout == Layout::preCommit)
-        return InstalledWriters::Writer::preCommit;
-    return std::nullopt;
-}
-
 KnownStores::Sampled KnownStores::sample(Layout layout, int rootFd, std::string_view rootName)
 {
     EntryContext context;
@@ -478,91 +433,3 @@ bool KnownStores::isFormedEntry(const Placement& placement, const Sampled& sampl
     return isEntryOf(placement.layout, folderFd, name, context);
 }
 
-std::optional<KnownStores::Layout> KnownStores::storeFileOf(std::string_view folder, std::string_view name,
-                                                            std::string_view head, bool truncated)
-{
-    if (name == "index" && StoreFormats::isChromiumIndex(head))
-        return Layout::chromium;
-    if (name == "salt" && !truncated && head.size() == 8) {
-        const std::string_view own = nameFromEnd(folder, 0);
-        if (own == "CacheStorage" || (numberAfter(own, "Version ") && nameFromEnd(folder, 1) == "WebKitCache"))
-            return Layout::webKit;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// How much of an SQLite database's write-ahead log is read to find its schema.
-constexpr std::size_t walReadBytes = 256 * 1024;
-constexpr std::string_view rollbackJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-
-// The first bytes of the regular file `name` of the open folder, up to `length`; none where it cannot be read.
-std::optional<std::string> siblingHead(int folderFd, const std::string& name, std::size_t length)
-{
-    return folderFd >= 0 ? storeHead(folderFd, name.c_str(), length) : std::nullopt;
-}
-
-// The tables of the database `name` of the open folder: its own first page's, or where that lists
-// none and it is in write-ahead-log mode, its log's.
-std::optional<std::vector<std::string>> databaseTables(int folderFd, const std::string& name, std::string_view head)
-{
-    std::optional<std::vector<std::string>> tables = SqliteSchema::tables(head);
-    if (tables && tables->empty() && head.size() > 19 && head[18] == 2) {
-        if (const std::optional<std::string> log = siblingHead(folderFd, name + "-wal", walReadBytes))
-            return SqliteSchema::tablesInLog(*log);
-    }
-    return tables;
-}
-
-// Whether the bytes begin SQLite's index of a write-ahead log ("-shm"): its header, version 3007000
-// in either byte order, written twice.
-bool isLogIndex(std::string_view head)
-{
-    return head.size() >= 96 && (head.starts_with(std::string_view("\x18\xe2\x2d\0", 4)) || head.starts_with(std::string_view("\0\x2d\xe2\x18", 4)))
-        && head.substr(0, 48) == head.substr(48, 48);
-}
-
-std::string withoutSuffix(std::string_view name, std::string_view suffix)
-{
-    return std::string(name.substr(0, name.size() - suffix.size()));
-}
-
-} // namespace
-
-const char* KnownStores::databaseWriter(int folderFd, std::string_view name, std::string_view head)
-{
-    std::optional<std::vector<std::string>> tables;
-    if (head.starts_with(std::string_view("SQLite format 3\0", 16))) {
-        tables = databaseTables(folderFd, std::string(name), head);
-    } else if (SqliteSchema::isLog(head)) {
-        const std::optional<std::string> log = siblingHead(folderFd, std::string(name), walReadBytes);
-        tables = log ? SqliteSchema::tablesInLog(*log) : std::nullopt;
-    } else if (name.ends_with("-shm") && isLogIndex(head)) {
-        const std::string database = withoutSuffix(name, "-shm");
-        const std::optional<std::string> log = siblingHead(folderFd, database + "-wal", walReadBytes);
-        tables = log ? SqliteSchema::tablesInLog(*log) : std::nullopt;
-    } else if (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic)) {
-        const std::string database = withoutSuffix(name, "-journal");
-        if (const std::optional<std::string> main = siblingHead(folderFd, database, storeHeadBytes))
-            tables = databaseTables(folderFd, database, *main);
-    }
-    return tables ? writerOfTables(*tables) : nullptr;
-}
-
-const char* KnownStores::writer(Layout layout)
-{
-    return storeWriters[std::size_t(layout)];
-}
-
-QStringList KnownStores::writers()
-{
-    QStringList all;
-    for (const char* name : storeWriters)
-        all.append(QString::fromLatin1(name));
-    for (const CacheDatabase& database : cacheDatabases) {
-        if (!all.contains(QString::fromLatin1(database.writer)))
-            all.append(QString::fromLatin1(database.writer));
-    }
-    return all;
-}

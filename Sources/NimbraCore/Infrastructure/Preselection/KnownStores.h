@@ -1,9 +1,5 @@
 #pragma once
 
-#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
-
-#include <QStringList>
-
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -39,10 +35,11 @@
 // writer's by their names; where one was not, names no longer tell, and a file is its entry only
 // where its own bytes show it, as a file of what the store let go (Gecko's doomed and trash
 // folders) always is.
-// A few databases are such a store too, known by the tables their writer makes (databaseWriter).
 // A folder whose name begins with a dot is no part of any store but a clone's (a hook repository's
-// ".github"), nor is any file whose name does not fit its place. A store whose writer keeps it as
-// the tool's own (pre-commit's) is its writer's only while that writer is installed (installedWriter).
+// ".github"), nor is any file whose name does not fit its place. Who writes each layout, and whether
+// it must be installed (pre-commit, which keeps its store as the tool's own), the writer catalogue
+// says (WriterCatalogue's entry of the store), as it says the files a store keeps beside its
+// entries (an index, a salt) and the databases a program fills again.
 namespace KnownStores {
 
 enum class Layout : unsigned char { gecko, chromium, webKit, qt, mesa, fontconfig, thumbnails, preCommit };
@@ -84,30 +81,5 @@ struct Sampled {
 // ranges), having no header, never is. Reads the file.
 [[nodiscard]] bool isFormedEntry(const Placement& placement, const Sampled& sampled, std::string_view rootName,
                                  int folderFd, std::string_view folderName, const char* name);
-
-// The store whose writer keeps the file `name` of `folder` (a path, as the walk names it) beside its
-// entries, by where it lies and its own bytes (`head`, the whole file unless `truncated`): Chromium's
-// index ("index", beginning with the cache's magic number), WebKit's salts ("salt": eight bytes in
-// "WebKitCache/Version <n>" or in "CacheStorage"). None for any other file.
-[[nodiscard]] std::optional<Layout> storeFileOf(std::string_view folder, std::string_view name, std::string_view head,
-                                                bool truncated);
-
-// The writer of the database file `name` of the open folder `folderFd` (-1 for none), whose first
-// bytes are `head`, where its schema (SqliteSchema: its first page's, or its write-ahead log's) holds
-// the tables of a cache a known program keeps and no other table (libsoup's record of the sites
-// that asked for HTTPS only, WebKit's icons of the pages visited); also of the journal, the
-// write-ahead log and its index beside such a database, by the database's schema. Null for any
-// other file. Reads the files beside it where its own bytes do not hold the schema.
-[[nodiscard]] const char* databaseWriter(int folderFd, std::string_view name, std::string_view head);
-
-// The program that must be installed for a store of the layout to be its writer's; none where any
-// copy of the program writes it (a browser unpacked by hand writes the same cache).
-[[nodiscard]] std::optional<InstalledWriters::Writer> installedWriter(Layout layout);
-
-// Who makes a store of the layout again, as a note names it ("the web engine Gecko (Firefox,
-// Thunderbird)").
-[[nodiscard]] const char* writer(Layout layout);
-// Every writer, for the translation tables.
-[[nodiscard]] QStringList writers();
 
 } // namespace KnownStores

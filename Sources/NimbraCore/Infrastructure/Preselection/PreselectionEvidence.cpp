@@ -2,7 +2,6 @@
 
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
-#include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locations, const QProcessEnvironment& environment,
@@ -18,14 +17,13 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
         evidence.unheard.append(QString::fromLatin1(cutShortWarning).arg(*settings.cutShort));
     if (settings.unfollowed)
         evidence.unheard.append(QString::fromLatin1(unfollowedWarning).arg(*settings.unfollowed));
-    // dpkg's status is read once for both tables of writers; where it cannot be read, no package
-    // counts as installed.
+    // dpkg's status is read once for every writer of the catalogue; where it cannot be read, no
+    // package counts as installed.
     const QSet<QString> installed =
-        DpkgDatabase(systemRoot)
-            .installedAmong(PackagedDataWriters::packageNames() | InstalledWriters::debianPackageNames())
-            .value_or(QSet<QString>());
-    evidence.writers = PackagedDataWriters::knownAmong(locations, installed);
-    evidence.installedWriters = InstalledWriters::among(installed, InstalledWriters::npmPackages(systemRoot));
+        DpkgDatabase(systemRoot).installedAmong(InstalledWriters::debianPackageNames()).value_or(QSet<QString>());
+    evidence.installedWriters = InstalledWriters::among(installed, InstalledWriters::npmPackages(systemRoot),
+                                                        InstalledWriters::commandsOnPath(environment, locations.home(), systemRoot));
+    evidence.writers = WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment, settings.variables);
     return evidence;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Settings/HistorySettings.h"
-#include "NimbraCore/Platform/Packages/PackagedDataWriters.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,10 +20,10 @@ class PlatformLocations;
 // itself reads only what the items hold. An empty value says nothing of any place, and the judge
 // then decides by what it reads alone. Immutable once gathered; safe to share between threads.
 struct PreselectionEvidence {
-    // A place whose writer is known (PackagedDataWriters): one the user's record is kept in, whether
-    // or not its program is still installed, and one the package manager's records vouch is rebuilt
-    // by a program installed from a package.
-    using Writer = PackagedDataWriter;
+    // A place of a writer of the catalogue (WriterPlaces): one the user's record is kept in, whether
+    // or not its program is still installed, one its installed program rebuilds, and one whose
+    // files its writer's rules tell.
+    using Writer = WriterPlace;
     // A folder the settings name as where the user's editor keeps undo, swap or backup files.
     using RecordFolder = HistorySettings::RecordFolder;
 
@@ -45,8 +45,8 @@ struct PreselectionEvidence {
     // Lines that begin with one of these read as typed at a prompt (TypedLines).
     std::vector<std::string> commands;
     std::vector<Writer> writers;
-    // The programs installed whose caches are known by their own format (InstalledWriters): only
-    // they vouch for a text file formed as theirs.
+    // The writers of the catalogue installed (InstalledWriters): only they vouch for a file formed
+    // as theirs.
     InstalledWriters::Set installedWriters;
     // Evidence that could not be gathered: the warnings that say so (a settings file read past its
     // caps, or a gathering that failed). While there is one, every item the judge judges is caution,

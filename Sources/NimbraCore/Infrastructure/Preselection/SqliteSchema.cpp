@@ -1,5 +1,12 @@
 #include "NimbraCore/Infrastructure/Preselection/SqliteSchema.h"
 
+#include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/RegularFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace SqliteSchema {
@@ -139,4 +146,106 @@ std::optional<std::vector<std::string>> SqliteSchema::tablesInLog(std::string_vi
     if (!newest)
         return std::nullopt;
     return tablesOnPage(*newest);
+}
+
+namespace SqliteSchema {
+namespace {
+
+// How much of a database's first page, and of its write-ahead log, is read to find its schema.
+constexpr std::size_t databaseHeadBytes = 4096;
+constexpr std::size_t walReadBytes = 256 * 1024;
+constexpr std::string_view rollbackJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+// The first bytes of the regular file `name` of the open folder, up to `length`; none where it
+// cannot be read or no folder is open.
+std::optional<std::string> siblingHead(int folderFd, const std::string& name, std::size_t length)
+{
+    if (folderFd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name.c_str(), st);
+    if (!fd)
+        return std::nullopt;
+    std::string bytes(std::min<std::size_t>(length, std::size_t(std::max<off_t>(st.st_size, 0))), '\0');
+    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
+    if (read < 0)
+        return std::nullopt;
+    bytes.resize(std::size_t(read));
+    return bytes;
+}
+
+// The tables of the database `name` of the open folder: its own first page's, or where that lists
+// none and it is in write-ahead-log mode, its log's.
+std::optional<std::vector<std::string>> databaseTables(int folderFd, const std::string& name, std::string_view head)
+{
+    std::optional<std::vector<std::string>> tables = SqliteSchema::tables(head);
+    if (tables && tables->empty() && head.size() > 19 && head[18] == 2) {
+        if (const std::optional<std::string> log = siblingHead(folderFd, name + "-wal", walReadBytes))
+            return SqliteSchema::tablesInLog(*log);
+    }
+    return tables;
+}
+
+// Whether the bytes begin SQLite's index of a write-ahead log ("-shm"): its header, version 3007000
+// in either byte order, written twice. The two copies differ where a writer was stopped between
+// them (the second is written first), as a killed process leaves its index: the version begins
+// both all the same.
+bool isLogIndex(std::string_view head)
+{
+    if (head.size() < 96)
+        return false;
+    const std::string_view version = head.substr(0, 4);
+    return (version == std::string_view("\x18\xe2\x2d\0", 4) || version == std::string_view("\0\x2d\xe2\x18", 4))
+        && head.substr(48, 4) == version;
+}
+
+std::string withoutSuffix(std::string_view name, std::string_view suffix)
+{
+    return std::string(name.substr(0, name.size() - suffix.size()));
+}
+
+// The tables of the database `database` of the open folder whose log or log index is judged: the
+// newest schema its log holds, or, where the log holds no copy of the schema's page (written back,
+// emptied after a checkpoint), the database's own first page.
+std::optional<std::vector<std::string>> loggedDatabaseTables(int folderFd, const std::string& database,
+                                                             const std::optional<std::string>& log)
+{
+    if (log) {
+        if (std::optional<std::vector<std::string>> tables = SqliteSchema::tablesInLog(*log))
+            return tables;
+    }
+    const std::optional<std::string> main = siblingHead(folderFd, database, databaseHeadBytes);
+    return main ? SqliteSchema::tables(*main) : std::nullopt;
+}
+
+} // namespace
+} // namespace SqliteSchema
+
+bool SqliteSchema::mayBeDatabaseFile(std::string_view name, std::string_view head)
+{
+    return head.starts_with(sqliteMagic) || isLog(head) || (name.ends_with("-shm") && isLogIndex(head))
+        || (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic));
+}
+
+std::optional<std::vector<std::string>> SqliteSchema::tablesOfFile(int folderFd, std::string_view name, std::string_view head)
+{
+    if (head.starts_with(sqliteMagic))
+        return databaseTables(folderFd, std::string(name), head);
+    if (isLog(head)) {
+        const std::string database = name.ends_with("-wal") ? withoutSuffix(name, "-wal") : std::string();
+        const std::optional<std::string> log = siblingHead(folderFd, std::string(name), walReadBytes);
+        if (database.empty())
+            return log ? tablesInLog(*log) : std::nullopt;
+        return loggedDatabaseTables(folderFd, database, log);
+    }
+    if (name.ends_with("-shm") && isLogIndex(head)) {
+        const std::string database = withoutSuffix(name, "-shm");
+        return loggedDatabaseTables(folderFd, database, siblingHead(folderFd, database + "-wal", walReadBytes));
+    }
+    if (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic)) {
+        const std::string database = withoutSuffix(name, "-journal");
+        if (const std::optional<std::string> main = siblingHead(folderFd, database, databaseHeadBytes))
+            return databaseTables(folderFd, database, *main);
+    }
+    return std::nullopt;
 }

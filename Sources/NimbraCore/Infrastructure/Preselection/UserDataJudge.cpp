@@ -3,8 +3,8 @@
 #include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
-#include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
-#include "NimbraCore/Infrastructure/Preselection/TextWriters.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Sizing/ParallelDirectorySizeWalker.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
@@ -331,10 +331,8 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
                 historyPatterns_.push_back(&pattern);
         }
         for (const PreselectionEvidence::Writer& writer : evidence.writers) {
-            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place)) {
+            if (isAtOrBelow(writer.place, resolvedRoot_) || isAtOrBelow(resolvedRoot_, writer.place))
                 writers_.push_back(&writer);
-                generatedPlaces_ = generatedPlaces_ || writer.kind == PreselectionEvidence::Writer::Kind::manPageCompletions;
-            }
         }
         const std::string_view parent = holdingFolder(resolvedRoot_);
         for (const PreselectionEvidence::RecordFolder& folder : evidence.recordFolders) {
@@ -422,7 +420,7 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
     const bool read = FileHead::readListed(folderFd, name.data(), st, head);
     if (read && witness_)
         (*witness_)(folder, name, st, head);
-    judgeHead(folder, folderFd, name, byName, naming, read, head);
+    judgeHead(folder, folderFd, name, std::int64_t(st.st_size), byName, naming, read, head);
 }
 
 void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
@@ -466,7 +464,8 @@ void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
         const WaitingFile& file = waiting.files[index];
         if (read && witness_)
             (*witness_)(waiting.folder, files[index].name, file.st, head);
-        judgeHead(waiting.folder, folderFd, files[index].name, file.byName, file.naming, read, head);
+        judgeHead(waiting.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
+                  head);
     });
     waiting.files.clear();
     waiting.names.clear();
@@ -502,8 +501,8 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             case PreselectionEvidence::Writer::Kind::rebuiltIndex:
                 noteRebuilt(shownPlace(*writer), writer->program, rebuiltIndexNote);
                 return true;
-            case PreselectionEvidence::Writer::Kind::manPageCompletions:
-                break; // its files are known by their first lines (judgeHead)
+            case PreselectionEvidence::Writer::Kind::writersFiles:
+                break; // its files are known by its rules, once read (judgedByFormat)
             }
         }
     }
@@ -523,8 +522,10 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
         const KnownStores::Placement& placement = cached.placements.placed[i];
         if (!KnownStores::fitsEntry(placement, name))
             continue;
-        if (const std::optional<InstalledWriters::Writer> needed = KnownStores::installedWriter(placement.layout);
-            needed && !InstalledWriters::has(installedWriters_, *needed))
+        // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
+        // is its writer's only while that is installed.
+        const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(placement.layout);
+        if (!writer || (!WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy && !isOwnStoreHere(*writer, folder, name)))
             continue;
         if (!cached.stores[i])
             cached.stores[i] = &storeOf(folder, folderFd, placement);
@@ -540,11 +541,23 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
             std::string shown = root_.substr(nameStart_);
             if (store.root.size() > root_.size() && isAtOrBelow(store.root, root_))
                 shown.append(store.root.substr(root_.size()));
-            noteRebuilt(std::move(shown), QString::fromLatin1(KnownStores::writer(store.layout)), rebuiltStoreNote);
+            noteRebuilt(std::move(shown), QString::fromStdString(WriterCatalogue::Catalogue::builtIn().entries()[*writer].program),
+                        rebuiltStoreNote);
         }
         return true;
     }
     return false;
+}
+
+bool UserDataJudge::Judgement::isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const
+{
+    if (!installedWriters_.has(writer))
+        return false;
+    // Its store, moved into another writer's place, is no longer its own.
+    if (writers_.empty())
+        return true;
+    const PreselectionEvidence::Writer* place = writerOf(evidencePath(folder, name));
+    return !place || place->entry == writer || place->entry == PreselectionEvidence::Writer::noEntry;
 }
 
 const UserDataJudge::Judgement::Store& UserDataJudge::Judgement::storeOf(std::string_view folder, int folderFd,
@@ -579,14 +592,15 @@ void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, c
         rebuilt_ = Rebuilt{std::move(shown), std::move(program), note};
 }
 
-void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, std::string_view name, unsigned byName,
+void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size,
+                                         unsigned byName,
                                          const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head)
 {
     if (!read) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
         return;
     }
-    if (head.length == 0 || isGeneratedFile(folder, name, head))
+    if (head.length == 0)
         return;
     FileHead::Decoded& decoded = threadDecoded();
     const std::optional<TypedLines::Commands> commands = naming.programCode ? std::nullopt : std::optional(commands_);
@@ -601,10 +615,19 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     // received over Bluetooth are the user's, pictures or not, and a picture a clipboard's place
     // keeps is one the user copied.
     const bool picture = found.kind == FileHead::Kind::picture;
+    // A compressed stream is judged by what it holds, never as the file a writer wrote.
+    const FileWriter writer =
+        found.packing == FileContent::Packing::none ? writerOfFile(folder, folderFd, name, size, head, found) : FileWriter{};
+    // In its writer's own place, a file its installed writer makes is the writer's whatever it is
+    // called (a completion of a command named "...-recovery-time").
+    if (writer.found.outcome == WriterRules::Outcome::made && writer.place && writer.place->entry == writer.found.entry) {
+        noteMadeBy(writer, folder, name);
+        return;
+    }
     if (!picture && byName != 0) {
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
     }
-    if (judgedByFormat(folder, folderFd, name, head, found))
+    if (judgedByFormat(folder, name, found, writer))
         return;
     switch (found.kind) {
     case FileHead::Kind::document:
@@ -720,20 +743,45 @@ std::string UserDataJudge::Judgement::evidencePath(std::string_view folder, std:
     return folder.size() < root_.size() ? path : FolderNames::childPath(path, name);
 }
 
-bool UserDataJudge::Judgement::isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head)
+UserDataJudge::Judgement::FileWriter UserDataJudge::Judgement::writerOfFile(std::string_view folder, int folderFd,
+                                                                            std::string_view name, std::int64_t size,
+                                                                            const FileHead::Head& head,
+                                                                            const FileHead::Finding& found) const
 {
-    if (!generatedPlaces_)
-        return false;
-    const PreselectionEvidence::Writer* writer = writerOf(evidencePath(folder, name));
-    if (!writer || writer->kind != PreselectionEvidence::Writer::Kind::manPageCompletions
-        || !StoreFormats::isFishManPageCompletions(head.view(), name))
-        return false;
-    noteRebuilt(shownPlace(*writer), writer->program, rebuiltStoreNote);
-    return true;
+    const std::string path = FolderNames::childPath(folder, name);
+    const WriterRules::File file{path, name, head.view(), found.content, found.text, found.contentTruncated, size, folderFd};
+    WriterRules::Placed placed;
+    FileWriter writer;
+    if (!writers_.empty()) {
+        const std::string placePath = evidencePath(folder, name);
+        const PreselectionEvidence::Writer* place = writerOf(placePath);
+        if (place && place->entry != PreselectionEvidence::Writer::noEntry && placePath.size() > place->place.size()) {
+            writer.place = place;
+            placed.entry = place->entry;
+            placed.installed = place->installed;
+            placed.below = std::string_view(placePath).substr(place->place.size() + 1);
+            writer.found = WriterRules::judge(WriterCatalogue::Catalogue::builtIn(), file, placed, installedWriters_);
+            return writer;
+        }
+    }
+    writer.found = WriterRules::judge(WriterCatalogue::Catalogue::builtIn(), file, placed, installedWriters_);
+    return writer;
 }
 
-bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
-                                              const FileHead::Finding& found)
+void UserDataJudge::Judgement::noteMadeBy(const FileWriter& writer, std::string_view folder, std::string_view name)
+{
+    const WriterCatalogue::Entry& entry = WriterCatalogue::Catalogue::builtIn().entries()[writer.found.entry];
+    // Named as its place names its writer (with its package), else by the catalogue; and from the
+    // item down: a store's own file by its path (an index, a salt), a place by its folder, anything
+    // else by the item, or the file that is the item.
+    const bool inItsPlace = writer.place && writer.place->entry == writer.found.entry;
+    const QString program = inItsPlace ? writer.place->program : QString::fromStdString(entry.program);
+    noteRebuilt(entry.anyCopy ? shownPath(folder, name) : inItsPlace ? shownPlace(*writer.place) : root_.substr(nameStart_),
+                program, rebuiltStoreNote);
+}
+
+bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Finding& found,
+                                              const FileWriter& writer)
 {
     if (const std::optional<RecordFormats::Record> record =
             RecordFormats::recordOf(name, found.content, found.contentTruncated, found.text)) {
@@ -742,39 +790,28 @@ bool UserDataJudge::Judgement::judgedByFormat(std::string_view folder, int folde
             confirmFolders(folder, ~0u);
         return true;
     }
-    // A file a store keeps beside its entries, formed as its writer forms it.
-    if (found.packing == FileContent::Packing::none) {
-        if (const std::optional<KnownStores::Layout> layout = KnownStores::storeFileOf(folder, name, head.view(), head.truncated)) {
-            noteRebuilt(shownPath(folder, name), QString::fromLatin1(KnownStores::writer(*layout)), rebuiltStoreNote);
-            return true;
-        }
-    }
-    // A known program's cache database, by the tables it makes: only in the files it wrote, and the
-    // journals beside it.
-    if (found.packing == FileContent::Packing::none && !found.text) {
-        if (const char* writer = KnownStores::databaseWriter(folderFd, name, head.view())) {
-            noteRebuilt(shownPath(folder, name), QString::fromLatin1(writer), rebuiltStoreNote);
-            return true;
-        }
-        if (found.kind == FileHead::Kind::database)
-            return false;
-    }
-    if (found.packing != FileContent::Packing::none)
-        return false;
-    const std::optional<InstalledWriters::Writer> writer =
-        TextWriters::formatOf({folder, name, found.content, found.contentTruncated, found.text});
-    if (!writer)
-        return false;
-    if (InstalledWriters::has(installedWriters_, *writer)) {
-        // Named from the item down: the item, or the file that is the item.
-        noteRebuilt(root_.substr(nameStart_), QString::fromLatin1(InstalledWriters::program(*writer)), rebuiltStoreNote);
+    switch (writer.found.outcome) {
+    case WriterRules::Outcome::record: {
+        const bool inItsPlace = writer.place && writer.place->entry == writer.found.entry;
+        add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {},
+                         inItsPlace ? writer.place->program
+                                    : QString::fromStdString(WriterCatalogue::Catalogue::builtIn().entries()[writer.found.entry].program)});
+        if (anyFlagged_.load(std::memory_order_relaxed))
+            confirmFolders(folder, ~0u);
         return true;
     }
-    // A writer's own format tells what the file is (a build cache's list of sources is no one's
-    // typing), but only the installed writer makes it again.
-    if (textRule_ == TextRule::writerVouches)
-        addUnvouched(found.text ? unvouchedText : unvouchedData, folder, name);
-    return textRule_ == TextRule::writerVouches;
+    case WriterRules::Outcome::made:
+        noteMadeBy(writer, folder, name);
+        return true;
+    case WriterRules::Outcome::madeByMissing:
+        // A writer's own format tells what the file is (a build cache's list of sources is no
+        // one's typing), but only the installed writer makes it again.
+        if (textRule_ == TextRule::writerVouches)
+            addUnvouched(found.text ? unvouchedText : unvouchedData, folder, name);
+        return textRule_ == TextRule::writerVouches;
+    case WriterRules::Outcome::none: break;
+    }
+    return false;
 }
 
 std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Writer& writer) const
@@ -788,11 +825,12 @@ std::string UserDataJudge::Judgement::shownPlace(const PreselectionEvidence::Wri
 
 const PreselectionEvidence::Writer* UserDataJudge::Judgement::writerOf(const std::string& path) const
 {
+    const PreselectionEvidence::Writer* innermost = nullptr;
     for (const PreselectionEvidence::Writer* writer : writers_) {
-        if (isAtOrBelow(path, writer->place))
-            return writer;
+        if (isAtOrBelow(path, writer->place) && (!innermost || writer->place.size() > innermost->place.size()))
+            innermost = writer;
     }
-    return nullptr;
+    return innermost;
 }
 
 UserDataJudge::Judgement::Verdict UserDataJudge::Judgement::verdict()

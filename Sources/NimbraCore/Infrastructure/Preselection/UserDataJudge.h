@@ -5,6 +5,7 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataNames.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Files/Folders/DirectorySizeLister.h"
@@ -42,12 +43,13 @@
 // purpose, before backup copies), and of one thing the surest finding (what the settings or a
 // known writer say, then a file's bytes, then a name).
 //
-// Text is cleared only by its writer: a text file is the user's unless its own format shows an
-// installed writer that makes it again (TextWriters, a store's entries), whatever its words say (a
-// "generated" comment, a mode line) or however it is built (JSON, XML, Lisp, lines shaped as
-// settings); a file that could not be read counts as such text, an empty file holds none. Records
-// are known by their own format wherever they lie (RecordFormats: an editor's undo and swap files, a
-// shell's or a REPL's history, a terminal's capture). App Logs judges its logs' text by their
+// Every file is cleared only by its writer: a file is the user's unless its place and its own format
+// show an installed writer that makes it again (the writer catalogue's rules, WriterRules; a store's
+// entries, KnownStores), whatever its words say (a "generated" comment, a mode line) or however it
+// is built (JSON, XML, Lisp, lines shaped as settings); a file that could not be read counts as
+// such a file, an empty file holds nothing. Records are known by their own format wherever they lie
+// (RecordFormats: an editor's undo and swap files, a shell's or a REPL's history, a terminal's
+// capture), and so are the records the catalogue's writers keep (zoxide's database). App Logs judges its logs' text by their
 // contents and its own rule of who wrote them (TextRule::contentsTell).
 //
 // What names say is in UserDataNames, what first bytes say in FileHead. A name adds a danger sign
@@ -106,7 +108,7 @@ using HeadWitness = std::function<void(std::string_view folder, std::string_view
 
 // Which text an item may hold and still start ticked.
 enum class TextRule {
-    // Only text an installed writer vouches for, by its own format (a store's entries, TextWriters):
+    // Only text an installed writer vouches for, by its own format (a store's entries, WriterRules):
     // any other text file may be the user's, whatever it says or however it is shaped. What App
     // Caches, an application's leftovers and the orphaned folders offer.
     writerVouches,
@@ -155,7 +157,7 @@ private:
     [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
     // `folderFd` is the open folder that holds it, -1 where none is open.
-    void judgeHead(std::string_view folder, int folderFd, std::string_view name, unsigned byName,
+    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, unsigned byName,
                    const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head);
     void add(unsigned held, Finding finding);
     // A file no writer vouches for lies there: `held` is unvouchedText or unvouchedData.
@@ -165,18 +167,25 @@ private:
     void confirmFolders(std::string_view folder, unsigned counted);
     [[nodiscard]] std::string shownPath(std::string_view folder, std::string_view name) const;
     [[nodiscard]] std::string evidencePath(std::string_view folder, std::string_view name) const;
-    // The writer whose place holds the path; null for none.
+    // The writer whose place holds the path, the innermost where places nest; null for none.
     [[nodiscard]] const PreselectionEvidence::Writer* writerOf(const std::string& path) const;
     // The place a writer makes again, as the note names it from the item down.
     [[nodiscard]] std::string shownPlace(const PreselectionEvidence::Writer& writer) const;
-    // Whether the file, of that head, is one its installed writer generates where it lies (fish's
-    // completions from the manual pages, by their first lines); true once it is noted as such.
-    [[nodiscard]] bool isGeneratedFile(std::string_view folder, std::string_view name, const FileHead::Head& head);
-    // What a file's own format says, of what it holds (`found`): a record (RecordFormats) adds its
-    // sign, a writer's format vouches where the writer is installed. True where the format decided
-    // the file.
-    [[nodiscard]] bool judgedByFormat(std::string_view folder, int folderFd, std::string_view name, const FileHead::Head& head,
-                                      const FileHead::Finding& found);
+    // The writer of the catalogue whose rules hold for the file (WriterRules), and its place where
+    // the file lies in one of that writer's places.
+    struct FileWriter {
+        WriterRules::Found found;
+        const PreselectionEvidence::Writer* place = nullptr;
+    };
+    [[nodiscard]] FileWriter writerOfFile(std::string_view folder, int folderFd, std::string_view name, std::int64_t size,
+                                          const FileHead::Head& head, const FileHead::Finding& found) const;
+    // Notes that the file's writer makes it again.
+    void noteMadeBy(const FileWriter& writer, std::string_view folder, std::string_view name);
+    // What a file's own format says, of what it holds (`found`): a record (RecordFormats, or a
+    // writer's record by the catalogue's rules) adds its sign, a writer's format vouches where the
+    // writer is installed (`writer`). True where the format decided the file.
+    [[nodiscard]] bool judgedByFormat(std::string_view folder, std::string_view name, const FileHead::Finding& found,
+                                      const FileWriter& writer);
     // A known writer's store (KnownStores), sampled once its root was first met.
     struct Store {
         Store(std::string rootPath, KnownStores::Layout storeLayout, KnownStores::Sampled storeSample)
@@ -192,6 +201,10 @@ private:
     // named and placed as one, and, where names do not tell (a file the store let go, or any file
     // of a store whose sample found one not formed as its entry), formed as one.
     [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
+    // Whether a store of the writer (the catalogue's entry `writer`, which keeps it as the tool's
+    // own: pre-commit's) may hold the file: its writer is installed, and no other writer's place
+    // holds the file.
+    [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
     // A place its writer makes again lies in the item: the first by path names it in the note.
     void noteRebuilt(std::string shown, QString program, const char* note);
@@ -200,7 +213,6 @@ private:
     std::size_t nameStart_ = 0; // where the item's own name begins in root_
     std::string resolvedRoot_;  // root_ without links, to match the evidence's paths
     std::vector<const PreselectionEvidence::Writer*> writers_;      // those whose places meet the item
-    bool generatedPlaces_ = false; // one of them is known by its files' first lines
     std::vector<std::string_view> historyFiles_;                    // those at or below the item
     std::vector<const std::string*> historyPatterns_;               // those that may match in the item
     std::vector<const PreselectionEvidence::RecordFolder*> recordFolders_; // those whose files the item may hold

@@ -286,5 +286,5 @@ unsigned UserDataNames::heldByFileName(std::string_view name, FileNaming& naming
 
 bool UserDataNames::isShippedTreeName(std::string_view name)
 {
-    return isOneOf(name, {"node_modules", "site-packages", "dist-packages", ".git", ".hg", ".svn", "__pycache__"});
+    return isOneOf(name, {"node_modules", "site-packages", "dist-packages", ".git", ".hg", ".svn"});
 }

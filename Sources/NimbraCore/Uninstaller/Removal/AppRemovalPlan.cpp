@@ -151,6 +151,10 @@ std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRe
     std::vector<FileURL> ownLaunchers{app.bundleURL};
     for (const AppLauncher& launcher : app.otherLaunchers)
         ownLaunchers.push_back(launcher.url);
+    // The applications whose programs its installation holds were named before anything goes:
+    // their launchers keep nothing of it.
+    for (const InstalledAppRecord::OtherProgram& other : app.othersTaken)
+        ownLaunchers.insert(ownLaunchers.end(), other.launchers.begin(), other.launchers.end());
     const LauncherTargets others = launchers(ownLaunchers);
     std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(shared),
                  [&](const FileURL& file) { return others.runsAtOrBelow(file); });

@@ -406,12 +406,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
     std::optional<QString> problem;
     std::size_t answered = 0;
     std::int64_t freed = 0; // what the application's parts freed, whole or part way
+    bool refusedWhole = true; // the helper refused before touching any part
     std::erase_if(outcomes, [&](const CleanupItemOutcome& outcome) {
         const bool mine = outcome.candidateID ? partIDs.count(*outcome.candidateID) > 0 : outcome.url == app_.bundleURL;
         if (mine && !isGone(outcome) && !problem)
             problem = outcome.message.value_or(QString());
         answered += mine ? 1 : 0;
         freed += mine ? CleanupItemOutcome::freedBytes({outcome}) : 0;
+        refusedWhole = refusedWhole && (!mine || outcome.status == OutcomeStatus::skipped);
         return mine;
     });
     if (!problem && answered != attempt.adminParts.size())
@@ -421,10 +423,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         if (const auto error = removeParts(attempt.homeParts, anyRemoved))
             problem = describeFailure(*error);
     }
-    CleanupItemOutcome bundle = problem ? bundleOutcome(OutcomeStatus::failed, *problem)
-                                        : bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator));
+    // Refused whole, nothing of it went (its launcher stays with its program): a removal that did
+    // nothing, saying what the helper refused and why, not a failure part way.
+    const bool nothingWent = problem && refusedWhole && freed == 0 && answered == attempt.adminParts.size();
+    CleanupItemOutcome bundle = !problem ? bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator))
+        : nothingWent                    ? bundleOutcome(OutcomeStatus::skipped, *problem)
+                                         : bundleOutcome(OutcomeStatus::failed, *problem);
     if (problem)
-        bundle.reclaimedBytes = partWayBytes(freed);
+        bundle.reclaimedBytes = nothingWent ? 0 : partWayBytes(freed);
     // The parts outside the home went for good; those inside it (a launcher) the way the user chose.
     bundle.movedToTrash = !problem && anyRemoved && !permanently_;
     outcomes.insert(outcomes.begin(), std::move(bundle));

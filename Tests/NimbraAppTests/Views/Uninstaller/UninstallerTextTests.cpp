@@ -136,16 +136,38 @@ TEST(UninstallerTexts, TheUsersOwnScriptAndAProgramAmongSeparateProgramsAreSaid)
 
     InstalledAppRecord tool = app(QStringLiteral("Tool"), 4000);
     tool.programUntold = true;
-    tool.sharedFolder = InstalledAppRecord::SharedFolder{FileURL::fromPath(QStringLiteral("/opt/bin")),
-                                                         {FileURL::fromPath(QStringLiteral("/opt/bin/other"))},
-                                                         FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
+    tool.sharedFolder = InstalledAppRecord::SharedFolder{
+        FileURL::fromPath(QStringLiteral("/opt/bin")),
+        {{FileURL::fromPath(QStringLiteral("/opt/bin/other")), InstalledAppRecord::StayingEntry::Reason::program},
+         {FileURL::fromPath(QStringLiteral("/opt/bin/notes.txt")), InstalledAppRecord::StayingEntry::Reason::unnamed}},
+        FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::english),
               QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, and "
-                             "the app's program /opt/bin/tool lies in /opt/bin beside other programs (other), so it stays."));
+                             "the app's program /opt/bin/tool lies in /opt/bin beside what is not the app's (other (another "
+                             "program), notes.txt (nothing of the app names it)), so it stays."));
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::vietnamese),
               QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà chương "
-                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng các chương trình khác (other), nên nó được "
-                             "giữ lại."));
+                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng thứ không thuộc ứng dụng (other (chương "
+                             "trình khác), notes.txt (ứng dụng không nhắc tới nó)), nên nó được giữ lại."));
+}
+
+// Another application whose program lies in this one's installation is named before anything goes,
+// and so is each of several.
+TEST(UninstallerTexts, TheApplicationsWhoseProgramsGoWithItAreNamed)
+{
+    InstalledAppRecord writer = app(QStringLiteral("Writer"), 4000);
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english), QString());
+    writer.othersTaken = {{QStringLiteral("Sheets"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/sheets"))}};
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the program of Sheets (/home/ana/Applications/Suite/sheets): it goes with "
+                             "this app, and Sheets's launcher stays."));
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::vietnamese),
+              QStringLiteral("Bản cài đặt của nó còn chứa chương trình của Sheets (/home/ana/Applications/Suite/sheets): chương trình "
+                             "đó bị xóa cùng ứng dụng này, còn trình khởi chạy của Sheets được giữ lại."));
+    writer.othersTaken.push_back({QStringLiteral("Slides"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/slides"))});
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the programs of Sheets (/home/ana/Applications/Suite/sheets), Slides "
+                             "(/home/ana/Applications/Suite/slides): they go with this app, and their launchers stay."));
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)

@@ -20,7 +20,7 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
 {
     FixtureHome home;
     FixtureHome root;
-    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash.hist\n");
+    home.fileWithContents(".bashrc", "HISTFILE=~/.cache/bash.hist\nexport _ZO_DATA_DIR=\"$HOME/.cache/zoxide\"\n");
     root.fileWithContents("var/lib/dpkg/status", "Package: tracker-miner-fs\nStatus: install ok installed\n\n"
                                                  "Package: gpaste-2\nStatus: install ok installed\n\n"
                                                  "Package: copyq\nStatus: deinstall ok config-files\n\n"
@@ -46,9 +46,11 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     ASSERT_NE(writerAt(home.native(".config/copyq")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".config/copyq"))->program, "the clipboard manager CopyQ");
 
-    InstalledWriters::Set installed;
-    installed.set(std::size_t(InstalledWriters::Writer::go)).set(std::size_t(InstalledWriters::Writer::nodeGyp));
-    EXPECT_EQ(evidence.installedWriters, installed);
+    // A writer's place the startup files move.
+    ASSERT_NE(writerAt(home.native(".cache/zoxide")), evidence.writers.end());
+    EXPECT_EQ(writerAt(home.native(".cache/zoxide"))->program, "the directory jumper zoxide");
+
+    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "node-gyp", "tracker3", "tracker", "gpaste"}));
 }
 
 // The commands and editor places the settings give are gathered with the histories; settings read

@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
@@ -871,7 +872,8 @@ TEST(UserDataJudge, FishsCompletionsFromTheManualPagesAreFishsWhereItIsInstalled
     PreselectionEvidence evidence = judgeUserEvidence();
     for (const char* item : {"fish", "copied", "written", "elsewhere"}) {
         evidence.writers.push_back({judgeWithoutLinks(fixture, QString::fromLatin1(item) + QStringLiteral("/generated_completions")),
-                                    PreselectionEvidence::Writer::Kind::manPageCompletions, QStringLiteral("the shell fish (fish)")});
+                                    PreselectionEvidence::Writer::Kind::writersFiles, QStringLiteral("the shell fish (fish)"),
+                                    *WriterCatalogue::Catalogue::builtIn().indexOf("fish"), true});
     }
 
     const UserDataJudge::Measured installed = measureStore(fixture, "fish", evidence);
@@ -961,7 +963,7 @@ TEST(UserDataJudge, NotesSayWhatIsSo)
               QStringLiteral("Holds the words a program has learnt from you, which cannot be rebuilt. Review before removing.\n"
                              "Found in ibus/libpinyin/user_bigram.db: its name says so."));
     PreselectionEvidence nothingInstalled = judgeUserEvidence();
-    nothingInstalled.installedWriters.reset();
+    nothingInstalled.installedWriters = {};
     for (const char* item : {"dmenu_run", "gocache"}) {
         EXPECT_EQ(judgeFirstLineOf(UserDataJudge::measure(fixture.url(QString::fromLatin1(item)), {}, nothingInstalled).note),
                   unvouchedNote)

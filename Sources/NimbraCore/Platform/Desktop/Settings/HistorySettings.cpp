@@ -178,6 +178,7 @@ public:
         found.historyPatterns = historyPatterns(paths);
         found.recordFolders = recordFolders(editors.places);
         found.commands = commands();
+        found.variables = shellValues_;
         found.cutShort = cutShort_ ? cutShort_ : editors.cutShort ? editors.cutShort : listingCutShort_;
         return found;
     }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Desktop/Settings/EditorSettingsText.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -78,6 +79,10 @@ struct Found {
     // fish_user_paths) and the aliases and functions the startup files define. Sorted, without
     // repeats.
     std::vector<std::string> commands;
+    // The last value the shells' startup files, or else the environment, give each variable, where
+    // it is told whole (an absolute path after $HOME and its kin are put in): what moves a program's
+    // folders (GOCACHE, _ZO_DATA_DIR).
+    QHash<QString, QString> variables;
     // The file whose reading went past a cap (a startup file and what it reads in, or a folder of
     // the search path) or its deadline, so that what the settings name may have been missed; none
     // when every reading ended within its caps.

@@ -1,0 +1,643 @@
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+// The catalogue's text, compiled in from WriterCatalogue.json (the build writes it into a source).
+extern const char writerCatalogueJson[];
+extern const std::size_t writerCatalogueJsonSize;
+
+namespace WriterCatalogue {
+namespace {
+
+constexpr std::array<std::pair<const char*, KnownStores::Layout>, KnownStores::layoutCount> storeNames = {{
+    {"gecko", KnownStores::Layout::gecko},
+    {"chromium", KnownStores::Layout::chromium},
+    {"webKit", KnownStores::Layout::webKit},
+    {"qt", KnownStores::Layout::qt},
+    {"mesa", KnownStores::Layout::mesa},
+    {"fontconfig", KnownStores::Layout::fontconfig},
+    {"thumbnails", KnownStores::Layout::thumbnails},
+    {"preCommit", KnownStores::Layout::preCommit},
+}};
+
+constexpr std::array<std::pair<const char*, Base>, 5> baseNames = {{
+    {"cache", Base::cache}, {"config", Base::config}, {"data", Base::data}, {"state", Base::state}, {"home", Base::home},
+}};
+
+constexpr std::array<std::pair<const char*, Holds>, 3> holdsNames = {{
+    {"files", Holds::files}, {"index", Holds::index}, {"records", Holds::records},
+}};
+
+// Where a fault lies, for the error that names it: "writer \"go\": makes[2]: head".
+class Faults {
+public:
+    Faults(QStringList& errors, QString where) : errors_(errors), where_(std::move(where)) {}
+    [[nodiscard]] Faults at(const QString& part) const { return {errors_, where_ + QStringLiteral(": ") + part}; }
+    void add(const QString& what) const { errors_.append(where_ + QStringLiteral(": ") + what); }
+    // How many faults were found so far, here and everywhere else.
+    [[nodiscard]] qsizetype count() const { return errors_.size(); }
+
+private:
+    QStringList& errors_;
+    QString where_;
+};
+
+// Every key of `object` must be one of `known`.
+bool onlyKnownFields(const QJsonObject& object, std::initializer_list<const char*> known, const Faults& faults)
+{
+    bool fine = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (std::none_of(known.begin(), known.end(), [&](const char* name) { return key == QLatin1String(name); })) {
+            faults.add(QStringLiteral("unknown field \"%1\"").arg(key));
+            fine = false;
+        }
+    }
+    return fine;
+}
+
+std::optional<std::string> stringOf(const QJsonObject& object, const char* key, const Faults& faults, bool required)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined()) {
+        if (required)
+            faults.add(QStringLiteral("missing \"%1\"").arg(QLatin1String(key)));
+        return std::nullopt;
+    }
+    if (!value.isString() || value.toString().isEmpty()) {
+        faults.add(QStringLiteral("\"%1\" must be a text that is not empty").arg(QLatin1String(key)));
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+std::vector<std::string> stringsOf(const QJsonObject& object, const char* key, const Faults& faults)
+{
+    std::vector<std::string> strings;
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return strings;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"%1\" must be a list of texts").arg(QLatin1String(key)));
+        return strings;
+    }
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString() || item.toString().isEmpty()) {
+            faults.add(QStringLiteral("\"%1\" must be a list of texts that are not empty").arg(QLatin1String(key)));
+            return {};
+        }
+        strings.push_back(item.toString().toStdString());
+    }
+    return strings;
+}
+
+bool boolOf(const QJsonObject& object, const char* key, const Faults& faults)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return false;
+    if (!value.isBool())
+        faults.add(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
+    return value.toBool();
+}
+
+std::optional<std::int64_t> numberOf(const QJsonObject& object, const char* key, const Faults& faults)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return std::nullopt;
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || number != double(std::int64_t(number))) {
+        faults.add(QStringLiteral("\"%1\" must be a whole number, 0 or more").arg(QLatin1String(key)));
+        return std::nullopt;
+    }
+    return std::int64_t(number);
+}
+
+template <typename Value, std::size_t count>
+std::optional<Value> namedOf(const std::array<std::pair<const char*, Value>, count>& names, const std::string& name)
+{
+    for (const auto& [known, value] : names) {
+        if (name == known)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isVariableName(std::string_view name)
+{
+    return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), [](char c) {
+        return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// A relative path of names, none of them "." or "..".
+bool isPlainRelativePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.back() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> bytesOfHex(std::string_view hex)
+{
+    if (hex.empty() || hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        for (const char c : hex.substr(i, 2)) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + digit;
+        }
+        bytes.push_back(char(value));
+    }
+    return bytes;
+}
+
+// The names of the groups "{name}" a template uses; a "{" that opens no name is a plain "{".
+std::vector<std::string> templateGroups(std::string_view text)
+{
+    std::vector<std::string> groups;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos && isVariableName(text.substr(open + 1, close - open - 1)))
+            groups.emplace_back(text.substr(open + 1, close - open - 1));
+    }
+    return groups;
+}
+
+// The text a template holds before its first group.
+std::string templateLead(std::string_view text)
+{
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos && isVariableName(text.substr(open + 1, close - open - 1)))
+            return std::string(text.substr(0, open));
+    }
+    return std::string(text);
+}
+
+// The text a template holds after its last group; empty where it has none.
+std::string templateTail(std::string_view text)
+{
+    std::size_t tail = std::string_view::npos;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos && isVariableName(text.substr(open + 1, close - open - 1)))
+            tail = close + 1;
+    }
+    return tail == std::string_view::npos ? std::string() : std::string(text.substr(tail));
+}
+
+// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
+// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
+std::string plainLastName(std::string_view pattern)
+{
+    int depth = 0;
+    bool inClass = false;
+    std::size_t lastSlash = std::string_view::npos;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
+            continue;
+        }
+        if (c == '[')
+            inClass = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '/' && depth == 0)
+            lastSlash = i;
+    }
+    const std::string_view tail = pattern.substr(lastSlash == std::string_view::npos ? 0 : lastSlash + 1);
+    std::string name;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i];
+        if (c == '\\' && i + 1 < tail.size() && (tail[i + 1] == '.' || tail[i + 1] == '-' || tail[i + 1] == '_')) {
+            name.push_back(tail[++i]);
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+            name.push_back(c);
+        } else {
+            return {};
+        }
+    }
+    return name;
+}
+
+// The names a path's pattern ends with where each of its alternatives ends with a plain one
+// ("trim\\.txt|testexpire\\.txt"); none where one ends with a pattern.
+std::vector<std::string> plainLastNames(std::string_view pattern)
+{
+    std::vector<std::string> names;
+    int depth = 0;
+    bool inClass = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= pattern.size(); ++i) {
+        const char c = i < pattern.size() ? pattern[i] : '|';
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
+            continue;
+        }
+        if (c == '[')
+            inClass = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == '|' && depth == 0) {
+            std::string name = plainLastName(pattern.substr(start, i - start));
+            if (name.empty())
+                return {};
+            names.push_back(std::move(name));
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
+{
+    const std::optional<std::string> source = stringOf(object, key, faults, false);
+    if (!source)
+        return {};
+    std::string error;
+    BytePattern pattern(*source, anchor, error);
+    if (!error.empty())
+        faults.at(QLatin1String(key)).add(QStringLiteral("not a regular expression: %1").arg(QString::fromStdString(error)));
+    return pattern;
+}
+
+// The fields that say a file's format; anyContent, last, says it has none to tell.
+constexpr const char* formatFields[] = {"magic", "begins", "head", "lines", "jsonKeys", "sqliteTables", "anyText", "anyContent"};
+
+// The fields of an entry that say what it writes.
+constexpr const char* sayingFields[] = {"places", "makes", "records", "store"};
+
+// Whether the rule's path takes names that say nothing, as any name would.
+bool takesAnyName(const Rule& rule)
+{
+    for (const char* name : {"korvane_probe", "Korvane-Probe.txt", "42"}) {
+        const std::string path = rule.anywhere ? std::string("/home/korvane/") + name : std::string(name);
+        if (rule.path.matches(path))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& faults)
+{
+    if (!value.isObject()) {
+        faults.add(QStringLiteral("a rule must be an object"));
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    onlyKnownFields(object,
+                    {"about", "path", "anywhere", "magic", "magicAt", "begins", "head", "lines", "jsonKeys", "sqliteTables",
+                     "size", "minSize", "beside", "anyText", "anyContent"},
+                    faults);
+    Rule rule;
+    rule.anywhere = boolOf(object, "anywhere", faults);
+    if (const std::optional<std::string> path = stringOf(object, "path", faults, true)) {
+        rule.source = *path;
+        std::string error;
+        rule.path = BytePattern(*path, rule.anywhere ? BytePattern::Anchor::end : BytePattern::Anchor::whole, error);
+        if (!error.empty())
+            faults.at(QStringLiteral("path")).add(QStringLiteral("not a regular expression: %1").arg(QString::fromStdString(error)));
+        rule.lastNames = plainLastNames(*path);
+    }
+    if (const std::optional<std::string> magic = stringOf(object, "magic", faults, false)) {
+        if (const std::optional<std::string> bytes = bytesOfHex(*magic))
+            rule.magic = *bytes;
+        else
+            faults.at(QStringLiteral("magic")).add(QStringLiteral("must be bytes in hexadecimal digits, two a byte"));
+    }
+    rule.magicAt = std::size_t(numberOf(object, "magicAt", faults).value_or(0));
+    if (rule.magicAt > 0 && rule.magic.empty())
+        faults.at(QStringLiteral("magicAt")).add(QStringLiteral("says where magic lies, but there is none"));
+    if (rule.magicAt + rule.magic.size() > 128)
+        faults.at(QStringLiteral("magic")).add(QStringLiteral("must lie within the first 128 bytes"));
+    rule.begins = stringOf(object, "begins", faults, false).value_or(std::string());
+    rule.beginsLead = templateLead(rule.begins);
+    rule.beginsTail = templateTail(rule.begins);
+    rule.head = compiled(object, "head", BytePattern::Anchor::start, faults);
+    rule.lines = compiled(object, "lines", BytePattern::Anchor::whole, faults);
+    rule.jsonKeys = stringsOf(object, "jsonKeys", faults);
+    rule.sqliteTables = stringsOf(object, "sqliteTables", faults);
+    rule.size = numberOf(object, "size", faults);
+    rule.minSize = numberOf(object, "minSize", faults);
+    rule.beside = stringOf(object, "beside", faults, false).value_or(std::string());
+    rule.anyText = boolOf(object, "anyText", faults);
+    rule.anyContent = boolOf(object, "anyContent", faults);
+    for (const std::string* text : {&rule.begins, &rule.beside}) {
+        for (std::string& group : templateGroups(*text)) {
+            const std::optional<int> number = rule.path.groupNumber(group);
+            if (!number) {
+                faults.add(QStringLiteral("\"{%1}\" names no group of the path").arg(QString::fromStdString(group)));
+            } else if (std::find(rule.groups.begin(), rule.groups.end(), group) == rule.groups.end()) {
+                rule.groups.push_back(std::move(group));
+                rule.groupNumbers.push_back(*number);
+            }
+        }
+    }
+    if (!rule.beside.empty() && rule.beside.front() == '/')
+        faults.at(QStringLiteral("beside")).add(QStringLiteral("must be a path from the file's folder"));
+    // A name never clears a file: what is made again shows a format, or says that its path alone tells it.
+    // (Counted as written: a predicate that is wrong says so on its own.)
+    const bool format = std::any_of(std::begin(formatFields), std::end(formatFields),
+                                    [&](const char* field) { return object.contains(QLatin1String(field)); });
+    if (!format && !record)
+        faults.add(QStringLiteral("no format: give a predicate, or anyContent where the path alone tells the file"));
+    if (!format && record)
+        rule.anyContent = true;
+    // A path that takes any name tells nothing of the file: its content must.
+    if (!record && (rule.anyContent || rule.anyText) && takesAnyName(rule))
+        faults.add(QStringLiteral("a path that takes any name, with anyContent or anyText: give a predicate of the content"));
+    if (rule.anyContent
+        && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
+                       [&](const char* field) { return object.contains(QLatin1String(field)); }))
+        faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
+    return rule;
+}
+
+std::vector<Rule> rulesOf(const QJsonObject& object, const char* key, bool record, const Faults& faults)
+{
+    std::vector<Rule> rules;
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return rules;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"%1\" must be a list of rules").arg(QLatin1String(key)));
+        return rules;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (std::optional<Rule> rule = ruleOf(array[i], record, faults.at(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i))))
+            rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
+std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
+{
+    std::vector<Place> places;
+    const QJsonValue value = object.value(QStringLiteral("places"));
+    if (value.isUndefined())
+        return places;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"places\" must be a list"));
+        return places;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const Faults at = faults.at(QStringLiteral("places[%1]").arg(i));
+        const QJsonObject placeObject = array[i].toObject();
+        onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds"}, at);
+        Place place;
+        const std::optional<std::string> base = stringOf(placeObject, "base", at, true);
+        if (base && !namedOf(baseNames, *base))
+            at.add(QStringLiteral("unknown base \"%1\"").arg(QString::fromStdString(*base)));
+        place.base = base ? namedOf(baseNames, *base).value_or(Base::cache) : Base::cache;
+        place.path = stringOf(placeObject, "path", at, true).value_or(std::string());
+        if (!place.path.empty() && !isPlainRelativePath(place.path))
+            at.add(QStringLiteral("\"path\" must be a path of names below its base"));
+        place.movedBy = stringsOf(placeObject, "movedBy", at);
+        for (const std::string& variable : place.movedBy) {
+            if (!isVariableName(variable))
+                at.add(QStringLiteral("\"%1\" is no variable's name").arg(QString::fromStdString(variable)));
+        }
+        if (const std::optional<std::string> holds = stringOf(placeObject, "holds", at, false)) {
+            if (const std::optional<Holds> known = namedOf(holdsNames, *holds))
+                place.holds = *known;
+            else
+                at.add(QStringLiteral("unknown \"holds\": \"%1\"").arg(QString::fromStdString(*holds)));
+        }
+        places.push_back(std::move(place));
+    }
+    return places;
+}
+
+void readInstalled(const QJsonObject& object, Entry& entry, const Faults& faults)
+{
+    const QJsonValue value = object.value(QStringLiteral("installed"));
+    if (value.isString() && value.toString() == QLatin1String("any")) {
+        entry.anyCopy = true;
+        return;
+    }
+    if (!value.isObject()) {
+        faults.add(QStringLiteral("missing \"installed\": \"any\", or the packages or commands that install the program"));
+        return;
+    }
+    const Faults at = faults.at(QStringLiteral("installed"));
+    const QJsonObject installed = value.toObject();
+    onlyKnownFields(installed, {"debian", "npm", "commands"}, at);
+    entry.debianPackages = stringsOf(installed, "debian", at);
+    entry.npmPackages = stringsOf(installed, "npm", at);
+    entry.commands = stringsOf(installed, "commands", at);
+    if (entry.debianPackages.empty() && entry.npmPackages.empty() && entry.commands.empty())
+        at.add(QStringLiteral("names no package and no command"));
+}
+
+bool beginsWithKind(const std::string& program, const std::vector<Kind>& kinds)
+{
+    return std::any_of(kinds.begin(), kinds.end(), [&](const Kind& kind) { return program.starts_with(kind.english); });
+}
+
+std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& kinds, const Faults& listFaults)
+{
+    const QJsonObject object = value.toObject();
+    const QString id = object.value(QStringLiteral("id")).toString();
+    const Faults faults = listFaults.at(QStringLiteral("writer \"%1\"").arg(id));
+    const qsizetype before = faults.count();
+    if (!value.isObject()) {
+        faults.add(QStringLiteral("must be an object"));
+        return std::nullopt;
+    }
+    onlyKnownFields(object, {"about", "id", "program", "installed", "places", "makes", "records", "store"}, faults);
+    Entry entry;
+    entry.id = stringOf(object, "id", faults, true).value_or(std::string());
+    if (!entry.id.empty() && !std::all_of(entry.id.begin(), entry.id.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        }))
+        faults.add(QStringLiteral("\"id\" must be of lower-case letters, digits and \"-\""));
+    entry.program = stringOf(object, "program", faults, true).value_or(std::string());
+    if (!entry.program.empty() && !beginsWithKind(entry.program, kinds))
+        faults.at(QStringLiteral("program")).add(QStringLiteral("begins with none of the kinds (\"the compiler \" ...): add its kind"));
+    readInstalled(object, entry, faults);
+    entry.places = placesOf(object, faults);
+    entry.makes = rulesOf(object, "makes", false, faults);
+    entry.records = rulesOf(object, "records", true, faults);
+    if (const std::optional<std::string> store = stringOf(object, "store", faults, false)) {
+        entry.store = namedOf(storeNames, *store);
+        if (!entry.store)
+            faults.add(QStringLiteral("unknown store \"%1\"").arg(QString::fromStdString(*store)));
+    }
+    for (const std::vector<Rule>* rules : {&entry.makes, &entry.records}) {
+        for (const Rule& rule : *rules) {
+            if (!rule.anywhere && entry.places.empty())
+                faults.add(QStringLiteral("the rule of \"%1\" lies below a place, but the writer has none").arg(QString::fromStdString(rule.source)));
+        }
+    }
+    if (std::none_of(std::begin(sayingFields), std::end(sayingFields),
+                     [&](const char* field) { return object.contains(QLatin1String(field)); }))
+        faults.add(QStringLiteral("says nothing: give places, makes, records or a store"));
+    if (faults.count() > before)
+        return std::nullopt;
+    return entry;
+}
+
+std::vector<Kind> kindsOf(const QJsonValue& value, const Faults& faults)
+{
+    std::vector<Kind> kinds;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"kinds\" must be a list"));
+        return kinds;
+    }
+    for (const QJsonValue& item : value.toArray()) {
+        const QJsonObject object = item.toObject();
+        const Faults at = faults.at(QStringLiteral("kind \"%1\"").arg(object.value(QStringLiteral("en")).toString()));
+        onlyKnownFields(object, {"en", "vi"}, at);
+        const std::optional<std::string> english = stringOf(object, "en", at, true);
+        const std::optional<std::string> vietnamese = stringOf(object, "vi", at, true);
+        if (english && vietnamese)
+            kinds.push_back({*english, *vietnamese});
+    }
+    return kinds;
+}
+
+} // namespace
+
+bool Rule::needsText() const
+{
+    return !begins.empty() || !head.empty() || !lines.empty() || !jsonKeys.empty() || anyText;
+}
+
+Catalogue Catalogue::parse(const QByteArray& json)
+{
+    Catalogue catalogue;
+    const Faults faults(catalogue.errors_, QStringLiteral("writer catalogue"));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        faults.add(QStringLiteral("not a JSON object: %1 at byte %2").arg(error.errorString()).arg(error.offset));
+        return catalogue;
+    }
+    const QJsonObject root = document.object();
+    onlyKnownFields(root, {"about", "kinds", "writers"}, faults);
+    catalogue.kinds_ = kindsOf(root.value(QStringLiteral("kinds")), faults);
+    const QJsonValue writers = root.value(QStringLiteral("writers"));
+    if (!writers.isArray())
+        faults.add(QStringLiteral("\"writers\" must be a list"));
+    for (const QJsonValue& value : writers.toArray()) {
+        std::optional<Entry> entry = entryOf(value, catalogue.kinds_, faults);
+        if (!entry)
+            continue;
+        if (catalogue.indexOf(entry->id)) {
+            faults.add(QStringLiteral("writer \"%1\": another writer has that id").arg(QString::fromStdString(entry->id)));
+            continue;
+        }
+        catalogue.entries_.push_back(std::move(*entry));
+    }
+    catalogue.index();
+    return catalogue;
+}
+
+const Catalogue& Catalogue::builtIn()
+{
+    static const Catalogue catalogue = parse(QByteArray::fromRawData(writerCatalogueJson, qsizetype(writerCatalogueJsonSize)));
+    return catalogue;
+}
+
+void Catalogue::index()
+{
+    std::string anyPath;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].store && !stores_[std::size_t(*entries_[i].store)])
+            stores_[std::size_t(*entries_[i].store)] = i;
+        for (const bool record : {true, false}) {
+            for (const Rule& rule : record ? entries_[i].records : entries_[i].makes) {
+                RuleRef ref{i, &rule, record};
+                for (const std::string& name : rule.lastNames)
+                    namedRules_[name].push_back(ref);
+                if (!rule.lastNames.empty())
+                    continue;
+                if (rule.anywhere && !takesAnyName(rule)) {
+                    ref.inAnyPath = true;
+                    anyPath += (anyPath.empty() ? "(?:" : "|(?:") + rule.source + ")";
+                }
+                patternRules_.push_back(ref);
+            }
+        }
+    }
+    std::string error;
+    anyPath_ = anyPath.empty() ? BytePattern() : BytePattern(anyPath, BytePattern::Anchor::end, error, true);
+    if (!error.empty()) {
+        // Each pattern compiled alone: a file is then tried against each of them.
+        for (RuleRef& ref : patternRules_)
+            ref.inAnyPath = false;
+    }
+}
+
+std::optional<std::size_t> Catalogue::indexOf(std::string_view id) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Catalogue::storeIndex(KnownStores::Layout layout) const
+{
+    return stores_[std::size_t(layout)];
+}
+
+const std::vector<RuleRef>& Catalogue::rulesNamed(std::string_view name) const
+{
+    static const std::vector<RuleRef> none;
+    if (namedRules_.empty())
+        return none;
+    const auto found = namedRules_.find(name);
+    return found == namedRules_.end() ? none : found->second;
+}
+
+QStringList Catalogue::programs() const
+{
+    QStringList all;
+    for (const Entry& entry : entries_) {
+        const QString program = QString::fromStdString(entry.program);
+        if (!all.contains(program))
+            all.append(program);
+    }
+    return all;
+}
+
+} // namespace WriterCatalogue

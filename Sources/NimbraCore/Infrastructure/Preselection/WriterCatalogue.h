@@ -1,0 +1,143 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
+#include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The writers Korvane knows: for each program, where it writes, which of its files it makes again
+// (known by their place and their own format) and which are the user's records. Kept as data
+// (WriterCatalogue.json, compiled into the engine; README.md's "The writer catalogue" says every
+// field) and read once per process, on first use, from any thread. Adding a writer is adding an
+// entry and a sample of its files: no code. A malformed entry is an error that names it (errors()),
+// left out of the catalogue, and the catalogue's own test fails on it. Immutable once read.
+namespace WriterCatalogue {
+
+// The base folder a place lies in.
+enum class Base : unsigned char { cache, config, data, state, home };
+
+// What a place holds.
+enum class Holds : unsigned char {
+    files,   // files judged by the entry's rules
+    index,   // an index its installed writer rebuilds from the user's own files: every file, unread
+    records, // the user's records: every file, whether or not the writer is installed
+};
+
+struct Place {
+    Base base = Base::cache;
+    std::string path;                 // below the base folder, without a leading "/"
+    std::vector<std::string> movedBy; // the variables whose value, a path, is the place itself
+    Holds holds = Holds::files;
+};
+
+// Which files a rule says are its writer's, and the format they show: every predicate given holds.
+struct Rule {
+    std::string source;     // the path's pattern as written
+    bool anywhere = false;  // matched at the end of the file's path wherever it lies; else below a place
+    BytePattern path;       // anchored whole (below a place) or at the end (anywhere)
+    std::vector<std::string> lastNames; // the file's names where the pattern names them plainly: rules are found by them
+    std::string magic;      // bytes at magicAt
+    std::size_t magicAt = 0;
+    std::string begins;     // the text's start, "{group}" standing for a named group of the path
+    std::string beginsLead; // begins up to its first group: checked before the path
+    BytePattern head;       // matched at the text's start
+    BytePattern lines;      // matched by each whole line of the head
+    std::vector<std::string> jsonKeys;
+    std::vector<std::string> sqliteTables;
+    std::optional<std::int64_t> size;
+    std::optional<std::int64_t> minSize;
+    std::string beside;     // a path from the file's folder that is a regular file, with groups
+    std::vector<std::string> groups; // the path's groups that begins and beside name
+    std::vector<int> groupNumbers;   // their numbers in the path's pattern
+    std::string beginsTail;          // begins after its last group: looked for before the path
+    bool anyText = false;
+    bool anyContent = false;
+
+    // Whether the rule reads the file as text.
+    [[nodiscard]] bool needsText() const;
+};
+
+struct Entry {
+    std::string id;
+    std::string program; // as a note names it: "the compiler Go"
+    bool anyCopy = false; // any copy of the program writes it: no installation to look for
+    std::vector<std::string> debianPackages;
+    std::vector<std::string> npmPackages;
+    std::vector<std::string> commands;
+    std::vector<Place> places;
+    std::vector<Rule> makes;   // what it makes again
+    std::vector<Rule> records; // the user's records it keeps
+    std::optional<KnownStores::Layout> store;
+};
+
+// The words a program's name begins with, in each language the interface speaks.
+struct Kind {
+    std::string english;    // "the compiler "
+    std::string vietnamese; // "trình biên dịch "
+};
+
+// A rule of an entry, as the catalogue finds it by a file's name.
+struct RuleRef {
+    std::size_t entry = 0;
+    const Rule* rule = nullptr;
+    bool record = false;
+    // Its path is among the catalogue's anyPath: a file whose path that does not match is not one.
+    bool inAnyPath = false;
+};
+
+class Catalogue {
+public:
+    // Reads a catalogue's JSON; what is malformed is in errors(), its entry left out.
+    [[nodiscard]] static Catalogue parse(const QByteArray& json);
+    // The catalogue compiled into the engine, read on first use.
+    [[nodiscard]] static const Catalogue& builtIn();
+
+    Catalogue(Catalogue&&) noexcept = default;
+    Catalogue& operator=(Catalogue&&) noexcept = default;
+
+    [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+    [[nodiscard]] const std::vector<Kind>& kinds() const { return kinds_; }
+    // Each names the entry and the field at fault.
+    [[nodiscard]] const QStringList& errors() const { return errors_; }
+    [[nodiscard]] std::optional<std::size_t> indexOf(std::string_view id) const;
+    // The entry of the store known in code; none where no entry names it.
+    [[nodiscard]] std::optional<std::size_t> storeIndex(KnownStores::Layout layout) const;
+    // The rules that may hold for a file of that name: those of its name, then those of a pattern.
+    [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
+    [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
+    // The paths of every rule of a pattern that holds anywhere and tells a file by its path, as
+    // alternatives: one match tells most files none of them can hold for them.
+    [[nodiscard]] const BytePattern& anyPath() const { return anyPath_; }
+    // Every program a note can name, for the translation tables.
+    [[nodiscard]] QStringList programs() const;
+
+private:
+    Catalogue() = default;
+    void index();
+
+    std::vector<Entry> entries_;
+    std::vector<Kind> kinds_;
+    QStringList errors_;
+    // Looked up by a name as the walk lists it, without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, std::vector<RuleRef>, NameHash, std::equal_to<>> namedRules_;
+    std::vector<RuleRef> patternRules_;
+    BytePattern anyPath_;
+    std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};
+};
+
+} // namespace WriterCatalogue

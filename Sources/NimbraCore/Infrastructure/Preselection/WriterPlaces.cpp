@@ -1,0 +1,84 @@
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
+
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+using WriterCatalogue::Base;
+using WriterCatalogue::Holds;
+
+const FileURL& baseFolder(const PlatformLocations& locations, Base base)
+{
+    switch (base) {
+    case Base::cache: return locations.cacheHome();
+    case Base::config: return locations.configHome();
+    case Base::data: return locations.dataHome();
+    case Base::state: return locations.stateHome();
+    case Base::home: break;
+    }
+    return locations.home();
+}
+
+// The entry's Debian package that the status says is installed; empty for none.
+QString installedPackageOf(const WriterCatalogue::Entry& entry, const QSet<QString>& debianPackages)
+{
+    for (const std::string& package : entry.debianPackages) {
+        if (debianPackages.contains(QString::fromStdString(package)))
+            return QString::fromStdString(package);
+    }
+    return {};
+}
+
+WriterPlace::Kind kindOf(Holds holds, bool installed)
+{
+    switch (holds) {
+    case Holds::records: return WriterPlace::Kind::usersRecord;
+    case Holds::index: return installed ? WriterPlace::Kind::rebuiltIndex : WriterPlace::Kind::writersFiles;
+    case Holds::files: break;
+    }
+    return WriterPlace::Kind::writersFiles;
+}
+
+} // namespace
+
+std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locations, const QSet<QString>& debianPackages,
+                                                  const InstalledWriters::Set& installed, const QProcessEnvironment& environment,
+                                                  const QHash<QString, QString>& settings)
+{
+    std::vector<WriterPlace> places;
+    const std::vector<WriterCatalogue::Entry>& entries = WriterCatalogue::Catalogue::builtIn().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const WriterCatalogue::Entry& entry = entries[i];
+        const bool isInstalled = entry.anyCopy || installed.has(i);
+        // Named without a package where none is installed, so that the note claims no installation.
+        const QString package = installedPackageOf(entry, debianPackages);
+        const QString program = package.isEmpty() ? QString::fromStdString(entry.program)
+                                                  : QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry.program), package);
+        for (const WriterCatalogue::Place& place : entry.places) {
+            std::vector<std::string> paths = {baseFolder(locations, place.base).appendingNative(place.path).native()};
+            for (const std::string& variable : place.movedBy) {
+                const QString name = QString::fromStdString(variable);
+                for (const QString& value : {environment.value(name), settings.value(name)}) {
+                    const std::string path = QDir::cleanPath(value).toStdString();
+                    if (value.startsWith(u'/') && std::find(paths.begin(), paths.end(), path) == paths.end())
+                        paths.push_back(path);
+                }
+            }
+            for (std::string& path : paths) {
+                WriterPlace known{std::move(path), kindOf(place.holds, isInstalled), program, i, isInstalled};
+                const auto same = std::find_if(places.begin(), places.end(),
+                                               [&](const WriterPlace& other) { return other.place == known.place; });
+                if (same == places.end())
+                    places.push_back(std::move(known));
+                else if (known.installed && !same->installed)
+                    *same = std::move(known);
+            }
+        }
+    }
+    return places;
+}

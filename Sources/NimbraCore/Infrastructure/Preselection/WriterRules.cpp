@@ -1,0 +1,202 @@
+#include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
+
+#include "NimbraCore/Infrastructure/Preselection/SqliteSchema.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace WriterRules {
+namespace {
+
+using WriterCatalogue::Rule;
+using WriterCatalogue::RuleRef;
+
+// Calls `each` with every whole line of the text (the last one left out where the text goes on
+// past it), until it answers false; false when a line was refused or there was none.
+template <typename Each>
+bool everyLine(std::string_view text, bool cutShort, Each each)
+{
+    bool any = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos && cutShort)
+            break;
+        if (!each(text.substr(0, std::min(end, text.size()))))
+            return false;
+        any = true;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return any;
+}
+
+// Whether the text is a JSON object whose first level holds every key of `keys`, as far as its
+// beginning shows: a key past the end of what was read does not count.
+bool hasJsonKeys(std::string_view text, const std::vector<std::string>& keys)
+{
+    std::size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos || text[at] != '{')
+        return false;
+    std::vector<bool> found(keys.size(), false);
+    std::size_t missing = keys.size();
+    int depth = 0;
+    for (; at < text.size() && missing > 0; ++at) {
+        const char c = text[at];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth <= 0)
+                return false; // the object closed
+        } else if (c == '"') {
+            const std::size_t start = at + 1;
+            std::size_t end = start;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' ? 2 : 1;
+            if (end >= text.size())
+                return false;
+            const std::size_t next = text.find_first_not_of(" \t\r\n", end + 1);
+            if (depth == 1 && next != std::string_view::npos && text[next] == ':') {
+                const std::string_view key = text.substr(start, end - start);
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    if (!found[i] && keys[i] == key) {
+                        found[i] = true;
+                        --missing;
+                    }
+                }
+            }
+            at = end;
+        }
+    }
+    return missing == 0;
+}
+
+// A template with "{group}" replaced by the path's groups.
+std::string filled(std::string_view text, const std::vector<std::string>& names, const std::vector<std::string_view>& groups)
+{
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t open = text.find('{');
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = text.find('}', open);
+        const std::string_view name = close == std::string_view::npos ? std::string_view() : text.substr(open + 1, close - open - 1);
+        const auto known = std::find(names.begin(), names.end(), name);
+        if (known == names.end()) {
+            out.append(text.substr(0, open + 1));
+            text.remove_prefix(open + 1);
+            continue;
+        }
+        out.append(text.substr(0, open)).append(groups[std::size_t(known - names.begin())]);
+        text.remove_prefix(close + 1);
+    }
+    return out.append(text);
+}
+
+bool isRegularBeside(int folderFd, const std::string& path)
+{
+    struct stat st {};
+    return folderFd >= 0 && ::fstatat(folderFd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+bool tablesAre(const std::vector<std::string>& tables, const std::vector<std::string>& known)
+{
+    // Every table is one of its writer's (a table of anyone else's makes it no cache), and the
+    // first of them is there.
+    return !tables.empty() && std::find(tables.begin(), tables.end(), known.front()) != tables.end()
+        && std::all_of(tables.begin(), tables.end(),
+                       [&](const std::string& table) { return std::find(known.begin(), known.end(), table) != known.end(); });
+}
+
+// Whether a rule of the entry may hold for a file so placed.
+bool applies(const WriterCatalogue::Catalogue& catalogue, const RuleRef& ref, const Placed& placed)
+{
+    if (!ref.rule->anywhere)
+        return placed.entry == ref.entry;
+    return ref.record || !placed.entry || *placed.entry == ref.entry || catalogue.entries()[ref.entry].anyCopy;
+}
+
+} // namespace
+
+bool holds(const Rule& rule, const File& file, std::string_view below)
+{
+    // The checks that cost least and fail most come first.
+    if ((rule.size && file.size != *rule.size) || (rule.minSize && file.size < *rule.minSize))
+        return false;
+    if (!rule.magic.empty() && file.raw.substr(std::min(rule.magicAt, file.raw.size()), rule.magic.size()) != rule.magic)
+        return false;
+    if (rule.needsText() && !file.isText)
+        return false;
+    if (!rule.beginsLead.empty() && !file.text.starts_with(rule.beginsLead))
+        return false;
+    if (!rule.beginsTail.empty() && file.text.find(rule.beginsTail) == std::string_view::npos)
+        return false;
+    if (!rule.sqliteTables.empty() && !SqliteSchema::mayBeDatabaseFile(file.name, file.raw))
+        return false;
+    // A head's pattern is anchored at the file's start and most files fail it at their first bytes.
+    if (!rule.head.empty() && !rule.head.matches(file.text, file.textCutShort))
+        return false;
+    thread_local std::vector<std::string_view> groups;
+    const std::string_view subject = rule.anywhere ? file.path : below;
+    if (rule.groups.empty() ? !rule.path.matches(subject) : !rule.path.matches(subject, rule.groupNumbers, groups))
+        return false;
+    if (!rule.lines.empty()
+        && !everyLine(file.text, file.textCutShort, [&](std::string_view line) { return rule.lines.matches(line); }))
+        return false;
+    if (!rule.jsonKeys.empty() && !hasJsonKeys(file.text, rule.jsonKeys))
+        return false;
+    if (rule.begins.size() > rule.beginsLead.size() && !file.text.starts_with(filled(rule.begins, rule.groups, groups)))
+        return false;
+    if (!rule.beside.empty() && !isRegularBeside(file.folderFd, filled(rule.beside, rule.groups, groups)))
+        return false;
+    if (!rule.sqliteTables.empty()) {
+        const std::optional<std::vector<std::string>> tables = SqliteSchema::tablesOfFile(file.folderFd, file.name, file.raw);
+        if (!tables || !tablesAre(*tables, rule.sqliteTables))
+            return false;
+    }
+    return true;
+}
+
+Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const Placed& placed,
+            const InstalledWriters::Set& installed)
+{
+    const std::vector<RuleRef>& named = catalogue.rulesNamed(file.name);
+    const std::vector<RuleRef>& patterned = catalogue.patternRules();
+    // Records first: whoever keeps it, a record is the user's. Then, of what writers make again,
+    // the first an installed writer makes, by the catalogue's order.
+    std::optional<Found> made;
+    std::optional<Found> record;
+    std::optional<bool> anyPath; // whether the path may be one of anyPath's, once asked
+    for (const std::vector<RuleRef>* rules : {&named, &patterned}) {
+        for (const RuleRef& ref : *rules) {
+            if ((ref.record && record && record->entry <= ref.entry) || !applies(catalogue, ref, placed))
+                continue;
+            if (ref.inAnyPath) {
+                if (!anyPath)
+                    anyPath = catalogue.anyPath().matches(file.path);
+                if (!*anyPath)
+                    continue;
+            }
+            if (!ref.record && made && made->outcome == Outcome::made && made->entry <= ref.entry)
+                continue;
+            if (!holds(*ref.rule, file, placed.below))
+                continue;
+            if (ref.record) {
+                record = Found{Outcome::record, ref.entry};
+                continue;
+            }
+            const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
+            const bool isInstalled = entry.anyCopy || installed.has(ref.entry) || (placed.entry == ref.entry && placed.installed);
+            const Found found{isInstalled ? Outcome::made : Outcome::madeByMissing, ref.entry};
+            if (!made || (isInstalled && made->outcome != Outcome::made) || (made->outcome == found.outcome && ref.entry < made->entry))
+                made = found;
+        }
+    }
+    if (record)
+        return *record;
+    return made.value_or(Found{});
+}
+
+} // namespace WriterRules

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Which writer of the catalogue a file the judge read is, by the catalogue's rules: its place, its
+// path and its own format. A record rule of any writer that holds makes it the user's record; else
+// the first rule of what a writer makes again that holds, of a writer installed, vouches for it.
+// A rule below a place holds only in its writer's place; one that holds anywhere holds outside
+// every other writer's place (a file moved into another writer's folder is no one's), but for the
+// writers any copy of whose program writes it (a web engine embedded anywhere). Any thread.
+namespace WriterRules {
+
+// A file the judge read.
+struct File {
+    std::string_view path; // as the walk names it: its folder and its name
+    std::string_view name;
+    std::string_view raw;  // its first bytes as read
+    std::string_view text; // what it holds, as UTF-8 text, where `isText`
+    bool isText = false;
+    bool textCutShort = false; // the file goes on past `text`
+    std::int64_t size = -1;
+    int folderFd = -1; // the open folder that holds it; -1 where none is open
+};
+
+// Where the file lies among the writers' places.
+struct Placed {
+    std::optional<std::size_t> entry; // the writer whose place holds it (the innermost place)
+    std::string_view below;           // its path below that place
+    bool installed = false;           // that writer is installed
+};
+
+enum class Outcome {
+    none,            // no rule holds
+    record,          // a record rule holds: the user's record
+    made,            // an installed writer makes it again
+    madeByMissing,   // only writers that are not installed make it: it is no one's here
+};
+
+struct Found {
+    Outcome outcome = Outcome::none;
+    std::size_t entry = 0;
+};
+
+[[nodiscard]] Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const Placed& placed,
+                          const InstalledWriters::Set& installed);
+
+// Whether the rule holds for the file, its path below a place being `below` where it lies in one
+// of its writer's places (the caller tells which rules may apply where).
+[[nodiscard]] bool holds(const WriterCatalogue::Rule& rule, const File& file, std::string_view below);
+
+} // namespace WriterRules
