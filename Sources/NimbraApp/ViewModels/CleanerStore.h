@@ -340,9 +340,12 @@ public:
     [[nodiscard]] bool isReadyToUninstall() const;
     // Whether the application may be uninstalled at all: it is no system application, and no
     // removal plan that came for it (the detail's or the batch's) found that apt would take a
-    // package of the base system along (AppRemovalPlan::baseSystemTaken), which the administrator
-    // helper would refuse. One that may not is offered neither alone nor in a batch.
+    // package of the base system or one that may be another application along
+    // (AppRemovalPlan::cannotGo), which the administrator helper would refuse. One that may not is
+    // offered neither alone nor in a batch.
     [[nodiscard]] bool canUninstall(const InstalledAppRecord& app) const;
+    // The plan that came for the application and found so; none when none did.
+    [[nodiscard]] const AppRemovalPlan* refusingPlan(const InstalledAppRecord& app) const;
     // The user's choice for the selected application whose plan holds its program in packages of
     // their own (AppRemovalPlan::offersProgram): keeping it leaves those packages installed, and
     // its folders in the home folder and the packages only it uses are not offered meanwhile.

@@ -203,8 +203,9 @@ void CleanerStore::planBatchRemovals()
                                                  [&](const InstalledAppRecord& app) { return app.pathKey == key; });
                 if (listed != state.installedApps.end() && plan.packagesProblem.isEmpty())
                     state.plannedAppBytes.insert(key, plan.bytesWithExclusivePackages(*listed));
-                // apt would take part of the system with it: the batch leaves it (canUninstall).
-                if (!plan.baseSystemTaken.isEmpty())
+                // apt would take part of the system or another application with it: the batch
+                // leaves it (canUninstall).
+                if (plan.cannotGo())
                     state.batchSelectedAppKeys.remove(key);
                 state.batchRemovalPlans.insert(key, std::move(plan));
                 setUninstaller(std::move(state));

@@ -192,7 +192,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     std::erase_if(user, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
     const auto admin = store_.selectedAdminLeftovers();
     const auto& loaded = store_.uninstaller().leftovers;
-    const auto shared = std::count_if(loaded.begin(), loaded.end(), [](const auto& item) { return item.isSharedLocked; });
+    // A package only the application needs that stays as an application of its own is named below.
+    const auto shared = std::count_if(loaded.begin(), loaded.end(),
+                                      [](const auto& item) { return item.isSharedLocked && !item.isExclusivePackage(); });
     const QString n = QString::number(user.size());
 
     auto* heading = new QWidget;
@@ -316,6 +318,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
         note->setText(left);
         column->addWidget(note);
+    }
+    for (const QString& line : AppRemovalText::packagesStayingLines(loaded, language)) {
+        auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        stays->setText(line);
+        column->addWidget(stays);
     }
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());

@@ -338,7 +338,10 @@ QStringList programStaysLines(const AppRemovalPlan& plan, AppLanguage language)
                      .arg(programs.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
     }
     for (const AppRemovalPlan::StayingProgram& staying : plan.programStays) {
-        const QString why = staying.neededBy.isEmpty()
+        const QString why = staying.application
+            ? language.text(QStringLiteral("%1 may be an app of its own (%2)"), QStringLiteral("%1 có thể là một ứng dụng riêng (%2)"))
+                  .arg(staying.application->name, unnamedApplicationReason(staying.application->why, language))
+            : staying.neededBy.isEmpty()
             ? language
                   .text(QStringLiteral("the package manager could not tell what removing it takes (%1)"),
                         QStringLiteral("trình quản lý gói không cho biết gỡ nó sẽ kéo theo những gì (%1)"))
@@ -378,6 +381,19 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
                   QStringLiteral("Gỡ ứng dụng này sẽ xóa luôn một phần của hệ thống: %1. Các gói của hệ thống nền không "
                                  "bao giờ bị gỡ, nên Korvane không thể gỡ ứng dụng này."))
             .arg(plan.baseSystemTaken.join(QStringLiteral(", ")));
+    if (!plan.applicationsTaken.empty()) {
+        QStringList packages;
+        for (const AppRemovalPlan::UnnamedApplication& taken : plan.applicationsTaken)
+            packages << QStringLiteral("%1 (%2)").arg(taken.name, unnamedApplicationReason(taken.why, language));
+        return language
+            .text(QStringLiteral("Removing it would also remove packages that may be apps of their own: %1. Korvane removes "
+                                 "another app only when it can name it, so it can't uninstall this one: it stays, with "
+                                 "all its files."),
+                  QStringLiteral("Gỡ ứng dụng này sẽ gỡ luôn các gói có thể là ứng dụng riêng: %1. Korvane chỉ gỡ một ứng "
+                                 "dụng khác khi nêu được tên nó, nên không thể gỡ ứng dụng này: ứng dụng vẫn được giữ lại "
+                                 "cùng mọi tệp của nó."))
+            .arg(packages.join(QStringLiteral("; ")));
+    }
     return language
         .text(QStringLiteral("The package manager could not tell what it removes with it (%1). The package goes only if "
                              "nothing else would go with it."),
@@ -386,8 +402,11 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
         .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
 }
 
-QString baseSystemTakenNote(AppLanguage language)
+QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (plan.baseSystemTaken.isEmpty() && !plan.applicationsTaken.empty())
+        return language.text(QStringLiteral("Can't be uninstalled: it may take another app along."),
+                             QStringLiteral("Không thể gỡ: việc gỡ có thể kéo theo một ứng dụng khác."));
     return language.text(QStringLiteral("Can't be uninstalled: it would remove part of the system."),
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
 }
@@ -404,6 +423,40 @@ QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language
                          QStringLiteral("apt chưa cài đặt hoặc cập nhật xong gói của nó (dpkg: %1). Có thể gỡ ứng dụng khi "
                                         "apt đã xong."))
         .arg(app.unsettledPackageState);
+}
+
+QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    QStringList lines;
+    for (const AppLeftoverItem& item : items) {
+        if (item.isExclusivePackage() && item.isSharedLocked && item.note)
+            lines << item.displayName + QStringLiteral(": ") + CoreMessageLocalizer::translateNote(*item.note, language);
+    }
+    return lines;
+}
+
+QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language)
+{
+    using enum PackageApplicationCheck::Refusal;
+    switch (why) {
+    case showsLauncher:
+        return language.text(QStringLiteral("it installs a launcher the menu shows"),
+                             QStringLiteral("gói này cài một trình khởi chạy hiện trong menu"));
+    case listsLauncher:
+        return language.text(QStringLiteral("it installs a launcher"), QStringLiteral("gói này cài một trình khởi chạy"));
+    case scriptsLauncher:
+        return language.text(QStringLiteral("its package scripts may install a launcher"),
+                             QStringLiteral("các tập lệnh của gói có thể cài một trình khởi chạy"));
+    case unnamedApplication:
+        return language.text(QStringLiteral("it also installs the launcher of an app that isn't listed"),
+                             QStringLiteral("gói này còn cài trình khởi chạy của một ứng dụng không có trong danh sách"));
+    case unknownApplication:
+        return language.text(QStringLiteral("Korvane can't tell which app its launcher belongs to"),
+                             QStringLiteral("Korvane không xác định được trình khởi chạy của gói thuộc ứng dụng nào"));
+    case untold: break;
+    }
+    return language.text(QStringLiteral("Korvane can't read what it installs"),
+                         QStringLiteral("Korvane không đọc được những gì gói này cài đặt"));
 }
 
 QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)

@@ -87,12 +87,19 @@ inline constexpr int listedCommands = 12;
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
 // then: it removes the package only if apt would take nothing else. Where apt would take packages
 // of the base system along, that it would remove part of the system, naming them, so that it
-// cannot be uninstalled.
+// cannot be uninstalled; where it would take packages that may be other applications
+// (AppRemovalPlan::applicationsTaken), that, naming each and why, so that it stays.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
-// An application whose removal would take packages of the base system along
-// (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
-// the system."
-[[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
+// An application that cannot be uninstalled (AppRemovalPlan::cannotGo), in short: "Can't be
+// uninstalled: it would remove part of the system." or "... it may take another app along."
+[[nodiscard]] QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language);
+// The packages only the application needs among `items` that stay locked as applications of their
+// own (PackageApplicationCheck), one line each with why: "x: It installs the launcher of another
+// app, so it stays: ...".
+[[nodiscard]] QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language);
+// Why a package may be an application of its own (PackageApplicationCheck::Refusal), as a clause:
+// "it installs a launcher the menu shows".
+[[nodiscard]] QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language);
 // An application of a package apt has not finished with (InstalledAppRecord::unsettledPackageState):
 // in short for its row, and in full, with dpkg's word for the state, for its detail.
 [[nodiscard]] QString unsettledPackageNote(AppLanguage language);

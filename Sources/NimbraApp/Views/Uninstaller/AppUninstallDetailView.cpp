@@ -600,7 +600,7 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     const auto status = footerStatus(app, running,
                                      failure != state.quitFailures.cend() ? std::optional(*failure) : std::nullopt, ready,
                                      store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language(),
-                                     plan && !plan->baseSystemTaken.isEmpty());
+                                     plan && plan->cannotGo() ? &*plan : nullptr);
     status_->setVisible(status.has_value());
     if (status) {
         status_->setFullText(status->text);

@@ -115,7 +115,7 @@ QString AppUninstallDetailView::quitFailureText(const QString& name, const AppQu
 
 std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::footerStatus(
     const InstalledAppRecord& app, bool running, std::optional<AppQuitFailure> quitFailure, bool ready,
-    std::int64_t reclaimableBytes, int adminItems, AppLanguage language, bool takesBaseSystem)
+    std::int64_t reclaimableBytes, int adminItems, AppLanguage language, const AppRemovalPlan* refusing)
 {
     if (!app.unsettledPackageState.isEmpty())
         return FooterStatus{AppRemovalText::unsettledPackageLine(app, language), ThemeSurface::cautionText()};
@@ -124,8 +124,8 @@ std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::foot
                                           QStringLiteral("Không thể gỡ ứng dụng hệ thống.")),
                             ThemeSurface::secondaryText()};
     // Nothing looks like a system application here, so it is said in the caution's colour.
-    if (takesBaseSystem)
-        return FooterStatus{AppRemovalText::baseSystemTakenNote(language), ThemeSurface::cautionText()};
+    if (refusing)
+        return FooterStatus{AppRemovalText::cannotGoNote(*refusing, language), ThemeSurface::cautionText()};
     if (running && quitFailure)
         return FooterStatus{quitFailureText(app.displayName, *quitFailure, language), ThemeSurface::cautionText()};
     if (running)

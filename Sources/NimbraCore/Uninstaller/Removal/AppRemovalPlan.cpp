@@ -127,7 +127,9 @@ std::int64_t AppRemovalPlan::bytesWithExclusivePackages(const InstalledAppRecord
 {
     std::int64_t bytes = removedBytes + packageBytes();
     for (const ExclusivePackage& package : onlyItsOwn(app.exclusivePackages)) {
-        if (package.applications.empty())
+        const bool stays = std::any_of(exclusiveStaying.begin(), exclusiveStaying.end(),
+                                       [&](const UnnamedApplication& staying) { return staying.name == package.name; });
+        if (package.applications.empty() && !stays)
             bytes += package.bytes;
     }
     return bytes;

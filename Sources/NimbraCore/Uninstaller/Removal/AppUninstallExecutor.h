@@ -122,7 +122,7 @@ public:
     // Messages; English texts the translation tables use as keys.
     static constexpr const char* protectedSuffix = " is a protected system app.";
     static constexpr const char* runningSuffix = " is running. Quit it first.";
-    static constexpr const char* notAttemptedMessage = "Not attempted: the application could not be removed.";
+    static constexpr const char* notAttemptedMessage = PrivilegedUninstallManifest::notAttemptedMessage;
     static constexpr const char* sharedMessage = "Shared with another app.";
     static constexpr const char* dockerDesktopMessage = "Docker Desktop data needs its own cleanup flow.";
     static constexpr const char* alreadyGoneMessage = "Already gone.";

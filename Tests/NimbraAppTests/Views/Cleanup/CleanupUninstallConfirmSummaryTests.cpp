@@ -94,6 +94,20 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     EXPECT_TRUE(texts.contains(QStringLiteral("• ") + admin.url.path()));
     ASSERT_NE(summary.adminBox(), nullptr);
 
+    // A package only the player needs that may be an app of its own stays, named with why, and is no
+    // shared item.
+    AppLeftoverItem plugins = AppLeftoverItem::exclusivePackage({QStringLiteral("player-plugins"), 4096, FileURL::fromPath("/x.list")},
+                                                                AppInstallOwner::Kind::debianPackage);
+    plugins.isSharedLocked = true;
+    plugins.note = PackageApplicationCheck::stayingNote(PackageApplicationCheck::Refusal::showsLauncher);
+    selectPlayer(store, {user, plugins}, {user});
+    CleanupUninstallConfirmSummary withPackage(CleanupSheetMode::uninstall(playerApp()), store, *f.l10n);
+    const QStringList packageTexts = withPackage.shownTexts();
+    EXPECT_TRUE(packageTexts.contains(QStringLiteral("player-plugins: It installs the launcher of another app, so it stays: uninstall "
+                                                     "that app on its own.")))
+        << joined(packageTexts).toStdString();
+    EXPECT_FALSE(joined(packageTexts).contains(QStringLiteral("shared")));
+
     store.setPermanentDelete(true);
     selectPlayer(store, {user, admin}, {});
     finishTurn();
