@@ -534,8 +534,12 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
             if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
-        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
-                                      fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
+        const auto context = DeletionOperationContext::of(Case::appCache);
+        if (run)
+            return GuardedRemoval::remove(item, context, *run->safetyRules(home_, CleanerSupport::systemRoot()),
+                                          fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
+        return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), fresh.executablePaths,
+                                      permanentlyDelete, trash_, false, {}, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }
