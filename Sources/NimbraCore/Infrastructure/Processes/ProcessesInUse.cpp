@@ -1,12 +1,14 @@
 #include "NimbraCore/Infrastructure/Processes/ProcessesInUse.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <variant>
 
 namespace {
 
@@ -27,8 +29,15 @@ std::string withFoldersResolved(const FileURL& item)
 ProcessesInUse::Reader ProcessesInUse::live(std::vector<std::string> ownPrograms, FileURL procRoot)
 {
     return [ownPrograms = std::move(ownPrograms), procRoot = std::move(procRoot)] {
-        return ProcessUsageTable(procRoot, ::getpid(), ownPrograms).read();
+        return inParallel(ProcessUsageTable(procRoot, ::getpid(), ownPrograms));
     };
+}
+
+ProcessUsageReading ProcessesInUse::inParallel(const ProcessUsageTable& table)
+{
+    return table.read([](std::size_t count, const std::function<void(std::size_t)>& work) {
+        SizingWorkerPool::shared().forEachIndex<std::monostate>(count, [&](std::size_t i, std::monostate&) { work(i); });
+    });
 }
 
 ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading)

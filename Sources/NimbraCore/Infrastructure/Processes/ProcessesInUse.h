@@ -48,6 +48,10 @@ public:
     // every process that runs one of `ownPrograms` (ProcessUsageTable).
     [[nodiscard]] static Reader live(std::vector<std::string> ownPrograms = {}, FileURL procRoot = FileURL::fromNative("/proc"));
 
+    // The table's reading with its processes read on the sizing pool's threads, several at once:
+    // the first item of a cleanup waits for it.
+    [[nodiscard]] static ProcessUsageReading inParallel(const ProcessUsageTable& table);
+
     explicit ProcessesInUse(const ProcessUsageReading& reading);
 
     [[nodiscard]] bool tableRead() const noexcept { return tableRead_; }
