@@ -56,6 +56,7 @@ ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading)
         for (const std::string& path : process.unanchored)
             unanchored_.emplace_back(SafetyBlocklistRules::segments(usedPathKey("/" + path)), index);
     }
+    std::sort(keys_.begin(), keys_.end());
 }
 
 std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) const
@@ -74,13 +75,17 @@ std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) 
         }
     }
     std::optional<std::size_t> first = unanchoredUserOf(itemKeys);
-    for (const auto& [used, index] : keys_) {
-        if (first && index >= *first)
-            continue;
-        const QString& key = used;
-        if (std::any_of(itemKeys.begin(), itemKeys.end(),
-                        [&key](const QString& named) { return SafetyBlocklistRules::isAtOrBelow(key, named); }))
-            first = index;
+    // The keys at or below one of the item's begin with it: in the sorted keys they follow one
+    // another from the first not less than it.
+    for (const QString& named : itemKeys) {
+        const bool root = named == QLatin1String("/");
+        auto key = root ? keys_.begin()
+                        : std::lower_bound(keys_.begin(), keys_.end(), named,
+                                           [](const auto& used, const QString& item) { return used.first < item; });
+        for (; key != keys_.end() && (root || key->first.startsWith(named)); ++key) {
+            if ((!first || key->second < *first) && SafetyBlocklistRules::isAtOrBelow(key->first, named))
+                first = key->second;
+        }
     }
     return first ? std::optional(users_[*first]) : std::nullopt;
 }
@@ -95,7 +100,7 @@ std::optional<std::size_t> ProcessesInUse::unanchoredUserOf(const std::vector<QS
                 continue;
             // The item's last k names are the path's first k: the path may lie inside it.
             for (qsizetype k = std::min(names.size(), path.size()); k >= 1; --k) {
-                if (names.mid(names.size() - k) == path.mid(0, k)) {
+                if (std::equal(names.end() - k, names.end(), path.begin())) {
                     first = index;
                     break;
                 }

@@ -107,7 +107,7 @@ private:
 
     bool tableRead_ = false;
     std::vector<User> users_;
-    // Each distinct path's key, with the index of the first process that uses it.
+    // Each distinct path's key, with the index of the first process that uses it, sorted.
     std::vector<std::pair<QString, std::size_t>> keys_;
     // The folded names of each unanchored path, with the index of its process.
     std::vector<std::pair<QStringList, std::size_t>> unanchored_;

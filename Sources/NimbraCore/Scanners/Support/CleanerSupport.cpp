@@ -203,8 +203,13 @@ std::vector<CleanupItemOutcome> cleanEach(const std::vector<CleanupCandidate>& i
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
+        // A snapshot that holds the process table already is handed on as it is, not copied: a
+        // run's holds every process, a thousand more on a busy machine.
         const RunningAppsSnapshot fresh = provider ? provider() : RunningAppsSnapshot{};
-        outcomes.push_back(cleanOne(item, withLiveProcesses(fresh, merge, processes)));
+        if (merge && processes && !fresh.holdsProcessTable)
+            outcomes.push_back(cleanOne(item, withLiveProcesses(fresh, merge, processes)));
+        else
+            outcomes.push_back(cleanOne(item, fresh));
     }
     return outcomes;
 }
