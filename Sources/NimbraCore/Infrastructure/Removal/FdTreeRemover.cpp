@@ -162,10 +162,10 @@ std::int64_t freedBytes(const struct stat& st)
     return S_ISDIR(st.st_mode) || st.st_nlink <= 1 ? std::int64_t(st.st_blocks) * 512 : 0;
 }
 
-void noteRemoved(const Options& options, std::optional<std::int64_t> bytes)
+void noteRemoved(const Options& options, std::optional<std::int64_t> bytes, bool folder = false)
 {
     *options.removedAny = true;
-    options.watch.entryRemoved(bytes);
+    options.watch.entryRemoved(bytes, folder);
 }
 
 // Every entry of the folder but "." and "..", read from its start.
@@ -243,7 +243,7 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
             fail(name, EPERM);
     }
     if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) {
-        noteRemoved(options, freedBytes(opened));
+        noteRemoved(options, freedBytes(opened), true);
         return removed;
     }
     if (errno == ENOENT)

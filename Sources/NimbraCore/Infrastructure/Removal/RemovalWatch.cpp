@@ -10,12 +10,13 @@ struct RemovalWatch::State {
     }
 
     // The bytes of the tally: those examined, and for an estimating watch the unexamined entries
-    // at the examined ones' mean.
+    // at the mean of the files examined.
     [[nodiscard]] std::int64_t bytes() const
     {
-        if (unexamined == 0 || examined == 0)
-            return examinedBytes;
-        return examinedBytes + std::int64_t(double(examinedBytes) / double(examined) * double(unexamined));
+        if (unexamined == 0 || examinedFiles == 0)
+            return examinedBytes + folderBytes;
+        const double mean = double(examinedBytes) / double(examinedFiles);
+        return examinedBytes + folderBytes + std::int64_t(mean * double(unexamined));
     }
 
     std::stop_token stop;
@@ -23,8 +24,9 @@ struct RemovalWatch::State {
     ScanProgressThrottle throttle;
     bool estimates = false;
     RemovalProgress tally;
-    std::int64_t examined = 0;
-    std::int64_t examinedBytes = 0;
+    std::int64_t examinedFiles = 0;
+    std::int64_t examinedBytes = 0; // of the files examined
+    std::int64_t folderBytes = 0;
     std::int64_t unexamined = 0;
 };
 
@@ -61,15 +63,18 @@ bool RemovalWatch::wantsSize() const noexcept
     return counts() && (!state_->estimates || state_->tally.entries % sampleStride == 0);
 }
 
-void RemovalWatch::entryRemoved(std::optional<std::int64_t> bytes) const
+void RemovalWatch::entryRemoved(std::optional<std::int64_t> bytes, bool folder) const
 {
     if (!counts())
         return;
     State& state = *state_;
     state.tally.entries += 1;
-    if (bytes || !state.estimates) {
-        state.examined += 1;
-        state.examinedBytes += std::max<std::int64_t>(bytes.value_or(0), 0);
+    const std::int64_t freed = std::max<std::int64_t>(bytes.value_or(0), 0);
+    if (folder) {
+        state.folderBytes += freed;
+    } else if (bytes || !state.estimates) {
+        state.examinedFiles += 1;
+        state.examinedBytes += freed;
     } else {
         state.unexamined += 1;
     }

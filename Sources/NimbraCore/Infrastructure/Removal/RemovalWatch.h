@@ -17,7 +17,7 @@
 //
 // The bytes count exactly (every entry examined for its size before it goes) or, for a watch made
 // by estimating(), from a sample: the remover examines one entry in sampleStride, and an entry
-// removed unexamined counts as the mean of those examined. Examining every file costs a removal of
+// removed unexamined counts as the mean of the files examined. Examining every file costs a removal of
 // many small files about half as much again as removing them; a sample keeps it at about one call
 // per entry, as rm's, for a figure that only shows how far the item has come.
 class RemovalWatch {
@@ -43,8 +43,9 @@ public:
     // one that counts nothing.
     [[nodiscard]] bool wantsSize() const noexcept;
     // One entry removed, which freed `bytes`; none when it went unexamined (0 bytes for a watch
-    // that counts exactly, the mean of the examined ones for one that estimates).
-    void entryRemoved(std::optional<std::int64_t> bytes) const;
+    // that counts exactly, the mean of the files examined for one that estimates). A folder's
+    // bytes count as they are, and not into that mean.
+    void entryRemoved(std::optional<std::int64_t> bytes, bool folder = false) const;
     [[nodiscard]] RemovalProgress tally() const;
 
 private:

@@ -48,8 +48,9 @@ public:
                                                   const RunningProcessInspector::Enumerator& processes,
                                                   std::chrono::milliseconds maxAge);
     // The places of `home` (BasePlaceRule::livePlaces) as an engine lays out its work on them (its
-    // folders, the names other categories take), read once for the run. The safety policy reads
-    // them again before each removal all the same. The reference lives as long as the share.
+    // folders, the names other categories take), read once for the run. The safety policy judges
+    // each removal by the rules of a reading of its own (safetyRules), made again at their age.
+    // The reference lives as long as the share.
     [[nodiscard]] const PlatformLocations& places(const FileURL& home);
     // The safety policy's rules for `home` and `systemRoot` (SafetyBlocklistRules: the places of
     // the home for this process's environment, judged by BasePlaceRule), which every removal's
