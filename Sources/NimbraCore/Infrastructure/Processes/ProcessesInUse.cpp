@@ -17,13 +17,6 @@ QString usedPathKey(const std::string& path)
     return SafetyBlocklistRules::canonicalPathKey(FileURL::fromNative(path));
 }
 
-// The item with the links of the folders above it resolved, its own name as it stands.
-std::string withFoldersResolved(const FileURL& item)
-{
-    const std::string folder = OpenFileTable::resolvedPath(item.deletingLastComponent());
-    return OpenFileTable::resolvedChild(folder, item.lastComponentNative());
-}
-
 } // namespace
 
 ProcessesInUse::Reader ProcessesInUse::live(std::vector<std::string> ownPrograms, FileURL procRoot)
@@ -88,6 +81,20 @@ std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) 
         }
     }
     return first ? std::optional(users_[*first]) : std::nullopt;
+}
+
+std::string ProcessesInUse::withFoldersResolved(const FileURL& item) const
+{
+    const FileURL parent = item.deletingLastComponent();
+    std::unique_lock lock(resolvedMutex_);
+    auto known = resolvedFolders_.find(parent.native());
+    if (known == resolvedFolders_.end()) {
+        lock.unlock();
+        std::string resolved = OpenFileTable::resolvedPath(parent);
+        lock.lock();
+        known = resolvedFolders_.try_emplace(parent.native(), std::move(resolved)).first;
+    }
+    return OpenFileTable::resolvedChild(known->second, item.lastComponentNative());
 }
 
 std::optional<std::size_t> ProcessesInUse::unanchoredUserOf(const std::vector<QString>& itemKeys) const

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,10 @@ public:
     };
 
 private:
+    // The item with the links of the folders above it resolved, its own name as it stands. Each
+    // folder is resolved once for the reading: a run's items lie in a few folders, and a link put
+    // on the way since is refused by the removal's own walk, which follows none.
+    [[nodiscard]] std::string withFoldersResolved(const FileURL& item) const;
     // The first process whose unanchored paths one of the item's keys ends in a way to begin.
     [[nodiscard]] std::optional<std::size_t> unanchoredUserOf(const std::vector<QString>& itemKeys) const;
     // The outcome of a lock an unseen process holds in the item, if any.
@@ -113,4 +118,6 @@ private:
     std::vector<std::pair<QStringList, std::size_t>> unanchored_;
     std::vector<FileLock> unseenLocks_;
     std::shared_ptr<const MountAliases> ownMounts_;
+    mutable std::mutex resolvedMutex_;
+    mutable std::unordered_map<std::string, std::string> resolvedFolders_;
 };

@@ -23,7 +23,7 @@
 class RemovalWatch {
 public:
     static constexpr std::chrono::milliseconds interval{250};
-    static constexpr int sampleStride = 16;
+    static constexpr int sampleStride = 32;
 
     RemovalWatch() = default;
     RemovalWatch(std::stop_token stop, RemovalProgressHandler onProgress,
