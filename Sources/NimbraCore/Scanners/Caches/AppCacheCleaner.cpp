@@ -535,12 +535,8 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
             if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
-        const auto context = DeletionOperationContext::of(Case::appCache);
-        if (run)
-            return GuardedRemoval::remove(item, context, *run->safetyRules(home_, CleanerSupport::systemRoot()),
-                                          fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
-        return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), fresh.executablePaths,
-                                      permanentlyDelete, trash_, false, {}, watch);
+        return CleanerSupport::removeGuarded(run, item, DeletionOperationContext::of(Case::appCache), home_,
+                                             fresh.executablePaths, permanentlyDelete, trash_, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }

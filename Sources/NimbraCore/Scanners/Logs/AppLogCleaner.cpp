@@ -500,12 +500,8 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
             if (auto held = UserDataJudge::note(item.url, evidence(), UserDataJudge::TextRule::contentsTell))
                 return CleanerSupport::skipped(item, *held);
         }
-        const auto context = DeletionOperationContext::of(Case::appLog);
-        if (run)
-            return GuardedRemoval::remove(item, context, *run->safetyRules(home_, CleanerSupport::systemRoot()),
-                                          fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
-        return GuardedRemoval::remove(item, context, home_, CleanerSupport::systemRoot(), fresh.executablePaths,
-                                      permanentlyDelete, trash_, false, {}, watch);
+        return CleanerSupport::removeGuarded(run, item, DeletionOperationContext::of(Case::appLog), home_,
+                                             fresh.executablePaths, permanentlyDelete, trash_, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }

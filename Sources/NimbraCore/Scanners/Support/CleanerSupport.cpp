@@ -1,10 +1,12 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Sizing/FreedSpace.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 
 #include <fcntl.h>
@@ -186,6 +188,17 @@ bool isUnchangedSinceScan(const CleanupCandidate& item)
 CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
 {
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);
+}
+
+CleanupItemOutcome removeGuarded(CleanupRunShare* run, const CleanupCandidate& item, const DeletionOperationContext& context,
+                                 const FileURL& home, const QSet<QString>& runningExecutablePaths, bool permanently,
+                                 const TrashFunction& trash, const RemovalWatch& watch)
+{
+    if (run)
+        return GuardedRemoval::remove(item, context, *run->safetyRules(home, systemRoot()), runningExecutablePaths,
+                                      permanently, trash, false, {}, watch);
+    return GuardedRemoval::remove(item, context, home, systemRoot(), runningExecutablePaths, permanently, trash, false, {},
+                                  watch);
 }
 
 CleanupItemOutcome cancelledTool(const CleanupCandidate& item, const QString& tool, OutcomeStatus status)
