@@ -139,9 +139,16 @@ std::optional<xcb_window_t> PrivateDesktop::showActiveWindow()
     };
     if (!waitUntil(managed, startLimit))
         return std::nullopt;
-    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
-    xcb_flush(xcb_);
-    if (!waitUntil([&] { return activeWindow() == window; }, startLimit))
+    // Asked again until it is in front: a window another client maps meanwhile (a dialog that was
+    // just shown) may take the focus the manager gave this one.
+    const auto active = [&] {
+        if (activeWindow() == window)
+            return true;
+        xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
+        xcb_flush(xcb_);
+        return false;
+    };
+    if (!waitUntil(active, startLimit))
         return std::nullopt;
     return window;
 }
