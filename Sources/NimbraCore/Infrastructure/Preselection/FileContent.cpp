@@ -20,25 +20,28 @@ namespace FileContent {
 namespace {
 
 // Written text holds no control byte but the blanks, line ends, a terminal's escapes and bells, and
-// no DEL. Eight bytes at a time, each looked at alone only where one of them may be such a byte.
+// no DEL. Eight bytes at a time, each looked at alone only where one of them may be such a byte (a
+// line end is one: every line of a text has such a word).
 bool holdsOnlyWrittenBytes(std::string_view bytes)
 {
     constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
         | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto unwritten = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
+    };
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, 8);
         const std::uint64_t deletes = word ^ (0x7f * ones);
-        if ((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
-            break;
+        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            && std::any_of(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 8), unwritten))
+            return false;
     }
-    return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
-    });
+    return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), unwritten);
 }
 
 bool isAsciiLetter(unsigned char c)

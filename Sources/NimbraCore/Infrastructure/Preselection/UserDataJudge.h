@@ -206,6 +206,43 @@ private:
     // holds the file.
     [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
+    // Whether the file `name` of the listed folder is one an installed writer's rule tells by its
+    // path alone, in a store of that rule confirmed from its sample (ruleStoreVouched): its writer's
+    // without being read. Not where its name warns of someone's work outside its writer's place,
+    // below a folder whose name begins with a dot, or where its owner's bits refuse reading it.
+    // `placePath`, `place`: its path without links and the writer's place that holds it, where
+    // the evidence names places.
+    // What the files of a listed folder share, found once for the folder: its path without links,
+    // the writer's place that holds it and those that are its files, the folder the settings name
+    // as an editor's it is, and the rules that may tell its files by their path (WriterRules).
+    struct FolderFacts {
+        std::uint64_t judgement = 0; // whose; 0 for none
+        std::string folder;          // as the walk names it
+        std::string resolved;
+        const PreselectionEvidence::Writer* place = nullptr;
+        std::vector<const PreselectionEvidence::Writer*> filePlaces;
+        const PreselectionEvidence::RecordFolder* recordFolder = nullptr;
+        std::vector<const WriterCatalogue::RuleRef*> storeRules;
+    };
+    // The calling thread's own, for the folder it lists.
+    [[nodiscard]] const FolderFacts& folderFacts(std::string_view folder) const;
+    // The first folder the settings name as an editor's that the folder (without links) is.
+    [[nodiscard]] const PreselectionEvidence::RecordFolder* recordFolderOf(std::string_view folder) const;
+    [[nodiscard]] bool isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st,
+                                       const std::string& placePath, const PreselectionEvidence::Writer* place,
+                                       const FolderFacts& facts);
+    // The store of a rule that tells its files by their path alone, at a root, sampled once first met.
+    struct RuleStore {
+        explicit RuleStore(bool confirmed) : vouched(confirmed) {}
+        // A few of its files (RuleStoreSample), read and judged as any file, are each its writer's.
+        const bool vouched;
+        std::atomic<bool> noted{false}; // its note's candidate is taken
+    };
+    // The store of that rule whose root is the file's path up to the store's root.
+    [[nodiscard]] RuleStore* ruleStoreOf(const WriterRules::StoreFile& store, std::string_view path, int folderFd);
+    // Where a file whose path without links is `placePath` lies, in the writer's place `place` (null
+    // for none): `below` views placePath.
+    [[nodiscard]] static WriterRules::Placed placedAt(const std::string& placePath, const PreselectionEvidence::Writer* place);
     // A place its writer makes again lies in the item: the first by path names it in the note.
     void noteRebuilt(std::string shown, QString program, const char* note);
 
@@ -237,10 +274,15 @@ private:
     };
     std::optional<Rebuilt> rebuilt_;
     const std::uint64_t id_; // this judgement's own, among all the program's
+    // Who reads: a file its mode refuses them is never taken unread.
+    const uid_t user_;
+    const std::vector<gid_t> groups_;
     std::mutex storesMutex_;
     // By layout and root: every folder may be a store's root (pre-commit's), so an item of many
     // folders meets as many stores, each looked up again by the files of its folder.
     std::map<std::pair<KnownStores::Layout, std::string>, Store> stores_;
+    // The stores of the rules that tell files by their path alone, by rule and root: confirmed or not.
+    std::map<std::pair<const WriterCatalogue::Rule*, std::string>, RuleStore> ruleStores_;
     const HeadWitness* witness_ = nullptr;
 };
 

@@ -284,6 +284,16 @@ std::vector<std::string> plainLastNames(std::string_view pattern)
     return names;
 }
 
+// The folders a path's pattern begins with plainly, each name free of any pattern's sign:
+// "deno/npm" of "deno/npm/[^/]+/.+", "" of "(?<shard>[0-9a-f]{2})/..." or "README".
+std::string plainLeadingFolders(std::string_view pattern)
+{
+    const std::size_t sign = pattern.find_first_of("\\.[](){}?*+|^$");
+    const std::string_view plain = pattern.substr(0, sign);
+    const std::size_t slash = plain.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(plain.substr(0, slash));
+}
+
 BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
 {
     const std::optional<std::string> source = stringOf(object, key, faults, false);
@@ -385,6 +395,8 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
                        [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
+    if (rule.anyContent)
+        rule.storeFolders = plainLeadingFolders(rule.source);
     return rule;
 }
 
@@ -585,6 +597,8 @@ void Catalogue::index()
         for (const bool record : {true, false}) {
             for (const Rule& rule : record ? entries_[i].records : entries_[i].makes) {
                 RuleRef ref{i, &rule, record};
+                if (rule.anyContent)
+                    pathOnlyRules_.push_back(ref);
                 for (const std::string& name : rule.lastNames)
                     namedRules_[name].push_back(ref);
                 if (!rule.lastNames.empty())

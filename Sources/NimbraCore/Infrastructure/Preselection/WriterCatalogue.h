@@ -63,6 +63,10 @@ struct Rule {
     std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
+    // Of a rule that tells its files by their path alone (anyContent): the folders its pattern
+    // begins with plainly ("deno/npm" of "deno/npm/[^/]+/..."), below which its files are a store
+    // confirmed from a sample (WriterRules::storeFileOf); empty where the pattern begins otherwise.
+    std::string storeFolders;
 
     // Whether the rule reads the file as text.
     [[nodiscard]] bool needsText() const;
@@ -116,6 +120,9 @@ public:
     // The rules that may hold for a file of that name: those of its name, then those of a pattern.
     [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
     [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
+    // The rules that tell a file by its path alone (anyContent), of what writers make again and of
+    // their records, by the catalogue's order.
+    [[nodiscard]] const std::vector<RuleRef>& pathOnlyRules() const { return pathOnlyRules_; }
     // The paths of every rule of a pattern that holds anywhere and tells a file by its path, as
     // alternatives: one match tells most files none of them can hold for them.
     [[nodiscard]] const BytePattern& anyPath() const { return anyPath_; }
@@ -137,6 +144,7 @@ private:
     std::unordered_map<std::string, std::vector<RuleRef>, NameHash, std::equal_to<>> namedRules_;
     std::vector<RuleRef> patternRules_;
     BytePattern anyPath_;
+    std::vector<RuleRef> pathOnlyRules_;
     std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};
 };
 

@@ -110,6 +110,18 @@ bool tablesAre(const std::vector<std::string>& tables, const std::vector<std::st
                        [&](const std::string& table) { return std::find(known.begin(), known.end(), table) != known.end(); });
 }
 
+// Whether the folder's path holds the folders, whole names: "deno/npm" in ".../.cache/deno/npm" or
+// ".../deno/npm/x" (or at its start, for a path below a place).
+bool holdsFolders(std::string_view folder, std::string_view folders)
+{
+    for (std::size_t at = folder.find(folders); at != std::string_view::npos; at = folder.find(folders, at + 1)) {
+        const std::size_t end = at + folders.size();
+        if ((at == 0 || folder[at - 1] == '/') && (end == folder.size() || folder[end] == '/'))
+            return true;
+    }
+    return false;
+}
+
 // Whether a rule of the entry may hold for a file so placed.
 bool applies(const WriterCatalogue::Catalogue& catalogue, const RuleRef& ref, const Placed& placed)
 {
@@ -157,6 +169,66 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
             return false;
     }
     return true;
+}
+
+std::vector<const RuleRef*> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
+                                         const Placed& placed, const InstalledWriters::Set& installed)
+{
+    std::vector<const RuleRef*> rules;
+    for (const RuleRef& ref : catalogue.pathOnlyRules()) {
+        const Rule& rule = *ref.rule;
+        if (!applies(catalogue, ref, placed))
+            continue;
+        const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
+        if (!ref.record && !entry.anyCopy && !installed.has(ref.entry) && !(placed.entry == ref.entry && placed.installed))
+            continue;
+        if (!rule.storeFolders.empty() && !holdsFolders(rule.anywhere ? folder : placed.below, rule.storeFolders))
+            continue;
+        rules.push_back(&ref);
+    }
+    return rules;
+}
+
+std::optional<StoreFile> storeFileOf(const std::vector<const RuleRef*>& rules, std::string_view path, std::string_view name,
+                                    std::int64_t size, const Placed& placed)
+{
+    // Where the walk names the file as its place does below it: the place's own path in the walk's
+    // names, and so the root of a store below it.
+    const bool belowAsNamed = placed.entry && !placed.below.empty() && path.size() > placed.below.size()
+        && path.ends_with(placed.below) && path[path.size() - placed.below.size() - 1] == '/';
+    static const std::vector<int> wholeMatch = {0};
+    thread_local std::vector<std::string_view> match;
+    std::optional<StoreFile> found;
+    for (const RuleRef* ref : rules) {
+        const Rule& rule = *ref->rule;
+        if (found && !ref->record)
+            continue;
+        // What costs least and fails most first: the size, the file's plain names.
+        if ((rule.size && size != *rule.size) || (rule.minSize && size < *rule.minSize))
+            continue;
+        if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
+            continue;
+        std::size_t placeEnd = 0; // where the match begins: after the folder above it
+        if (rule.anywhere) {
+            if (!rule.path.matches(path, wholeMatch, match) || match.front().empty())
+                continue;
+            placeEnd = std::size_t(match.front().data() - path.data());
+            if (path[placeEnd] != '/')
+                continue; // a walk's path names its folders: a match begins after one
+            ++placeEnd;
+        } else {
+            if (!rule.path.matches(placed.below))
+                continue;
+            if (!belowAsNamed)
+                return std::nullopt; // read: its store's root cannot be named as the walk names it
+            placeEnd = path.size() - placed.below.size();
+        }
+        if (ref->record)
+            return std::nullopt;
+        const std::size_t rootLength = rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
+        found = StoreFile{ref->entry, &rule, rootLength};
+    }
+    return found;
 }
 
 Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const Placed& placed,

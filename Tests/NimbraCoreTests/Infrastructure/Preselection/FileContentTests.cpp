@@ -86,6 +86,11 @@ TEST(FileContent, TextIsTextInAnyCommonEncoding)
         {"Latin-1", "Konto f\xfcr Marta: 8812, Kennwort ge\xe4ndert am Montag\n", Encoding::legacy},
         {"a lone surrogate", utf16(u"PIN \xd800 4417 for the bank account", true, true), Encoding::none},
         {"control bytes", std::string("\x01\x02\x03state\x04\x05\x06\x07\x0e\x0f", 14), Encoding::none},
+        // A control byte lines after the first line's end, in the word of another line end or alone.
+        {"a control byte in a later line's word", "state: saved\nsecond line \x02\nthird line of it\n", Encoding::none},
+        {"a control byte after many lines", std::string(200, 'a') + "\nb\nc\nd\n" + std::string(40, 'e') + "\x10" + "fg\n",
+         Encoding::none},
+        {"a terminal's escapes and tabs", "\x1b[1mbold\x1b[0m\tcolumn\r\nnext line\a\n", Encoding::utf8},
     };
     for (const auto& row : rows)
         EXPECT_EQ(FileContent::textEncoding(row.bytes, false), row.encoding) << row.what;
