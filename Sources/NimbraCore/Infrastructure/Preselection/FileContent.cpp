@@ -44,6 +44,28 @@ bool holdsOnlyWrittenBytes(std::string_view bytes)
     return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), unwritten);
 }
 
+// Written ASCII: no byte past ASCII, no control byte but those of written text (holdsOnlyWrittenBytes).
+// Most text is such, and is then UTF-8 without a byte looked at alone but where a control byte may be.
+bool isWrittenAscii(std::string_view bytes)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if (word & highs)
+            return false;
+        const std::uint64_t deletes = word ^ (0x7f * ones);
+        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            && !holdsOnlyWrittenBytes(bytes.substr(at, 8)))
+            return false;
+    }
+    const std::string_view tail = bytes.substr(at);
+    return std::none_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+        && holdsOnlyWrittenBytes(tail);
+}
+
 bool isAsciiLetter(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -326,7 +348,9 @@ FileContent::Encoding FileContent::textEncoding(std::string_view bytes, bool tru
 {
     if (bytes.empty())
         return Encoding::none;
-    // Most text is UTF-8 (ASCII too): the cheapest test first.
+    // Most text is written ASCII, and so UTF-8: the cheapest test first.
+    if (isWrittenAscii(bytes))
+        return Encoding::utf8;
     if (bytes.find('\0') == std::string_view::npos) {
         if (holdsOnlyWrittenBytes(bytes)
             && TextFileSample::readsAsText(QByteArrayView(bytes.data(), qsizetype(bytes.size())), truncated))

@@ -678,7 +678,9 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
                 file.starts_with(root_) ? resolvedRoot_ + file.substr(root_.size()) : file;
             const WriterRules::Placed placed = placedAt(placePath, writers_.empty() ? nullptr : writerOf(placePath));
             WriterRules::Placed folderPlaced = placed;
-            folderPlaced.below = holdingFolder(placed.below);
+            folderPlaced.below = placed.below.substr(0, std::min(placed.below.rfind('/'), placed.below.size()));
+            if (placed.below.find('/') == std::string_view::npos)
+                folderPlaced.below = {};
             const std::optional<WriterRules::StoreFile> one = WriterRules::storeFileOf(
                 WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), holdingFolder(file), folderPlaced,
                                           installedWriters_),

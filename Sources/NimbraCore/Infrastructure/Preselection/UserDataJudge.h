@@ -222,7 +222,7 @@ private:
         const PreselectionEvidence::Writer* place = nullptr;
         std::vector<const PreselectionEvidence::Writer*> filePlaces;
         const PreselectionEvidence::RecordFolder* recordFolder = nullptr;
-        std::vector<const WriterCatalogue::RuleRef*> storeRules;
+        std::vector<WriterRules::FolderRule> storeRules;
     };
     // The calling thread's own, for the folder it lists.
     [[nodiscard]] const FolderFacts& folderFacts(std::string_view folder) const;

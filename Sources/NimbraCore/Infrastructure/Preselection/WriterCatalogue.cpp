@@ -294,6 +294,36 @@ std::string plainLeadingFolders(std::string_view pattern)
     return slash == std::string_view::npos ? std::string() : std::string(plain.substr(0, slash));
 }
 
+// Whether a path's pattern ends with "/.+" or "/[^/]+" and holds no alternative at its top level: its
+// last name may be any (one of "/[^/]+": no deeper).
+bool endsWithAnyLastName(std::string_view pattern)
+{
+    if (!pattern.ends_with("/.+") && !pattern.ends_with("/[^/]+"))
+        return false;
+    const std::size_t slash = pattern.ends_with("/.+") ? pattern.size() - 3 : pattern.size() - 6;
+    if (slash > 0 && pattern[slash - 1] == '\\')
+        return false;
+    int depth = 0;
+    bool inClass = false;
+    for (std::size_t i = 0; i < slash; ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+        } else if (inClass) {
+            inClass = c != ']';
+        } else if (c == '[') {
+            inClass = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth == 0) {
+            return false;
+        }
+    }
+    return depth == 0 && !inClass;
+}
+
 BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
 {
     const std::optional<std::string> source = stringOf(object, key, faults, false);
@@ -395,8 +425,10 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
                        [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
-    if (rule.anyContent)
+    if (rule.anyContent) {
         rule.storeFolders = plainLeadingFolders(rule.source);
+        rule.anyLastName = endsWithAnyLastName(rule.source);
+    }
     return rule;
 }
 
@@ -599,8 +631,11 @@ void Catalogue::index()
                 RuleRef ref{i, &rule, record};
                 if (rule.anyContent)
                     pathOnlyRules_.push_back(ref);
-                for (const std::string& name : rule.lastNames)
+                for (const std::string& name : rule.lastNames) {
                     namedRules_[name].push_back(ref);
+                    namedFirstBytes_.set(static_cast<unsigned char>(name.front()));
+                    namedLengths_.set(std::min<std::size_t>(name.size(), 255));
+                }
                 if (!rule.lastNames.empty())
                     continue;
                 if (rule.anywhere && !takesAnyName(rule)) {
@@ -637,7 +672,8 @@ std::optional<std::size_t> Catalogue::storeIndex(KnownStores::Layout layout) con
 const std::vector<RuleRef>& Catalogue::rulesNamed(std::string_view name) const
 {
     static const std::vector<RuleRef> none;
-    if (namedRules_.empty())
+    if (name.empty() || !namedFirstBytes_.test(static_cast<unsigned char>(name.front()))
+        || !namedLengths_.test(std::min<std::size_t>(name.size(), 255)))
         return none;
     const auto found = namedRules_.find(name);
     return found == namedRules_.end() ? none : found->second;

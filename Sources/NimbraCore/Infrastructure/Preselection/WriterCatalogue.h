@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,9 @@ struct Rule {
     // begins with plainly ("deno/npm" of "deno/npm/[^/]+/..."), below which its files are a store
     // confirmed from a sample (WriterRules::storeFileOf); empty where the pattern begins otherwise.
     std::string storeFolders;
+    // The pattern ends with a name of any kind after its last "/" (".../.+" or ".../[^/]+", no
+    // alternative beside it): whether it holds for a file of a folder is told once for the folder.
+    bool anyLastName = false;
 
     // Whether the rule reads the file as text.
     [[nodiscard]] bool needsText() const;
@@ -142,6 +146,9 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
     std::unordered_map<std::string, std::vector<RuleRef>, NameHash, std::equal_to<>> namedRules_;
+    // The first bytes and lengths of those names: most files' names are told none without a lookup.
+    std::bitset<256> namedFirstBytes_;
+    std::bitset<256> namedLengths_;
     std::vector<RuleRef> patternRules_;
     BytePattern anyPath_;
     std::vector<RuleRef> pathOnlyRules_;

@@ -171,10 +171,41 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
     return true;
 }
 
-std::vector<const RuleRef*> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
-                                         const Placed& placed, const InstalledWriters::Set& installed)
+namespace {
+
+// Where the rule's store's root ends in the path of a file it holds (as the walk names it; `below`
+// the path below its place), or none where the rule does not hold by the path.
+std::optional<std::size_t> storeRootLength(const Rule& rule, std::string_view path, const Placed& placed, std::string_view below)
 {
-    std::vector<const RuleRef*> rules;
+    static const std::vector<int> wholeMatch = {0};
+    thread_local std::vector<std::string_view> match;
+    std::size_t placeEnd = 0; // where the match begins: after the folder above it
+    if (rule.anywhere) {
+        if (!rule.path.matches(path, wholeMatch, match) || match.front().empty())
+            return std::nullopt;
+        placeEnd = std::size_t(match.front().data() - path.data());
+        if (path[placeEnd] != '/')
+            return std::nullopt; // a walk's path names its folders: a match begins after one
+        ++placeEnd;
+    } else {
+        // Its store's root is named as the walk names the place: where the walk's path ends as the
+        // path below the place does.
+        if (!placed.entry || !rule.path.matches(below) || path.size() <= below.size() || !path.ends_with(below)
+            || path[path.size() - below.size() - 1] != '/')
+            return std::nullopt;
+        placeEnd = path.size() - below.size();
+    }
+    return rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
+}
+
+} // namespace
+
+std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder, const Placed& placed,
+                                     const InstalledWriters::Set& installed)
+{
+    std::vector<FolderRule> rules;
+    thread_local std::string anyFile;
+    thread_local std::string anyBelow;
     for (const RuleRef& ref : catalogue.pathOnlyRules()) {
         const Rule& rule = *ref.rule;
         if (!applies(catalogue, ref, placed))
@@ -184,49 +215,43 @@ std::vector<const RuleRef*> storeRulesOf(const WriterCatalogue::Catalogue& catal
             continue;
         if (!rule.storeFolders.empty() && !holdsFolders(rule.anywhere ? folder : placed.below, rule.storeFolders))
             continue;
-        rules.push_back(&ref);
+        FolderRule folderRule{&ref};
+        if (rule.anyLastName) {
+            // A file of any name there: the rule holds for each or for none.
+            anyFile.assign(folder).append("/x");
+            anyBelow.assign(placed.below).append(placed.below.empty() ? "x" : "/x");
+            const std::optional<std::size_t> rootLength = storeRootLength(rule, anyFile, placed, anyBelow);
+            if (!rootLength)
+                continue;
+            folderRule.told = true;
+            folderRule.rootLength = *rootLength;
+        }
+        rules.push_back(folderRule);
     }
     return rules;
 }
 
-std::optional<StoreFile> storeFileOf(const std::vector<const RuleRef*>& rules, std::string_view path, std::string_view name,
+std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path, std::string_view name,
                                     std::int64_t size, const Placed& placed)
 {
-    // Where the walk names the file as its place does below it: the place's own path in the walk's
-    // names, and so the root of a store below it.
-    const bool belowAsNamed = placed.entry && !placed.below.empty() && path.size() > placed.below.size()
-        && path.ends_with(placed.below) && path[path.size() - placed.below.size() - 1] == '/';
-    static const std::vector<int> wholeMatch = {0};
-    thread_local std::vector<std::string_view> match;
     std::optional<StoreFile> found;
-    for (const RuleRef* ref : rules) {
-        const Rule& rule = *ref->rule;
-        if (found && !ref->record)
+    for (const FolderRule& folderRule : rules) {
+        const RuleRef& ref = *folderRule.ref;
+        const Rule& rule = *ref.rule;
+        if (found && !ref.record)
             continue;
         // What costs least and fails most first: the size, the file's plain names.
         if ((rule.size && size != *rule.size) || (rule.minSize && size < *rule.minSize))
             continue;
         if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
             continue;
-        std::size_t placeEnd = 0; // where the match begins: after the folder above it
-        if (rule.anywhere) {
-            if (!rule.path.matches(path, wholeMatch, match) || match.front().empty())
-                continue;
-            placeEnd = std::size_t(match.front().data() - path.data());
-            if (path[placeEnd] != '/')
-                continue; // a walk's path names its folders: a match begins after one
-            ++placeEnd;
-        } else {
-            if (!rule.path.matches(placed.below))
-                continue;
-            if (!belowAsNamed)
-                return std::nullopt; // read: its store's root cannot be named as the walk names it
-            placeEnd = path.size() - placed.below.size();
-        }
-        if (ref->record)
+        const std::optional<std::size_t> rootLength =
+            folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, placed.below);
+        if (!rootLength)
+            continue;
+        if (ref.record)
             return std::nullopt;
-        const std::size_t rootLength = rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
-        found = StoreFile{ref->entry, &rule, rootLength};
+        found = StoreFile{ref.entry, &rule, *rootLength};
     }
     return found;
 }

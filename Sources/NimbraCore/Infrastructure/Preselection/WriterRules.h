@@ -63,18 +63,25 @@ struct StoreFile {
     const WriterCatalogue::Rule* rule = nullptr;
     std::size_t rootLength = 0; // the root is the file's path up to here
 };
+// A rule that tells a file by its path alone and may hold for the files of a folder.
+struct FolderRule {
+    const WriterCatalogue::RuleRef* ref = nullptr;
+    // Told for every file of the folder at once (WriterCatalogue::Rule::anyLastName): it holds,
+    // the store's root lying at rootLength of each file's path.
+    bool told = false;
+    std::size_t rootLength = 0;
+};
 // The rules that tell a file by its path alone that may hold for the files of a folder (as the walk
 // names it; `placed.below` its path below the place that holds it): those of an installed writer
 // that apply there and whose plain leading folders its path holds, and every such rule of a
-// writer's records. Found once for a folder's many files.
-[[nodiscard]] std::vector<const WriterCatalogue::RuleRef*> storeRulesOf(const WriterCatalogue::Catalogue& catalogue,
-                                                                        std::string_view folder, const Placed& placed,
-                                                                        const InstalledWriters::Set& installed);
+// writer's records; of one whose pattern takes any last name, only where it holds for the folder's
+// files. Found once for a folder's many files, in the catalogue's order.
+[[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
+                                                   const Placed& placed, const InstalledWriters::Set& installed);
 // The first of those rules, by the catalogue's order, that holds for the file of that path (as the
 // walk names it: its folder and `name`) and size, so placed; none where none does, or where a rule
 // of a writer's records tells it by its path (it is then read as any file is).
-[[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<const WriterCatalogue::RuleRef*>& rules,
-                                                   std::string_view path, std::string_view name, std::int64_t size,
-                                                   const Placed& placed);
+[[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path,
+                                                   std::string_view name, std::int64_t size, const Placed& placed);
 
 } // namespace WriterRules

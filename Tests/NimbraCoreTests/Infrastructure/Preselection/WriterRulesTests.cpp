@@ -244,7 +244,8 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         "kinds": [{"en": "the runtime ", "vi": "môi trường chạy "}],
         "writers": [
           {"id": "jumper", "program": "the runtime Jumper", "installed": {"debian": ["jumper"]},
-           "records": [{"path": "deno/npm/[^/]+/history", "anywhere": true}]},
+           "records": [{"path": "deno/npm/[^/]+/history", "anywhere": true},
+                       {"path": "deno/npm/[^/]+/[0-9.]+/keys/.+", "anywhere": true}]},
           {"id": "deno", "program": "the runtime Deno", "installed": {"commands": ["deno"]},
            "places": [{"base": "cache", "path": "deno"}],
            "makes": [{"path": "deno/npm/[^/]+/[0-9.]+/.+", "anywhere": true, "anyContent": true},
@@ -275,6 +276,7 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         {"/h/elsewhere/deno/npm/chalk/5.3.0/package.json", laterOnly, false, later, "/h/elsewhere/deno/npm"},
         {place + "/npm/chalk/registry.json", both, true, std::nullopt, {}},
         {place + "/npm/chalk/history", both, true, std::nullopt, {}}, // a record's path: read
+        {place + "/npm/chalk/5.3.0/keys/id", both, true, std::nullopt, {}},
         {"/h/go/ab/ab12cd34", both, false, deno, "/h/go"},
         {"/h/go/ab/ac12cd34", both, false, std::nullopt, {}},
         {place + "/gen/v1/main.js", both, true, deno, place + "/gen"},
