@@ -208,32 +208,40 @@ std::string templateTail(std::string_view text)
     return tail == std::string_view::npos ? std::string() : std::string(text.substr(tail));
 }
 
-// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
-// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
-std::string plainLastName(std::string_view pattern)
+// Calls `visit` with the place of each character of the pattern that stands at its top level:
+// outside every group and character class, and not escaped.
+template <typename Visit>
+void forEachTopLevel(std::string_view pattern, Visit visit)
 {
     int depth = 0;
     bool inClass = false;
-    std::size_t lastSlash = std::string_view::npos;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '\\') {
             ++i;
-            continue;
-        }
-        if (inClass) {
+        } else if (inClass) {
             inClass = c != ']';
-            continue;
-        }
-        if (c == '[')
+        } else if (c == '[') {
             inClass = true;
-        else if (c == '(')
+        } else if (c == '(') {
             ++depth;
-        else if (c == ')')
+        } else if (c == ')') {
             --depth;
-        else if (c == '/' && depth == 0)
-            lastSlash = i;
+        } else if (depth == 0) {
+            visit(i);
+        }
     }
+}
+
+// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
+// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
+std::string plainLastName(std::string_view pattern)
+{
+    std::size_t lastSlash = std::string_view::npos;
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        if (pattern[i] == '/')
+            lastSlash = i;
+    });
     const std::string_view tail = pattern.substr(lastSlash == std::string_view::npos ? 0 : lastSlash + 1);
     std::string name;
     for (std::size_t i = 0; i < tail.size(); ++i) {
@@ -253,33 +261,20 @@ std::string plainLastName(std::string_view pattern)
 // ("trim\\.txt|testexpire\\.txt"); none where one ends with a pattern.
 std::vector<std::string> plainLastNames(std::string_view pattern)
 {
+    std::vector<std::size_t> bars;
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        if (pattern[i] == '|')
+            bars.push_back(i);
+    });
+    bars.push_back(pattern.size());
     std::vector<std::string> names;
-    int depth = 0;
-    bool inClass = false;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= pattern.size(); ++i) {
-        const char c = i < pattern.size() ? pattern[i] : '|';
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (inClass) {
-            inClass = c != ']';
-            continue;
-        }
-        if (c == '[')
-            inClass = true;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        else if (c == '|' && depth == 0) {
-            std::string name = plainLastName(pattern.substr(start, i - start));
-            if (name.empty())
-                return {};
-            names.push_back(std::move(name));
-            start = i + 1;
-        }
+    for (const std::size_t bar : bars) {
+        std::string name = plainLastName(pattern.substr(start, bar - start));
+        if (name.empty())
+            return {};
+        names.push_back(std::move(name));
+        start = bar + 1;
     }
     return names;
 }
@@ -301,27 +296,13 @@ bool endsWithAnyLastName(std::string_view pattern)
     if (!pattern.ends_with("/.+") && !pattern.ends_with("/[^/]+"))
         return false;
     const std::size_t slash = pattern.ends_with("/.+") ? pattern.size() - 3 : pattern.size() - 6;
-    if (slash > 0 && pattern[slash - 1] == '\\')
-        return false;
-    int depth = 0;
-    bool inClass = false;
-    for (std::size_t i = 0; i < slash; ++i) {
-        const char c = pattern[i];
-        if (c == '\\') {
-            ++i;
-        } else if (inClass) {
-            inClass = c != ']';
-        } else if (c == '[') {
-            inClass = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth == 0) {
-            return false;
-        }
-    }
-    return depth == 0 && !inClass;
+    bool alternatives = false;
+    bool slashStands = false; // the "/" is no escaped one and stands at the top level
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        alternatives = alternatives || pattern[i] == '|';
+        slashStands = slashStands || i == slash;
+    });
+    return slashStands && !alternatives;
 }
 
 BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
