@@ -903,7 +903,8 @@ TEST(UserDataJudge, AStoreOfFilesToldByTheirPathIsConfirmedFromASample)
         const QString hash = QString::number(0x10 + i, 16).rightJustified(2, u'0');
         return hash + QLatin1Char('/') + hash + QString(62, QLatin1Char('7')) + (i % 2 ? QStringLiteral("-a") : QStringLiteral("-d"));
     };
-    const std::string compiled("!<arch>\n__.PKGDEF       0           0     0     644     \0\x01\x02\x03", 68);
+    static constexpr char archive[] = "!<arch>\n__.PKGDEF       0           0     0     644     \0\x01\x02\x03";
+    const std::string compiled(archive, sizeof archive - 1); // a compiled package, NUL and all
     const std::string readme = "This directory holds cached build artifacts from the Go build system.\n"
                                "Run \"go clean -cache\" if the directory is getting too large.\n";
     const std::string vimUndo = std::string("Vim\x9fUnDo\xe5\x00\x00\x00\x03", 13) + std::string(40, '\x01');
