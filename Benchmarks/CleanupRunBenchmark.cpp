@@ -79,7 +79,7 @@ struct ProcessSources {
     {
         const RunningProcessInspector::Enumerator processes = [proc] { return ProcFsProcessTable(proc).enumerate(); };
         // The host reads the running applications from the same table, as the program's host does.
-        return {[proc] { return ProcessUsageTable(proc).read(); }, processes,
+        return {[proc] { return ProcessesInUse::inParallel(ProcessUsageTable(proc)); }, processes,
                 [processes] { return RunningProcessInspector::merged({}, processes); }};
     }
 };

@@ -48,10 +48,14 @@ inline void writeProgramReading(QTextStream& out, const InstalledAppRecord& app)
     if (app.sharedFolder) {
         out << "  shared folder " << app.sharedFolder->folder.path() << " | " << app.sharedFolder->own.path() << " | "
             << (app.sharedFolder->ownStays ? "stays" : "goes");
-        for (const FileURL& other : app.sharedFolder->others)
-            out << " | " << other.path();
+        for (const InstalledAppRecord::StayingEntry& other : app.sharedFolder->others)
+            out << " | " << other.entry.path() << " " << int(other.reason);
+        if (!app.sharedFolder->refusal.isEmpty())
+            out << " | refused: " << app.sharedFolder->refusal;
         out << "\n";
     }
+    for (const InstalledAppRecord::OtherProgram& other : app.othersTaken)
+        out << "  takes the program of " << other.displayName << " | " << other.program.path() << "\n";
     if (app.installedBy)
         out << "  installed by " << int(app.installedBy->kind) << " " << app.installedBy->account << "\n";
     if (app.winePrefix)

@@ -17,6 +17,13 @@
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners and launchers
+//   WholeScanBenchmark --offered HOME [ID...]  one scan of a real home (HOME, with this machine's "/" as
+//                                       its system root and its temporary folder), the steps named
+//                                       (default appCaches), then each offered item on a line, tab
+//                                       separated: category, safety, "ticked" or "-", allocated bytes,
+//                                       path, note. Run it as the home's owner with HOME pointing at
+//                                       it: how catalogue-coverage.sh measures what the judge ticks on
+//                                       homes filled by real programs
 // --scan, --walk, --plain-walk, --projects, --temporary and --logs print "<wall nanoseconds> <peak resident KiB of the process>" on
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each
@@ -126,9 +133,10 @@ std::vector<ScanStep> chosenSteps(std::vector<ScanStep> steps)
 // root/tmp, root stands for "/", nothing is ever moved to the Trash, and every step runs.
 class ScanRig {
 public:
-    explicit ScanRig(const FileURL& root) : home_(root.appending("home"))
+    explicit ScanRig(const FileURL& root) : ScanRig(root.appending("home"), root.appending("tmp"), root) {}
+    ScanRig(const FileURL& home, const FileURL& temporary, const FileURL& systemRoot) : home_(home)
     {
-        const Engines engines = Engines::live({home_, [](const FileURL&) {}, root.appending("tmp"), root, {}, {}});
+        const Engines engines = Engines::live({home_, [](const FileURL&) {}, temporary, systemRoot, {}, {}});
         auto options = CleanerServices::liveOptions();
         options.home = home_;
         CleanerServices services = CleanerServices::live(options);
@@ -419,6 +427,33 @@ int answersOnce(const std::string& root)
     return 0;
 }
 
+// Every item a scan of a real home offers, one a line, with its verdict: what the judge ticks and
+// what it leaves to the user, measured on homes that real programs filled.
+int offeredOnce(const std::string& home, std::vector<std::string> steps)
+{
+    if (steps.empty())
+        steps = {"appCaches"};
+    QStringList ids;
+    for (const std::string& step : steps)
+        ids << QString::fromStdString(step);
+    ::setenv("KORVANE_SCAN_STEPS", ids.join(QLatin1Char(',')).toUtf8().constData(), 1);
+    probeLoginShell();
+    const FileURL system = FileURL::fromNative("/");
+    ScanRig rig(rootURL(home), TemporaryFilesCleaner::defaultRoot(), system);
+    rig.scan();
+    QTextStream out(stdout);
+    const auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' ')); };
+    for (const auto& category : rig.store().categories()) {
+        for (const CleanupCandidate& c : category.candidates) {
+            out << category.title << '\t' << rawValue(c.safety) << '\t' << (c.isSelectedByDefault ? "ticked" : "-") << '\t'
+                << c.allocatedBytes << '\t' << c.url.path() << '\t' << oneLine(c.warningNote.value_or(QString())) << '\n';
+        }
+        for (const QString& warning : category.warnings)
+            out << category.title << "\twarning\t-\t0\t-\t" << oneLine(warning) << '\n';
+    }
+    return 0;
+}
+
 void BM_WholeScan(benchmark::State& state)
 {
     probeLoginShell();
@@ -449,7 +484,10 @@ BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    forgetUserPlaces();
+    // A real home is scanned with the places its owner's environment names.
+    const bool realHome = argc >= 3 && std::strcmp(argv[1], "--offered") == 0;
+    if (!realHome)
+        forgetUserPlaces();
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) {
         std::cout << HomeTreeFixture::ensure(argv[2], targetEntries()) << "\n";
@@ -481,6 +519,8 @@ int main(int argc, char** argv)
         return logsOnce(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--steps") == 0)
         return stepsOnce(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (argc >= 3 && std::strcmp(argv[1], "--offered") == 0)
+        return offeredOnce(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc == 3 && std::strcmp(argv[1], "--answers") == 0)
         return answersOnce(argv[2]);
     std::cerr << "tree: " << cachedRoot() << " (" << HomeTreeFixture::ensure(cachedRoot(), targetEntries())

@@ -21,7 +21,9 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 # korvane_add_suite_tests(<test program> <label>)
 function(korvane_add_suite_tests target label)
   if(NOT KORVANE_TEST_SHARDS GREATER 0)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT 300)
+    # A case that drives real tools (npm spends about 30 s of CPU time in one) must still end within
+    # its time on a machine loaded ten times over its cores; a hung case costs this much once.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT 900)
     return()
   endif()
   set(reports ${CMAKE_BINARY_DIR}/Testing/gtest)

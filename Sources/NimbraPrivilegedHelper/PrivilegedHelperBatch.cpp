@@ -78,13 +78,25 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& given)
         }
         return;
     }
+    // The application goes first: what is left of it goes only once it went.
+    std::optional<std::string> applicationStays;
     for (const Line& line : manifest.lines) {
-        if (line.action == Action::remove || line.action == Action::removePart)
-            removeTarget(line);
-        else if (line.action == Action::removePackage && line.fields[0] == "deb")
+        if (line.action != Action::removePackage)
+            continue;
+        if (line.fields[0] == "deb")
             removeDebianPackage(line);
-        else if (line.action == Action::removePackage)
+        else
             removeSnap(line);
+        if (!applicationStays)
+            applicationStays = stayingApplication(line);
+    }
+    for (const Line& line : manifest.lines) {
+        if (line.action != Action::remove && line.action != Action::removePart)
+            continue;
+        if (applicationStays)
+            report(skip, line.index, *applicationStays);
+        else
+            removeTarget(line);
     }
     reloadUnits();
     refuseChangedPurgedFiles();
@@ -92,6 +104,23 @@ void PrivilegedHelperBatch::run(const PrivilegedUninstallManifest& given)
     reportDeferred();
     reportPurgedFiles();
     answerUnansweredDependencies();
+}
+
+// A package refused, or whose removal failed, leaves the application installed: what is left of it
+// is still its own and stays with it, saying why.
+std::optional<std::string> PrivilegedHelperBatch::stayingApplication(const Line& line) const
+{
+    const auto answer = answers_.find(line.index);
+    if (answer == answers_.end() || answer->second.first == failedMark)
+        return std::string(PrivilegedUninstallManifest::notAttemptedMessage);
+    if (answer->second.first == ok)
+        return std::nullopt;
+    // A refusal that already says nothing was removed (a cancel, a busy package manager, what apt
+    // would now do) says it for them too.
+    const std::string& reason = answer->second.second;
+    if (reason.starts_with("Nothing was removed: ") || reason == DpkgLock::cancelledMessage)
+        return reason;
+    return PrivilegedUninstallManifest::partsRefusedPrefix + line.fields[1] + ": " + reason;
 }
 
 // Services are stopped only for unit files this batch removes, and only once such a file passed
@@ -528,6 +557,7 @@ std::optional<std::string> PrivilegedHelperBatch::aptFailure(const ToolResult& r
 void PrivilegedHelperBatch::report(const char* status, int index, std::string_view detail)
 {
     answered_.insert(index);
+    answers_[index] = {status, std::string(detail)};
     allWentThrough_ = allWentThrough_ && std::string_view(status) == ok;
     out_ << PrivilegedUninstallManifest::resultLine(status, index, detail) << std::flush;
 }

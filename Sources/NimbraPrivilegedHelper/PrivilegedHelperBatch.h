@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperCommands.h"
@@ -64,12 +65,17 @@
 // plan was made for another system than the one it would run on, and a name apt reads otherwise
 // than the rules would let a package through unchecked. So is one whose package or PURGE lines
 // name a package of the base system, that approves a package that may be an application without
-// naming its launcher ("none": it ships a launcher of an application at any depth of a folder of
-// launchers, or a maintainer script of it names such a folder and may write one), one of another
+// naming its launcher ("none", or a package only the application needs: it ships a launcher of an
+// application at any depth of a folder of launchers, or a maintainer script of it names such a
+// folder and may write one; PackageApplicationCheck, the rule the user side asks too), one of another
 // application's launcher that apt's remove does not take along or that installs the launcher of an
 // application the plan does not name, a program's package that is not as above, or packages to go
 // with more than one application's package: a plan the user side writes never names one, and apt
 // would take most of them without a word.
+//
+// The application's package lines go first, and what is left of the application (REMOVE, REMOVE_PART)
+// only once they went: a refused or failed package line keeps the application installed, and its
+// leftovers with it, each line saying what was refused and why.
 //
 // dpkg's records are read once (PrivilegedPackageRecords) and again only once a package manager
 // may have changed them: after waiting for dpkg's lock and after each run of the helper's own.
@@ -144,6 +150,10 @@ private:
     // comment); why the manifest is refused whole, naming the package, or none.
     [[nodiscard]] std::optional<std::string> namesRefusal(PrivilegedUninstallManifest& manifest);
     void collect(const PrivilegedUninstallManifest& manifest);
+    // Why the removals of the application's other files (REMOVE, REMOVE_PART) may not go once its
+    // package line was answered: that line was refused or failed, so the application stays. None
+    // when its package went or was gone already.
+    [[nodiscard]] std::optional<std::string> stayingApplication(const Line& line) const;
     // Why a part of the application (REMOVE_PART) would not go, naming it; none when every part
     // would (or is gone already).
     [[nodiscard]] std::optional<std::string> partsRefusal(const PrivilegedUninstallManifest& manifest) const;
@@ -175,20 +185,15 @@ private:
     // or apt could not tell; naming the package.
     [[nodiscard]] std::optional<std::string> notTakenAlongRefusal(const std::vector<std::string>& asked,
                                                                   const std::vector<std::string>& others) const;
-    // Why a package approved without a launcher (PrivilegedUninstallManifest::noLauncher) may not
-    // go: it installs a launcher of an application, its maintainer scripts may write one, or that
-    // cannot be told.
+    // Why a package approved without a launcher (PrivilegedUninstallManifest::noLauncher), or
+    // one only the application needs, may not go: it installs a launcher of an application, its
+    // maintainer scripts may write one, or that cannot be told (PackageApplicationCheck).
     [[nodiscard]] std::optional<std::string> unnamedLauncherRefusal(const std::string& package) const;
-    // The launchers of applications the menu shows (Type=Application, neither NoDisplay nor
-    // Hidden) that dpkg records for the package at any depth of a folder of launchers
-    // (PrivilegedPackageRecords::isApplicationsEntry), as the system names them; none when dpkg
-    // cannot tell or one of them cannot be read as root keeps it.
-    [[nodiscard]] std::optional<std::vector<std::string>> shownLaunchersOf(const std::string& package) const;
-    // Why the package may install a launcher of its own: dpkg lists a desktop entry of it at any
-    // depth of a folder of launchers, or a maintainer script of it names such a folder
-    // (`listed`, `scripted`); or that cannot be told.
-    [[nodiscard]] std::optional<std::string> ownLaunchersRefusal(const std::string& package, const char* listed,
-                                                                 const char* scripted) const;
+    // What of the package may be an application (PackageApplicationCheck), its launchers read as
+    // root keeps them; nothing read when dpkg knows no single such package.
+    [[nodiscard]] PackageApplicationCheck::Evidence evidenceOf(const std::string& package) const;
+    // The helper's words for why a package may not go.
+    [[nodiscard]] static const char* refusalMessage(PackageApplicationCheck::Refusal refusal);
     // Whether a package is approved for the launcher it installs.
     [[nodiscard]] static bool approvesLauncherPackage(const std::vector<Alongside>& alongside);
     // dpkg's installed record of the package as the helper names it; none when it is not installed.
@@ -260,6 +265,9 @@ private:
     [[nodiscard]] std::optional<std::string> notOnlyItsOwnRefusal(const std::vector<std::string>& packages,
                                                                   const std::vector<Dependency>& dependencies,
                                                                   const std::string& native) const;
+    // Why a Debian package only the application needs may not go (unnamedLauncherRefusal), naming
+    // it; none when each may, and for one gone already.
+    [[nodiscard]] std::optional<std::string> dependenciesRefusal(const std::vector<Dependency>& dependencies) const;
     // Why one run removing exactly these packages cannot be made.
     [[nodiscard]] std::optional<std::string> exactRunRefusal(const std::vector<std::string>& wanted,
                                                              const std::string& native) const;
@@ -331,6 +339,7 @@ private:
     std::vector<std::pair<std::string, Dependency>> dependencies_; // by manager ("deb", "snap")
     std::vector<Alongside> alongside_;                             // Debian packages only
     std::set<int> answered_;
+    std::map<int, std::pair<std::string, std::string>> answers_; // the status and detail of each answer
     struct PurgedFile {
         int index = 0;
         std::string path;

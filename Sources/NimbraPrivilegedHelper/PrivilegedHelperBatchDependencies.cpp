@@ -40,6 +40,19 @@ std::vector<PrivilegedHelperBatch::Dependency> PrivilegedHelperBatch::dependenci
     return found;
 }
 
+// A package only the application needs goes on a line that names no launcher: only where nothing
+// of it is an application, as a package apt takes along on a line of "none".
+std::optional<std::string> PrivilegedHelperBatch::dependenciesRefusal(const std::vector<Dependency>& dependencies) const
+{
+    for (const Dependency& dependency : dependencies) {
+        if (isGone(dependency.name))
+            continue;
+        if (auto refusal = unnamedLauncherRefusal(dependency.name))
+            return dependency.name + ": " + *refusal;
+    }
+    return std::nullopt;
+}
+
 void PrivilegedHelperBatch::refuseWith(const Line& line, const std::vector<Dependency>& dependencies, const std::string& reason)
 {
     report(PrivilegedUninstallManifest::skipped, line.index, reason);
@@ -67,6 +80,9 @@ std::optional<std::string> PrivilegedHelperBatch::notOnlyItsOwnRefusal(const std
                                                                        const std::vector<Dependency>& dependencies,
                                                                        const std::string& native) const
 {
+    // dpkg's records may have been read again since the plan was approved.
+    if (auto refusal = dependenciesRefusal(dependencies))
+        return refusal;
     std::string problem;
     const auto withApplication = simulate(PrivilegedHelperCommands::simulateAutoRemoval(packages), problem);
     if (!withApplication)

@@ -5,12 +5,9 @@
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
 #include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
-#include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
-#include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Platform/Packages/AptSimulation.h"
-#include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 
-#include <QStringList>
 
 #include <algorithm>
 #include <optional>
@@ -24,27 +21,6 @@ using Manifest = PrivilegedUninstallManifest;
 bool linesLauncher(const std::string& launcher)
 {
     return launcher != Manifest::noLauncher;
-}
-
-// The desktop-file id the menu gives a launcher in a folder of the packages' launchers (a system
-// path): its folders below that folder and its name joined by "-", without ".desktop".
-std::optional<QString> desktopFileID(const std::string& systemPath)
-{
-    constexpr std::string_view suffix = ".desktop";
-    const std::vector<std::string> pieces = SafetyBlocklistRules::pathPieces(FileURL::fromNative(systemPath));
-    for (const char* folder : AdministratorPlaces::packageLauncherFolders) {
-        const std::vector<std::string> base = SafetyBlocklistRules::pathPieces(FileURL::fromNative(std::string("/") + folder));
-        if (pieces.size() <= base.size() || !std::equal(base.begin(), base.end(), pieces.begin()))
-            continue;
-        std::string id;
-        for (auto piece = pieces.begin() + std::ptrdiff_t(base.size()); piece != pieces.end(); ++piece)
-            id += (id.empty() ? "" : "-") + *piece;
-        if (!id.ends_with(suffix) || id.size() == suffix.size())
-            return std::nullopt;
-        id.resize(id.size() - suffix.size());
-        return QString::fromStdString(id);
-    }
-    return std::nullopt;
 }
 
 // Whether the record is the package a plan names: "foo", or with its architecture ("foo:i386",
@@ -140,7 +116,7 @@ std::optional<DpkgPackage> PrivilegedHelperBatch::launcherApplication(const std:
     const auto key = std::make_pair(lister, launcher);
     if (const auto known = launcherApplications_.find(key); known != launcherApplications_.end())
         return known->second;
-    const auto id = desktopFileID(launcher);
+    const auto id = PackageApplicationCheck::desktopFileID(launcher);
     const auto entry = programs_.entryOf(launcher);
     const DpkgPackage* record = installedRecord(lister);
     std::optional<DpkgPackage> application;
@@ -183,73 +159,51 @@ std::optional<std::string> PrivilegedHelperBatch::launcherLineRefusal(const std:
         return std::nullopt;
     another = true;
     const std::vector<DpkgPackage>& named = namedApplications();
-    const auto shown = shownLaunchersOf(package.name);
-    if (!shown)
-        return std::string(unknownLaunchersMessage);
-    for (const std::string& each : *shown) {
-        const auto its = launcherApplication(package.name, each);
+    const auto isNamed = [&](const std::string& launcher) -> std::optional<bool> {
+        const auto its = launcherApplication(package.name, launcher);
         if (!its)
-            return std::string(unknownApplicationMessage);
-        const bool isNamed = isPackageNamed(*its, application)
+            return std::nullopt;
+        return isPackageNamed(*its, application)
             || std::any_of(named.begin(), named.end(), [&](const DpkgPackage& one) { return isSamePackage(one, *its); });
-        if (!isNamed)
-            return std::string(unnamedApplicationMessage);
-    }
+    };
     // What its scripts write may be the launcher of an application the plan does not name.
-    return ownLaunchersRefusal(package.name, nullptr, scriptLauncherMessage);
+    const auto refusal = PackageApplicationCheck::otherApplicationRefusal(evidenceOf(package.name), isNamed);
+    return refusal ? std::optional(std::string(refusalMessage(*refusal))) : std::nullopt;
 }
 
 std::optional<std::string> PrivilegedHelperBatch::unnamedLauncherRefusal(const std::string& package) const
 {
-    const auto shown = shownLaunchersOf(package);
-    if (!shown)
-        return std::string(unknownLaunchersMessage);
-    if (!shown->empty())
-        return std::string(launcherNotNamedMessage);
-    return ownLaunchersRefusal(package, nullptr, scriptLauncherMessage);
-}
-
-std::optional<std::string> PrivilegedHelperBatch::ownLaunchersRefusal(const std::string& package, const char* listed,
-                                                                      const char* scripted) const
-{
-    const auto found = records_.find(package);
-    const DpkgPackage* record = found.match == PrivilegedPackageRecords::Match::one ? found.record : nullptr;
-    const std::vector<std::string>* files = record ? records_.files(*record) : nullptr;
-    if (!files)
-        return std::string(unknownLaunchersMessage);
-    if (listed && std::any_of(files->begin(), files->end(), PrivilegedPackageRecords::isApplicationsEntry))
-        return std::string(listed);
-    const auto scripts = records_.scriptsNameLauncherFolder(*record);
-    if (!scripts)
-        return std::string(unknownLaunchersMessage);
-    if (*scripts)
-        return std::string(scripted);
-    return std::nullopt;
+    const auto refusal = PackageApplicationCheck::unnamedRefusal(evidenceOf(package));
+    return refusal ? std::optional(std::string(refusalMessage(*refusal))) : std::nullopt;
 }
 
 // A launcher dpkg records but that is no longer there shows nothing; one that is there but cannot
-// be read as root keeps it may be any application's. GLib's menus find a launcher at any depth
-// below a folder of launchers, so every depth counts.
-std::optional<std::vector<std::string>> PrivilegedHelperBatch::shownLaunchersOf(const std::string& package) const
+// be read as root keeps it may be any application's.
+PackageApplicationCheck::Evidence PrivilegedHelperBatch::evidenceOf(const std::string& package) const
 {
     const auto found = records_.find(package);
-    const std::vector<std::string>* files = found.match == PrivilegedPackageRecords::Match::one ? records_.files(*found.record) : nullptr;
-    if (!files)
-        return std::nullopt;
-    std::vector<std::string> shown;
-    for (const std::string& launcher : *files) {
-        if (!PrivilegedPackageRecords::isApplicationsEntry(launcher))
-            continue;
-        const auto entry = programs_.entryOf(launcher);
-        if (!entry && !programs_.reach(launcher))
-            continue;
-        if (!entry)
-            return std::nullopt;
-        if (entry->value(QStringLiteral("Type")) == QLatin1String("Application") && !DesktopLaunchers::isNoDisplay(*entry)
-            && !DesktopLaunchers::isHidden(*entry))
-            shown.push_back(launcher);
+    if (found.match != PrivilegedPackageRecords::Match::one)
+        return {};
+    const auto read = [this](const std::string& launcher, bool& present) {
+        auto entry = programs_.entryOf(launcher);
+        present = entry || programs_.reach(launcher);
+        return entry;
+    };
+    return PackageApplicationCheck::evidence(records_.files(*found.record), records_.scriptsNameLauncherFolder(*found.record), read);
+}
+
+const char* PrivilegedHelperBatch::refusalMessage(PackageApplicationCheck::Refusal refusal)
+{
+    using enum PackageApplicationCheck::Refusal;
+    switch (refusal) {
+    case showsLauncher: return launcherNotNamedMessage;
+    case listsLauncher: return anotherApplicationsMessage;
+    case scriptsLauncher: return scriptLauncherMessage;
+    case untold: return unknownLaunchersMessage;
+    case unknownApplication: return unknownApplicationMessage;
+    case unnamedApplication: return unnamedApplicationMessage;
     }
-    return shown;
+    return unknownLaunchersMessage;
 }
 
 std::optional<std::string> PrivilegedHelperBatch::applicationLauncherRefusal(const std::string& package, const std::string& launcher) const

@@ -3,6 +3,7 @@
 // application's program only the package of a program the application's launchers start.
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
@@ -96,6 +97,8 @@ std::optional<std::string> PrivilegedHelperBatch::packagesRefusal(const Privileg
         return refusal;
     if (auto refusal = launchersRefusal(manifest))
         return refusal;
+    if (auto refusal = dependenciesRefusal(dependenciesOf("deb")))
+        return PrivilegedUninstallManifest::packageRefusedPrefix + *refusal;
     const bool namesProgram = std::any_of(alongside_.begin(), alongside_.end(), [](const Alongside& package) { return package.holdsProgram; });
     if (!namesProgram)
         return std::nullopt;
@@ -152,7 +155,8 @@ std::optional<std::string> PrivilegedHelperBatch::programRefusal(const Line& lin
         return std::string(notStartedMessage);
     if (auto refusal = listingRefusal(package, *inSystem, notProgramHolderMessage))
         return refusal;
-    return ownLaunchersRefusal(package, anotherApplicationsMessage, scriptLauncherMessage);
+    const auto refusal = PackageApplicationCheck::programRefusal(evidenceOf(package));
+    return refusal ? std::optional(std::string(refusalMessage(*refusal))) : std::nullopt;
 }
 
 // The application's launchers are the one its line names, those named by the packages approved

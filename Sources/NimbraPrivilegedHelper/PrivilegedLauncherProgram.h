@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Safety/RootOwnedPath.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopEntry.h"
 
@@ -26,16 +27,8 @@
 // any thread.
 class PrivilegedLauncherProgram {
 public:
-    // Where a path leads, followed as the kernel follows it.
-    struct Reached {
-        // The path as given, then the path of each link met at its end, then the entry it leads to.
-        std::vector<std::string> chain;
-        // Every folder and link on the way, and the entry, are root's and only root can change them.
-        bool trusted = false;
-        // The entry is a regular file, and one whose mode lets it run.
-        bool regularFile = false;
-        bool runnable = false;
-    };
+    // Where a path leads, followed as the kernel follows it (RootOwnedPath).
+    using Reached = RootOwnedPath::Reached;
     struct Found {
         // The program: where the launcher's words or the search path find it, then what its links
         // lead to, the file last.
@@ -59,8 +52,6 @@ public:
     [[nodiscard]] std::optional<Reached> reach(const std::string& systemPath) const;
 
 private:
-    // Whether an entry belongs to root and, unless it is a link, nobody else may write to it.
-    [[nodiscard]] bool isTrusted(const struct stat& st) const;
     // The launcher's text, read only as described above; none otherwise.
     [[nodiscard]] std::optional<QByteArray> launcherText(const std::string& launcher) const;
     // A path the resolver found, as the system names it: without the system root when it lies

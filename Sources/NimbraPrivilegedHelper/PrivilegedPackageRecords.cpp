@@ -1,5 +1,6 @@
 #include "NimbraPrivilegedHelper/PrivilegedPackageRecords.h"
 
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Platform/Files/Errors/SystemErrorText.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -20,13 +20,7 @@ namespace {
 
 constexpr qint64 largestStatus = qint64(256) << 20;
 constexpr qint64 largestJournalEntry = qint64(16) << 20;
-constexpr qint64 largestScript = qint64(16) << 20;
 constexpr qint64 largestDiversions = qint64(64) << 20;
-constexpr std::array<const char*, 5> maintainerScripts = {"preinst", "postinst", "prerm", "postrm", "config"};
-// What a script holds that writes a launcher: a path into a folder of launchers, or a tool that
-// installs one there.
-constexpr std::array<const char*, 4> launcherFolderSigns = {"/applications", "applications/", "xdg-desktop-menu",
-                                                            "desktop-file-install"};
 
 bool isJournalEntryName(const std::string& name)
 {
@@ -268,24 +262,7 @@ std::optional<bool> PrivilegedPackageRecords::scriptsNameLauncherFolder(const Dp
     Snapshot& read = snapshot();
     if (const auto known = read.scripts.find(record.listName()); known != read.scripts.end())
         return known->second;
-    std::optional<bool> names = false;
-    const FileURL info = database_.appendingNative("info");
-    for (const char* script : maintainerScripts) {
-        int error = 0;
-        const auto text = BoundedFileReader::read(info.appending(record.listName() + u'.' + QLatin1String(script)), largestScript, &error);
-        if (!text && error == ENOENT)
-            continue;
-        if (!text) {
-            names.reset();
-            break;
-        }
-        if (namesLauncherFolder(*text)) {
-            names = true;
-            break;
-        }
-    }
-    read.scripts.emplace(record.listName(), names);
-    return names;
+    return read.scripts.emplace(record.listName(), PackageApplicationCheck::scriptsNameLauncherFolder(database_, record.listName())).first->second;
 }
 
 const PrivilegedPackageRecords::OwnerIndex& PrivilegedPackageRecords::ownerIndex() const
@@ -331,16 +308,4 @@ PrivilegedPackageRecords::Owners PrivilegedPackageRecords::owners(const std::str
     if (names.empty() && local)
         return QStringLiteral("dpkg names no package for it, only a diversion the administrator made.");
     return names;
-}
-
-bool PrivilegedPackageRecords::isApplicationsEntry(std::string_view path)
-{
-    return path.ends_with(".desktop") && path.find("/applications/") != std::string_view::npos;
-}
-
-bool PrivilegedPackageRecords::namesLauncherFolder(QByteArrayView script)
-{
-    const std::string_view text = viewOf(script);
-    return std::any_of(launcherFolderSigns.begin(), launcherFolderSigns.end(),
-                       [&](const char* sign) { return text.find(sign) != std::string_view::npos; });
 }

@@ -63,22 +63,14 @@ public:
     // The absolute paths of the package's file list (none listed when it has no list); none when
     // the list cannot be read.
     [[nodiscard]] const std::vector<std::string>* files(const DpkgPackage& record) const;
-    // Whether a maintainer script of the package (preinst, postinst, prerm, postrm, config) names a
-    // folder of launchers or a tool that writes launchers there (namesLauncherFolder); none when
-    // one cannot be read.
+    // Whether a maintainer script of the package names a folder of launchers or a tool that writes
+    // launchers there (PackageApplicationCheck::scriptsNameLauncherFolder); none when one cannot
+    // be read.
     [[nodiscard]] std::optional<bool> scriptsNameLauncherFolder(const DpkgPackage& record) const;
     // The packages (ownerName) that list the path as the system names it, and those that divert
     // it, as dpkg's search names them: empty when none does; why they cannot be told when a list or
     // dpkg's diversions cannot be read, or only a local diversion names the path.
     [[nodiscard]] Owners owners(const std::string& systemPath) const;
-
-    // A path (as a list names it) of a desktop entry at any depth of a folder named
-    // "applications", where the menus of every desktop look for launchers.
-    [[nodiscard]] static bool isApplicationsEntry(std::string_view path);
-    // Whether a script's text names a folder of launchers ("/usr/share/applications",
-    // "$DATA/applications/...") or runs a tool that writes launchers there (xdg-desktop-menu,
-    // desktop-file-install).
-    [[nodiscard]] static bool namesLauncherFolder(QByteArrayView script);
 
 private:
     struct Snapshot;

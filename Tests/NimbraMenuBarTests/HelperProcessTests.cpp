@@ -9,6 +9,7 @@
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int patience = 30000;
+constexpr int patience = TestPatience::processMilliseconds;
 const QString helperID = QStringLiteral("com.korvane.app.menubar");
 
 class HelperProcessTests : public ::testing::Test {
@@ -44,7 +45,7 @@ protected:
         for (QProcess* process : {&helper, &second}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(patience);
             }
         }
     }
@@ -70,6 +71,12 @@ protected:
     }
 
     [[nodiscard]] bool helperOwnsItsName() { return MenuBarSync::isRunning(helperID, mainSide); }
+    // Waits for the helper to own its name, or to end (a failure said at once, not at the limit).
+    [[nodiscard]] bool helperClaimsItsName()
+    {
+        return waitUntil([&] { return helperOwnsItsName() || helper.state() == QProcess::NotRunning; }, patience)
+            && helperOwnsItsName();
+    }
 
     [[nodiscard]] bool ends(QProcess& process)
     {
@@ -138,7 +145,7 @@ protected:
 TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnTerminate)
 {
     start(helper);
-    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    ASSERT_TRUE(helperClaimsItsName()) << helper.readAll().toStdString();
     if (withTray) {
         EXPECT_TRUE(trayShows({"CPU", "Memory", disk})) << watcher.liveTooltips().join(" | ").toStdString();
         saveTrayPictures();
@@ -167,7 +174,7 @@ TEST_F(HelperProcessTests, OneHelperClaimsItsNameFollowsTheMainProgramAndEndsOnT
 TEST_F(HelperProcessTests, TheHelperEndsWhenTheMenuBarIsSwitchedOffOrHasNothingToShow)
 {
     start(helper);
-    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    ASSERT_TRUE(helperClaimsItsName()) << helper.readAll().toStdString();
     changeFromTheMainProgram([](SystemMonitor& monitor) { monitor.setMenuBarEnabled(false); });
     EXPECT_TRUE(ends(helper));
 
@@ -189,7 +196,7 @@ TEST_F(HelperProcessTests, EachSessionGetsItsOwnHelperThatEndsWithItsSession)
         ASSERT_TRUE(otherTray.publish());
     }
     start(helper);
-    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    ASSERT_TRUE(helperClaimsItsName()) << helper.readAll().toStdString();
 
     // What the second session's main program does when items are to be shown.
     MenuBarHelperLauncher::Environment launcher = MenuBarHelperLauncher::Environment::live(defaults, otherMain);
@@ -229,11 +236,12 @@ TEST_F(HelperProcessTests, TheHelperEndsWhenItsDisplayCloses)
                                           QStringLiteral("640x480x24")});
     if (!server.waitForStarted(patience))
         GTEST_SKIP() << "no Xvfb to close";
-    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, patience)
+                && server.canReadLine());
     const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
 
     start(helper, bus, display);
-    ASSERT_TRUE(waitUntil([&] { return helperOwnsItsName(); }, patience)) << helper.readAll().toStdString();
+    ASSERT_TRUE(helperClaimsItsName()) << helper.readAll().toStdString();
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(patience));
     // Qt's X11 plugin ends the program when its connection breaks, with a status of its own.

@@ -1,6 +1,7 @@
 // The root side refuses, on its own, a folder in /opt that holds the programs of more than one
 // application, whatever the user side's plan says.
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
+#include "TestSupport/InstallationSamples.h"
 
 #include <gmock/gmock.h>
 
@@ -42,8 +43,8 @@ protected:
 
 // /opt/Vendor/App1/app1 (its launcher among the system's) beside /opt/Vendor/Tool2/tool2 (linked as
 // /usr/local/bin/tool2): a plan naming /opt/Vendor is refused whole, as an application's part and
-// as a single target, and nothing goes. A folder whose named programs lie in one program's folder
-// and below it (its own command links among them) goes.
+// as a single target, and nothing goes. A folder every entry of which is the application's (its
+// command-line script that starts it, linked as a command of its own) goes.
 TEST_F(ProgramFolderHelperTest, RefusesAFolderInOptHoldingTheProgramsOfMoreThanOneApplication)
 {
     program("opt/Vendor/App1/app1");
@@ -51,13 +52,13 @@ TEST_F(ProgramFolderHelperTest, RefusesAFolderInOptHoldingTheProgramsOfMoreThanO
     fixture.symlink("root/usr/local/bin/tool2", systemPath("opt/Vendor/Tool2/tool2"));
     launcher("app1", "opt/Vendor/App1/app1");
     program("opt/Own/own");
-    program("opt/Own/bin/own-cli");
+    systemFile("opt/Own/bin/own-cli", "#!/bin/sh\nexec \"$(dirname \"$(readlink -f \"$0\")\")/../own\" --cli \"$@\"\n", 0755);
     fixture.symlink("root/usr/local/bin/own", systemPath("opt/Own/own"));
     fixture.symlink("root/usr/local/bin/own-cli", systemPath("opt/Own/bin/own-cli"));
     launcher("own", "opt/Own/own");
 
-    const std::string why = "It holds the programs of more than one application: " + systemPath("opt/Vendor/App1/app1") + " and "
-        + systemPath("opt/Vendor/Tool2/tool2") + '.';
+    const std::string why = "It holds what is not the application's of " + systemPath("opt/Vendor/App1/app1") + ": "
+        + systemPath("opt/Vendor/Tool2") + " (it holds what is not the application's).";
     const std::string refused = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + systemPath("opt/Vendor") + ": " + why;
     Run result = run(partLine(0, "usr/share/applications/app1.desktop") + partLine(1, "opt/Vendor"));
     EXPECT_EQ(answersOnly(result.out), "SKIP\t0\t" + refused + "\nSKIP\t1\t" + refused + '\n');
@@ -73,11 +74,11 @@ TEST_F(ProgramFolderHelperTest, RefusesAFolderInOptHoldingTheProgramsOfMoreThanO
 
 // Each /opt folder below holds an application ("app", its launcher among the system's) and maybe
 // something more. The helper reads every system launcher's program as the user side does (relative
-// to Path=, past env, through a wrapper script root alone can change), counts every file that may
-// be a program by its bytes, and climbs from the application's program as the user side does: the
-// folder goes only where nothing in it is another application's, and never where a launcher naming
-// a path inside it starts something that cannot be told. An installation's bundled runtime and
-// archives are its own.
+// to Path=, past env, through a wrapper script root alone can change) and climbs from the
+// application's program as the user side does: the folder goes only where every entry in it is the
+// application's (a data folder nothing of it names keeps it), and never where a launcher naming a
+// path inside it starts something that cannot be told. An installation's bundled runtime and
+// archives are its own where its own files show it.
 TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothingInItOfAnotherApplication)
 {
     const auto entry = [&](const QString& name, const std::string& lines) {
@@ -99,8 +100,7 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
              systemFile("usr/local/bin/wrapped-b", "#!/bin/sh\nexec " + systemPath("opt/Wrapped/b/run") + " \"$@\"\n", 0755);
              entry("wrapped-b", "Exec=wrapped-b %F\n");
          }, false},
-        {"Unnamed", [&] { program("opt/Unnamed/b/run"); }, false},
-        {"Jar", [&] { fixture.file("root/opt/Jar/Other/other.jar", 100); }, false},
+        {"Jar", [&] { fixture.file("root/opt/Jar/Other/other.jar", 100); }, false, false, {}, "Other (it holds what is not the application's)"},
         {"Untold", [&] { entry("untold-b", "Exec=sh -c \"$(cat " + systemPath("opt/Untold/b/cmd") + ")\"\n"); }, false, true},
         {"UntoldPath", [&] { entry("untold-path-b", "Path=/opt/UntoldPath/b\nExec=sh -c \"$RUNNER\"\n"); }, false, true},
         {"Unsafe", [&] {
@@ -113,17 +113,22 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
              fixture.file("root/opt/Document/readme.html", 100);
              entry("document-readme", "Exec=xdg-open " + systemPath("opt/Document/readme.html") + "\n");
          }, false},
+        {"Unnamed", [&] { program("opt/Unnamed/b/run"); }, false, false, {}, "b (it holds what is not the application's)"},
         {"OnlyDocument", [&] {
              fixture.file("root/opt/OnlyDocument/readme.html", 100);
              entry("only-document-readme", "Exec=xdg-open " + systemPath("opt/OnlyDocument/readme.html") + "\n");
-         }, false, false, {}, "another launcher names"},
-        {"Data", [&] { fixture.file("root/opt/Data/share/b/data.bin", 100); entry("data-b", "Exec=true\n"); }, true},
+         }, false, false, {}, "readme.html (another launcher's file)"},
+        {"Data", [&] { fixture.file("root/opt/Data/share/b/data.bin", 100); entry("data-b", "Exec=true\n"); }, false, false, {},
+         "share (it holds what is not the application's)"},
+        {"Notes", [&] { fixture.fileWithContents("root/opt/Notes/notes.txt", "the admin's notes\n"); }, false, false, {},
+         "notes.txt (nothing of the application names it)"},
         {"OwnPath", [] {}, true, false, "Path=/opt/OwnPath/a\nExec=env LANG=C ./app %U\n"},
         {"OwnWrapper", [&] {
              systemFile("usr/local/bin/own-wrapper", "#!/bin/sh\ncd " + systemPath("opt/OwnWrapper/a") + " && exec ./app \"$@\"\n", 0755);
          }, true, false, "Exec=own-wrapper %F\n"},
         {"Ide", [&] {
              program("opt/Ide/bin/fsnotifier");
+             fixture.fileWithContents("root/opt/Ide/product-info.json", R"({"launch": [{"launcherPath": "bin/app.sh", "javaExecutablePath": "jbr/bin/java"}]})");
              program("opt/Ide/jbr/bin/java");
              fixture.file("root/opt/Ide/lib/app.jar", 100);
              fixture.file("root/opt/Ide/plugins/git/lib/git.jar", 100);
@@ -162,8 +167,76 @@ TEST_F(ProgramFolderHelperTest, AFolderInOptGoesOnlyWhereTheRootSideFindsNothing
     program("opt/bin/app");
     program("opt/bin/tool");
     launcher("optbin", "opt/bin/app");
-    EXPECT_EQ(answersOnly(run(removeLine(0, "opt/bin")).out),
-              "SKIP\t0\tIt holds the programs of more than one application: " + systemPath("opt/bin/app") + " and "
-                  + systemPath("opt/bin/tool") + ".\n");
+    EXPECT_EQ(answersOnly(run(removeLine(0, "opt/bin")).out), "SKIP\t0\tIt holds what is not the application's of " + systemPath("opt/bin/app")
+                                                                 + ": " + systemPath("opt/bin/tool") + " (another program).\n");
     EXPECT_TRUE(exists("root/opt/bin/tool"));
+}
+
+// As the user side: a folder in /opt goes only where every entry in it is the application's. Java
+// archives beside the one a launcher runs, scripts beside a script, a program beside a program,
+// the administrator's notes and backup beside a tool's folder, and two games of two launchers keep
+// their folder; a plan naming it is refused, saying what it holds, and nothing goes.
+TEST_F(ProgramFolderHelperTest, AFolderInOptHoldingWhatIsNotTheApplicationsIsRefused)
+{
+    const std::string jar = "PK\x03\x04 archive";
+    for (const char* name : {"a", "b", "c"})
+        fixture.fileWithContents(QStringLiteral("root/opt/Jars/%1.jar").arg(name), jar);
+    fixture.fileWithContents("root/usr/share/applications/jars.desktop",
+                             "[Desktop Entry]\nType=Application\nName=A\nExec=java -jar " + systemPath("opt/Jars/a.jar") + "\n");
+    fixture.fileWithContents("root/opt/Tools/rename.py", "import os\n");
+    fixture.fileWithContents("root/opt/Tools/resize.py", "import sys\n");
+    systemFile("opt/Tools/backup.sh", "#!/bin/sh\ntar czf /tmp/b.tgz /srv\n", 0755);
+    fixture.fileWithContents("root/usr/share/applications/tools.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Rename\nExec=python3 " + systemPath("opt/Tools/rename.py") + "\n");
+    program("opt/Pair/one");
+    program("opt/Pair/two");
+    launcher("pair", "opt/Pair/one");
+    program("opt/Admin/tool/tool");
+    fixture.fileWithContents("root/opt/Admin/notes.txt", "the root password is in the safe\n");
+    fixture.fileWithContents("root/opt/Admin/backup/db.sql", "CREATE TABLE t (x int);\n");
+    launcher("tool", "opt/Admin/tool/tool");
+    program("opt/Games/tetris");
+    program("opt/Games/snake");
+    launcher("tetris", "opt/Games/tetris");
+    launcher("snake", "opt/Games/snake");
+    const struct {
+        const char* folder;
+        std::vector<std::string> why;
+    } cases[] = {
+        {"Jars", {"b.jar (another program)", "c.jar (another program)"}},
+        {"Tools", {"backup.sh (another program)", "resize.py (another program)"}},
+        {"Pair", {"two (another program)"}},
+        {"Admin", {"backup (it holds what is not the application's)", "notes.txt (nothing of the application names it)"}},
+        {"Games", {"It holds the programs of more than one application"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = QStringLiteral("opt/%1").arg(QString::fromLatin1(c.folder));
+        const Run result = run(partLine(0, folder));
+        EXPECT_TRUE(answersOnly(result.out).starts_with("SKIP\t0\t")) << result.out;
+        for (const std::string& why : c.why)
+            EXPECT_NE(result.out.find(why), std::string::npos) << result.out;
+        EXPECT_TRUE(exists("root/" + folder));
+    }
+    for (const char* kept : {"opt/Jars/a.jar", "opt/Tools/rename.py", "opt/Pair/one", "opt/Admin/tool/tool", "opt/Admin/notes.txt",
+                             "opt/Admin/backup/db.sql", "opt/Games/tetris", "opt/Games/snake"})
+        EXPECT_TRUE(exists(QStringLiteral("root/") + kept)) << kept;
+}
+
+// As the user side, the helper takes an installation's own evidence for its own: an Electron
+// editor's sandbox and crash handler beside its program, its start script in bin that the
+// administrator linked as /usr/local/bin/code, a runtime folder its start script above runs.
+// The plan the user side writes for them goes whole, the link with it.
+TEST_F(ProgramFolderHelperTest, AnInstallationsOwnEvidenceLetsItsFolderInOptGo)
+{
+    InstallationSamples::electronEditor(fixture, "root/opt/VSCode");
+    systemFolder("usr/local/bin");
+    fixture.symlink("root/usr/local/bin/code", systemPath("opt/VSCode/bin/code"));
+    launcher("code", "opt/VSCode/code");
+    InstallationSamples::electronApp(fixture, "root/opt/Postman");
+    const Run result = run(partLine(0, "usr/share/applications/code.desktop") + partLine(1, "opt/VSCode")
+                           + partLine(2, "usr/local/bin/code") + partLine(3, "opt/Postman"));
+    EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t1\tremoved\nOK\t2\tremoved\nOK\t3\tremoved\n");
+    for (const char* gone : {"root/opt/VSCode", "root/usr/local/bin/code", "root/opt/Postman"})
+        EXPECT_FALSE(exists(gone)) << gone;
 }

@@ -1,7 +1,13 @@
 #include "NimbraPrivilegedHelperTests/PrivilegedTestSupport.h"
 
+#include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
+#include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
 #include "NimbraPrivilegedHelper/PrivilegedHelperBatch.h"
 #include "NimbraPrivilegedHelper/PrivilegedLauncherProgram.h"
+
+#include <QProcessEnvironment>
 
 #include <gmock/gmock.h>
 
@@ -45,6 +51,8 @@ public:
             return ProcessOutput{0, answer, {}};
         });
         tools.on("/usr/bin/apt-get", {"-o", "APT::Get::AutomaticRemove=false", "remove"}, [this](const ProcessRunOptions& options) {
+            if (aptFails)
+                return ProcessOutput{100, {}, QStringLiteral("E: Sub-process /usr/bin/dpkg returned an error code (1)\n")};
             for (auto it = options.arguments.begin() + 5; it != options.arguments.end(); ++it) {
                 removed.insert(*it);
                 removed.insert(dependents[*it].begin(), dependents[*it].end());
@@ -105,6 +113,7 @@ public:
     // What apt takes along with each package.
     std::map<std::string, std::vector<std::string>> dependents;
     std::set<std::string> removed;
+    bool aptFails = false; // apt's remove ends with an error, removing nothing
 };
 
 // The package holding an application's program goes with it only for a program one of its
@@ -595,6 +604,12 @@ TEST_F(ProgramPackageTest, ApprovesOnlyThePackagesItCanName)
          "player libplay:amd64"},
         {"the program's package of the system's architecture", "1\tREMOVE_PROGRAM\tdeb\tplayer-bin:amd64\t" + program + '\n', {}, {},
          {}, "player player-bin"},
+        // A package only the player needs goes on a line that names no launcher either.
+        {"one only the player needs whose launcher lies five folders deep", "1\tREMOVE_DEPENDENCY\tdeb\tdeep\n", {}, "deep",
+         withoutLauncher, {}},
+        {"one only the player needs whose postinst writes a launcher", "1\tREMOVE_DEPENDENCY\tdeb\twriter\n", {}, "writer", scripted, {}},
+        {"one only the player needs whose postinst has a tool write one", "1\tREMOVE_DEPENDENCY\tdeb\tmenu-writer:amd64\n", {},
+         "menu-writer", scripted, {}},
     };
     for (const auto& c : cases) {
         removed = {"important-tool"};
@@ -619,5 +634,150 @@ TEST_F(ProgramPackageTest, ApprovesOnlyThePackagesItCanName)
             EXPECT_EQ(removals, 0) << c.name;
             EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
         }
+    }
+}
+
+// The application goes first; what is left of it goes only once it went (or was gone already). A
+// package line the helper refuses leaves the application installed with all of it: each leftover's
+// line says what was refused and why, and a run of apt that failed keeps them too.
+TEST_F(ProgramPackageTest, TheApplicationsLeftoversGoOnlyOnceItWent)
+{
+    launcher("player", "player.desktop", "player");
+    launcher("other", "other.desktop", "other");
+    install("player-extra", "usr/share/player/extra.skin", "skin", 0644);
+    const std::string refusedPlayer = std::string(PrivilegedUninstallManifest::partsRefusedPrefix) + "player: ";
+    const std::string alsoRemoves = std::string(PrivilegedHelperBatch::alsoRemovesMessage) + "player, player-extra.";
+    const struct {
+        const char* name;
+        QString launcher;              // the one the application's line names
+        std::vector<std::string> along; // what apt takes along with the player
+        bool aptFails;
+        bool gone; // the player went since it was chosen
+        std::string answers;
+    } cases[] = {
+        {"its line names another package's launcher", "other.desktop", {}, false, false,
+         std::string("SKIP\t0\t") + PrivilegedHelperBatch::notOwnerMessage + "\nSKIP\t1\t" + refusedPlayer
+             + PrivilegedHelperBatch::notOwnerMessage + '\n'},
+        {"apt would take an unapproved package along", "player.desktop", {"player-extra"}, false, false,
+         "SKIP\t0\t" + alsoRemoves + "\nSKIP\t1\t" + refusedPlayer + alsoRemoves + '\n'},
+        {"apt's run fails", "player.desktop", {}, true, false,
+         "ERR\t0\tSub-process /usr/bin/dpkg returned an error code (1)\nSKIP\t1\t"
+             + std::string(PrivilegedUninstallManifest::notAttemptedMessage) + '\n'},
+        {"it goes", "player.desktop", {}, false, false, "OK\t0\tremoved\nOK\t1\tremoved\n"},
+        {"it went already", "player.desktop", {}, false, true, "OK\t0\talready\nOK\t1\tremoved\n"},
+    };
+    for (const auto& c : cases) {
+        dependents["player"] = c.along;
+        aptFails = c.aptFails;
+        removed.clear();
+        systemFile("usr/share/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=App\nExec=player\n", 0644);
+        if (c.gone) {
+            removed.insert("player");
+            ::unlink(launcherPath("player.desktop").c_str());
+        }
+        fixture.file("root/opt/leftover/data", 8);
+
+        const Run result = run("0\tREMOVE_PACKAGE\tdeb\tplayer\t" + launcherPath(c.launcher) + '\n' + removeLine(1, "opt/leftover"));
+
+        EXPECT_EQ(answersOnly(result.out), c.answers) << c.name;
+        EXPECT_EQ(exists("root/opt/leftover/data"), c.answers.find("SKIP\t1") != std::string::npos) << c.name;
+    }
+}
+
+// The uninstall's plan and the administrator helper come to one decision on each package apt takes
+// along with the player, told from the same records: what the plan offers to go, the helper carries
+// out whole, leftover included; what the helper would refuse, the plan says stays before anything
+// is asked, naming the package, and the line it would otherwise have written for it is one the
+// helper refuses whole.
+TEST_F(ProgramPackageTest, ThePlanAndTheHelperComeToOneDecision)
+{
+    fixture.folder("home");
+    launcher("player", "player.desktop", "player");
+    // What apt may take along with the player: a library; a package whose launcher lies five
+    // folders deep, and one whose only such launcher the menu never shows; two whose postinst
+    // writes a launcher, by itself or through a tool; two applications of the list, the second
+    // with a postinst that writes another launcher; and a package of two launchers of the list, one
+    // of which stands for another package of its suite (it runs that package's program).
+    install("player-libs", "usr/lib/player/libplay.so.1", "ELF", 0644);
+    install("deep", "usr/share/applications/a/b/c/d/e/deep.desktop", "[Desktop Entry]\nType=Application\nName=D\nExec=deep\n", 0644);
+    install("hidden", "usr/share/applications/a/b/c/d/e/hidden.desktop",
+            "[Desktop Entry]\nType=Application\nName=H\nNoDisplay=true\nExec=hidden %u\n", 0644);
+    package("writer").scripts["postinst"] = "#!/bin/sh\nset -e\ncp /usr/share/writer/writer.desktop /usr/share/applications/\n";
+    package("menu-writer").scripts["postinst"] = "#!/bin/sh\nxdg-desktop-menu install --novendor /usr/share/mw/mw.desktop\n";
+    launcher("viewer", "viewer.desktop", "viewer");
+    launcher("viewer-plus", "viewer-plus.desktop", "viewer-plus");
+    package("viewer-plus").scripts["postinst"] = "#!/bin/sh\ndesktop-file-install --dir=/usr/share/applications /usr/share/vp/extra.desktop\n";
+    launcher("viewer-extras", "viewer-extras.desktop", "viewer-extras");
+    launcher("viewer-extras", "vtool.desktop", "vtool");
+    program("vtool", "usr/bin/vtool");
+    package("viewer-extras").source = "viewer-suite";
+    package("vtool").source = "viewer-suite";
+    const auto record = [this](const char* name) {
+        return InstalledAppRecord(name, name, name, system(QStringLiteral("usr/share/applications/%1.desktop").arg(name)), {}, 0,
+                                  std::nullopt, std::nullopt, {}, false, {AppInstallOwner::Kind::debianPackage, name, true, {}, {}},
+                                  name);
+    };
+    const InstalledAppRecord player = record("player");
+    const std::vector<InstalledAppRecord> listed{player, record("viewer"), record("viewer-plus"), record("viewer-extras"),
+                                                 record("vtool")};
+    const std::string withoutLauncher = PrivilegedHelperBatch::launcherNotNamedMessage;
+    const std::string scripted = PrivilegedHelperBatch::scriptLauncherMessage;
+    const struct {
+        const char* name;
+        std::string along;    // what apt takes along with the player
+        bool offered;         // the plan offers the player to go with it
+        std::string launcher; // the launcher the refused package's line would name, or "none"
+        std::string refusal;
+    } cases[] = {
+        {"a library", "player-libs", true, {}, {}},
+        {"a package whose launcher lies five folders deep", "deep", false, "none", withoutLauncher},
+        {"one whose only launcher the menu never shows", "hidden", true, {}, {}},
+        {"one whose postinst writes a launcher", "writer", false, "none", scripted},
+        {"one whose postinst has a tool write one", "menu-writer", false, "none", scripted},
+        {"another application of the list", "viewer", true, {}, {}},
+        {"another application whose postinst writes a launcher too", "viewer-plus", false, launcherPath("viewer-plus.desktop"),
+         scripted},
+        {"another application that installs the launcher of a third", "viewer-extras", false, launcherPath("viewer-extras.desktop"),
+         PrivilegedHelperBatch::unnamedApplicationMessage},
+    };
+    for (const auto& c : cases) {
+        dependents["player"] = {c.along};
+        removed.clear();
+        writeRecords();
+        fixture.file("root/opt/leftover/data", 8);
+        QStringList warnings;
+        const InstalledOwnerTable owners =
+            InstalledOwnerTable::read(BasePlaceRule::places(fixture.url("home"), QProcessEnvironment()), root(), warnings);
+
+        const AppRemovalPlan plan = PackageRemovalPlanner::plan(player, owners, tools.function(), {}, listed);
+
+        EXPECT_EQ(plan.packagesProblem.isEmpty(), c.offered) << c.name << ": " << plan.packagesProblem.toStdString();
+        if (!c.offered) {
+            EXPECT_THAT(plan.packagesProblem.toStdString(), ::testing::HasSubstr(c.along)) << c.name;
+            EXPECT_TRUE(plan.packages.empty()) << c.name;
+            const Run naive = run("0\tREMOVE_PACKAGE\tdeb\tplayer\t" + launcherPath("player.desktop") + "\n1\tREMOVE_WITH\tdeb\t" + c.along
+                                  + '\t' + c.launcher + '\n' + removeLine(2, "opt/leftover"));
+            EXPECT_EQ(naive.out, refusedWhole(3, c.along, c.refusal)) << c.name;
+            EXPECT_TRUE(exists("root/opt/leftover/data")) << c.name;
+            continue;
+        }
+        PrivilegedUninstallPlan privileged;
+        privileged.removeBundleURL = player.bundleURL;
+        privileged.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "player"};
+        privileged.packagesAlongside = plan.packages;
+        AppLeftoverItem leftover;
+        leftover.id = QUuid::createUuid();
+        leftover.url = system("opt/leftover");
+        leftover.requiresAdmin = true;
+        privileged.removeTargets = {leftover};
+        const auto manifest = PrivilegedUninstallRunner::buildManifest(privileged, PrivilegedUninstallRunner::removals(privileged));
+        ASSERT_TRUE(manifest) << c.name;
+
+        const Run result = run(manifest->text());
+
+        // The application and what goes with it first, its leftover once they went.
+        EXPECT_EQ(answersOnly(result.out), "OK\t0\tremoved\nOK\t2\tremoved\nOK\t1\tremoved\n") << c.name;
+        EXPECT_TRUE(removed.count(c.along)) << c.name;
+        EXPECT_FALSE(exists("root/opt/leftover/data")) << c.name;
     }
 }

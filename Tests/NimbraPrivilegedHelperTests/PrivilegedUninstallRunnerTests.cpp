@@ -368,6 +368,31 @@ TEST_F(PrivilegedRunnerTest, CarriesAnotherApplicationAptTakesAlongByItsLauncher
     EXPECT_EQ(removed, (std::set<std::string>{"editor", "editor-qt"}));
 }
 
+// Where the helper refuses the application's package, nothing of it goes: its outcome is a removal
+// that did nothing (skipped, no bytes), saying why, and so is its leftover's, naming what was refused.
+TEST_F(PrivilegedRunnerTest, ARefusedApplicationKeepsItsLeftoversAndEachOutcomeSaysWhy)
+{
+    systemFile("usr/share/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=P\nExec=player\n", 0644);
+    fixture.file("root/opt/player-data/state", 8);
+    PrivilegedUninstallPlan plan;
+    plan.removeBundleURL = system("usr/share/applications/player.desktop");
+    plan.bundlePackage = PrivilegedPackageRemoval{PrivilegedPackageRemoval::Manager::debian, "player"};
+    plan.removeTargets = {leftover(system("opt/player-data"), 8)};
+    std::set<std::string> removed;
+    answerAsDpkgAndApt(removed, {{.name = "player", .files = {"/usr/share/applications/player.desktop"}}, {.name = "player-skins"}},
+                       [] { return QStringLiteral("Remv player [1]\nRemv player-skins [1]\n"); });
+    std::string manifest;
+
+    const auto outcomes = run(plan, throughHelper(manifest));
+
+    const QString why = "Removing it would also remove: player, player-skins.";
+    EXPECT_THAT(summaries(outcomes),
+                ElementsAre(Summary{OutcomeStatus::skipped, why, 0},
+                            Summary{OutcomeStatus::skipped, PrivilegedUninstallManifest::partsRefusedPrefix + QStringLiteral("player: ") + why, 0}));
+    EXPECT_THAT(removed, IsEmpty());
+    EXPECT_TRUE(exists("root/opt/player-data/state"));
+}
+
 TEST_F(PrivilegedRunnerTest, RunsForPurgesAloneAndNotForNothing)
 {
     PrivilegedUninstallPlan plan;

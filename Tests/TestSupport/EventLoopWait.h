@@ -4,13 +4,15 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "TestSupport/TestPatience.h"
+
 #include <functional>
 
 // Runs the event loop until the condition holds or the time is up; returns the condition's last
-// answer. For tests that wait on queued calls, bus messages or sockets. The limit only bounds a
-// hang: a sanitized build on a loaded machine can take many seconds for what takes milliseconds
-// otherwise, and a passing wait returns as soon as the condition holds.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000)
+// answer. For tests that wait on queued calls, other processes, bus messages or sockets. The limit
+// only bounds a hang (TestPatience): a sanitized build on a loaded machine can take a minute for
+// what takes milliseconds otherwise, and a passing wait returns as soon as the condition holds.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = TestPatience::processMilliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -20,10 +20,12 @@
 // the test program with a message that names the FIFO, as nothing else can end that wait.
 class FifoWatchdog {
 public:
-    static constexpr std::chrono::milliseconds defaultPatience{20000};
-    static constexpr std::chrono::milliseconds defaultGrace{5000};
-    // A stalled test fails within the half minute a test may take before its runner gives up on it.
-    static_assert(defaultPatience + defaultGrace < std::chrono::seconds(30));
+    // Long enough for the slowest machine the tests pass on (TestPatience), where what takes
+    // milliseconds otherwise may take a minute; a stalled test still fails within the 300 seconds
+    // a case may take before ctest ends it.
+    static constexpr std::chrono::milliseconds defaultPatience{120'000};
+    static constexpr std::chrono::milliseconds defaultGrace{60'000};
+    static_assert(defaultPatience + defaultGrace < std::chrono::seconds(300));
 
     explicit FifoWatchdog(std::string path, std::chrono::milliseconds patience = defaultPatience,
                           std::chrono::milliseconds grace = defaultGrace)

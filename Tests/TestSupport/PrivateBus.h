@@ -1,9 +1,14 @@
 #pragma once
 
+#include "TestSupport/TestPatience.h"
+
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 // A message bus of its own for one test, so that signals of tests running side by side on the
 // session bus never mix. isRunning() is false when no bus daemon can be started; the test then
@@ -14,10 +19,12 @@ public:
     {
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(3000))
+        // A loaded machine may take long to start the daemon: a test skips only where there is none.
+        if (!daemon_.waitForStarted(TestPatience::processMilliseconds))
             return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-        }
+        const QDeadlineTimer deadline(TestPatience::processMilliseconds);
+        while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running && !deadline.hasExpired())
+            daemon_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus()
@@ -25,7 +32,7 @@ public:
         for (const QString& name : names_)
             QDBusConnection::disconnectFromBus(name);
         daemon_.kill();
-        daemon_.waitForFinished(3000);
+        daemon_.waitForFinished(TestPatience::processMilliseconds);
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -35,9 +42,9 @@ public:
     void stop()
     {
         daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
+        if (!daemon_.waitForFinished(TestPatience::processMilliseconds)) {
             daemon_.kill();
-            daemon_.waitForFinished(5000);
+            daemon_.waitForFinished(TestPatience::processMilliseconds);
         }
     }
     // For a child process: its DBUS_SESSION_BUS_ADDRESS.

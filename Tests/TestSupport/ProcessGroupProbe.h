@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "TestSupport/TestPatience.h"
 
 #include <chrono>
 #include <string>
@@ -15,8 +16,9 @@ namespace ProcessGroupProbe {
 [[nodiscard]] std::vector<pid_t> liveMembers(pid_t group);
 
 // Whether every member has gone within the limit. A stopped group is signalled and reaped in the
-// background after the runner has answered, so the test waits for the condition, not a time.
-[[nodiscard]] bool groupEnds(pid_t group, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// background after the runner has answered, so the test waits for the condition, not a time; the
+// limit only ends a hang.
+[[nodiscard]] bool groupEnds(pid_t group, std::chrono::milliseconds limit = std::chrono::milliseconds(TestPatience::processMilliseconds));
 
 // The number in the file, 0 when it is missing or empty.
 [[nodiscard]] pid_t readPid(const FileURL& file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport/TestPatience.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,7 +12,7 @@
 class ThreadGate {
 public:
     // Blocks until the gate is open; false when it stayed shut past the limit (a broken test).
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    bool wait(std::chrono::milliseconds limit = std::chrono::milliseconds(TestPatience::processMilliseconds))
     {
         std::unique_lock lock(mutex_);
         ++arrived_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport/TestPatience.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -92,7 +94,7 @@ private:
     // else wakes it; where /proc cannot tell, after a while.
     void waitUntilBlocked() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestPatience::processMilliseconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (const pid_t tid = tid_.load(); tid != 0) {
                 QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));

@@ -79,6 +79,31 @@ QString prefixOf(const QString& key)
 
 using SessionWindow = SessionWindows::Window;
 
+RunningAppProcessInfo processInfo(const RunningApplication& process, const DesktopHostBridge::Environment& environment)
+{
+    return RunningAppProcessInfo{process.bundleID, environment.sanitizeDisplayName(process.localizedName.value_or(QString())),
+                                 process.bundleURL, process.executableURL, process.scriptURL, process.appImageURL,
+                                 process.inUntoldAppImage};
+}
+
+// The application's processes among those running: those the running check gives it and those
+// running from inside its folder, each once, this program's own left out.
+std::vector<pid_t> applicationPIDsAmong(const std::vector<RunningApplication>& running, const InstalledAppRecord& app,
+                                        const DesktopHostBridge::Environment& environment)
+{
+    std::vector<pid_t> pids;
+    for (const RunningApplication& process : running) {
+        if (!process.isTerminated && process.pid != environment.ownPID
+            && AppUninstallExecutor::isApplicationProcess(app, processInfo(process, environment)))
+            pids.push_back(process.pid);
+    }
+    for (const pid_t pid : environment.runningPIDsInside(app.bundleURL)) {
+        if (pid != environment.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
 // Asks processes to quit as a user would: the main windows a process has, shown or not, get a
 // close request, once for the process; never its questions (dialogs), and nothing at all while one
 // of them shows a question, which is brought forward instead for the user to answer. A process
@@ -93,6 +118,7 @@ public:
         std::optional<std::vector<SessionWindow>> windows;
         std::set<pid_t> withWindows;          // those of pids that have a window, in any state
         std::vector<SessionWindow> questions; // their questions the user can see
+        std::set<pid_t> windowOwners;         // every process of the session that has a window
         bool everyWindowTold = false;
     };
 
@@ -112,6 +138,8 @@ public:
         now.everyWindowTold = std::all_of(now.windows->begin(), now.windows->end(),
                                           [](const SessionWindow& window) { return window.pid.has_value(); });
         for (const SessionWindow& window : *now.windows) {
+            if (window.pid)
+                now.windowOwners.insert(*window.pid);
             if (!window.pid || std::find(now.pids.begin(), now.pids.end(), *window.pid) == now.pids.end())
                 continue;
             now.withWindows.insert(*window.pid);
@@ -143,21 +171,27 @@ public:
     }
 
     // Signals each process not signalled before, where that is certain to reach no window (none
-    // of the session's windows is its, and it shows none on another display); false when every
-    // signal was held back or some process has a window.
-    bool signalWindowless(const Look& now)
+    // of the session's windows is its, and it shows none on another display) and to take no
+    // work typed in a terminal (it runs in none). The application goes whole or not at all: where
+    // one of its processes is left to the user, none is signalled; and `later` (an AppImage's
+    // runtime, which serves the others' files) are signalled only once no other process runs.
+    // False when the signals were held back or some process has a window.
+    bool signalWindowless(const Look& now, const std::set<pid_t>& later = {})
     {
         if (!now.everyWindowTold || !now.withWindows.empty()) {
             heldBack_ = heldBack_ || !now.everyWindowTold;
             return false;
         }
+        bool held = false;
+        for (const pid_t pid : now.pids)
+            held = isLeftToTheUser(pid, now) || held;
+        if (held)
+            return false;
+        const bool othersRun = std::any_of(now.pids.begin(), now.pids.end(), [&](pid_t pid) { return !later.contains(pid); });
         bool reached = false;
         for (const pid_t pid : now.pids) {
-            // Its windows would show on another display, where this session cannot see them.
-            if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
-                heldBack_ = true;
+            if (othersRun && later.contains(pid))
                 continue;
-            }
             reached = true;
             if (signalled_.insert(pid).second)
                 env_.sendTerminationSignal(pid);
@@ -168,9 +202,32 @@ public:
     [[nodiscard]] bool askedAnything() const { return !asked_.empty() || !signalled_.empty(); }
     [[nodiscard]] bool wasAsked(pid_t pid) const { return asked_.contains(pid); }
     // Something of the application could not be reached politely.
-    [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_; }
+    [[nodiscard]] bool leftToTheUser() const { return heldBack_ || unaskable_ || inTerminal_; }
+    // A process of the application was left to the user in its terminal; with the process that
+    // shows that terminal's window, where one could be told.
+    [[nodiscard]] bool leftInTerminal() const { return inTerminal_; }
+    [[nodiscard]] std::optional<pid_t> terminalShownBy() const { return terminalShownBy_; }
 
 private:
+    // A windowless process a signal must not reach: its windows would show on another display,
+    // where this session cannot see them, or it runs in a terminal, where the user typed its work.
+    bool isLeftToTheUser(pid_t pid, const Look& now)
+    {
+        if (env_.showsOnAnotherDisplay && env_.showsOnAnotherDisplay(pid)) {
+            heldBack_ = true;
+            return true;
+        }
+        const auto terminal = env_.terminalOf
+            ? env_.terminalOf(pid, [&](pid_t owner) { return now.windowOwners.contains(owner); })
+            : std::nullopt;
+        if (!terminal)
+            return false;
+        inTerminal_ = true;
+        if (!terminalShownBy_)
+            terminalShownBy_ = terminal->shownBy;
+        return true;
+    }
+
     // Once: a window it opens later is its own question to the user (save the changes?), which a
     // second request would answer for them. A process whose windows are all the toolkit's own
     // (hidden, taking no request) or one that shows a window taking none cannot be asked.
@@ -204,6 +261,8 @@ private:
     std::set<std::uint32_t> raised_; // questions brought forward
     bool heldBack_ = false;
     bool unaskable_ = false;
+    bool inTerminal_ = false;
+    std::optional<pid_t> terminalShownBy_;
 };
 
 // One quit request: which processes are the application's, and how far asking them has gone.
@@ -240,10 +299,10 @@ public:
         }
         asker_.askWindows(now);
         if (now.withWindows.empty() && (!showedWindows_ || (number && *number > DesktopHostBridge::lastPassWithoutSignals)))
-            asker_.signalWindowless(now);
+            asker_.signalWindowless(now, runtimesServing(now.pids));
         // Nothing was asked and nothing may be: waiting would change nothing.
         if (!asker_.askedAnything() && asker_.leftToTheUser())
-            return AppQuitResult::quitByHand;
+            return asker_.leftInTerminal() ? AppQuitResult::inTerminal : AppQuitResult::quitByHand;
         env_.sleep(DesktopHostBridge::passInterval);
         return std::nullopt;
     }
@@ -259,30 +318,52 @@ public:
         }
         if (std::any_of(now.withWindows.begin(), now.withWindows.end(), [&](pid_t pid) { return asker_.wasAsked(pid); }))
             return AppQuitResult::stillOpen;
+        if (asker_.leftInTerminal())
+            return AppQuitResult::inTerminal;
         return asker_.leftToTheUser() ? AppQuitResult::quitByHand : AppQuitResult::notQuit;
     }
 
-private:
-    bool matches(const RunningApplication& process) const
+    // The run's end, with the terminal it names: the process of its window as the session lists
+    // it, where the run was left to one and its window could be told.
+    AppQuitOutcome outcome(AppQuitResult result) const
     {
-        return AppUninstallExecutor::isApplicationProcess(
-            app_, RunningAppProcessInfo{process.bundleID, QString(), process.bundleURL, process.executableURL, process.scriptURL});
+        AppQuitOutcome outcome{result, std::nullopt};
+        const auto shownBy = asker_.terminalShownBy();
+        if (result != AppQuitResult::inTerminal || !shownBy)
+            return outcome;
+        for (const RunningApplication& process : running_) {
+            if (process.pid == *shownBy)
+                outcome.terminal = processInfo(process, env_);
+        }
+        return outcome;
     }
 
-    // The application's processes: those the running check gives it and those running from inside
-    // its folder, each once, this program's own left out.
-    std::vector<pid_t> applicationPIDs() const
+private:
+    // Those of the processes that run an AppImage another of them runs from: its runtime, which
+    // serves the image's mount to the others.
+    std::set<pid_t> runtimesServing(const std::vector<pid_t>& pids) const
     {
-        std::vector<pid_t> pids;
-        for (const RunningApplication& app : env_.runningApplications()) {
-            if (!app.isTerminated && app.pid != env_.ownPID && matches(app))
-                pids.push_back(app.pid);
+        std::vector<const RunningApplication*> processes;
+        for (const RunningApplication& process : running_) {
+            if (std::find(pids.begin(), pids.end(), process.pid) != pids.end())
+                processes.push_back(&process);
         }
-        for (const pid_t pid : env_.runningPIDsInside(app_.bundleURL)) {
-            if (pid != env_.ownPID && std::find(pids.begin(), pids.end(), pid) == pids.end())
-                pids.push_back(pid);
+        std::set<pid_t> runtimes;
+        for (const RunningApplication* runtime : processes) {
+            const bool serves = runtime->executableURL && std::any_of(processes.begin(), processes.end(), [&](const RunningApplication* program) {
+                return program != runtime && program->appImageURL
+                    && env_.canonicalPathKey(*program->appImageURL) == env_.canonicalPathKey(*runtime->executableURL);
+            });
+            if (serves)
+                runtimes.insert(runtime->pid);
         }
-        return pids;
+        return runtimes;
+    }
+
+    std::vector<pid_t> applicationPIDs()
+    {
+        running_ = env_.runningApplications();
+        return applicationPIDsAmong(running_, app_, env_);
     }
 
     const DesktopHostBridge::Environment& env_;
@@ -291,6 +372,7 @@ private:
     QString key_;
     QString prefix_;
     bool showedWindows_ = false;
+    std::vector<RunningApplication> running_; // as the last pass read them
 };
 
 } // namespace
@@ -306,6 +388,7 @@ DesktopHostBridge::Environment DesktopHostBridge::Environment::live(std::functio
         []() -> std::unique_ptr<SessionWindows> { return X11SessionWindows::open(); },
         [](pid_t pid) { ::kill(pid, SIGTERM); },
         &processShowsOnAnotherDisplay,
+        [](pid_t pid, const std::function<bool(pid_t)>& showsWindows) { return ProcessTerminal::of(pid, showsWindows); },
         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
         FileURL::fromPath(QCoreApplication::applicationDirPath()),
         ::getpid(),
@@ -329,6 +412,7 @@ HostActions DesktopHostBridge::actions(Environment environment)
         [env] { return captureRunningApps(*env); },
         [env] { return quitDockerApp(*env); },
         [env](const InstalledAppRecord& app) { return quitApp(app, *env); },
+        [env](const InstalledAppRecord& app) { return isAsking(app, *env); },
         [env](const FileURL& url) { revealInFinder(url, *env); },
         [env](const QUrl& url) { openURL(url, *env); },
     };
@@ -340,9 +424,7 @@ RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& env
     for (const RunningApplication& app : environment.runningApplications()) {
         if (app.isTerminated)
             continue;
-        snapshot.apps.push_back(RunningAppProcessInfo{
-            app.bundleID, environment.sanitizeDisplayName(app.localizedName.value_or(QString())), app.bundleURL,
-            app.executableURL, app.scriptURL});
+        snapshot.apps.push_back(processInfo(app, environment));
     }
     return environment.mergedWithProcesses(snapshot);
 }
@@ -362,18 +444,24 @@ bool DesktopHostBridge::quitDockerApp(const Environment& environment)
     return asker.signalWindowless(now) || asked;
 }
 
-AppQuitResult DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
+AppQuitOutcome DesktopHostBridge::quitApp(const InstalledAppRecord& app, const Environment& environment)
 {
     QuitRun run(app, environment);
     if (run.isRefused())
-        return AppQuitResult::notQuit;
+        return {AppQuitResult::notQuit, std::nullopt};
     if (const auto decided = run.pass(std::nullopt))
-        return *decided;
+        return run.outcome(*decided);
     for (int number = 0; number < numberedPasses; ++number) {
         if (const auto decided = run.pass(number))
-            return *decided;
+            return run.outcome(*decided);
     }
-    return run.finalAnswer();
+    return run.outcome(run.finalAnswer());
+}
+
+bool DesktopHostBridge::isAsking(const InstalledAppRecord& app, const Environment& environment)
+{
+    const PoliteAsker asker(environment);
+    return !asker.look(applicationPIDsAmong(environment.runningApplications(), app, environment)).questions.empty();
 }
 
 void DesktopHostBridge::revealInFinder(const FileURL& url, const Environment& environment)

@@ -4,6 +4,7 @@
 #include "NimbraApp/Shell/HostActions.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Platform/Processes/ProcessTerminal.h"
 #include "NimbraCore/Platform/Processes/RunningApplication.h"
 
 #include <QString>
@@ -20,7 +21,8 @@
 // The desktop side of HostActions. Running applications are the user's processes from /proc; a
 // quit asks each main window the application's processes have to close, as its close button does,
 // so that the application may ask about unsaved work; a termination signal goes only to a process
-// known to have no window of any state (SessionWindows); reveal goes to the file manager; URLs
+// known to have no window of any state (SessionWindows) and to run in no terminal, where the user
+// typed its work (ProcessTerminal); reveal goes to the file manager; URLs
 // open in the desktop's browser. Stateless: every call reads the process list afresh, and concurrent quits keep
 // their own sets.
 class DesktopHostBridge {
@@ -41,6 +43,10 @@ public:
         // Whether the process shows its windows on another X display than this session's (its
         // environment names another): they cannot be seen from here, so it is never signalled.
         std::function<bool(pid_t)> showsOnAnotherDisplay;
+        // Whether the process runs in a terminal the user types in, and which process shows that
+        // terminal's window (ProcessTerminal::of, asked with the processes that show windows).
+        std::function<std::optional<ProcessTerminal::Terminal>(pid_t, const std::function<bool(pid_t)>& showsWindows)>
+            terminalOf;
         std::function<void(std::chrono::milliseconds)> sleep;
         FileURL ownBundleURL;
         pid_t ownPID = 0;
@@ -75,9 +81,15 @@ public:
     // brought to the front and the run ends, saying `asking`. While none of its processes has a
     // window of any state, they are signalled once each, at once when none had one at the start,
     // else after about 1.1 s, and only where every window of the session can be told to its
-    // process. notQuit at once for this program's own folder, a folder that holds it, or a relative
-    // or empty URL; quitByHand at once where nothing can be asked.
-    static AppQuitResult quitApp(const InstalledAppRecord& app, const Environment& environment);
+    // process; none is while one of them runs in a terminal (the run says `inTerminal`, with the
+    // process of the terminal's window where it can be told; at once where nothing was asked) or shows on
+    // another display, and an AppImage's runtime only once no other of them runs. notQuit at once
+    // for this program's own folder, a folder that holds it, or a relative or empty URL; quitByHand
+    // at once where nothing can be asked.
+    static AppQuitOutcome quitApp(const InstalledAppRecord& app, const Environment& environment);
+    // Whether a process of the application (as quitApp tells them) shows a question the user can
+    // see; false where none does or the session's windows cannot be read.
+    static bool isAsking(const InstalledAppRecord& app, const Environment& environment);
     static void revealInFinder(const FileURL& url, const Environment& environment);
     static void openURL(const QUrl& url, const Environment& environment);
 };

@@ -22,18 +22,24 @@ struct HostActions {
     // Asks the application to quit as the user's click on its windows' close buttons would, and
     // waits; says how that ended. Its processes are those the running check gives it
     // (AppUninstallExecutor::isApplicationProcess).
-    std::function<AppQuitResult(const InstalledAppRecord& app)> quitApp;
+    std::function<AppQuitOutcome(const InstalledAppRecord& app)> quitApp;
+    // Whether the application shows a question now (a dialog of one of its processes the user can
+    // see), as a quit that ended `asking` found it; false where it shows none or its windows
+    // cannot be read. May block briefly on the window system.
+    std::function<bool(const InstalledAppRecord& app)> isAsking;
     std::function<void(const FileURL&)> revealInFinder;
     // Opens only https URLs with a host; anything else is ignored.
     std::function<void(const QUrl&)> openURL;
 
-    // Closures that do nothing: an empty snapshot, false from the container quit, notQuit.
+    // Closures that do nothing: an empty snapshot, false from the container quit, notQuit, no
+    // question.
     static HostActions inert()
     {
         return HostActions{
             [] { return RunningAppsSnapshot::empty(); },
             [] { return false; },
-            [](const InstalledAppRecord&) { return AppQuitResult::notQuit; },
+            [](const InstalledAppRecord&) { return AppQuitOutcome{}; },
+            [](const InstalledAppRecord&) { return false; },
             [](const FileURL&) {},
             [](const QUrl&) {},
         };

@@ -33,6 +33,7 @@
 #include <QUuid>
 
 #include <bitset>
+#include <chrono>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -339,9 +340,12 @@ public:
     [[nodiscard]] bool isReadyToUninstall() const;
     // Whether the application may be uninstalled at all: it is no system application, and no
     // removal plan that came for it (the detail's or the batch's) found that apt would take a
-    // package of the base system along (AppRemovalPlan::baseSystemTaken), which the administrator
-    // helper would refuse. One that may not is offered neither alone nor in a batch.
+    // package of the base system or one that may be another application along
+    // (AppRemovalPlan::cannotGo), which the administrator helper would refuse. One that may not is
+    // offered neither alone nor in a batch.
     [[nodiscard]] bool canUninstall(const InstalledAppRecord& app) const;
+    // The plan that came for the application and found so; none when none did.
+    [[nodiscard]] const AppRemovalPlan* refusingPlan(const InstalledAppRecord& app) const;
     // The user's choice for the selected application whose plan holds its program in packages of
     // their own (AppRemovalPlan::offersProgram): keeping it leaves those packages installed, and
     // its folders in the home folder and the packages only it uses are not offered meanwhile.
@@ -389,7 +393,8 @@ public:
     // (UninstallerState::plannedAppBytes), else the estimate from dpkg's records.
     [[nodiscard]] std::int64_t appUninstallBytes(const InstalledAppRecord& app) const;
     [[nodiscard]] bool isAppUninstallBytesPlanned(const InstalledAppRecord& app) const;
-    // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval).
+    // Ready once no ticked application waits for its removal plan (isPlanningBatchRemoval) or for
+    // its leftovers (isFindingBatchLeftovers).
     [[nodiscard]] bool isReadyForBatchUninstall() const;
     // One application after another, each of a Debian package with the plan its confirmation
     // showed; cancelling cleanupTask stops before the next application.
@@ -400,6 +405,14 @@ public:
     // apt is being asked what uninstalling the ticked application takes with it: an application of a
     // Debian package without its plan yet, when the record has the planPackageRemoval service.
     [[nodiscard]] bool isPlanningBatchRemoval(const InstalledAppRecord& app) const;
+    // What a batch takes of the ticked application's leftovers, each to be named before it goes:
+    // the user's own choice (batchOwnLeftoverChoice), else those its search selects by default,
+    // never one that is shared, needs administrator approval, or a package its removal plan takes
+    // anyway; nothing while the plan leaves its program installed. None while its search runs.
+    [[nodiscard]] std::optional<std::vector<AppLeftoverItem>> batchLeftovers(const InstalledAppRecord& app) const;
+    // The search for what the batch takes of the ticked application's leftovers by default runs,
+    // and the user made no choice of their own.
+    [[nodiscard]] bool isFindingBatchLeftovers(const InstalledAppRecord& app) const;
 
     // Orphaned leftovers.
     [[nodiscard]] std::vector<OrphanedAppGroup> filteredOrphanedGroups() const;
@@ -470,6 +483,8 @@ public:
     static constexpr const char* aiSessionRetentionDaysKey = "nimbra.aiSessionRetentionDays";
     // Read once at start, never written: the container trim's image, pinned by digest.
     static constexpr const char* dockerTrimImageKey = "nimbra.dockerTrimImage";
+    // How often an application a quit found asking is read again while it still asks.
+    static constexpr std::chrono::milliseconds questionReadInterval{1000};
 
 Q_SIGNALS:
     void categoriesChanged();
@@ -606,7 +621,15 @@ private:
     [[nodiscard]] bool keptByList(const InstalledAppRecord& app, const QString& query) const;
     // Clears the selection when the list as shown (search, filter, sizes) does not show it.
     void dropSelectionTheListHides();
-    void quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then);
+    void quitFinished(const InstalledAppRecord& app, const AppQuitOutcome& outcome, const std::function<void(bool)>& then);
+    // The terminal a quit named, as the list names it: the listed application whose process it
+    // is, else its program's name; empty where the quit named none.
+    [[nodiscard]] QString terminalName(const AppQuitOutcome& outcome) const;
+    // While the quit failure of the application says it asks: whether it still shows a question is
+    // read again on a worker, now and every questionReadInterval after; once it shows none (the
+    // user answered or closed it) the failure is dropped, and the detail no longer says it asks.
+    void watchQuestion(const InstalledAppRecord& app);
+    void readQuestion(const InstalledAppRecord& app);
     void loadLeftovers(const InstalledAppRecord& app, const TaskHandle& task);
     void applyLeftovers(const InstalledAppRecord& app, AppLeftoverSearch search, AppBundleInspection inspection);
     // Looks at dpkg's locks now and once a second after, while the inspection of that load runs.
@@ -633,8 +656,9 @@ private:
     void performBatchUninstall(const TaskHandle& task);
     void uninstallNextBatchApp();
     // Asks apt, on workers, for the plans of the ticked applications of a Debian package that have
-    // none and are not being asked for.
+    // none and are not being asked for, and finds the leftovers the others take by default.
     void planBatchRemovals();
+    void findBatchLeftovers();
     // Plans held so far describe the packages as they were: they are asked for again.
     void forgetBatchRemovalPlans();
     void resolvedLeftoversForBatch(const InstalledAppRecord& app,
@@ -727,6 +751,8 @@ private:
     std::int64_t leftoversGeneration_ = 0;
     std::int64_t batchPlanGeneration_ = 0;
     QSet<QString> planningBatchKeys_; // the applications apt is asked about for batchPlanGeneration_
+    QSet<QString> watchedQuestions_;  // the applications watchQuestion reads again
+    QSet<QString> findingBatchLeftoverKeys_; // the applications whose leftovers are searched for it
 
     std::shared_ptr<MainThreadInbox> inbox_;
     std::int64_t scanGeneration_ = 0;

@@ -179,7 +179,7 @@ void CleanerStore::applyLeftovers(const InstalledAppRecord& app, AppLeftoverSear
         if (plan.packagesProblem.isEmpty())
             state.plannedAppBytes.insert(app.pathKey, plan.bytesWithExclusivePackages(app));
         // It cannot go, so a batch does not take it either.
-        if (!plan.baseSystemTaken.isEmpty())
+        if (plan.cannotGo())
             state.batchSelectedAppKeys.remove(app.pathKey);
         inspection.removalPlan = plan.keepingProgram(state.keptProgramAppKeys.contains(app.pathKey));
     }
@@ -246,15 +246,18 @@ bool CleanerStore::isReadyToUninstall() const
 
 bool CleanerStore::canUninstall(const InstalledAppRecord& app) const
 {
-    if (app.isProtected)
-        return false;
+    return !app.isProtected && !refusingPlan(app);
+}
+
+const AppRemovalPlan* CleanerStore::refusingPlan(const InstalledAppRecord& app) const
+{
     const auto& selected = uninstaller_.selectedApp;
     const auto& inspected = uninstaller_.bundleInspection.removalPlan;
     if (selected && selected->pathKey == app.pathKey && uninstaller_.leftoversOwnerID == app.pathKey && inspected
-        && !inspected->baseSystemTaken.isEmpty())
-        return false;
+        && inspected->cannotGo())
+        return &*inspected;
     const auto batch = uninstaller_.batchRemovalPlans.constFind(app.pathKey);
-    return batch == uninstaller_.batchRemovalPlans.constEnd() || batch->baseSystemTaken.isEmpty();
+    return batch != uninstaller_.batchRemovalPlans.constEnd() && batch->cannotGo() ? &*batch : nullptr;
 }
 
 const std::optional<AppRemovalPlan>& CleanerStore::uninstallPlan() const

@@ -23,6 +23,15 @@ bool isPlannedPackage(const CleanupItemOutcome& outcome, const PlannedPackage& p
     return outcome.candidateID && *outcome.candidateID == package.id;
 }
 
+// What a batch takes of an application's search by default.
+std::vector<AppLeftoverItem> takenByDefault(std::vector<AppLeftoverItem> items)
+{
+    std::erase_if(items, [](const AppLeftoverItem& item) {
+        return !item.isSelectedByDefault || item.isSharedLocked || item.requiresAdmin;
+    });
+    return items;
+}
+
 } // namespace
 
 // Two ticked applications can share what apt removes with them (one depends on the other's
@@ -150,7 +159,8 @@ bool CleanerStore::isReadyForBatchUninstall() const
         || uninstaller_.appSizes != AppSizesState::measured)
         return false;
     const auto apps = batchSelectedApps();
-    if (std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) { return isPlanningBatchRemoval(app); }))
+    if (std::any_of(apps.begin(), apps.end(),
+                    [&](const InstalledAppRecord& app) { return isPlanningBatchRemoval(app) || isFindingBatchLeftovers(app); }))
         return false;
     return std::any_of(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
         return !AppUninstallExecutor::isRunning(app, uninstaller_.runningSnapshot);
@@ -173,6 +183,7 @@ bool CleanerStore::isPlanningBatchRemoval(const InstalledAppRecord& app) const
 
 void CleanerStore::planBatchRemovals()
 {
+    findBatchLeftovers();
     if (!services_.planPackageRemoval)
         return;
     for (const InstalledAppRecord& app : batchSelectedApps()) {
@@ -192,8 +203,9 @@ void CleanerStore::planBatchRemovals()
                                                  [&](const InstalledAppRecord& app) { return app.pathKey == key; });
                 if (listed != state.installedApps.end() && plan.packagesProblem.isEmpty())
                     state.plannedAppBytes.insert(key, plan.bytesWithExclusivePackages(*listed));
-                // apt would take part of the system with it: the batch leaves it (canUninstall).
-                if (!plan.baseSystemTaken.isEmpty())
+                // apt would take part of the system or another application with it: the batch
+                // leaves it (canUninstall).
+                if (plan.cannotGo())
                     state.batchSelectedAppKeys.remove(key);
                 state.batchRemovalPlans.insert(key, std::move(plan));
                 setUninstaller(std::move(state));
@@ -201,14 +213,67 @@ void CleanerStore::planBatchRemovals()
     }
 }
 
+// The leftovers a batch takes by default are found when their application is ticked, so that its
+// confirmation names each before anything goes; like the detail's, a search waits for the
+// applications' figures.
+void CleanerStore::findBatchLeftovers()
+{
+    if (!services_.findLeftovers || uninstaller_.appSizes != AppSizesState::measured)
+        return;
+    for (const InstalledAppRecord& app : batchSelectedApps()) {
+        if (uninstaller_.batchLeftovers.contains(app.pathKey) || findingBatchLeftoverKeys_.contains(app.pathKey))
+            continue;
+        findingBatchLeftoverKeys_.insert(app.pathKey);
+        onWorker<std::vector<AppLeftoverItem>>(
+            [services = services_, app, all = uninstaller_.installedApps] {
+                return takenByDefault(UninstallerServiceCalls::findLeftovers(services, app, all, {}).items);
+            },
+            [this, key = app.pathKey, generation = batchPlanGeneration_](std::vector<AppLeftoverItem> items) {
+                if (generation != batchPlanGeneration_)
+                    return;
+                findingBatchLeftoverKeys_.remove(key);
+                auto state = uninstaller_;
+                state.batchLeftovers.insert(key, std::move(items));
+                setUninstaller(std::move(state));
+            });
+    }
+}
+
+bool CleanerStore::isFindingBatchLeftovers(const InstalledAppRecord& app) const
+{
+    return services_.findLeftovers && !uninstaller_.batchLeftovers.contains(app.pathKey) && !batchOwnLeftoverChoice(app);
+}
+
+std::optional<std::vector<AppLeftoverItem>> CleanerStore::batchLeftovers(const InstalledAppRecord& app) const
+{
+    auto items = batchOwnLeftoverChoice(app);
+    if (!items) {
+        const auto found = uninstaller_.batchLeftovers.constFind(app.pathKey);
+        if (found == uninstaller_.batchLeftovers.constEnd())
+            return std::nullopt;
+        items = *found;
+    }
+    const auto plan = batchRemovalPlan(app);
+    // While its program stays installed, its folders in the home folder are the program's still.
+    if (plan && plan->leavesProgram())
+        return std::vector<AppLeftoverItem>{};
+    // A package apt removes with the application anyway is named with the plan, not again here.
+    if (plan)
+        std::erase_if(*items, [&](const AppLeftoverItem& item) { return item.isExclusivePackage() && plan->takes(item.displayName); });
+    return items;
+}
+
 void CleanerStore::forgetBatchRemovalPlans()
 {
     ++batchPlanGeneration_;
     planningBatchKeys_.clear();
-    if (!uninstaller_.batchRemovalPlans.isEmpty() || !uninstaller_.plannedAppBytes.isEmpty()) {
+    findingBatchLeftoverKeys_.clear();
+    if (!uninstaller_.batchRemovalPlans.isEmpty() || !uninstaller_.plannedAppBytes.isEmpty()
+        || !uninstaller_.batchLeftovers.isEmpty()) {
         auto state = uninstaller_;
         state.batchRemovalPlans.clear();
         state.plannedAppBytes.clear();
+        state.batchLeftovers.clear();
         setUninstaller(std::move(state));
     }
     planBatchRemovals();
@@ -233,6 +298,8 @@ void CleanerStore::performBatchUninstall(const TaskHandle& task)
     for (const InstalledAppRecord& app : run->apps) {
         if (const auto plan = batchRemovalPlan(app))
             run->plans.insert(app.pathKey, *plan);
+        if (auto leftovers = batchLeftovers(app))
+            run->leftovers.insert(app.pathKey, std::move(*leftovers));
     }
     const auto first = run->apps.empty() ? std::nullopt : std::optional(run->apps.front().displayName);
     run->start = beginCleanupRun(int(run->apps.size()), first);
@@ -300,25 +367,20 @@ std::optional<std::vector<AppLeftoverItem>> CleanerStore::batchOwnLeftoverChoice
     return chosen;
 }
 
-// The user's own choice for the application open in the detail pane, else its default-selected
-// leftovers; never an item that needs administrator approval, nor a package only the application
-// uses (the batch's confirmation lists neither).
+// What the batch's confirmation named (batchLeftovers), else, for an application whose leftovers
+// were not found before the run (no search service then), its default-selected leftovers.
 void CleanerStore::resolvedLeftoversForBatch(const InstalledAppRecord& app,
                                              std::function<void(std::vector<AppLeftoverItem>)> then)
 {
-    if (auto chosen = batchOwnLeftoverChoice(app)) {
-        QMetaObject::invokeMethod(this, [then, chosen = std::move(*chosen)] { then(chosen); }, Qt::QueuedConnection);
+    if (stepRun_ != nullptr && stepRun_->leftovers.contains(app.pathKey)) {
+        QMetaObject::invokeMethod(this, [then, items = stepRun_->leftovers.value(app.pathKey)] { then(items); }, Qt::QueuedConnection);
         return;
     }
     // The run's token: a stop while the search runs ends it, and the run stops before this application.
     const std::stop_token stop = stepRun_ ? stepRun_->handle.token() : std::stop_token();
     onWorker<std::vector<AppLeftoverItem>>(
         [services = services_, app, apps = uninstaller_.installedApps, stop] {
-            auto items = UninstallerServiceCalls::findLeftovers(services, app, apps, stop).items;
-            std::erase_if(items, [](const AppLeftoverItem& item) {
-                return !item.isSelectedByDefault || item.isSharedLocked || item.requiresAdmin;
-            });
-            return items;
+            return takenByDefault(UninstallerServiceCalls::findLeftovers(services, app, apps, stop).items);
         },
         std::move(then));
 }

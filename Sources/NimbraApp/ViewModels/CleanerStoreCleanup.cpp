@@ -237,5 +237,6 @@ std::optional<std::int64_t> CleanerStore::readFreeBytes() const
 
 QString CleanerStore::cancellationLine(int unprocessedItems)
 {
-    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems) + QStringLiteral(" items were not processed.");
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems)
+        + (unprocessedItems == 1 ? QStringLiteral(" item was not processed.") : QStringLiteral(" items were not processed."));
 }

@@ -9,6 +9,7 @@
 
 #include <QCollator>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -220,6 +221,7 @@ void CleanerStore::installedAppsMeasured(const std::optional<InstalledAppFigures
     if (uninstaller_.appSizes == AppSizesState::measured && (waiting || changed))
         resetSelectedApp(std::move(selected));
     dropSelectionTheListHides();
+    findBatchLeftovers();
 }
 
 void CleanerStore::refreshRunningApps()
@@ -313,23 +315,68 @@ void CleanerStore::runQuitRunningApp(const InstalledAppRecord& app, std::functio
     state.quittingAppKeys.insert(app.pathKey);
     setUninstaller(std::move(state));
     // The desktop's quit waits for the application to go, so it runs off this thread.
-    onWorker<AppQuitResult>(
-        [quit = host_.quitApp, app] { return quit ? quit(app) : AppQuitResult::notQuit; },
-        [this, app, then](AppQuitResult result) { quitFinished(app, result, then); });
+    onWorker<AppQuitOutcome>(
+        [quit = host_.quitApp, app] { return quit ? quit(app) : AppQuitOutcome{}; },
+        [this, app, then](AppQuitOutcome outcome) { quitFinished(app, outcome, then); });
 }
 
-void CleanerStore::quitFinished(const InstalledAppRecord& app, AppQuitResult result, const std::function<void(bool)>& then)
+void CleanerStore::quitFinished(const InstalledAppRecord& app, const AppQuitOutcome& outcome, const std::function<void(bool)>& then)
 {
     auto state = uninstaller_;
     state.quittingAppKeys.remove(app.pathKey);
     setUninstaller(std::move(state));
     refreshRunningApps();
-    const bool quit = result == AppQuitResult::quit;
+    const bool quit = outcome.result == AppQuitResult::quit;
     if (!quit && isAppRunning(app)) {
         state = uninstaller_;
-        state.quitFailures.insert(app.pathKey, result);
+        state.quitFailures.insert(app.pathKey, AppQuitFailure{outcome.result, terminalName(outcome)});
         setUninstaller(std::move(state));
+        if (outcome.result == AppQuitResult::asking)
+            watchQuestion(app);
     }
     if (then)
         then(quit);
+}
+
+void CleanerStore::watchQuestion(const InstalledAppRecord& app)
+{
+    if (!host_.isAsking || watchedQuestions_.contains(app.pathKey))
+        return;
+    watchedQuestions_.insert(app.pathKey);
+    readQuestion(app);
+}
+
+void CleanerStore::readQuestion(const InstalledAppRecord& app)
+{
+    onWorker<bool>([isAsking = host_.isAsking, app] { return isAsking(app); }, [this, app](bool asking) {
+        const auto failure = uninstaller_.quitFailures.constFind(app.pathKey);
+        // Gone, or another quit's answer replaced it: nothing of this one is left to watch.
+        if (failure == uninstaller_.quitFailures.cend() || failure->result != AppQuitResult::asking) {
+            watchedQuestions_.remove(app.pathKey);
+            return;
+        }
+        if (!asking) {
+            watchedQuestions_.remove(app.pathKey);
+            auto state = uninstaller_;
+            state.quitFailures.remove(app.pathKey);
+            setUninstaller(std::move(state));
+            return;
+        }
+        QTimer::singleShot(questionReadInterval, this, [this, app] { readQuestion(app); });
+    });
+}
+
+QString CleanerStore::terminalName(const AppQuitOutcome& outcome) const
+{
+    if (!outcome.terminal)
+        return {};
+    const auto& apps = uninstaller_.installedApps;
+    const auto listed = std::find_if(apps.begin(), apps.end(), [&](const InstalledAppRecord& app) {
+        return AppUninstallExecutor::isApplicationProcess(app, *outcome.terminal);
+    });
+    if (listed != apps.end())
+        return listed->displayName;
+    if (!outcome.terminal->sanitizedName.isEmpty())
+        return outcome.terminal->sanitizedName;
+    return outcome.terminal->executableURL ? outcome.terminal->executableURL->lastComponent() : QString();
 }

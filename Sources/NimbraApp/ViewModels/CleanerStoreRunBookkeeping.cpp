@@ -26,13 +26,14 @@ void CleanerStore::recordCleanupStep(const std::vector<CleanupItemOutcome>& outc
 
 QString CleanerStore::appsCancellationLine(int unprocessedApps)
 {
-    return QStringLiteral("Cancelled. ") + QString::number(unprocessedApps) + QStringLiteral(" apps were not processed.");
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedApps)
+        + (unprocessedApps == 1 ? QStringLiteral(" app was not processed.") : QStringLiteral(" apps were not processed."));
 }
 
 QString CleanerStore::orphanedCancellationLine(int unprocessedItems)
 {
-    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems) +
-           QStringLiteral(" orphaned items were not processed.");
+    return QStringLiteral("Cancelled. ") + QString::number(unprocessedItems)
+        + (unprocessedItems == 1 ? QStringLiteral(" orphaned item was not processed.") : QStringLiteral(" orphaned items were not processed."));
 }
 
 // The stop test comes before each item; the item under way is always finished and recorded.

@@ -27,6 +27,8 @@ struct CleanerStore::StepRun {
     TaskHandle handle;
     std::vector<InstalledAppRecord> apps;     // batch
     QHash<QString, AppRemovalPlan> plans;     // batch: the plans its confirmation showed, by pathKey
+    // batch: the leftovers its confirmation named, by pathKey (CleanerStore::batchLeftovers)
+    QHash<QString, std::vector<AppLeftoverItem>> leftovers;
     QSet<QString> packagesGone;               // batch: the packages its applications removed so far
     std::vector<AppLeftoverItem> orphans;     // orphaned leftovers
     size_t next = 0;

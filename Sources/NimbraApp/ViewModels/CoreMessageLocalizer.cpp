@@ -194,6 +194,12 @@ constexpr Translation noteTable[] = {
      "Chỉ ứng dụng này cần gói này. Trình quản lý gói gỡ nó cùng ứng dụng; không thể khôi phục từ Thùng rác."},
     {"Another app goes with it. The package manager removes it with the app; it can't be put back from the Trash.",
      "Một ứng dụng khác bị gỡ theo gói này. Trình quản lý gói gỡ nó cùng ứng dụng; không thể khôi phục từ Thùng rác."},
+    {"It installs the launcher of another app, so it stays: uninstall that app on its own.",
+     "Gói này cài trình khởi chạy của một ứng dụng khác nên được giữ lại: hãy gỡ riêng ứng dụng đó."},
+    {"Its package scripts may install the launcher of another app, so it stays.",
+     "Các tập lệnh của gói có thể cài trình khởi chạy của một ứng dụng khác nên gói được giữ lại."},
+    {"Korvane can't tell whether it installs the launcher of another app, so it stays.",
+     "Korvane không xác định được gói này có cài trình khởi chạy của ứng dụng khác hay không nên gói được giữ lại."},
     {"Debian package", "Gói Debian"},
     {"Flatpak runtime", "Runtime Flatpak"},
     {"Snap", "Snap"},
@@ -521,6 +527,15 @@ constexpr Translation outcomeTable[] = {
      "Gói này thuộc hệ thống nền (thiết yếu, bắt buộc, quan trọng hoặc được bảo vệ), vốn không bao giờ bị gỡ."},
     {"Cannot tell whether it belongs to the base system: dpkg's status could not be read.",
      "Không xác định được gói này có thuộc hệ thống nền hay không: không đọc được trạng thái của dpkg."},
+    {"Cannot tell which package it is: dpkg's status could not be read.",
+     "Không xác định được đây là gói nào: không đọc được trạng thái của dpkg."},
+    {"No installed package has this name.", "Không có gói đã cài nào mang tên này."},
+    {"dpkg has no record of a package of this name.", "dpkg không có bản ghi nào về gói mang tên này."},
+    {"The name fits more than one installed package.", "Tên này khớp với nhiều gói đã cài."},
+    {"Its maintainer scripts may write the launcher of an application that the plan does not name.",
+     "Các tập lệnh bảo trì của gói có thể ghi trình khởi chạy của một ứng dụng mà kế hoạch gỡ không nêu."},
+    {"The plan names packages to go with more than one application.",
+     "Kế hoạch gỡ nêu các gói bị gỡ cùng nhiều hơn một ứng dụng."},
     {"The manifest is not private to the user who asked for approval.",
      "Danh sách xóa không phải của riêng người dùng đã yêu cầu cấp quyền."},
     {"The manifest is too large.", "Danh sách xóa quá lớn."},
@@ -543,6 +558,8 @@ constexpr Translation outcomePrefixTable[] = {
     {"Removing it would also install: ", "Xóa mục này sẽ cài thêm: "},
     {"Removing it would also remove packages of the base system, which are never removed: ",
      "Xóa mục này sẽ gỡ luôn các gói của hệ thống nền, vốn không bao giờ bị gỡ: "},
+    {"Removing it would also remove packages that may be applications of their own, which go only with their launcher named: ",
+     "Xóa mục này sẽ gỡ luôn các gói có thể là ứng dụng riêng, vốn chỉ được gỡ khi nêu trình khởi chạy của chúng: "},
     {"Nothing was removed: no longer needed only by this app: ",
      "Không gỡ gì cả: không còn chỉ riêng ứng dụng này cần: "},
     {"Nothing was removed: the package manager would now also remove packages that were not approved: ",
@@ -880,13 +897,13 @@ std::optional<QString> countedSentence(const QString& text)
 {
     static const QRegularExpression noSessions(QStringLiteral("^No sessions older than (\\d+) days remain\\.$"));
     static const QRegularExpression cancelled(
-        QStringLiteral("^Cancelled\\. (\\d+) (items|apps|orphaned items) were not processed\\.$"));
+        QStringLiteral("^Cancelled\\. (\\d+) (items?|apps?|orphaned items?) (?:was|were) not processed\\.$"));
     if (const auto match = noSessions.match(text); match.hasMatch())
         return QStringLiteral("Không còn phiên nào cũ hơn ") + match.captured(1) + QStringLiteral(" ngày.");
     if (const auto match = cancelled.match(text); match.hasMatch()) {
-        const QString noun = match.captured(2) == QLatin1String("apps")             ? QStringLiteral(" ứng dụng")
-                           : match.captured(2) == QLatin1String("orphaned items") ? QStringLiteral(" mục sót lại")
-                                                                                  : QStringLiteral(" mục");
+        const QString noun = match.captured(2).startsWith(QLatin1String("app"))       ? QStringLiteral(" ứng dụng")
+                           : match.captured(2).startsWith(QLatin1String("orphaned")) ? QStringLiteral(" mục sót lại")
+                                                                                     : QStringLiteral(" mục");
         return QStringLiteral("Đã hủy. ") + match.captured(1) + noun + QStringLiteral(" chưa được xử lý.");
     }
     return std::nullopt;

@@ -284,8 +284,11 @@ std::vector<CleanupItemOutcome> Engines::clean(const CleanupCandidate& candidate
 {
     requireEveryEngine();
     // The engines that start no tool are not handed the run's stop token, which would let them
-    // return no outcome at all; the watch still ends a long removal between two entries.
-    const RemovalWatch watch(options.stop, options.onRemovalProgress);
+    // return no outcome at all; the watch still ends a long removal between two entries. Its bytes
+    // are estimated from a sample of the entries: they show how far an item has come, and a
+    // stopped or failed item's part freed, while the items of a run cost about rm's one call per
+    // entry.
+    const RemovalWatch watch = RemovalWatch::estimating(options.stop, options.onRemovalProgress);
     const bool permanently = options.permanentlyDelete;
     CleanupRunShare* const run = options.run.get();
     if (goesByPath(candidate)) {

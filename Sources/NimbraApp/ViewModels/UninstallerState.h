@@ -39,7 +39,7 @@ struct UninstallerState {
     RunningAppsSnapshot runningSnapshot;
     QSet<QString> quittingAppKeys;   // a quit request is under way
     // How the quit of each application it did not quit ended, while the application still runs.
-    QHash<QString, AppQuitResult> quitFailures;
+    QHash<QString, AppQuitFailure> quitFailures;
 
     // The detail pane.
     std::optional<InstalledAppRecord> selectedApp;
@@ -73,6 +73,11 @@ struct UninstallerState {
     // (AppRemovalPlan::bytesWithExclusivePackages), by pathKey, for those whose plan came since the
     // last listing or run: the list shows it in place of its estimate from dpkg's records.
     QHash<QString, std::int64_t> plannedAppBytes;
+    // The leftovers each ticked application's search selects by default, found when it was ticked
+    // (since the last listing or run), by pathKey: without the user's own choice of its leftovers
+    // (CleanerStore::batchOwnLeftoverChoice), these are what the batch's confirmation names and
+    // what the batch takes of them, no others.
+    QHash<QString, std::vector<AppLeftoverItem>> batchLeftovers;
 
     // The orphaned tab.
     std::vector<OrphanedAppGroup> orphanedGroups;

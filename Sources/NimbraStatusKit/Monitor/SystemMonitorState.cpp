@@ -109,8 +109,10 @@ SystemMetricsSnapshot SystemMonitor::mergedSnapshot(const SystemMetricsSnapshot&
         merged.fans = previous.fans;
     if (lacks(S::memory) && isSampled(StatusMetric::memory))
         merged.memory = previous.memory;
-    if (lacks(S::memorySwap) && isOpen(StatusMetric::memory))
+    if (lacks(S::memorySwap) && isOpen(StatusMetric::memory)) {
         merged.swapUsedBytes = previous.swapUsedBytes;
+        merged.swapTotalBytes = previous.swapTotalBytes;
+    }
     if (lacks(S::diskCapacity) && isSampled(StatusMetric::disk))
         merged.disk = previous.disk;
     if (lacks(S::diskHealth) && isOpen(StatusMetric::disk) && isDetailShown(DetailSection::diskHealth))

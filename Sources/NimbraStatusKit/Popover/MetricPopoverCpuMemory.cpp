@@ -151,7 +151,10 @@ void MetricPopoverViewController::populateMemory(const std::optional<SystemMetri
                PopoverStyle::gray);
         addRow(text("Free", "Còn trống"), part(&MemoryBreakdown::freeBytes), PopoverStyle::green);
     }
-    if (isShown(DetailSection::memorySwap))
+    // A machine without swap says so rather than that none of it is used.
+    if (isShown(DetailSection::memorySwap) && snapshot && snapshot->swapTotalBytes == 0)
+        addRow(text("Swap", "Swap"), text("None", "Không có"));
+    else if (isShown(DetailSection::memorySwap))
         addRow(text("Swap used", "Swap đã dùng"), bytesOrMissing(snapshot ? snapshot->swapUsedBytes : std::nullopt, language()));
     updateTopProcesses(DetailSection::memoryProcesses, TopProcessReader::Order::memory);
 }

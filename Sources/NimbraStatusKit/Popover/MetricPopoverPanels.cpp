@@ -50,7 +50,9 @@ void MetricPopoverViewController::populateDisk(const std::optional<SystemMetrics
     addRow(text("Used", "Đã dùng"), size(disk ? disk->usedBytes() : 0), PopoverStyle::accent);
     addRow(text("Free", "Còn trống"), size(disk ? disk->freeBytes : 0), PopoverStyle::gray);
     if (disk && disk->showsReserved())
-        addRow(text("Reserved for the system", "Dành riêng cho hệ thống"), size(disk->reservedBytes));
+        addRow(disk->reserve == VolumeSpaceSnapshot::Reserve::forMetadata ? text("Kept for metadata", "Dành cho siêu dữ liệu")
+                                                                          : text("Reserved for the system", "Dành riêng cho hệ thống"),
+               size(disk->reservedBytes));
     // Space the system frees on demand: no Linux file system reports any, so the row and its note
     // appear only for a volume that does.
     const bool hasPurgeable = disk && disk->purgeableBytes > 0;

@@ -5,7 +5,8 @@
 // save" when it shows its question, "question closed" when the question goes without the user's
 // answer, "close request <window>" for each close request the X server hands it (to any of its
 // windows, its question's too), "ping" for a test's client message of that name. Only an answer to
-// its question ends it.
+// its question ends it. A line "cancel" on its standard input closes whatever question it shows,
+// as the user's Cancel does.
 //
 // Options: --minimized shows the window minimised; --hidden shows it, then withdraws it as a tray
 // icon's "hide" does; --dialog opens a dialog of its own over the window ("Open"); --hides-on-close
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,25 @@ private:
     bool answered_ = false;
 };
 
+// Cancels every question shown when its standard input says "cancel".
+void cancelQuestionsOnRequest(QSocketNotifier& input)
+{
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        if (!std::string(buffer, std::size_t(got)).starts_with("cancel"))
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* question = qobject_cast<QDialog*>(widget); question != nullptr && question->isVisible())
+                question->reject();
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +171,8 @@ int main(int argc, char** argv)
         QObject::connect(dialog, &QDialog::finished, dialog, [] { say("question closed"); });
         dialog->open();
     }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    cancelQuestionsOnRequest(input);
     QTimer::singleShot(0, &window, [] { say("ready"); });
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 #include "TestSupport/EventLoopWait.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +49,9 @@ struct FakeBridgeDesktop {
     std::vector<pid_t> processesInside;
     std::set<pid_t> windowless;
     std::set<pid_t> onAnotherDisplay;
+    // The processes that run in a terminal, each with the process of the terminal's window, which
+    // counts only while it shows one.
+    std::map<pid_t, std::optional<pid_t>> inTerminal;
     std::vector<SessionWindows::Window> moreWindows; // a question a process opens, another program's
     bool x11 = true;
     std::vector<pid_t> asked;
@@ -105,6 +111,13 @@ struct FakeBridgeDesktop {
         };
         env.sendTerminationSignal = [this](pid_t pid) { signalledAtSleep.emplace(pid, sleeps); };
         env.showsOnAnotherDisplay = [this](pid_t pid) { return onAnotherDisplay.contains(pid); };
+        env.terminalOf = [this](pid_t pid, const std::function<bool(pid_t)>& showsWindows) -> std::optional<ProcessTerminal::Terminal> {
+            const auto terminal = inTerminal.find(pid);
+            if (terminal == inTerminal.end())
+                return std::nullopt;
+            const bool shown = terminal->second && showsWindows(*terminal->second);
+            return ProcessTerminal::Terminal{shown ? terminal->second : std::nullopt};
+        };
         env.sleep = [this](std::chrono::milliseconds) {
             ++sleeps;
             if (script)
@@ -117,12 +130,16 @@ struct FakeBridgeDesktop {
         return env;
     }
 
-    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& runningPlaces = {})
+    AppQuitOutcome quitOutcome(const QString& id, const char* bundle, const std::vector<FileURL>& runningPlaces = {})
     {
         InstalledAppRecord app(id, QStringLiteral("App"), QStringLiteral("App"), FileURL::fromPath(bundle), {}, 0,
                                std::nullopt, std::nullopt, {}, false);
         app.runningPlaces = runningPlaces;
         return DesktopHostBridge::quitApp(app, environment());
+    }
+    AppQuitResult quit(const QString& id, const char* bundle, const std::vector<FileURL>& runningPlaces = {})
+    {
+        return quitOutcome(id, bundle, runningPlaces).result;
     }
 };
 
@@ -322,6 +339,94 @@ TEST(DesktopHostBridgeQuitTests, SignalsGoOnlyWhereEveryWindowCanBeToldToItsProc
     }
 }
 
+// A program with no window that runs in a terminal (an editor in a terminal emulator, in tmux) is
+// never signalled, nor is any other windowless process of its application: a signal would take
+// its unsaved work, or leave the application half running. The quit ends at once, naming the
+// terminal where its window can be told. A windowless program in no terminal is signalled as
+// before.
+TEST(DesktopHostBridgeQuitTests, AProgramInATerminalIsLeftToItsTerminal)
+{
+    struct Case {
+        const char* name;
+        std::map<pid_t, std::optional<pid_t>> inTerminal;
+        std::vector<pid_t> applicationProcesses;
+        AppQuitResult expected;
+        std::optional<FileURL> terminal;
+        std::map<pid_t, int> signalled;
+    };
+    const FileURL xterm = FileURL::fromPath("/Apps/XTerm.app/Contents/MacOS/main");
+    const std::vector<Case> cases = {
+        {"in a terminal emulator's window", {{100, 900}}, {100}, AppQuitResult::inTerminal, xterm, {}},
+        {"in tmux, whose terminal shows no window", {{100, std::nullopt}}, {100}, AppQuitResult::inTerminal, std::nullopt, {}},
+        {"its helper in no terminal", {{100, 900}}, {100, 101}, AppQuitResult::inTerminal, xterm, {}},
+        {"a daemon in no terminal", {}, {100}, AppQuitResult::quit, std::nullopt, {{100, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBridgeDesktop desktop;
+        for (const pid_t pid : c.applicationProcesses)
+            desktop.apps.push_back(runningApp(pid, "/Apps/Vim.app"));
+        desktop.windowless = {c.applicationProcesses.begin(), c.applicationProcesses.end()};
+        desktop.apps.push_back(runningApp(900, "/Apps/XTerm.app"));
+        desktop.inTerminal = c.inTerminal;
+        desktop.script = [](FakeBridgeDesktop& d) {
+            if (!d.signalledAtSleep.empty())
+                std::erase_if(d.apps, [](const RunningApplication& app) { return app.pid < 900; });
+        };
+        const AppQuitOutcome outcome = desktop.quitOutcome("", "/Apps/Vim.app");
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(outcome.terminal ? outcome.terminal->executableURL : std::nullopt, c.terminal);
+        EXPECT_EQ(desktop.signalledAtSleep, c.signalled);
+        EXPECT_TRUE(desktop.closeRequests.empty());
+    }
+}
+
+// An AppImage's program runs from the image's mount, told by the image it runs from: its window is
+// asked, and the image's runtime (which serves the mount, showing no window) is never signalled
+// while a program of the image runs, which would pull its files from under it.
+TEST(DesktopHostBridgeQuitTests, AnAppImagesProgramIsAskedAndItsRuntimeLeftUntilItEnds)
+{
+    const FileURL image = FileURL::fromPath("/home/u/Applications/Tool.AppImage");
+    const auto process = [&](pid_t pid, const char* executable, bool fromImage) {
+        RunningApplication app;
+        app.pid = pid;
+        app.executableURL = FileURL::fromPath(executable);
+        if (fromImage)
+            app.appImageURL = image;
+        return app;
+    };
+    struct Case {
+        const char* name;
+        bool programShowsWindow;
+        bool programInTerminal;
+        AppQuitResult expected;
+        std::vector<pid_t> asked;
+        std::map<pid_t, int> signalled;
+    };
+    const std::vector<Case> cases = {
+        {"a program with a window", true, false, AppQuitResult::stillOpen, {201}, {}},
+        {"a program in a terminal", false, true, AppQuitResult::inTerminal, {}, {}},
+        {"a program with no window", false, false, AppQuitResult::quit, {}, {{201, 0}, {200, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBridgeDesktop desktop;
+        desktop.apps = {process(200, "/home/u/Applications/Tool.AppImage", false),
+                        process(201, "/tmp/.mount_ToolAb12/usr/bin/tool", true)};
+        desktop.windowless = {200};
+        if (!c.programShowsWindow)
+            desktop.windowless.insert(201);
+        if (c.programInTerminal)
+            desktop.inTerminal = {{201, std::nullopt}};
+        desktop.script = [](FakeBridgeDesktop& d) {
+            std::erase_if(d.apps, [&](const RunningApplication& app) { return d.signalledAtSleep.contains(app.pid); });
+        };
+        EXPECT_EQ(desktop.quit("tool", "/home/u/.local/share/applications/tool.desktop", {image}), c.expected);
+        EXPECT_EQ(desktop.asked, c.asked);
+        EXPECT_EQ(desktop.signalledAtSleep, c.signalled);
+    }
+}
+
 TEST(DesktopHostBridgeQuitTests, MatchesByPathKeyOrByIdentifierIgnoringCase)
 {
     struct Case {
@@ -448,9 +553,12 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     QFile::setPermissions(executable.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     QProcess sleeper;
-    sleeper.start(executable.path(), {"30"});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }));
+    // A session of its own, as the desktop starts programs: the tests may run from a terminal,
+    // whose programs are left to the user.
+    sleeper.setChildProcessModifier([] { ::setsid(); });
+    sleeper.start(executable.path(), {"600"});
+    ASSERT_TRUE(sleeper.waitForStarted(TestPatience::processMilliseconds));
+    ASSERT_TRUE(waitUntil([&] { return RunningApplicationList::isExecutableRunning(executable); }, TestPatience::processMilliseconds));
 
     // An X11 session showing no window: the sleeper is known to show none.
     DesktopEnvironment live = DesktopEnvironment::live();
@@ -464,9 +572,10 @@ TEST(DesktopHostBridgeLiveTests, QuitsARealProcessRunningFromABundle)
     EXPECT_TRUE(snapshot.executablePaths.contains(executable.path()));
 
     EXPECT_EQ(actions.quitApp(InstalledAppRecord(QString(), QStringLiteral("Sleeper"), QStringLiteral("Sleeper"),
-                                                 home.url("Sleeper.app"), {}, 0, std::nullopt, std::nullopt, {}, false)),
+                                                 home.url("Sleeper.app"), {}, 0, std::nullopt, std::nullopt, {}, false))
+                  .result,
               AppQuitResult::quit);
-    EXPECT_TRUE(sleeper.waitForFinished(3000));
+    EXPECT_TRUE(sleeper.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
 }
 

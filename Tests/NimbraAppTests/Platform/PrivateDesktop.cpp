@@ -1,6 +1,7 @@
 #include "PrivateDesktop.h"
 
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
@@ -11,8 +12,8 @@
 
 namespace {
 
-// Bounds only a hang: a loaded machine starts an X server in far less.
-constexpr int startLimit = 120000;
+// Bounds only a hang: a loaded machine starts an X server and its window manager in far less.
+constexpr int startLimit = TestPatience::processMilliseconds;
 
 template <class Reply>
 std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply)
@@ -138,9 +139,16 @@ std::optional<xcb_window_t> PrivateDesktop::showActiveWindow()
     };
     if (!waitUntil(managed, startLimit))
         return std::nullopt;
-    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
-    xcb_flush(xcb_);
-    if (!waitUntil([&] { return activeWindow() == window; }, startLimit))
+    // Asked again until it is in front: a window another client maps meanwhile (a dialog that was
+    // just shown) may take the focus the manager gave this one.
+    const auto active = [&] {
+        if (activeWindow() == window)
+            return true;
+        xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
+        xcb_flush(xcb_);
+        return false;
+    };
+    if (!waitUntil(active, startLimit))
         return std::nullopt;
     return window;
 }

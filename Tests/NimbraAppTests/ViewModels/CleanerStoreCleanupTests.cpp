@@ -441,3 +441,13 @@ TEST(CleanerStoreCleanup, EveryCandidateTheRunLeftNothingOfLeavesTheResults)
     std::lock_guard lock(disk->mutex);
     EXPECT_FALSE(disk->asked.contains(lookalike.url.path())) << "a path no outcome concerns is never looked at";
 }
+
+// A stopped run's line counts what it left in the number it is.
+TEST(CleanerStoreCleanup, TheStopLineCountsInTheRightNumber)
+{
+    EXPECT_EQ(CleanerStore::cancellationLine(1), "Cancelled. 1 item was not processed.");
+    EXPECT_EQ(CleanerStore::cancellationLine(3), "Cancelled. 3 items were not processed.");
+    EXPECT_EQ(CleanerStore::appsCancellationLine(1), "Cancelled. 1 app was not processed.");
+    EXPECT_EQ(CleanerStore::appsCancellationLine(2), "Cancelled. 2 apps were not processed.");
+    EXPECT_EQ(CleanerStore::orphanedCancellationLine(1), "Cancelled. 1 orphaned item was not processed.");
+}

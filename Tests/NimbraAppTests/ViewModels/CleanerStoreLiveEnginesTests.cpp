@@ -57,7 +57,7 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     PreferencesFile preferences;
     CleanerStore store(services, HostActions::inert(), preferences.open());
     store.startScan();
-    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
     EXPECT_TRUE(store.hasScanned());
     EXPECT_EQ(kindsIn(store.categories()),
               (std::vector<CleanupCategoryKind>{CleanupCategoryKind::appCaches, CleanupCategoryKind::appLogs,
@@ -74,7 +74,7 @@ TEST(CleanerStoreWithLiveEngines, ScansCleansAndReports)
     const auto selected = store.selectedCandidates();
     ASSERT_EQ(selected.size(), 4u);
     store.executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }));
     ASSERT_TRUE(store.cleanupReport());
     const auto& report = *store.cleanupReport();
     ASSERT_EQ(report.outcomes.size(), 4u);
@@ -170,15 +170,15 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && quillnote(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.uninstaller().isLoadingApps && quillnote(); }));
     const InstalledAppRecord app = *quillnote();
 
     store.resetSelectedApp(app);
-    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }));
     store.setAllLeftoversSelected(false);
     ASSERT_TRUE(store.isReadyToUninstall());
     store.uninstallSelectedApp();
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
     for (const auto& outcome : store.cleanupReport()->outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded)
             << outcome.displayName.toStdString() << ": " << outcome.message.value_or("").toStdString();
@@ -189,8 +189,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
     EXPECT_TRUE(FixtureHome::exists(neighbour));
 
     store.scanOrphanedLeftovers(false);
-    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().hasScannedOrphaned && !store.uninstaller().isLoadingOrphaned; },
-                          60000));
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().hasScannedOrphaned && !store.uninstaller().isLoadingOrphaned; }));
     const auto groups = store.filteredOrphanedGroups();
     const auto gone = std::find_if(groups.begin(), groups.end(),
                                    [](const OrphanedAppGroup& group) { return group.id == QLatin1String("org.example.gone"); });
@@ -205,7 +204,7 @@ TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphaned
     store.setOrphanedGroupSelected(*gone, true);
     store.setOrphanedGroupSelected(*left, true);
     store.removeSelectedOrphanedLeftovers();
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
     ASSERT_FALSE(store.cleanupReport()->outcomes.empty());
     for (const auto& outcome : store.cleanupReport()->outcomes)
         EXPECT_EQ(outcome.status, OutcomeStatus::succeeded) << outcome.message.value_or("").toStdString();
@@ -245,7 +244,7 @@ TEST(CleanerStoreWithLiveEngines, TheRowHoldingCleanedLogsShowsWhatIsLeft)
     store.setUninstaller(state);
 
     store.executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
     ASSERT_EQ(store.cleanupReport()->outcomes.size(), 1u);
     EXPECT_EQ(store.cleanupReport()->outcomes[0].status, OutcomeStatus::succeeded)
         << store.cleanupReport()->outcomes[0].message.value_or("").toStdString();
@@ -255,7 +254,7 @@ TEST(CleanerStoreWithLiveEngines, TheRowHoldingCleanedLogsShowsWhatIsLeft)
         const auto& groups = store.uninstaller().orphanedGroups;
         return groups.empty() || groups.front().items.empty() ? -1 : groups.front().items.front().allocatedBytes;
     };
-    EXPECT_TRUE(waitUntil([&] { return orphanBytes() == left; }, 60000)) << orphanBytes() << " for " << left;
+    EXPECT_TRUE(waitUntil([&] { return orphanBytes() == left; })) << orphanBytes() << " for " << left;
 }
 
 // A cleanup of many items reads the machine's processes once for the run, not once for each item:
@@ -303,7 +302,7 @@ TEST(CleanerStoreWithLiveEngines, ACleanupReadsTheProcessesOnceForAllItsItems)
     PreferencesFile preferences;
     CleanerStore store(services, host, preferences.open());
     store.startScan();
-    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
     for (const auto& candidate : store.allCandidates())
         store.setSelected(candidate, candidate.category == CleanupCategoryKind::appCaches);
     ASSERT_EQ(store.selectedCandidates().size(), size_t(items));
@@ -313,7 +312,7 @@ TEST(CleanerStoreWithLiveEngines, ACleanupReadsTheProcessesOnceForAllItsItems)
     inUseReadings = tableReadings = captures = 0;
 
     store.executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning(); }));
     ASSERT_TRUE(store.cleanupReport());
     int succeeded = 0;
     for (const auto& outcome : store.cleanupReport()->outcomes) {

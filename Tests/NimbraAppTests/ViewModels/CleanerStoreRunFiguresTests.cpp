@@ -109,14 +109,14 @@ TEST(CleanerStoreRunFigures, ARemovalEndedPartWayCountsWhatWentAndItsRowWhatIsLe
         store->setSelected(big, true);
 
         store->executeCleanup(std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return runDone(*store); }, 30000)) << ending.name;
+        ASSERT_TRUE(waitUntil([&] { return runDone(*store); })) << ending.name;
         EXPECT_EQ(store->cleanupReport()->outcomes.front().reclaimedBytes, 400) << ending.name;
         EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{1, 1, std::nullopt, 400})) << ending.name;
-        ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, big.id) == 600; }, 30000)) << ending.name;
+        ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, big.id) == 600; })) << ending.name;
         EXPECT_TRUE(disk.state->allOffGui) << ending.name;
         EXPECT_EQ(store->selectedBytes(), 600) << ending.name << ": still ticked, at what is left";
         EXPECT_EQ(store->treemapRoot()->bytes, 600) << ending.name;
-        ASSERT_TRUE(waitUntil([&] { return *trashScans == 1 && !store->isRefreshingTrash(); }, 30000)) << ending.name;
+        ASSERT_TRUE(waitUntil([&] { return *trashScans == 1 && !store->isRefreshingTrash(); })) << ending.name;
     }
 }
 
@@ -202,8 +202,8 @@ TEST(CleanerStoreRunFigures, RowsSharingWhatWasCleanedAreMeasuredAgain)
     store->setUninstaller(state);
 
     store->executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return runDone(*store); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, inside.id) == 1500; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return runDone(*store); }));
+    ASSERT_TRUE(waitUntil([&] { return bytesOf(*store, inside.id) == 1500; }));
     drainPostedEvents();
 
     EXPECT_EQ(disk.asked(), (QStringList{"/home/u/.cache/cut", "/home/u/.cache/cut/models", "/home/u/.config",
@@ -246,7 +246,7 @@ TEST(CleanerStoreRunFigures, ARowMeasuredEmptyLeavesItsListAndItsTick)
     store->setCleanupOutcomes({CleanupItemOutcome::make(QUuid::createUuid(), "logs", FileURL::fromPath("/home/u/.config/app/logs"),
                                                         10, OutcomeStatus::succeeded)});
     store->finishCleanup(QDateTime::currentDateTime(), 0, {});
-    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().orphanedGroups.empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return store->uninstaller().orphanedGroups.empty(); }));
     EXPECT_TRUE(store->uninstaller().selectedOrphanedIDs.isEmpty());
     EXPECT_TRUE(store->allCandidates().empty());
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
@@ -280,11 +280,10 @@ TEST(CleanerStoreRunFigures, ARowWhosePathNamesAnotherEntryLeaves)
         {CleanupItemOutcome::make(QUuid::createUuid(), "a", FileURL::fromPath("/home/u/.cache/app/a"), 10, OutcomeStatus::succeeded),
          CleanupItemOutcome::make(QUuid::createUuid(), "b", FileURL::fromPath("/home/u/.config/app/b"), 10, OutcomeStatus::succeeded)});
     store->finishCleanup(QDateTime::currentDateTime(), 0, {});
-    ASSERT_TRUE(waitUntil([&] { return store->allCandidates().empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return store->allCandidates().empty(); }));
     EXPECT_TRUE(store->selectedCandidateIDs().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !store->uninstaller().orphanedGroups.empty()
-                                    && store->uninstaller().orphanedGroups.front().items.front().allocatedBytes == 900; },
-                          30000));
+                                    && store->uninstaller().orphanedGroups.front().items.front().allocatedBytes == 900; }));
 }
 
 // Figures measured while another run goes on wait until it ends, and then apply.
@@ -305,13 +304,13 @@ TEST(CleanerStoreRunFigures, FiguresThatComeDuringARunWaitForItsEnd)
     store->setCleanupOutcomes({CleanupItemOutcome::make(QUuid::createUuid(), "logs", FileURL::fromPath("/home/u/.config/app/logs"),
                                                         10, OutcomeStatus::succeeded)});
     store->finishCleanup(QDateTime::currentDateTime(), 0, {});
-    ASSERT_TRUE(waitUntil([&] { return measuring->arrived() == 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return measuring->arrived() == 1; }));
 
     store->setIsCleaning(true);
     measuring->open();
-    ASSERT_TRUE(waitUntil([&] { return measured->load(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return measured->load(); }));
     spinEventLoop(200); // time for the figure to come back
     EXPECT_EQ(bytesOf(*store, row.id), 5000);
     store->setIsCleaning(false);
-    EXPECT_TRUE(waitUntil([&] { return bytesOf(*store, row.id) == 1234; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return bytesOf(*store, row.id) == 1234; }));
 }

@@ -471,7 +471,8 @@ TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
         std::unique_lock lock(shared->mutex);
         // Long enough for any loaded machine; only a step started after the snapshot waits it out.
         shared->startedBeforeSnapshot =
-            shared->changed.wait_for(lock, std::chrono::seconds(20), [&] { return shared->blindStepStarted; });
+            shared->changed.wait_for(lock, std::chrono::milliseconds(TestPatience::processMilliseconds),
+                                    [&] { return shared->blindStepStarted; });
         RunningAppsSnapshot snapshot;
         snapshot.executablePaths.insert(QStringLiteral("/opt/tool/bin/tool"));
         return snapshot;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <stdexcept>
 
 namespace {
@@ -221,7 +223,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     auto asked = std::make_shared<std::vector<InstalledAppRecord>>();
     host.quitApp = [asked](const InstalledAppRecord& quitting) {
         asked->push_back(quitting);
-        return AppQuitResult::stillOpen;
+        return AppQuitOutcome{AppQuitResult::stillOpen, std::nullopt};
     };
     auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
     loadApps(*store, fixture.base.services, *fixture.apps);
@@ -233,7 +235,7 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(*asked, std::vector<InstalledAppRecord>{app});
-    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitResult>{{app.pathKey, AppQuitResult::stillOpen}}));
+    EXPECT_EQ(store->uninstaller().quitFailures, (QHash<QString, AppQuitFailure>{{app.pathKey, {AppQuitResult::stillOpen, {}}}}));
 
     *fixture.running.now = RunningAppsSnapshot{};
     store->refreshRunningApps();
@@ -246,6 +248,41 @@ TEST(UninstallerStoreList, FailedQuitIsMarkedUntilTheAppStops)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_TRUE(store->uninstaller().quittingAppKeys.isEmpty());
+}
+
+// A quit that found the application asking says so only while it asks: once its question is
+// answered or closed (the application still runs), the detail reads it again and no longer says
+// it asks; a question shown again meanwhile keeps it.
+TEST(UninstallerStoreList, AnAskingApplicationIsReadAgainUntilItsQuestionIsGone)
+{
+    StoreUninstallerFixture fixture;
+    const auto app = makeApp("Editor", 10);
+    *fixture.apps = {app};
+    *fixture.running.now = runningExecutables({QStringLiteral("editor-bin")});
+    auto host = fixture.running.host();
+    host.quitApp = [](const InstalledAppRecord&) { return AppQuitOutcome{AppQuitResult::asking, std::nullopt}; };
+    const auto asking = std::make_shared<std::atomic<bool>>(true);
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    host.isAsking = [asking, reads](const InstalledAppRecord&) {
+        ++*reads;
+        return asking->load();
+    };
+    auto store = std::make_unique<CleanerStore>(fixture.base.services, host, fixture.base.preferences.open());
+    loadApps(*store, fixture.base.services, *fixture.apps);
+    ASSERT_TRUE(store->isAppRunning(app));
+
+    std::optional<bool> answer;
+    store->runQuitRunningApp(app, [&](bool quit) { answer = quit; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    const auto failure = [&] { return store->uninstaller().quitFailures.value(app.pathKey).result; };
+    EXPECT_EQ(failure(), AppQuitResult::asking);
+    ASSERT_TRUE(waitUntil([&] { return *reads >= 2; })) << "read again while it asks";
+    EXPECT_EQ(failure(), AppQuitResult::asking);
+
+    *asking = false;
+    EXPECT_TRUE(waitUntil([&] { return !store->uninstaller().quitFailures.contains(app.pathKey); }))
+        << "the question is gone: the detail no longer says it asks";
+    EXPECT_TRUE(store->isAppRunning(app));
 }
 
 TEST(UninstallerStoreSelection, LoadAppliesDefaultsReceiptsAndOnlyUnlockedTicks)
@@ -517,7 +554,10 @@ TEST(UninstallerStoreSelection, ANewSelectionStopsTheSearchesOfThePreviousOne)
     EXPECT_TRUE(waitUntil([&] { return *stops == 2; }));
 }
 
-TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetweenApps)
+// Each ticked application's leftovers are found when it is ticked, and the batch waits for them:
+// it takes what its confirmation named (the user's own choice for the selected application, else
+// what the search selects by default), not what a later search would find.
+TEST(UninstallerStoreBatch, RunsLargestFirstWithTheLeftoversItNamedAndStopsBetweenApps)
 {
     StoreUninstallerFixture fixture;
     const auto a = makeApp("A", 5), b = makeApp("B", 9), c = makeApp("C", 5);
@@ -526,23 +566,24 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     const auto admin = makeLeftover("admin", 1, true, false, true);
     const auto fallback = makeLeftover("default", 1);
     const auto unticked = makeLeftover("unticked", 1, false);
+    const auto shared = makeLeftover("shared", 1, true, true);
     (*fixture.leftovers)[b.pathKey] = {{chosen, admin}, {}};
-    (*fixture.leftovers)[a.pathKey] = {{fallback, unticked, admin}, {}};
-    auto gate = std::make_shared<ThreadGate>();
-    auto searchSawStop = std::make_shared<std::atomic<bool>>(false);
+    (*fixture.leftovers)[a.pathKey] = {{fallback, unticked, admin, shared}, {}};
+    auto searchGate = std::make_shared<ThreadGate>();
     auto matcher = fixture.base.services.findLeftovers;
-    fixture.base.services.findLeftovers = [matcher, gate, c, searchSawStop](const InstalledAppRecord& app,
-                                                                            const CleanerServices::Apps& all,
-                                                                            std::stop_token stop) {
-        if (app.pathKey == c.pathKey) {
-            gate->wait();
-            *searchSawStop = stop.stop_requested();
-        }
+    fixture.base.services.findLeftovers = [matcher, searchGate, c](const InstalledAppRecord& app, const CleanerServices::Apps& all,
+                                                                   std::stop_token stop) {
+        if (app.pathKey == c.pathKey)
+            searchGate->wait();
         return matcher(app, all, stop);
     };
+    auto runGate = std::make_shared<ThreadGate>();
     auto handed = std::make_shared<std::vector<QStringList>>();
-    fixture.base.services.uninstall = [handed](const InstalledAppRecord& app, const CleanerServices::Leftovers& items, bool,
-                                               const RunningAppsSnapshot&, const UninstallWatch&, const CleanerServices::Plan&) {
+    fixture.base.services.uninstall = [handed, runGate, a](const InstalledAppRecord& app, const CleanerServices::Leftovers& items,
+                                                           bool, const RunningAppsSnapshot&, const UninstallWatch&,
+                                                           const CleanerServices::Plan&) {
+        if (app.pathKey == a.pathKey)
+            runGate->wait();
         QStringList list{app.displayName};
         for (const auto& item : items)
             list.append(item.displayName);
@@ -555,16 +596,26 @@ TEST(UninstallerStoreBatch, RunsLargestFirstWithEachAppsLeftoversAndStopsBetween
     for (const auto& app : {a, b, c})
         store->setBatchAppSelected(app, true);
     EXPECT_EQ(appNames(store->batchSelectedApps()), (QStringList{"B", "A", "C"}));
+    ASSERT_TRUE(waitUntil([&] { return searchGate->arrived() == 1; }));
+    EXPECT_TRUE(store->isFindingBatchLeftovers(c));
+    EXPECT_FALSE(store->isReadyForBatchUninstall()) << "C's leftovers are not named yet";
+    searchGate->open();
+    ASSERT_TRUE(waitUntil([&] { return store->isReadyForBatchUninstall(); }));
+    ASSERT_TRUE(store->batchLeftovers(a).has_value());
+    EXPECT_EQ(store->batchLeftovers(a), std::vector<AppLeftoverItem>{fallback});
+    EXPECT_EQ(store->batchLeftovers(b), std::vector<AppLeftoverItem>{chosen}) << "the user's own choice, without the admin item";
+    EXPECT_EQ(store->batchLeftovers(c), std::vector<AppLeftoverItem>{});
+    // What a search would find now is not what was named.
+    (*fixture.leftovers)[a.pathKey] = {{makeLeftover("appeared later", 1)}, {}};
 
     store->uninstallBatchApps();
-    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return runGate->arrived() == 1; }));
     store->cleanupTask()->cancel();
-    gate->open();
+    runGate->open();
     ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
     EXPECT_EQ(*handed, (std::vector<QStringList>{{"B", "chosen"}, {"A", "default"}}));
-    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 apps were not processed."});
+    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 app was not processed."});
     EXPECT_EQ(appNames(store->uninstaller().installedApps), QStringList{"C"});
-    EXPECT_TRUE(*searchSawStop) << "the leftover lookup runs with the run's stop token";
 }
 
 TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
@@ -577,6 +628,7 @@ TEST(UninstallerStoreBatch, ReadyOnlyWithAStoppedAppAndEmptyRunsEndCleanly)
     loadApps(*store, fixture.base.services, *fixture.apps);
     store->setBatchAppSelected(a, true);
     store->setBatchAppSelected(b, true);
+    ASSERT_TRUE(waitUntil([&] { return !store->isFindingBatchLeftovers(a) && !store->isFindingBatchLeftovers(b); }));
     EXPECT_FALSE(store->isReadyForBatchUninstall());
     *fixture.running.now = runningExecutables({QStringLiteral("a-bin")});
     store->refreshRunningApps();
@@ -993,7 +1045,7 @@ TEST(UninstallerStoreOrphaned, ProgressMovesInsideAnItemAndStopReachesIt)
     ASSERT_TRUE(waitUntil([&] { return runFinished(*store); }));
 
     EXPECT_TRUE(sawStop->load());
-    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 orphaned items were not processed."});
+    EXPECT_EQ(store->cleanupReport()->logs, QStringList{"Cancelled. 1 orphaned item was not processed."});
     EXPECT_EQ(store->cleanupProgress().currentItemBytes, 0);
 }
 

@@ -70,7 +70,7 @@ protected:
     {
         auto store = std::make_unique<CleanerStore>(services, HostActions::inert(), preferences.open());
         store->startScan();
-        EXPECT_TRUE(waitUntil([&] { return !store->isScanning(); }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return !store->isScanning(); }));
         return store;
     }
 
@@ -107,7 +107,7 @@ TEST_F(XcodeStoreTest, TheXcodeStepFillsItsCategoryAndItsCleanupRunsTheToolWithR
     for (const auto& candidate : xcode->candidates)
         store->setSelected(candidate, true);
     store->executeCleanup(CleanupCategoryKind::xcodeAndSimulators);
-    ASSERT_TRUE(waitUntil([&] { return !store->isCleaning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store->isCleaning(); }));
 
     ASSERT_TRUE(store->cleanupReport());
     for (const auto& outcome : store->cleanupReport()->outcomes)
@@ -138,10 +138,10 @@ TEST_F(XcodeStoreTest, CancelEndsARunningRemoval)
     store->setSelectedCandidateIDs({runtime->id});
 
     store->executeCleanup(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return fake.hasStarted(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return fake.hasStarted(); }));
     ASSERT_TRUE(store->cleanupTask());
     store->cleanupTask()->cancel();
-    ASSERT_TRUE(waitUntil([&] { return !store->isCleaning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store->isCleaning(); }));
 
     ASSERT_TRUE(store->cleanupReport());
     ASSERT_EQ(store->cleanupReport()->outcomes.size(), 1u);

@@ -421,6 +421,9 @@ TEST(CoreMessageLocalizer, NotePatterns)
         {"Cancelled. 4 items were not processed.", "Đã hủy. 4 mục chưa được xử lý."},
         {"Cancelled. 2 apps were not processed.", "Đã hủy. 2 ứng dụng chưa được xử lý."},
         {"Cancelled. 3 orphaned items were not processed.", "Đã hủy. 3 mục sót lại chưa được xử lý."},
+        {"Cancelled. 1 item was not processed.", "Đã hủy. 1 mục chưa được xử lý."},
+        {"Cancelled. 1 app was not processed.", "Đã hủy. 1 ứng dụng chưa được xử lý."},
+        {"Cancelled. 1 orphaned item was not processed.", "Đã hủy. 1 mục sót lại chưa được xử lý."},
         {"Skipped /home/ana/x: Protected system path: /home/ana/x",
          "Đã bỏ qua /home/ana/x: Đường dẫn hệ thống được bảo vệ: /home/ana/x"},
         // The system's description of the error is translated too; the path stays as it is.

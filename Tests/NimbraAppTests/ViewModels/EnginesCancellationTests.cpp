@@ -169,10 +169,10 @@ TEST(EnginesCancellation, StopEndsTheRunningToolOfEveryToolRoad)
             done = true;
         });
         // The GUI thread keeps answering: a clean asks it for the running applications.
-        waitUntil([&] { return done || ProcessGroupProbe::readPid(t.pidFile) > 0; }, 30000);
+        waitUntil([&] { return done || ProcessGroupProbe::readPid(t.pidFile) > 0; });
         const pid_t group = ProcessGroupProbe::readPid(t.pidFile);
         stop.request_stop();
-        EXPECT_TRUE(waitUntil([&] { return bool(done); }, 60000)) << "the clean waited for the tool";
+        EXPECT_TRUE(waitUntil([&] { return bool(done); })) << "the clean waited for the tool";
         endLeftoverTool(group);
         cleaning.join();
 
@@ -218,13 +218,13 @@ TEST(EnginesCancellation, StoreCancelEndsARunningBrewCleanup)
     store.setSelected(item, true);
 
     store.executeCleanup(K::packageManagers);
-    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) > 0; }));
     const pid_t group = ProcessGroupProbe::readPid(t.pidFile);
     store.cleanupTask()->cancel();
     const auto ended = [&] { return !store.isCleaning() && store.cleanupReport(); };
-    EXPECT_TRUE(waitUntil(ended, 60000)) << "the run waited for brew's own time limit";
+    EXPECT_TRUE(waitUntil(ended)) << "the run waited for brew's own time limit";
     endLeftoverTool(group);
-    ASSERT_TRUE(waitUntil(ended, 60000));
+    ASSERT_TRUE(waitUntil(ended));
 
     EXPECT_TRUE(ProcessGroupProbe::groupEnds(group));
     const CleanupExecutionReport& report = *store.cleanupReport();
@@ -270,16 +270,16 @@ TEST(EnginesCancellation, StopEndsTheCommandLinePackageManager)
     CleanerStore store(services, HostActions::inert(), preferences.open());
     store.setUninstallerTab(UninstallerTab::commandLine);
     store.loadCLITools(false);
-    ASSERT_TRUE(waitUntil([&] { return store.cliTools().hasLoaded && !store.cliTools().isLoading; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return store.cliTools().hasLoaded && !store.cliTools().isLoading; }));
     store.selectCLITool(cowsay);
-    ASSERT_TRUE(waitUntil([&] { return store.isReadyToUninstallCLITool(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return store.isReadyToUninstallCLITool(); }));
 
     store.uninstallSelectedCLITool();
-    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) > 0; }));
     pid_t group = ProcessGroupProbe::readPid(t.pidFile);
     *listWithTool = true; // the reload after the run lists through the waiting tool
     store.cleanupTask()->cancel();
-    EXPECT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000))
+    EXPECT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }))
         << "the run waited for the package manager";
     endLeftoverTool(group);
     EXPECT_TRUE(ProcessGroupProbe::groupEnds(group)) << "members left: " << ProcessGroupProbe::liveMembers(group).size();
@@ -289,11 +289,11 @@ TEST(EnginesCancellation, StopEndsTheCommandLinePackageManager)
     EXPECT_EQ(store.cleanupReport()->outcomes[0].message, QStringLiteral("Cancelled"));
 
     // The run's own reload now waits for `npm root -g`; a forced reload ends it.
-    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) != group; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return ProcessGroupProbe::readPid(t.pidFile) != group; }));
     group = ProcessGroupProbe::readPid(t.pidFile);
     *listWithTool = false;
     store.loadCLITools(true);
     EXPECT_TRUE(ProcessGroupProbe::groupEnds(group)) << "members left: " << ProcessGroupProbe::liveMembers(group).size();
     endLeftoverTool(group);
-    EXPECT_TRUE(waitUntil([&] { return !store.cliTools().isLoading; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !store.cliTools().isLoading; }));
 }

@@ -79,7 +79,7 @@ TEST_F(ContainerStoreTest, ScanShowsEveryRuntimeAndItsSizeThenCleanupPrunesEachT
 {
     CleanerStore store(services, HostActions::inert(), preferences.open());
     store.startScan();
-    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
 
     const CleanupCategorySummary* found = containers(store);
     ASSERT_TRUE(found);
@@ -101,7 +101,7 @@ TEST_F(ContainerStoreTest, ScanShowsEveryRuntimeAndItsSizeThenCleanupPrunesEachT
         store.setSelected(candidate, true);
     const std::int64_t desktopBefore = blocksOf(desktop);
     store.executeCleanup(CleanupCategoryKind::docker);
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
 
     const auto& outcomes = store.cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 3u);
@@ -124,19 +124,19 @@ TEST_F(ContainerStoreTest, CancellingTheCleanupEndsTheRunningPrune)
     docker.answer("system-prune", {0, "", "", true}, "desktop-linux");
     CleanerStore store(services, HostActions::inert(), preferences.open());
     store.startScan();
-    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
     for (const auto& candidate : containers(store)->candidates)
         if (candidate.cliAction.kind() == CliCleanupAction::Case::dockerSafePrune)
             store.setSelected(candidate, true);
 
     store.executeCleanup(CleanupCategoryKind::docker);
-    ASSERT_TRUE(waitUntil([&] { return docker.hungProcess("system-prune").has_value(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return docker.hungProcess("system-prune").has_value(); }));
     store.cleanupTask()->cancel();
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
 
     const auto& outcomes = store.cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::failed);
     EXPECT_EQ(outcomes[0].message, "Cancelled");
-    EXPECT_TRUE(waitUntil([&] { return processEnded(*docker.hungProcess("system-prune")); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return processEnded(*docker.hungProcess("system-prune")); }));
 }

@@ -14,7 +14,9 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCore/Uninstaller/PrivilegedPlan/PrivilegedUninstallManifest.h"
+#include "NimbraCore/Uninstaller/Removal/PackageRemovalPlanner.h"
 #include "NimbraCore/Uninstaller/Removal/PrivilegedUninstallRunner.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -167,7 +169,13 @@ inline std::vector<Text> all()
                                "It belongs to the base system (essential, required, important or protected), which is never removed.",
                                "Its launcher belongs to another application, not to the one being uninstalled.",
                                "It installs the launcher of an application, so it goes only on a line that names that launcher.",
-                               "It installs the launcher of an application that the plan does not name as going too."})
+                               "It installs the launcher of an application that the plan does not name as going too.",
+                               "Its maintainer scripts may write the launcher of an application that the plan does not name.",
+                               "Cannot tell which package it is: dpkg's status could not be read.",
+                               "No installed package has this name.",
+                               "dpkg has no record of a package of this name.",
+                               "The name fits more than one installed package.",
+                               "The plan names packages to go with more than one application."})
         texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::packageRefusedPrefix) + package + QStringLiteral(": ")
                              + QString::fromUtf8(reason),
                          itemValues + QStringList{package}});
@@ -176,6 +184,16 @@ inline std::vector<Text> all()
     for (const char* reason : {"Its launcher belongs to another application, not to the one being uninstalled.",
                                "The package does not own this application's launcher."})
         texts.push_back({launcherPackage + QStringLiteral(": ") + QString::fromUtf8(reason), itemValues + QStringList{launcherPackage}});
+    // What is left of an application whose package line the helper refused stays with it, saying why.
+    texts.push_back({QString::fromUtf8(PrivilegedUninstallManifest::partsRefusedPrefix) + launcherPackage
+                         + QStringLiteral(": The package does not own this application's launcher."),
+                     itemValues + QStringList{launcherPackage}});
+    add(QString::fromUtf8(PrivilegedUninstallManifest::notAttemptedMessage));
+    // A package only the application needs that may be an application of its own stays, saying why.
+    for (const auto refusal : {PackageApplicationCheck::Refusal::showsLauncher, PackageApplicationCheck::Refusal::scriptsLauncher,
+                               PackageApplicationCheck::Refusal::untold})
+        add(PackageApplicationCheck::stayingNote(refusal));
+    add(QString::fromUtf8(PackageRemovalPlanner::applicationsTakenMessage) + program + QLatin1Char('.'));
     add(QStringLiteral("Its package went, but another package still installs its launcher: the app stays installed."));
     add(QStringLiteral("The package manager could not be asked what goes with it."));
     add(QStringLiteral("The administrator helper is missing: ") + program);

@@ -2,9 +2,11 @@
 
 #include "StoreTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/TestPatience.h"
 #include "TestSupport/ThreadGate.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -38,7 +40,8 @@ inline ScanProgressUpdate update(const QString& phase, int completed, std::optio
 // Blocks the worker until stop is requested on the token (or a broken test's limit passes).
 inline void waitForStop(const std::stop_token& stop)
 {
-    for (int i = 0; i < 4000 && !stop.stop_requested(); ++i)
+    const QDeadlineTimer limit(TestPatience::processMilliseconds);
+    while (!stop.stop_requested() && !limit.hasExpired())
         QThread::msleep(5);
 }
 

@@ -6,14 +6,16 @@
 #include "NimbraStatusKit/Monitor/SystemMonitor.h"
 #include "TestSupport/MachineFixture.h"
 #include "TestSupport/PreferencesFile.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QByteArray>
 
 #include <atomic>
 #include <memory>
 
-// How long a test waits for work on the monitor's threads, generous for a loaded machine.
-inline constexpr int patience = 20000;
+// How long a test waits for work on the monitor's threads (TestPatience: a wait that passes ends
+// when its work is done).
+inline constexpr int patience = TestPatience::processMilliseconds;
 
 // A monitor on a preferences file of its own whose sampler reads a small machine tree, never the
 // live /proc; sensors come from a function the test gives. Counts the calls of onUpdate.

@@ -141,6 +141,11 @@ TEST_F(MetricPopoverTests, HidingASectionRemovesExactlyThatBlock)
 
     auto memory = open(M::memory, sample, "memoryBreakdown");
     EXPECT_EQ(describe(*memory), QStringList({"graph", "row:Used=8.7 GB of 16 GB", "row:Swap used=512 MB"}));
+    // A machine without swap says so, rather than that none of it is used.
+    SystemMetricsSnapshot noSwap = sample;
+    noSwap.swapUsedBytes = 0;
+    noSwap.swapTotalBytes = 0;
+    EXPECT_EQ(describe(*open(M::memory, noSwap, "memoryBreakdown")).last(), "row:Swap=None");
     auto breakdown = open(M::memory, sample, "memoryGraph,memorySwap");
     EXPECT_EQ(describe(*breakdown),
               QStringList({"row:Used=8.7 GB of 16 GB", "part:Applications=6.1 GB", "part:Shared & tmpfs=700 MB",
@@ -323,6 +328,9 @@ TEST_F(MetricPopoverTests, DiskNetworkTemperatureAndBatteryPanels)
                                                     "row:Reserved for the system=166 GB"}));
     EXPECT_NEAR(withReserved->sectionsStack()->findChild<UsageBarNSView*>()->fraction(), 60.0 / 102.0, 1e-9);
     EXPECT_EQ(MetricPopoverViewController::headlineText(M::disk, reserving, AppLanguage::english), "59% used");
+    reserving.disk->reserve = VolumeSpaceSnapshot::Reserve::forMetadata;
+    EXPECT_EQ(describe(*open(M::disk, reserving, "diskActivity,diskHealth")).last(), "row:Kept for metadata=166 GB")
+        << "what btrfs holds back is its metadata's, not the system's";
 
     auto network = open(M::network, std::nullopt);
     EXPECT_EQ(describe(*network), QStringList({"row:Download=–", "graph", "row:Upload=–", "graph", "row:Interfaces=–"}));

@@ -45,7 +45,7 @@ template <class Call>
 auto onWorker(Call call)
 {
     auto future = std::async(std::launch::async, call);
-    EXPECT_TRUE(waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30'000));
+    EXPECT_TRUE(waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return future.get();
 }
 

@@ -170,6 +170,12 @@ QString CleanupConfirmStep::permanentLine(AppLanguage language)
                          QStringLiteral("Các mục sẽ bị xóa ngay lập tức và không thể khôi phục từ Thùng rác."));
 }
 
+QString CleanupConfirmStep::trashSpaceLine(AppLanguage language)
+{
+    return language.text(QStringLiteral("What goes to the Trash keeps taking space until you empty the Trash."),
+                         QStringLiteral("Những gì vào Thùng rác vẫn chiếm dung lượng cho tới khi bạn đổ Thùng rác."));
+}
+
 QString CleanupConfirmStep::trashChoiceSubtitle(const CleanupSheetMode& mode, bool permanentDelete,
                                                 bool hasCliPruneItems, AppLanguage language)
 {
@@ -506,7 +512,7 @@ void CleanupConfirmStep::evaluate()
     lastPermanent_ = permanent;
     items_ = std::move(items);
 
-    summary_->refresh(items_);
+    summary_->refresh(items_, permanent);
     warning_->setVisible(irreversible_);
     const QStringList lines = irreversibleLines(mode_, items_, permanent, adminCount, language);
     showWarningLines(lines);
@@ -523,7 +529,10 @@ void CleanupConfirmStep::evaluate()
     }
     permanent_->setText(language.text(QStringLiteral("Delete permanently instead of moving to Trash"),
                                       QStringLiteral("Xóa vĩnh viễn thay vì đưa vào Thùng rác")));
-    const QString subtitle = trashChoiceSubtitle(mode_, permanent, !withMethod(items_, DeletionMethod::cliPrune).empty(), language);
+    QString subtitle = trashChoiceSubtitle(mode_, permanent, !withMethod(items_, DeletionMethod::cliPrune).empty(), language);
+    // A cleanup's summary says it with its figures already.
+    if (!permanent && mode_.asCleanup() == nullptr)
+        subtitle += u' ' + trashSpaceLine(language);
     trashSubtitle_->setText(subtitle);
     // The warning above already says it: "Items will be deleted immediately…" is read once, where
     // it is acknowledged.

@@ -48,6 +48,9 @@ public:
                                                     const std::vector<CleanupCandidate>& items, bool permanentDelete,
                                                     bool uninstallNeedsAdmin, AppLanguage language);
     [[nodiscard]] static QString permanentLine(AppLanguage language);
+    // Under the Trash choice of an uninstall or removal that sends something to the Trash: the space
+    // is not freed yet.
+    [[nodiscard]] static QString trashSpaceLine(AppLanguage language);
     [[nodiscard]] static QString trashChoiceSubtitle(const CleanupSheetMode& mode, bool permanentDelete,
                                                      bool hasCliPruneItems, AppLanguage language);
     [[nodiscard]] static std::optional<QString> cliUninstallWarning(const CleanupSheetMode& mode, AppLanguage language);

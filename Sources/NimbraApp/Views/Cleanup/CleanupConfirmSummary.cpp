@@ -29,16 +29,6 @@ QString itemNoun(qsizetype count)
     return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
 }
 
-std::int64_t summaryTotalBytes(const std::vector<CleanupCandidate>& items, const QSet<QUuid>& keptCopies)
-{
-    std::int64_t sum = 0;
-    for (const auto& item : items) {
-        if (!keptCopies.contains(item.id))
-            sum += item.allocatedBytes;
-    }
-    return sum;
-}
-
 bool allInTrash(const std::vector<CleanupCandidate>& items)
 {
     return !items.empty() && std::all_of(items.begin(), items.end(), [](const auto& item) {
@@ -157,7 +147,7 @@ void CleanupConfirmSummary::buildCategorySummary()
     layout->addWidget(caution_);
 }
 
-void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items)
+void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items, bool permanent)
 {
     const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();
     if (cleanup == nullptr)
@@ -167,7 +157,8 @@ void CleanupConfirmSummary::refresh(const std::vector<CleanupCandidate>& items)
     // nothing, and its note says so instead of promising that the original is kept.
     const QSet<QUuid> keptCopies = store_.duplicatesKeptForTheirOriginal(items);
     title_->setText(title(cleanup->kind, items, language));
-    subtitle_->setText(subtitle(summaryTotalBytes(items, keptCopies), showsOthersNote(store_, cleanup->kind), language));
+    const auto [trashBytes, freedBytes] = trashAndFreedBytes(items, keptCopies, permanent);
+    subtitle_->setText(subtitle(trashBytes, freedBytes, showsOthersNote(store_, cleanup->kind), language));
     rebuildBreakdown(breakdown(items, keptCopies), language);
 
     std::vector<CleanupCandidate> cautionItems;
@@ -222,16 +213,43 @@ QString CleanupConfirmSummary::title(std::optional<CleanupCategoryKind> category
                              CategoryPalette::title(*category, AppLanguage::vietnamese) + QLatin1Char('?'));
 }
 
-QString CleanupConfirmSummary::subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language)
+QString CleanupConfirmSummary::subtitle(std::int64_t trashBytes, std::int64_t freedBytes, bool othersUntouched,
+                                       AppLanguage language)
 {
-    const QString size = byteText(totalBytes, language);
-    QString text = language.text(QStringLiteral("This frees about ") + size + QLatin1Char('.'),
-                                 QStringLiteral("Giải phóng khoảng ") + size + QLatin1Char('.'));
+    const QString trash = byteText(trashBytes, language);
+    const QString freed = byteText(freedBytes, language);
+    QString text;
+    if (trashBytes == 0)
+        text = language.text(QStringLiteral("This frees about ") + freed + QLatin1Char('.'),
+                             QStringLiteral("Giải phóng khoảng ") + freed + QLatin1Char('.'));
+    else if (freedBytes == 0)
+        text = language.text(QStringLiteral("About ") + trash + QStringLiteral(" moves to the Trash. The space comes back when "
+                                                                               "you empty the Trash."),
+                             QStringLiteral("Khoảng ") + trash + QStringLiteral(" sẽ được đưa vào Thùng rác. Dung lượng chỉ được "
+                                                                                "giải phóng khi bạn đổ Thùng rác."));
+    else
+        text = language.text(QStringLiteral("This frees about ") + freed + QStringLiteral(". About ") + trash
+                                 + QStringLiteral(" moves to the Trash, and its space comes back when you empty the Trash."),
+                             QStringLiteral("Giải phóng khoảng ") + freed + QStringLiteral(". Khoảng ") + trash
+                                 + QStringLiteral(" sẽ được đưa vào Thùng rác và chỉ được giải phóng khi bạn đổ Thùng rác."));
     if (othersUntouched) {
         text += language.text(QStringLiteral(" Selections in other tabs stay untouched."),
                               QStringLiteral(" Các mục đã chọn ở thẻ khác vẫn được giữ nguyên."));
     }
     return text;
+}
+
+std::pair<std::int64_t, std::int64_t> CleanupConfirmSummary::trashAndFreedBytes(const std::vector<CleanupCandidate>& items,
+                                                                                const QSet<QUuid>& keptCopies, bool permanent)
+{
+    std::int64_t trash = 0;
+    std::int64_t freed = 0;
+    for (const auto& item : items) {
+        if (keptCopies.contains(item.id))
+            continue;
+        (item.deletionMethod == DeletionMethod::trash && !permanent ? trash : freed) += item.allocatedBytes;
+    }
+    return {trash, freed};
 }
 
 std::vector<CleanupConfirmSummary::BreakdownRow> CleanupConfirmSummary::breakdown(const std::vector<CleanupCandidate>& items,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AppLocalization;
@@ -39,13 +40,21 @@ public:
 
     CleanupConfirmSummary(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent = nullptr);
 
-    // Shows the summary for these items (the confirm step's items) and the store as it is now.
-    void refresh(const std::vector<CleanupCandidate>& items);
+    // Shows the summary for these items (the confirm step's items) and the store as it is now;
+    // `permanent`: the items the Trash could take are deleted for good instead.
+    void refresh(const std::vector<CleanupCandidate>& items, bool permanent = false);
 
     // Texts of the category summary.
     [[nodiscard]] static QString title(std::optional<CleanupCategoryKind> category,
                                        const std::vector<CleanupCandidate>& items, AppLanguage language);
-    [[nodiscard]] static QString subtitle(std::int64_t totalBytes, bool othersUntouched, AppLanguage language);
+    // What the run does with the space: what it frees for good, and what it moves to the Trash,
+    // whose space comes back only when the Trash is emptied; each said where there is any
+    // (freeing also when neither).
+    [[nodiscard]] static QString subtitle(std::int64_t trashBytes, std::int64_t freedBytes, bool othersUntouched,
+                                          AppLanguage language);
+    // The bytes of the items a run sends to the Trash, and of those it frees for good.
+    [[nodiscard]] static std::pair<std::int64_t, std::int64_t> trashAndFreedBytes(const std::vector<CleanupCandidate>& items,
+                                                                                 const QSet<QUuid>& keptCopies, bool permanent);
     // One row per category that has items, in category order; the bytes leave out the duplicates
     // the run keeps (keptCopies), which it counts all the same.
     [[nodiscard]] static std::vector<BreakdownRow> breakdown(const std::vector<CleanupCandidate>& items,

@@ -5,16 +5,17 @@
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Cleanup/CleanupModeActions.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunSpace.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
 #include "NimbraApp/Views/Cleanup/SheetStepHost.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
-#include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -58,6 +59,11 @@ void CleanupExecutionSheet::setAnnouncer(Announcer announcer)
     announcer_ = std::move(announcer);
 }
 
+void CleanupExecutionSheet::setClock(DeliberatePress::Clock clock)
+{
+    keys_.setClock(std::move(clock));
+}
+
 QWidget* CleanupExecutionSheet::step() const
 {
     return host_->step();
@@ -98,10 +104,15 @@ void CleanupExecutionSheet::showStep(QWidget* step, Phase phase)
 // A step starts with the keyboard on itself, on no button: Return then takes the step's default,
 // and the first Tab shows where it goes. Left to the window, the focus would fall on a button the
 // user cannot see is focused (the one leaving, or the next step's first), which Return would press.
+// What the keys and the pointer did before the step was shown does not act on it.
 void CleanupExecutionSheet::holdKeyboard(QWidget* step)
 {
     step->setFocusPolicy(Qt::ClickFocus);
     step->setFocus(Qt::OtherFocusReason);
+    keys_.restart();
+    pressTargets_.clear();
+    for (QAbstractButton* button : step->findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
 }
 
 void CleanupExecutionSheet::confirm()
@@ -113,13 +124,18 @@ void CleanupExecutionSheet::confirm()
                     CleanupConfirmStep::supportsTrashChoice(mode_, CleanupModeActions::items(store, mode_)) &&
                     CleanupModeActions::mayMoveToTrash(store, mode_);
     const std::int64_t runsBefore = store.cleanupRunsStarted();
+    // The store empties the selection as the run starts; the step leaving would show that ("0
+    // items", and no longer what moves to the Trash) as it fades. It keeps showing what was confirmed.
+    host_->holdStill();
     CleanupModeActions::start(store, mode_);
     // Cleaning with no new run means the store refused while another run was going on: that run is
     // not this sheet's to follow.
-    if (!store.isCleaning() || store.cleanupRunsStarted() == runsBefore)
+    if (!store.isCleaning() || store.cleanupRunsStarted() == runsBefore) {
+        host_->dropStill();
         return;
+    }
     run_ = store.cleanupRunsStarted();
-    showStep(new CleanupRunningStep(mode_, store, l10n_), Phase::running);
+    showStep(new CleanupRunningStep(mode_, store, l10n_, movedToTrash_), Phase::running);
     announce(startAnnouncement(l10n_.language()));
 }
 
@@ -135,7 +151,7 @@ void CleanupExecutionSheet::cleaningChanged()
     const CleanupExecutionReport held = *report;
     auto* step = new CleanupFinishedStep(held, movedToTrash_, l10n_, [this] { dismiss(); });
     showStep(step, Phase::finished);
-    announce(announcement(held, l10n_.language()));
+    announce(announcement(held, movedToTrash_, l10n_.language()));
 }
 
 std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
@@ -143,11 +159,10 @@ std::int64_t CleanupExecutionSheet::freed(const CleanupExecutionReport& report)
     return CleanupItemOutcome::freedBytes(report.outcomes);
 }
 
-QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, AppLanguage language)
+QString CleanupExecutionSheet::announcement(const CleanupExecutionReport& report, bool movedToTrash, AppLanguage language)
 {
-    const QString bytes = byteText(freed(report), language);
-    return language.text(QStringLiteral("Cleanup finished. Freed ") + bytes + QLatin1Char('.'),
-                         QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng ") + bytes + QLatin1Char('.'));
+    return language.text(QStringLiteral("Cleanup finished. "), QStringLiteral("Dọn dẹp hoàn tất. "))
+        + CleanupRunSpace::of(report.outcomes).headline(movedToTrash, language) + QLatin1Char('.');
 }
 
 QString CleanupExecutionSheet::startAnnouncement(AppLanguage language)
@@ -198,8 +213,8 @@ void CleanupExecutionSheet::releasePermanentChoice()
 }
 
 // Return and Enter press the push button the keyboard is on, as everywhere on this desktop; with
-// none, the step's default (Confirm of a reversible action, Done). A held key presses nothing more:
-// its repeats would land on whatever the first press put in front of the user.
+// none, the step's default (Confirm of a reversible action, Done). They act when the key comes up,
+// for a press made on this step (keyDown).
 void CleanupExecutionSheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
@@ -207,15 +222,90 @@ void CleanupExecutionSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    if (event->isAutoRepeat())
+    keyDown(event, focusedPushButton());
+}
+
+void CleanupExecutionSheet::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyReleaseEvent(event);
         return;
-    if (QAbstractButton* button = focusedPushButton()) {
+    }
+    event->accept();
+    keyUp(event, focusedPushButton());
+}
+
+void CleanupExecutionSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    keys_.restart();
+}
+
+// Keys released while another window had the keyboard never came up here; and the step, out of
+// sight meanwhile, is shown anew.
+void CleanupExecutionSheet::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        keys_.forgetKeys();
+        keys_.restart();
+    }
+}
+
+void CleanupExecutionSheet::keyDown(QKeyEvent* event, QAbstractButton* button)
+{
+    if (keys_.press(*event))
+        pressTargets_.insert(event->key(), button);
+    else
+        pressTargets_.remove(event->key());
+}
+
+// The release presses what the press would have pressed, only while the keyboard is still there.
+void CleanupExecutionSheet::keyUp(QKeyEvent* event, QAbstractButton* button)
+{
+    const bool counted = keys_.release(*event);
+    const auto target = pressTargets_.find(event->key());
+    if (!counted || target == pressTargets_.end() || *target != button)
+        return;
+    pressTargets_.erase(target);
+    if (button != nullptr) {
         if (button->isEnabled())
             button->click();
     } else if (auto* confirm = confirmStep()) {
         confirm->activateDefault();
     } else if (auto* finished = finishedStep()) {
         finished->activateDefault();
+    }
+}
+
+bool CleanupExecutionSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(watched); button != nullptr && isAncestorOf(button))
+        return filterButtonEvent(button, event) || QDialog::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
+}
+
+// Space on a push button goes through the same judge as Return; a pointer press on a button of a
+// step just shown is a click meant for what was there before.
+bool CleanupExecutionSheet::filterButtonEvent(QAbstractButton* button, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: return !keys_.isSettled(*static_cast<QMouseEvent*>(event));
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || button->isCheckable() || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            keyDown(key, button);
+        else if (button->hasFocus())
+            keyUp(key, button);
+        else
+            (void)keys_.release(*key);
+        return true;
+    }
+    default: return false;
     }
 }
 

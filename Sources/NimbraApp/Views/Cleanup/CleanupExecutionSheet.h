@@ -1,10 +1,12 @@
 #pragma once
 
 #include "NimbraApp/Views/CleanupSheetMode.h"
+#include "NimbraApp/Views/Design/DeliberatePress.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 
@@ -28,7 +30,12 @@ class SheetStepHost;
 //
 // Keys: Return and Enter press the focused push button; with none focused (each step starts with
 // the keyboard on no button), the step's default: Confirm of a reversible action, nothing for an
-// irreversible one, Done when finished. Escape cancels on the confirm step.
+// irreversible one, Done when finished. Escape cancels on the confirm step. Return, Enter and
+// Space on a push button act on their release, and only for a press the user made while seeing
+// the step (DeliberatePress): made on the step shown, a moment after it was shown, neither held
+// nor repeated, and released on it with the keyboard still where it was. A pointer press on a
+// step's button within that moment does nothing either, so the second click of a double click on
+// Confirm never lands on the next step.
 //
 // While the store is cleaning, the sheet cannot be closed: Escape, the window's close button and
 // reject() are refused. Closing never cancels or changes a run. Whenever the sheet goes away the
@@ -51,6 +58,8 @@ public:
     // Replaces how announcements reach assistive technology (the default raises an accessibility
     // alert on the sheet); announced() is emitted either way.
     void setAnnouncer(Announcer announcer);
+    // Replaces the monotonic clock that times the keyboard's presses (for tests).
+    void setClock(DeliberatePress::Clock clock);
 
     [[nodiscard]] const CleanupSheetMode& mode() const { return mode_; }
     [[nodiscard]] Phase phase() const { return phase_; }
@@ -68,8 +77,8 @@ public:
 
     // The bytes a run freed: what its outcomes freed, a stop or a failure part way included.
     [[nodiscard]] static std::int64_t freed(const CleanupExecutionReport& report);
-    // What is announced when a run ends.
-    [[nodiscard]] static QString announcement(const CleanupExecutionReport& report, AppLanguage language);
+    // What is announced when a run ends: what it freed and what it moved to the Trash.
+    [[nodiscard]] static QString announcement(const CleanupExecutionReport& report, bool movedToTrash, AppLanguage language);
     // What is announced when a run starts.
     [[nodiscard]] static QString startAnnouncement(AppLanguage language);
 
@@ -83,13 +92,22 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void showConfirmStep();
     void showStep(QWidget* step, Phase phase);
     void holdKeyboard(QWidget* step);
+    // Return and Enter, and Space on a push button: `button` is what the key presses, null for the
+    // step's default.
+    void keyDown(QKeyEvent* event, QAbstractButton* button);
+    void keyUp(QKeyEvent* event, QAbstractButton* button);
+    [[nodiscard]] bool filterButtonEvent(QAbstractButton* button, QEvent* event);
     [[nodiscard]] QAbstractButton* focusedPushButton() const;
     void cleaningChanged();
     void dismiss();
@@ -107,4 +125,7 @@ private:
     // The store's run number of the run this sheet started; a report written by another run (or
     // none at all) is never shown as this run's result.
     std::optional<std::int64_t> run_;
+    DeliberatePress keys_;
+    // What each key's counted press would press: a button, or the step's default (null).
+    QHash<int, QPointer<QAbstractButton>> pressTargets_;
 };

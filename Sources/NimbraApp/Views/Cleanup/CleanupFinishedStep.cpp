@@ -1,9 +1,10 @@
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
-#include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
+#include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
 #include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
 #include "NimbraApp/Views/Cleanup/CleanupResultRowView.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunSpace.h"
 #include "NimbraApp/Views/Cleanup/OutcomeListView.h"
 #include "NimbraApp/Views/Cleanup/OutlinedBox.h"
 #include "NimbraApp/Views/Cleanup/SheetLabel.h"
@@ -52,7 +53,8 @@ bool CleanupFinishedStep::wasCancelled(const CleanupExecutionReport& report)
                        [](const QString& line) { return line.startsWith(QLatin1String("Cancelled")); });
 }
 
-CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecutionReport& report, AppLanguage language)
+CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecutionReport& report, bool movedToTrash,
+                                                            AppLanguage language)
 {
     if (wasCancelled(report)) {
         return {language.text(QStringLiteral("Cleanup stopped"), QStringLiteral("Đã dừng dọn dẹp")),
@@ -62,9 +64,8 @@ CleanupFinishedStep::Headline CleanupFinishedStep::headline(const CleanupExecuti
         return {language.text(QStringLiteral("Finished with problems"), QStringLiteral("Hoàn tất có lưu ý")),
                 QStringLiteral("exclamationmark.triangle.fill"), ThemeSurface::cautionText()};
     }
-    const QString freed = byteText(CleanupExecutionSheet::freed(report), language);
-    return {language.text(QStringLiteral("Freed ") + freed, QStringLiteral("Đã giải phóng ") + freed),
-            QStringLiteral("checkmark.circle.fill"), ThemeSurface::safe()};
+    return {CleanupRunSpace::of(report.outcomes).headline(movedToTrash, language), QStringLiteral("checkmark.circle.fill"),
+            ThemeSurface::safe()};
 }
 
 QString CleanupFinishedStep::changeText(std::int64_t change, AppLanguage language)
@@ -92,18 +93,28 @@ std::array<CleanupFinishedStep::Figure, 3> CleanupFinishedStep::figures(const Cl
 
 QString CleanupFinishedStep::countsLine(const CleanupExecutionReport& report, AppLanguage language)
 {
-    const QString removed = QString::number(countOf(report, OutcomeStatus::succeeded));
-    const qsizetype stoppedCount = countOf(report, OutcomeStatus::stopped);
-    const QString stopped = QString::number(stoppedCount);
+    const auto [trashed, removed] = CleanupResultListModel::succeededEntries(report);
+    const qsizetype stopped = countOf(report, OutcomeStatus::stopped);
+    QStringList english;
+    QStringList vietnamese;
+    if (trashed > 0) {
+        english.append(QString::number(trashed) + QStringLiteral(" moved to the Trash"));
+        vietnamese.append(QString::number(trashed) + QStringLiteral(" đã đưa vào Thùng rác"));
+    }
+    if (removed > 0 || trashed == 0) {
+        english.append(QString::number(removed) + QStringLiteral(" removed"));
+        vietnamese.append(QString::number(removed) + QStringLiteral(" đã xóa"));
+    }
+    // Items a stop ended part way are named only when there are any.
+    if (stopped > 0) {
+        english.append(QString::number(stopped) + QStringLiteral(" stopped"));
+        vietnamese.append(QString::number(stopped) + QStringLiteral(" dừng giữa chừng"));
+    }
     const QString skipped = QString::number(countOf(report, OutcomeStatus::skipped));
     const QString failed = QString::number(countOf(report, OutcomeStatus::failed));
-    // Items a stop ended part way are named only when there are any.
-    const QString stoppedEnglish = stoppedCount > 0 ? stopped + QStringLiteral(" stopped, ") : QString();
-    const QString stoppedVietnamese = stoppedCount > 0 ? stopped + QStringLiteral(" dừng giữa chừng, ") : QString();
-    return language.text(removed + QStringLiteral(" removed, ") + stoppedEnglish + skipped + QStringLiteral(" skipped, ") +
-                             failed + QStringLiteral(" failed"),
-                         removed + QStringLiteral(" đã xóa, ") + stoppedVietnamese + skipped + QStringLiteral(" bỏ qua, ") +
-                             failed + QStringLiteral(" lỗi"));
+    english << skipped + QStringLiteral(" skipped") << failed + QStringLiteral(" failed");
+    vietnamese << skipped + QStringLiteral(" bỏ qua") << failed + QStringLiteral(" lỗi");
+    return language.text(english.join(QStringLiteral(", ")), vietnamese.join(QStringLiteral(", ")));
 }
 
 // Only what went to the Trash still takes space: a package, an item the administrator removed and
@@ -201,7 +212,7 @@ QWidget* CleanupFinishedStep::buildNotes()
 void CleanupFinishedStep::refresh()
 {
     const AppLanguage language = l10n_.language();
-    const Headline head = headline(report_, language);
+    const Headline head = headline(report_, movedToTrash_, language);
     headline_->setText(head.title);
     headlineSymbol_->setSymbol(head.symbol, head.tint);
     const auto cards = figures(report_, language);
@@ -221,7 +232,7 @@ void CleanupFinishedStep::refresh()
     freeSpace_->setText(language.text(
         QStringLiteral("Free space can differ from the size of removed items: a file still open in a running program "
                        "keeps its space until the program closes it."),
-        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng đã xóa: tệp còn đang mở trong một chương trình "
+        QStringLiteral("Dung lượng trống có thể khác tổng dung lượng các mục đã dọn: tệp còn đang mở trong một chương trình "
                        "vẫn giữ chỗ cho đến khi chương trình đóng nó.")));
     done_->setText(language.text(QStringLiteral("Done"), QStringLiteral("Xong")));
 }

@@ -47,10 +47,15 @@ public:
     // A log line beginning with "Cancelled", or an item a stop ended part way, tells that the run
     // was stopped.
     [[nodiscard]] static bool wasCancelled(const CleanupExecutionReport& report);
-    [[nodiscard]] static Headline headline(const CleanupExecutionReport& report, AppLanguage language);
+    // How the run ended; a run that ended well says what it freed and what it moved to the Trash
+    // (`movedToTrash`: the run sent its items there).
+    [[nodiscard]] static Headline headline(const CleanupExecutionReport& report, bool movedToTrash, AppLanguage language);
     [[nodiscard]] static std::array<Figure, 3> figures(const CleanupExecutionReport& report, AppLanguage language);
     // "+" or U+2212 and the size of the change.
     [[nodiscard]] static QString changeText(std::int64_t change, AppLanguage language);
+    // "2 moved to the Trash, 1 removed, 0 skipped, 0 failed": what went to the Trash is counted
+    // apart from what went for good, each named only where there is any (removed also when
+    // neither).
     [[nodiscard]] static QString countsLine(const CleanupExecutionReport& report, AppLanguage language);
     [[nodiscard]] static bool showsTrashNote(const CleanupExecutionReport& report, bool movedToTrash);
 

@@ -75,10 +75,26 @@ bool CleanupResultListModel::toggleDetails(int row)
     return true;
 }
 
-QString CleanupResultListModel::groupLabel(qsizetype count, AppLanguage language)
+QString CleanupResultListModel::groupLabel(qsizetype trashed, qsizetype removed, AppLanguage language)
 {
-    const QString n = QString::number(count);
-    return language.text(n + QStringLiteral(" removed"), n + QStringLiteral(" mục đã xóa"));
+    const QString inTrash = language.text(QString::number(trashed) + QStringLiteral(" moved to the Trash"),
+                                          QString::number(trashed) + QStringLiteral(" mục đã đưa vào Thùng rác"));
+    const QString gone = language.text(QString::number(removed) + QStringLiteral(" removed"),
+                                       QString::number(removed) + QStringLiteral(" mục đã xóa"));
+    if (removed == 0 && trashed > 0)
+        return inTrash;
+    return trashed == 0 ? gone : inTrash + QStringLiteral(", ") + gone;
+}
+
+std::pair<qsizetype, qsizetype> CleanupResultListModel::succeededEntries(const CleanupExecutionReport& report)
+{
+    qsizetype trashed = 0;
+    qsizetype removed = 0;
+    for (const CleanupItemOutcome& outcome : report.outcomes) {
+        if (outcome.status == OutcomeStatus::succeeded)
+            (outcome.movedToTrash ? trashed : removed) += qsizetype(outcome.entryCount());
+    }
+    return {trashed, removed};
 }
 
 int CleanupResultListModel::rowCount(const QModelIndex& parent) const
@@ -100,9 +116,8 @@ QVariant CleanupResultListModel::data(const QModelIndex& index, int role) const
     if (entry.kind == Kind::group) {
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};
-        const auto succeeded = std::count_if(report_.outcomes.begin(), report_.outcomes.end(),
-                                             [](const auto& o) { return o.status == OutcomeStatus::succeeded; });
-        return groupLabel(succeeded, language_);
+        const auto [trashed, removed] = succeededEntries(report_);
+        return groupLabel(trashed, removed, language_);
     }
     const auto& outcome = report_.outcomes[size_t(entry.index)];
     using Disclosure = OutcomeRowView::Disclosure;

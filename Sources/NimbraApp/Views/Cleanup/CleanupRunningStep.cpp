@@ -23,8 +23,20 @@
 
 using AppFont::TextStyle;
 
-CleanupRunningStep::CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent)
-    : QWidget(parent), mode_(std::move(mode)), store_(store), l10n_(l10n)
+namespace {
+
+// "3 of 4 items", "1 of 1 item".
+QString itemsDone(const CleanupProgress& progress)
+{
+    return QString::number(progress.completedItems) + QStringLiteral(" of ") + QString::number(progress.totalItems)
+        + (progress.totalItems == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+} // namespace
+
+CleanupRunningStep::CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, bool movedToTrash,
+                                       QWidget* parent)
+    : QWidget(parent), mode_(std::move(mode)), store_(store), l10n_(l10n), movedToTrash_(movedToTrash)
 {
     build();
     connect(&store_, &CleanerStore::cleanupProgressChanged, this, &CleanupRunningStep::refresh);
@@ -61,21 +73,29 @@ QString CleanupRunningStep::currentItemLine(const CleanupSheetMode& mode, const 
     return language.text(QStringLiteral("Uninstalling ") + uninstalled, QStringLiteral("Đang gỡ ") + uninstalled);
 }
 
-QString CleanupRunningStep::countLine(const CleanupProgress& progress, AppLanguage language)
+QString CleanupRunningStep::countLine(const CleanupProgress& progress, const CleanupRunSpace& space, bool movedToTrash,
+                                      AppLanguage language)
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    const QString bytes = byteText(progress.freedBytesSoFar(), language);
-    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items · ") + bytes + QStringLiteral(" freed"),
-                         done + QLatin1Char('/') + total + QStringLiteral(" mục · đã giải phóng ") + bytes);
+    return language.text(itemsDone(progress) + QStringLiteral(" · "), done + QLatin1Char('/') + total + QStringLiteral(" mục · "))
+        + space.figures(movedToTrash, language);
+}
+
+QString CleanupRunningStep::footerText(bool movedToTrash, AppLanguage language)
+{
+    if (movedToTrash)
+        return language.text(QStringLiteral("Items already moved to the Trash stay there."),
+                             QStringLiteral("Những mục đã đưa vào Thùng rác vẫn nằm ở đó."));
+    return language.text(QStringLiteral("Items already removed stay removed."),
+                         QStringLiteral("Những mục đã xóa xong sẽ không thể hoàn tác."));
 }
 
 QString CleanupRunningStep::progressValue(const CleanupProgress& progress, AppLanguage language)
 {
     const QString done = QString::number(progress.completedItems);
     const QString total = QString::number(progress.totalItems);
-    return language.text(done + QStringLiteral(" of ") + total + QStringLiteral(" items"),
-                         done + QStringLiteral(" / ") + total + QStringLiteral(" mục"));
+    return language.text(itemsDone(progress), done + QStringLiteral(" / ") + total + QStringLiteral(" mục"));
 }
 
 bool CleanupRunningStep::isDockerStep(const CleanupSheetMode& mode, const CleanupProgress& progress,
@@ -157,7 +177,8 @@ void CleanupRunningStep::refresh()
     bar_->setAccessibleName(language.text(QStringLiteral("Cleanup progress"), QStringLiteral("Tiến trình dọn dẹp")));
     bar_->setAccessibleDescription(progressValue(progress, language));
     currentItem_->setText(currentItemLine(mode_, progress, language));
-    count_->setText(countLine(progress, language));
+    count_->setText(
+        countLine(progress, CleanupRunSpace::of(store_.cleanupOutcomes(), progress.currentItemFreedBytes), movedToTrash_, language));
 
     const auto* cleanup = mode_.as<CleanupSheetMode::Cleanup>();
     const bool docker = cleanup != nullptr && isDockerStep(mode_, progress, store_.selectedCandidates(cleanup->kind));
@@ -167,8 +188,7 @@ void CleanupRunningStep::refresh()
     containerNote_->setText(waiting.isEmpty() ? language.text(QStringLiteral("Docker cleanup can take a few minutes."),
                                                               QStringLiteral("Dọn Docker có thể mất vài phút."))
                                               : waiting);
-    footer_->setText(language.text(QStringLiteral("Items already removed stay removed."),
-                                   QStringLiteral("Những mục đã xóa xong sẽ không thể hoàn tác.")));
+    footer_->setText(footerText(movedToTrash_, language));
     stop_->setText(stopButtonText(mode_, language));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraApp/ViewModels/CleanupProgress.h"
+#include "NimbraApp/Views/Cleanup/CleanupRunSpace.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
@@ -34,7 +35,9 @@ class QLabel;
 class CleanupRunningStep : public QWidget {
     Q_OBJECT
 public:
-    CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, QWidget* parent = nullptr);
+    // `movedToTrash`: the run sends its items to the Trash (what it frees for good is said apart).
+    CleanupRunningStep(CleanupSheetMode mode, CleanerStore& store, AppLocalization& l10n, bool movedToTrash = false,
+                       QWidget* parent = nullptr);
 
     // (completed + the part of the current item removed so far) / total, 0 when there is no
     // total; never clamped.
@@ -43,7 +46,11 @@ public:
     // one by the leftover under way.
     [[nodiscard]] static QString currentItemLine(const CleanupSheetMode& mode, const CleanupProgress& progress,
                                                  AppLanguage language);
-    [[nodiscard]] static QString countLine(const CleanupProgress& progress, AppLanguage language);
+    // "3 of 5 items · 1.2 MB moved to the Trash", or "· 1.2 MB freed": the space as it went.
+    [[nodiscard]] static QString countLine(const CleanupProgress& progress, const CleanupRunSpace& space, bool movedToTrash,
+                                           AppLanguage language);
+    // That a stop leaves what already went where it went.
+    [[nodiscard]] static QString footerText(bool movedToTrash, AppLanguage language);
     [[nodiscard]] static QString progressValue(const CleanupProgress& progress, AppLanguage language);
     // True while the item in progress is a selected container candidate of a cleanup that covers
     // the container category (that category alone, or every category).
@@ -75,6 +82,7 @@ private:
     CleanupSheetMode mode_;
     CleanerStore& store_;
     AppLocalization& l10n_;
+    bool movedToTrash_;
     CleanupProgressBar* bar_ = nullptr;
     ElidedTextLine* currentItem_ = nullptr;
     QLabel* count_ = nullptr;

@@ -110,20 +110,36 @@ QString CleanupUninstallConfirmSummary::destinationText(bool permanent, AppLangu
                      : language.text(QStringLiteral("moved to the Trash"), QStringLiteral("được đưa vào Thùng rác"));
 }
 
-bool CleanupUninstallConfirmSummary::batchTakesOwnChoice(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps)
+std::vector<AppLeftoverItem> CleanupUninstallConfirmSummary::batchTaken(const CleanerStore& store,
+                                                                       const std::vector<InstalledAppRecord>& apps)
 {
-    return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return store.batchOwnLeftoverChoice(app).has_value(); });
+    std::vector<AppLeftoverItem> taken;
+    for (const InstalledAppRecord& app : apps) {
+        if (const auto items = store.batchLeftovers(app))
+            taken.insert(taken.end(), items->begin(), items->end());
+    }
+    return taken;
 }
 
-QString CleanupUninstallConfirmSummary::batchLeftoverPhrase(const CleanerStore& store,
-                                                            const std::vector<InstalledAppRecord>& apps,
-                                                            AppLanguage language)
+QString CleanupUninstallConfirmSummary::batchGoesSentence(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
+                                                          const QString& subject, AppLanguage language)
 {
-    if (batchTakesOwnChoice(store, apps))
-        return language.text(QStringLiteral("your selected user components or default safe leftovers"),
-                             QStringLiteral("các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định"));
-    return language.text(QStringLiteral("their default safe user leftovers"),
-                         QStringLiteral("dữ liệu thừa an toàn mặc định"));
+    const QString dest = destinationText(store.permanentDelete(), language);
+    const std::vector<AppLeftoverItem> taken = batchTaken(store, apps);
+    if (taken.empty()) {
+        if (subject.isEmpty())
+            return {};
+        return language.text(QStringLiteral("%1 will be %2.").arg(subject, dest), QStringLiteral("%1 sẽ %2.").arg(subject, dest));
+    }
+    const QString n = QString::number(taken.size());
+    const QString size = byteText(bytesOf(taken), language);
+    if (subject.isEmpty())
+        return language.text(QStringLiteral("%1 %2 (%3), named under each app, will be %4.")
+                                 .arg(n, summaryPlural(taken.size(), "leftover", "leftovers"), size, dest),
+                             QStringLiteral("%1 mục còn sót (%2, liệt kê dưới mỗi ứng dụng) sẽ %3.").arg(n, size, dest));
+    return language.text(QStringLiteral("%1 and %2 %3 (%4), named under each app, will be %5.")
+                             .arg(subject, n, summaryPlural(taken.size(), "leftover", "leftovers"), size, dest),
+                         QStringLiteral("%1 và %2 mục còn sót (%3, liệt kê dưới mỗi ứng dụng) sẽ %4.").arg(subject, n, size, dest));
 }
 
 QStringList CleanupUninstallConfirmSummary::shownTexts() const
@@ -135,6 +151,7 @@ void CleanupUninstallConfirmSummary::refresh()
 {
     SheetLabel::clearLayout(layout_);
     adminBox_ = nullptr;
+    leftoversBox_ = nullptr;
     packagesWithItBox_ = nullptr;
     packagesBox_ = nullptr;
     otherAppsBox_ = nullptr;
@@ -175,7 +192,9 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
     std::erase_if(user, [](const AppLeftoverItem& item) { return item.requiresAdmin || item.isExclusivePackage(); });
     const auto admin = store_.selectedAdminLeftovers();
     const auto& loaded = store_.uninstaller().leftovers;
-    const auto shared = std::count_if(loaded.begin(), loaded.end(), [](const auto& item) { return item.isSharedLocked; });
+    // A package only the application needs that stays as an application of its own is named below.
+    const auto shared = std::count_if(loaded.begin(), loaded.end(),
+                                      [](const auto& item) { return item.isSharedLocked && !item.isExclusivePackage(); });
     const QString n = QString::number(user.size());
 
     auto* heading = new QWidget;
@@ -250,9 +269,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         note->setText(untold);
         column->addWidget(note);
     }
-    if (const QString own = AppRemovalText::usersOwnProgramSentence(app, language); !own.isEmpty()) {
+    for (const QString& sentence : {AppRemovalText::usersOwnProgramSentence(app, language), AppRemovalText::othersTakenSentence(app, language)}) {
+        if (sentence.isEmpty())
+            continue;
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
-        note->setText(own);
+        note->setText(sentence);
         column->addWidget(note);
     }
     if (plan) {
@@ -298,6 +319,11 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         note->setText(left);
         column->addWidget(note);
     }
+    for (const QString& line : AppRemovalText::packagesStayingLines(loaded, language)) {
+        auto* stays = SheetLabel::make(TextStyle::caption, ThemeSurface::cautionText());
+        stays->setText(line);
+        column->addWidget(stays);
+    }
     if (shared > 0) {
         auto* note = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
         note->setText(language.text(
@@ -306,6 +332,7 @@ void CleanupUninstallConfirmSummary::buildUninstall(const InstalledAppRecord& ap
         column->addWidget(note);
     }
     layout_->addWidget(heading);
+    addLeftoversBox(user, language);
     addUserDataBox(user, language);
     if (plan && app.owner.kind == AppInstallOwner::Kind::debianPackage)
         addPackagesWithItBox(app, *plan, language);
@@ -434,9 +461,33 @@ void CleanupUninstallConfirmSummary::addUserDataBox(const std::vector<AppLeftove
                       QStringLiteral("Các mục này chứa cài đặt, hồ sơ hoặc dữ liệu của bạn:")),
         language.text(QStringLiteral("Go back and untick any you want to keep."),
                       QStringLiteral("Hãy quay lại và bỏ chọn những mục bạn muốn giữ.")));
+    callout.column->addWidget(leftoverLines(kept, language));
+    userDataBox_ = callout.finish();
+    layout_->addWidget(userDataBox_);
+}
+
+void CleanupUninstallConfirmSummary::addLeftoversBox(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    std::vector<AppLeftoverItem> listed;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(listed), [](const AppLeftoverItem& item) { return !item.holdsUserData(); });
+    if (listed.empty())
+        return;
+    leftoversBox_ = new QWidget;
+    auto* column = columnOf(leftoversBox_, 6);
+    auto* title = SheetLabel::make(TextStyle::subheadline, ThemeSurface::primaryText());
+    title->setText(language.text(QStringLiteral("Leftovers that go with it (%1 · %2):"), QStringLiteral("Các mục còn sót đi cùng (%1 · %2):"))
+                       .arg(listed.size())
+                       .arg(byteText(bytesOf(listed), language)));
+    column->addWidget(title);
+    column->addWidget(listBox(110, leftoverLines(listed, language)));
+    layout_->addWidget(leftoversBox_);
+}
+
+QWidget* CleanupUninstallConfirmSummary::leftoverLines(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
     auto* rows = new QWidget;
     auto* lines = columnOf(rows, 4);
-    for (const AppLeftoverItem& item : kept) {
+    for (const AppLeftoverItem& item : items) {
         // The name with its size, and below it where it lies.
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
@@ -447,22 +498,16 @@ void CleanupUninstallConfirmSummary::addUserDataBox(const std::vector<AppLeftove
         lines->addLayout(row);
         auto* place = SheetLabel::line(TextStyle::caption2, ThemeSurface::secondaryText());
         place->setFont(SheetLabel::monospacedFont(TextStyle::caption2));
-        place->setText(AppLeftoverRowView::displayPath(item.url));
+        place->setText(item.isExclusivePackage() ? item.folder : AppLeftoverRowView::displayPath(item.url));
         place->setContentsMargins(10, 0, 0, 0);
         lines->addWidget(place);
     }
-    auto* scroll = new CappedScrollArea(110);
-    scroll->setContent(rows);
-    callout.column->addWidget(scroll);
-    userDataBox_ = callout.finish();
-    layout_->addWidget(userDataBox_);
+    return rows;
 }
 
 QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
                                                      AppLanguage language)
 {
-    const QString dest = destinationText(store.permanentDelete(), language);
-    const QString phrase = batchLeftoverPhrase(store, apps, language);
     const std::vector<InstalledAppRecord> managed = AppRemovalText::packageManaged(apps);
     const std::vector<InstalledAppRecord> admin = AppRemovalText::administratorRemovals(apps);
     const std::int64_t byHand = bytesOf(apps) - bytesOf(managed) - bytesOf(admin);
@@ -489,21 +534,18 @@ QString CleanupUninstallConfirmSummary::batchSubtitle(const CleanerStore& store,
                                              "vĩnh viễn. ")
                                   .arg(count, outside));
     }
-    if (managed.empty() && admin.empty()) {
-        const QString total = byteText(bytesOf(apps), language);
-        return language.text(QStringLiteral("The applications (%1) and %2 will be %3. Items another application uses are kept.")
-                                 .arg(total, phrase, dest),
-                             QStringLiteral("Các ứng dụng (%1) và %2 sẽ %3. Các mục ứng dụng khác đang dùng vẫn được giữ lại.")
-                                 .arg(total, phrase, dest));
-    }
-    if (managed.size() + admin.size() < apps.size())
-        text += language.text(QStringLiteral("Apps installed by hand (%1) and %2 will be %3.").arg(byteText(byHand, language), phrase, dest),
-                              QStringLiteral("Ứng dụng tự cài (%1) và %2 sẽ %3.").arg(byteText(byHand, language), phrase, dest));
-    else
-        text += phrase.left(1).toUpper() + phrase.mid(1)
-            + language.text(QStringLiteral(" will be %1.").arg(dest), QStringLiteral(" sẽ %1.").arg(dest));
-    return text + language.text(QStringLiteral(" Items another application uses are kept."),
-                                QStringLiteral(" Các mục ứng dụng khác đang dùng vẫn được giữ lại."));
+    // What follows the Trash-or-permanent switch: the applications installed by hand and the
+    // leftovers the batch takes.
+    QString subject;
+    if (managed.empty() && admin.empty())
+        subject = (apps.size() == 1 ? language.text(QStringLiteral("The application (%1)"), QStringLiteral("Ứng dụng (%1)"))
+                                    : language.text(QStringLiteral("The applications (%1)"), QStringLiteral("Các ứng dụng (%1)")))
+                      .arg(byteText(bytesOf(apps), language));
+    else if (managed.size() + admin.size() < apps.size())
+        subject = language.text(QStringLiteral("Apps installed by hand (%1)"), QStringLiteral("Ứng dụng tự cài (%1)")).arg(byteText(byHand, language));
+    text += batchGoesSentence(store, apps, subject, language);
+    return text.trimmed() + language.text(QStringLiteral(" Items another application uses are kept."),
+                                          QStringLiteral(" Các mục ứng dụng khác đang dùng vẫn được giữ lại."));
 }
 
 // The packages apt removes along with the batch's packages, as their plans name them: a count and
@@ -537,6 +579,8 @@ QString CleanupUninstallConfirmSummary::batchRowNote(const CleanerStore& store, 
     }
     if (AppRemovalText::needsAdministratorRemoval(app))
         return AppRemovalText::administratorNote(language);
+    if (const QString others = AppRemovalText::othersTakenSentence(app, language); !others.isEmpty())
+        return others;
     if (app.winePrefix)
         return AppRemovalText::wineFolderCaption(*app.winePrefix, language);
     if (store.isPlanningBatchRemoval(app))
@@ -583,12 +627,21 @@ void CleanupUninstallConfirmSummary::buildBatch(const std::vector<InstalledAppRe
             caption->setContentsMargins(10, 0, 0, 0);
             column->addWidget(caption);
         }
+        // What goes of its leftovers, each named and sized, as for one application.
+        if (const auto leftovers = store_.batchLeftovers(app); leftovers && !leftovers->empty()) {
+            auto* items = leftoverLines(*leftovers, language);
+            items->setContentsMargins(10, 0, 0, 0);
+            column->addWidget(items);
+        } else if (store_.isFindingBatchLeftovers(app)) {
+            auto* caption = SheetLabel::make(TextStyle::caption, ThemeSurface::secondaryText());
+            caption->setText(language.text(QStringLiteral("Looking for its leftovers…"), QStringLiteral("Đang tìm các mục còn sót…")));
+            caption->setContentsMargins(10, 0, 0, 0);
+            column->addWidget(caption);
+        }
     }
-    layout_->addWidget(listBox(120, rows));
-    for (const InstalledAppRecord& app : apps) {
-        if (const auto chosen = store_.batchOwnLeftoverChoice(app))
-            addUserDataBox(*chosen, language);
-    }
+    layout_->addWidget(listBox(200, rows));
+    // The settings, profiles and data among them are named once more as such.
+    addUserDataBox(batchTaken(store_, apps), language);
 }
 
 void CleanupUninstallConfirmSummary::buildOrphaned(const std::vector<AppLeftoverItem>& items, AppLanguage language)

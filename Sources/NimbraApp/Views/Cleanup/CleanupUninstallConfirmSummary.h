@@ -32,13 +32,15 @@ public:
 
     // "moved to the Trash" or "deleted permanently", in the language.
     [[nodiscard]] static QString destinationText(bool permanent, AppLanguage language);
-    // Whether the batch takes the user's own choice of leftovers for one of the applications: the
-    // selected application, with its leftovers loaded.
-    [[nodiscard]] static bool batchTakesOwnChoice(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps);
-    // The batch's phrase for the leftovers that go with the applications: the user's own choice
-    // while one of them is the selected application with its leftovers loaded.
-    [[nodiscard]] static QString batchLeftoverPhrase(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
-                                                     AppLanguage language);
+    // "<subject> and 3 of their leftovers (1.5 MB), named under each app, will be <where>.": what
+    // the batch takes of the applications' leftovers (CleanerStore::batchLeftovers), counted and
+    // sized; without any, the subject alone.
+    // An empty subject: the leftovers alone; nothing when none go either.
+    [[nodiscard]] static QString batchGoesSentence(const CleanerStore& store, const std::vector<InstalledAppRecord>& apps,
+                                                   const QString& subject, AppLanguage language);
+    // Every leftover the batch takes of these applications (CleanerStore::batchLeftovers).
+    [[nodiscard]] static std::vector<AppLeftoverItem> batchTaken(const CleanerStore& store,
+                                                                 const std::vector<InstalledAppRecord>& apps);
 
     // The batch's subtitle: what the package managers remove (never to the Trash) and the packages
     // apt removes with them, what the administrator deletes for good, then what goes where the
@@ -64,6 +66,8 @@ public:
     [[nodiscard]] QWidget* otherAppsBox() const { return otherAppsBox_; }
     // The box naming the chosen items that hold settings, profiles or data; null without them.
     [[nodiscard]] QWidget* userDataBox() const { return userDataBox_; }
+    // The box naming a single uninstall's other ticked leftovers; null without them.
+    [[nodiscard]] QWidget* leftoversBox() const { return leftoversBox_; }
     [[nodiscard]] CLIToolUninstallSummary* cliSummary() const { return cliSummary_; }
 
 private:
@@ -76,6 +80,11 @@ private:
     void addPackagesBox(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
     void addOtherAppsBox(const std::vector<AppLeftoverItem>& others, AppLanguage language);
     void addUserDataBox(const std::vector<AppLeftoverItem>& items, AppLanguage language);
+    // The ticked leftovers of a single uninstall that hold nothing of the user's (caches, logs,
+    // launchers...), each named and sized: the user-data box names the others.
+    void addLeftoversBox(const std::vector<AppLeftoverItem>& items, AppLanguage language);
+    // One line per item: its name and size, and below it where it lies.
+    [[nodiscard]] static QWidget* leftoverLines(const std::vector<AppLeftoverItem>& items, AppLanguage language);
     [[nodiscard]] static QWidget* packageLines(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
     [[nodiscard]] static QString batchPackagesWithThemSentence(const CleanerStore& store,
                                                                const std::vector<InstalledAppRecord>& managed,
@@ -90,5 +99,6 @@ private:
     QWidget* packagesBox_ = nullptr;
     QWidget* otherAppsBox_ = nullptr;
     QWidget* userDataBox_ = nullptr;
+    QWidget* leftoversBox_ = nullptr;
     CLIToolUninstallSummary* cliSummary_ = nullptr;
 };

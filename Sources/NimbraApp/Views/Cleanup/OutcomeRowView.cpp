@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolCatalog.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
+#include "NimbraApp/Views/Uninstaller/AppLeftoverRowView.h"
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QAbstractItemView>
@@ -40,6 +41,7 @@ QFont messageFont() { return AppFont::font(TextStyle::caption); }
 struct CardLayout {
     QRect symbol;
     QRect name;
+    QRect places; // one line per place the item took
     QRect message;
     QRect bytes;
     QRect disclosure;
@@ -92,9 +94,13 @@ CardLayout layoutCard(const CleanupItemOutcome& outcome, const QRect& rect, AppL
     layout.name = QRect(textLeft, top, textWidth, nameHeight);
     layout.bytes = QRect(rect.right() + 1 - paddingX - bytesWidth, top, bytesWidth, nameHeight);
     int height = paddingY + nameHeight;
+    if (const qsizetype lines = OutcomeRowView::places(outcome).size(); lines > 0) {
+        layout.places = QRect(textLeft, rect.top() + height + outcomeLineSpacing, textWidth, int(lines) * messageMetrics.height());
+        height += outcomeLineSpacing + layout.places.height();
+    }
     if (const QString message = messageOf(outcome, language); !message.isEmpty()) {
         const QRect bound = messageMetrics.boundingRect(QRect(0, 0, textWidth, INT_MAX), Qt::TextWordWrap, message);
-        layout.message = QRect(textLeft, top + nameHeight + outcomeLineSpacing, textWidth, bound.height());
+        layout.message = QRect(textLeft, rect.top() + height + outcomeLineSpacing, textWidth, bound.height());
         height += outcomeLineSpacing + bound.height();
     }
     if (disclosure != OutcomeRowView::Disclosure::none && outcome.details) {
@@ -177,8 +183,22 @@ QString OutcomeRowView::accessibilityLabel(const CleanupItemOutcome& outcome, Ap
         status = language.text(QStringLiteral("stopped"), QStringLiteral("dừng giữa chừng"));
         break;
     }
-    return oneLineText(CoreMessageLocalizer::itemName(outcome.displayName, language)) + QStringLiteral(", ") + status + QStringLiteral(", ")
-        + byteText(outcome.reclaimedBytes, language);
+    QString label = oneLineText(CoreMessageLocalizer::itemName(outcome.displayName, language)) + QStringLiteral(", ") + status
+        + QStringLiteral(", ") + byteText(outcome.reclaimedBytes, language);
+    for (const QString& place : places(outcome))
+        label += QStringLiteral(", ") + place;
+    return label;
+}
+
+QStringList OutcomeRowView::places(const CleanupItemOutcome& outcome)
+{
+    QStringList places;
+    for (const FileURL& url : outcome.alsoRemoved)
+        places.append(AppLeftoverRowView::displayPath(url));
+    // An item the run removed by a tool's command has no place of its own to name.
+    if (outcome.url.path().startsWith(u'/'))
+        places.prepend(AppLeftoverRowView::displayPath(outcome.url));
+    return places;
 }
 
 QString OutcomeRowView::disclosureText(Disclosure disclosure, AppLanguage language)
@@ -215,6 +235,17 @@ void OutcomeRowView::paintCard(QPainter& painter, const QRect& rect, const Clean
                                                           Qt::ElideMiddle, layout.name.width());
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, name);
     painter.drawText(layout.bytes, Qt::AlignRight | Qt::AlignVCenter, byteText(outcome.reclaimedBytes, language));
+    if (!layout.places.isNull()) {
+        painter.setFont(messageFont());
+        painter.setPen(ThemeSurface::secondaryText());
+        const int lineHeight = painter.fontMetrics().height();
+        QRect line(layout.places.topLeft(), QSize(layout.places.width(), lineHeight));
+        for (const QString& place : places(outcome)) {
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(place, Qt::ElideMiddle, line.width()));
+            line.translate(0, lineHeight);
+        }
+    }
     if (!layout.message.isNull()) {
         painter.setFont(messageFont());
         painter.setPen(ThemeSurface::secondaryText());

@@ -5,10 +5,12 @@
 
 #include <QColor>
 #include <QLocale>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 // One processed item of a cleanup run, as a row of an outcome list: the status symbol, the name on
-// one line (shortened in the middle), the engine's message in the interface language (a message the
+// one line (shortened in the middle), below it where the item was (each of its places on a line of
+// its own, the home folder as "~"), the engine's message in the interface language (a message the
 // translation tables do not know stays as the engine wrote it) and the bytes reclaimed, on a white rounded card. Rows are drawn, not built as widgets, so a list of
 // thousands of outcomes costs only the rows in view. The model gives the outcome under
 // outcomeRole; rows follow one another with a gap of 6 inside a list inset by 8 on the sides. An
@@ -28,7 +30,10 @@ public:
 
     [[nodiscard]] static QString symbol(OutcomeStatus status);
     [[nodiscard]] static QColor symbolColor(OutcomeStatus status);
-    // The name, the status's raw value and the bytes, joined by ", ", in every language.
+    // Where the item was: its path and those of the entries removed with it, the home folder as
+    // "~"; none for an item without a path (a tool's command).
+    [[nodiscard]] static QStringList places(const CleanupItemOutcome& outcome);
+    // The name, the status's raw value, the bytes and the places, joined by ", ", in every language.
     [[nodiscard]] static QString accessibilityLabel(const CleanupItemOutcome& outcome, AppLanguage language);
 
     // "Show the tool's output" or "Hide the tool's output"; empty for none.

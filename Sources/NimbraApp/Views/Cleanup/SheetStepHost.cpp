@@ -5,9 +5,11 @@
 #include <QAbstractAnimation>
 #include <QEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -53,6 +55,27 @@ private:
     qreal cover_;
 };
 
+// A picture of a step laid over it, which follows the step's size and lets every click through.
+// It paints as taken, also over a step that is being disabled as it leaves.
+class StillPicture : public QWidget {
+    Q_OBJECT
+public:
+    // The picture is taken before this widget joins the step, which it would otherwise be part of.
+    StillPicture(QWidget* step, QPixmap picture) : QWidget(step), picture_(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(step->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, picture_); }
+
+private:
+    QPixmap picture_;
+};
+
 // Moves the veil to `cover`; calls `done` once it is there (at once without an animation).
 void fade(FadeVeil* veil, qreal cover, const std::function<void()>& done)
 {
@@ -95,6 +118,18 @@ void SheetStepHost::setStep(QWidget* step, bool animated)
 bool SheetStepHost::isFadingIn() const
 {
     return current_ != nullptr && current_->findChild<FadeVeil*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void SheetStepHost::holdStill()
+{
+    if (current_ != nullptr && current_->findChild<StillPicture*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+        new StillPicture(current_, current_->grab());
+}
+
+void SheetStepHost::dropStill()
+{
+    if (current_ != nullptr)
+        delete current_->findChild<StillPicture*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void SheetStepHost::setIncomingOffset(qreal offset)

@@ -27,6 +27,10 @@ public:
     [[nodiscard]] QWidget* leavingStep() const { return leaving_; }
     // Whether the current step is still fading in.
     [[nodiscard]] bool isFadingIn() const;
+    // Lays a still picture of the current step over it: what the step shows now stays on screen,
+    // whatever the step changes to underneath, until dropStill(), or as it fades out once replaced.
+    void holdStill();
+    void dropStill();
 
     [[nodiscard]] qreal incomingOffset() const { return offset_; }
     void setIncomingOffset(qreal offset);

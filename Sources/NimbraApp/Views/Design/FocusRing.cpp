@@ -1,5 +1,6 @@
 #include "NimbraApp/Views/Design/FocusRing.h"
 
+#include "NimbraApp/Views/Design/DeliberatePress.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SurfaceShape.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -35,28 +36,39 @@ private:
     qreal cornerRadius_;
 };
 
-// Return or Enter on a button outside a dialog clicks it and is taken; in a dialog Return is the
-// default button's, and the key goes on to the dialog.
+// Return or Enter on a button outside a dialog clicks it and is taken, once however long it is
+// held: a repeat clicks nothing, flagged or not. In a dialog Return is the default button's, and
+// the key goes on to the dialog.
 class ReturnClick : public QObject {
 public:
-    ReturnClick(QAbstractButton* button, QObject* owner) : QObject(owner), button_(button) { button->installEventFilter(this); }
+    ReturnClick(QAbstractButton* button, QObject* owner) : QObject(owner), button_(button), presses_({}, 0)
+    {
+        button->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != button_ || event->type() != QEvent::KeyPress)
+        if (watched == button_ && event->type() == QEvent::FocusIn)
+            presses_.forgetKeys(); // a release that went elsewhere meanwhile is not missed
+        if (watched != button_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || qobject_cast<QDialog*>(button_->window()) != nullptr)
             return QObject::eventFilter(watched, event);
-        if (button_->isEnabled())
+        if (event->type() == QEvent::KeyRelease) {
+            (void)presses_.release(*key);
+            return QObject::eventFilter(watched, event);
+        }
+        if (presses_.press(*key) && button_->isEnabled())
             button_->click();
         return true;
     }
 
 private:
     QAbstractButton* button_;
+    DeliberatePress presses_;
 };
 
 } // namespace

@@ -74,7 +74,7 @@ StartupVolumeStripModel::Strip StartupVolumeStripModel::make(const VolumeSpaceSn
         + QStringLiteral(", ") + bytes(reclaimableBytes, language);
     strip.legend = legend(reclaimableBytes, language);
     if (volume.showsReserved())
-        strip.reservedLine = WelcomeCardsModel::reservedLabel(language) + QStringLiteral(": ") + bytes(volume.reservedBytes, language);
+        strip.reservedLine = WelcomeCardsModel::reservedLabel(volume.reserve, language) + QStringLiteral(": ") + bytes(volume.reservedBytes, language);
     strip.containerLine = containerLine(containers, volume.totalBytes, language);
     strip.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     strip.borderWidth = increasedContrast ? 1.5 : 1.0;

@@ -5,7 +5,7 @@
 #include "NimbraApp/Views/Design/SymbolView.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/CapsuleLabel.h"
-#include "NimbraApp/Views/Design/ElidedTextLine.h"
+#include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Overview/FittingArrangement.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
 
@@ -105,13 +105,13 @@ WelcomeCapacityFooter::WelcomeCapacityFooter(VolumeSpaceSnapshot volume, bool is
     auto* first = OverviewStyle::row(6);
     first->addWidget(new SymbolView(QStringLiteral("checkmark.shield"), ThemeSurface::safeText(),
                                     AppFont::pixelSize(AppFont::TextStyle::caption) + 2, this));
-    readiness_ = new ElidedTextLine(Qt::ElideRight, this);
-    readiness_->setFont(OverviewStyle::font(AppFont::TextStyle::caption));
-    readiness_->setColor(ThemeSurface::secondaryText());
+    // The line wraps beside the badge rather than lose its end: it says where removals go.
+    readiness_ = new StyledLabel(AppFont::TextStyle::caption, QFont::Normal, ThemeSurface::secondaryText(), this);
+    readiness_->setWrapping(true);
     lowBadge_ = new CapsuleLabel(footerLowBadgeLook(), this);
     first->addWidget(readiness_, 1);
     OverviewStyle::addFlexibleSpace(first, 8);
-    first->addWidget(lowBadge_);
+    first->addWidget(lowBadge_, 0, Qt::AlignTop);
     layout->addLayout(first);
 
     figures_ = new FittingArrangement(

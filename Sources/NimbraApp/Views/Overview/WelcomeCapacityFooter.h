@@ -10,7 +10,7 @@
 
 class AnimatedSegmentBar;
 class CapsuleLabel;
-class ElidedTextLine;
+class StyledLabel;
 class FittingArrangement;
 class QLabel;
 
@@ -38,7 +38,7 @@ private:
     VolumeSpaceSnapshot volume_;
     bool isLow_;
     VolumeIdentity identity_;
-    ElidedTextLine* readiness_;
+    StyledLabel* readiness_;
     CapsuleLabel* lowBadge_;
     std::array<QWidget*, 2> columns_{};
     QWidget* reserved_; // shown only while the volume's reserved space matters

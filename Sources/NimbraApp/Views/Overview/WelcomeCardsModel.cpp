@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
-QString WelcomeCardsModel::reservedLabel(AppLanguage language)
+QString WelcomeCardsModel::reservedLabel(VolumeSpaceSnapshot::Reserve reserve, AppLanguage language)
 {
+    if (reserve == VolumeSpaceSnapshot::Reserve::forMetadata)
+        return language.text(QStringLiteral("Kept for metadata"), QStringLiteral("Dành cho siêu dữ liệu"));
     return language.text(QStringLiteral("Reserved for the system"), QStringLiteral("Dành riêng cho hệ thống"));
 }
 
@@ -29,7 +31,7 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
                   {Dot::free, free, language.text(QStringLiteral("Free"), QStringLiteral("Còn trống")), true}}};
     if (volume.showsReserved())
         f.reservedValue = byteText(volume.reservedBytes, language);
-    f.reservedLabel = reservedLabel(language);
+    f.reservedLabel = reservedLabel(volume.reserve, language);
     f.totalValue = total;
     f.totalLabel = language.text(QStringLiteral("Total"), QStringLiteral("Tổng"));
     f.usedColor = ColorChoice::of(isLow ? SurfaceToken::caution : SurfaceToken::accent);
@@ -39,7 +41,7 @@ WelcomeCardsModel::Footer WelcomeCardsModel::footer(const VolumeSpaceSnapshot& v
         ? QStringLiteral("Đã dùng ") + used + QStringLiteral(", trống ") + free + QStringLiteral(" / ") + total
         : used + QStringLiteral(" used, ") + free + QStringLiteral(" free of ") + total;
     if (f.reservedValue)
-        f.barAccessibilityValue += QStringLiteral(", ") + *f.reservedValue + QLatin1Char(' ') + reservedLabel(language).toLower();
+        f.barAccessibilityValue += QStringLiteral(", ") + *f.reservedValue + QLatin1Char(' ') + f.reservedLabel.toLower();
     f.border = ColorChoice::of(increasedContrast ? SurfaceToken::borderStrong : SurfaceToken::border);
     f.borderWidth = increasedContrast ? 1.5 : 1.0;
     return f;

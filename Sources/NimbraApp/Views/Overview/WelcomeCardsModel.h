@@ -77,8 +77,9 @@ public:
     [[nodiscard]] static InstalledApps installedApps(const std::vector<InstalledAppRecord>& apps,
                                                      AppSizesState sizes = AppSizesState::measured);
 
-    // "Reserved for the system", the name of the space a volume keeps for the system.
-    [[nodiscard]] static QString reservedLabel(AppLanguage language);
+    // The name of the free space a volume keeps from the user: "Reserved for the system", or "Kept
+    // for metadata" where the file system holds it back to allocate its own (btrfs).
+    [[nodiscard]] static QString reservedLabel(VolumeSpaceSnapshot::Reserve reserve, AppLanguage language);
     [[nodiscard]] static Footer footer(const VolumeSpaceSnapshot& volume, bool isLow, const VolumeIdentity& identity,
                                        AppLanguage language, bool increasedContrast);
 

@@ -49,37 +49,71 @@ QString namesOf(const std::vector<ExclusivePackage::Application>& applications, 
     return names.join(QStringLiteral(", "));
 }
 
-QString entryNames(const std::vector<FileURL>& entries)
+using Staying = InstalledAppRecord::StayingEntry;
+
+// Why an entry of a folder that stays is not the application's, in a few words.
+QString stayingReason(Staying::Reason reason, AppLanguage language)
+{
+    switch (reason) {
+    case Staying::Reason::program: return language.text(QStringLiteral("another program"), QStringLiteral("chương trình khác"));
+    case Staying::Reason::launched:
+        return language.text(QStringLiteral("another app's program"), QStringLiteral("chương trình của ứng dụng khác"));
+    case Staying::Reason::command:
+        return language.text(QStringLiteral("a command's program"), QStringLiteral("chương trình của một lệnh"));
+    case Staying::Reason::unnamed:
+        return language.text(QStringLiteral("nothing of the app names it"), QStringLiteral("ứng dụng không nhắc tới nó"));
+    case Staying::Reason::folder:
+        return language.text(QStringLiteral("holds what is not the app's"), QStringLiteral("chứa thứ không thuộc ứng dụng"));
+    case Staying::Reason::link: return language.text(QStringLiteral("a link elsewhere"), QStringLiteral("liên kết ra ngoài"));
+    case Staying::Reason::untold: return language.text(QStringLiteral("could not be told"), QStringLiteral("không thể biết"));
+    }
+    return {};
+}
+
+// The entries that stay with why: "Tool2 (another program), notes.txt (nothing of the app names it)".
+QString stayingEntries(const std::vector<Staying>& entries, AppLanguage language)
 {
     QStringList names;
-    for (const FileURL& entry : entries)
-        names << entry.lastComponent();
+    for (const Staying& entry : entries)
+        names << entry.entry.lastComponent() + QStringLiteral(" (") + stayingReason(entry.reason, language) + u')';
     return names.join(QStringLiteral(", "));
+}
+
+// Whether nothing of what the folder holds could be told: it alone stays, untold.
+bool holdsUntold(const InstalledAppRecord::SharedFolder& shared)
+{
+    return shared.others.empty()
+        || (shared.others.size() == 1 && shared.others.front().entry == shared.folder && shared.others.front().reason == Staying::Reason::untold);
 }
 
 // Why the folder of an application in /opt stays, with only its launcher going.
 QString sharedFolderSentence(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
 {
-    if (shared.separatePrograms)
+    if (!shared.refusal.isEmpty())
         return language
-            .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
-                                 "and the app's program %1 lies in %2 beside other programs (%3), so it stays."),
-                  QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà "
-                                 "chương trình %1 của ứng dụng nằm trong %2 cùng các chương trình khác (%3), nên nó được giữ lại."))
-            .arg(shared.own.path(), shared.folder.path(), entryNames(shared.others));
-    if (shared.others.empty())
+            .text(QStringLiteral("Only the launcher will be removed: the administrator helper would refuse the app's folder %1: %2"),
+                  QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: trình trợ giúp quản trị sẽ từ chối thư mục %1 của ứng dụng: %2"))
+            .arg(shared.own.path(), shared.refusal);
+    if (holdsUntold(shared))
         return language
             .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
                                  "and what else %1 holds could not be told, so the app's folder %2 stays."),
                   QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà "
                                  "không thể biết %1 còn chứa gì khác, nên thư mục của ứng dụng %2 được giữ lại."))
             .arg(shared.folder.path(), shared.own.path());
+    if (shared.programAlone)
+        return language
+            .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
+                                 "and the app's program %1 lies in %2 beside what is not the app's (%3), so it stays."),
+                  QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà "
+                                 "chương trình %1 của ứng dụng nằm trong %2 cùng thứ không thuộc ứng dụng (%3), nên nó được giữ lại."))
+            .arg(shared.own.path(), shared.folder.path(), stayingEntries(shared.others, language));
     return language
         .text(QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, "
-                             "and %1 also holds another program (%2), so the app's folder %3 stays."),
+                             "and %1 also holds what is not the app's (%2), so the app's folder %3 stays."),
               QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà %1 "
-                             "còn chứa chương trình khác (%2), nên thư mục của ứng dụng %3 được giữ lại."))
-        .arg(shared.folder.path(), entryNames(shared.others), shared.own.path());
+                             "còn chứa thứ không thuộc ứng dụng (%2), nên thư mục của ứng dụng %3 được giữ lại."))
+        .arg(shared.folder.path(), stayingEntries(shared.others, language), shared.own.path());
 }
 
 } // namespace
@@ -214,6 +248,8 @@ QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppL
 
 QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (plan.packages.empty())
+        return {};
     return language
         .text(QStringLiteral("Also removed by the package manager (%1 · %2)"), QStringLiteral("Trình quản lý gói gỡ cùng (%1 · %2)"))
         .arg(QString::number(plan.packages.size()), byteText(plan.packageBytes(), language));
@@ -277,6 +313,8 @@ QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language)
         programs << package.program->path();
         bytes += package.bytes;
     }
+    if (names.isEmpty())
+        return {};
     return language.text(QStringLiteral("Also remove its program: %1 (%2 · %3)"),
                          QStringLiteral("Gỡ luôn chương trình của ứng dụng: %1 (%2 · %3)"))
         .arg(names.join(QStringLiteral(", ")), programs.join(QStringLiteral(", ")), byteText(bytes, language));
@@ -300,7 +338,10 @@ QStringList programStaysLines(const AppRemovalPlan& plan, AppLanguage language)
                      .arg(programs.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
     }
     for (const AppRemovalPlan::StayingProgram& staying : plan.programStays) {
-        const QString why = staying.neededBy.isEmpty()
+        const QString why = staying.application
+            ? language.text(QStringLiteral("%1 may be an app of its own (%2)"), QStringLiteral("%1 có thể là một ứng dụng riêng (%2)"))
+                  .arg(staying.application->name, unnamedApplicationReason(staying.application->why, language))
+            : staying.neededBy.isEmpty()
             ? language
                   .text(QStringLiteral("the package manager could not tell what removing it takes (%1)"),
                         QStringLiteral("trình quản lý gói không cho biết gỡ nó sẽ kéo theo những gì (%1)"))
@@ -340,6 +381,19 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
                   QStringLiteral("Gỡ ứng dụng này sẽ xóa luôn một phần của hệ thống: %1. Các gói của hệ thống nền không "
                                  "bao giờ bị gỡ, nên Korvane không thể gỡ ứng dụng này."))
             .arg(plan.baseSystemTaken.join(QStringLiteral(", ")));
+    if (!plan.applicationsTaken.empty()) {
+        QStringList packages;
+        for (const AppRemovalPlan::UnnamedApplication& taken : plan.applicationsTaken)
+            packages << QStringLiteral("%1 (%2)").arg(taken.name, unnamedApplicationReason(taken.why, language));
+        return language
+            .text(QStringLiteral("Removing it would also remove packages that may be apps of their own: %1. Korvane removes "
+                                 "another app only when it can name it, so it can't uninstall this one: it stays, with "
+                                 "all its files."),
+                  QStringLiteral("Gỡ ứng dụng này sẽ gỡ luôn các gói có thể là ứng dụng riêng: %1. Korvane chỉ gỡ một ứng "
+                                 "dụng khác khi nêu được tên nó, nên không thể gỡ ứng dụng này: ứng dụng vẫn được giữ lại "
+                                 "cùng mọi tệp của nó."))
+            .arg(packages.join(QStringLiteral("; ")));
+    }
     return language
         .text(QStringLiteral("The package manager could not tell what it removes with it (%1). The package goes only if "
                              "nothing else would go with it."),
@@ -348,10 +402,61 @@ QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language)
         .arg(CoreMessageLocalizer::translateNote(plan.packagesProblem, language));
 }
 
-QString baseSystemTakenNote(AppLanguage language)
+QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language)
 {
+    if (plan.baseSystemTaken.isEmpty() && !plan.applicationsTaken.empty())
+        return language.text(QStringLiteral("Can't be uninstalled: it may take another app along."),
+                             QStringLiteral("Không thể gỡ: việc gỡ có thể kéo theo một ứng dụng khác."));
     return language.text(QStringLiteral("Can't be uninstalled: it would remove part of the system."),
                          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống."));
+}
+
+QString unsettledPackageNote(AppLanguage language)
+{
+    return language.text(QStringLiteral("Install or update not finished"), QStringLiteral("Chưa cài đặt hoặc cập nhật xong"));
+}
+
+QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language)
+{
+    return language.text(QStringLiteral("apt has not finished installing or updating its package (dpkg: %1). It can be "
+                                        "uninstalled once apt is done."),
+                         QStringLiteral("apt chưa cài đặt hoặc cập nhật xong gói của nó (dpkg: %1). Có thể gỡ ứng dụng khi "
+                                        "apt đã xong."))
+        .arg(app.unsettledPackageState);
+}
+
+QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language)
+{
+    QStringList lines;
+    for (const AppLeftoverItem& item : items) {
+        if (item.isExclusivePackage() && item.isSharedLocked && item.note)
+            lines << item.displayName + QStringLiteral(": ") + CoreMessageLocalizer::translateNote(*item.note, language);
+    }
+    return lines;
+}
+
+QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language)
+{
+    using enum PackageApplicationCheck::Refusal;
+    switch (why) {
+    case showsLauncher:
+        return language.text(QStringLiteral("it installs a launcher the menu shows"),
+                             QStringLiteral("gói này cài một trình khởi chạy hiện trong menu"));
+    case listsLauncher:
+        return language.text(QStringLiteral("it installs a launcher"), QStringLiteral("gói này cài một trình khởi chạy"));
+    case scriptsLauncher:
+        return language.text(QStringLiteral("its package scripts may install a launcher"),
+                             QStringLiteral("các tập lệnh của gói có thể cài một trình khởi chạy"));
+    case unnamedApplication:
+        return language.text(QStringLiteral("it also installs the launcher of an app that isn't listed"),
+                             QStringLiteral("gói này còn cài trình khởi chạy của một ứng dụng không có trong danh sách"));
+    case unknownApplication:
+        return language.text(QStringLiteral("Korvane can't tell which app its launcher belongs to"),
+                             QStringLiteral("Korvane không xác định được trình khởi chạy của gói thuộc ứng dụng nào"));
+    case untold: break;
+    }
+    return language.text(QStringLiteral("Korvane can't read what it installs"),
+                         QStringLiteral("Korvane không đọc được những gì gói này cài đặt"));
 }
 
 QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language)
@@ -454,6 +559,28 @@ QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, A
                       : language.text(QStringLiteral("Your own program"), QStringLiteral("Chương trình của riêng bạn"));
 }
 
+QString othersTakenSentence(const InstalledAppRecord& app, AppLanguage language)
+{
+    if (app.othersTaken.empty())
+        return {};
+    if (app.othersTaken.size() == 1) {
+        const InstalledAppRecord::OtherProgram& other = app.othersTaken.front();
+        return language
+            .text(QStringLiteral("Its installation also holds the program of %1 (%2): it goes with this app, and %1's launcher stays."),
+                  QStringLiteral("Bản cài đặt của nó còn chứa chương trình của %1 (%2): chương trình đó bị xóa cùng ứng dụng này, "
+                                 "còn trình khởi chạy của %1 được giữ lại."))
+            .arg(other.displayName, other.program.path());
+    }
+    QStringList others;
+    for (const InstalledAppRecord::OtherProgram& other : app.othersTaken)
+        others << other.displayName + QStringLiteral(" (") + other.program.path() + u')';
+    return language
+        .text(QStringLiteral("Its installation also holds the programs of %1: they go with this app, and their launchers stay."),
+              QStringLiteral("Bản cài đặt của nó còn chứa các chương trình của %1: chúng bị xóa cùng ứng dụng này, còn trình khởi "
+                             "chạy của chúng được giữ lại."))
+        .arg(others.join(QStringLiteral(", ")));
+}
+
 QString untoldProgramSentence(const InstalledAppRecord& app, AppLanguage language)
 {
     if (!app.programUntold)
@@ -544,15 +671,22 @@ QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, A
 std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared, AppLanguage language)
 {
     std::vector<std::pair<FileURL, QString>> parts;
+    if (!shared.refusal.isEmpty()) {
+        parts.emplace_back(shared.own, language.text(QStringLiteral("Stays: the administrator helper would refuse it"),
+                                                     QStringLiteral("Được giữ lại: trình trợ giúp quản trị sẽ từ chối nó")));
+        return parts;
+    }
     if (shared.ownStays)
         parts.emplace_back(shared.own, language.text(QStringLiteral("Stays: only a folder directly in /opt can be removed by the administrator"),
                                                      QStringLiteral("Được giữ lại: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt")));
-    for (const FileURL& other : shared.others)
-        parts.emplace_back(other, language.text(QStringLiteral("Stays: another program of the same folder"),
-                                                QStringLiteral("Được giữ lại: một chương trình khác trong cùng thư mục")));
-    if (shared.others.empty())
+    if (holdsUntold(shared)) {
         parts.emplace_back(shared.folder, language.text(QStringLiteral("Stays: what else it holds could not be told"),
                                                         QStringLiteral("Được giữ lại: không thể biết nó còn chứa gì khác")));
+        return parts;
+    }
+    for (const Staying& other : shared.others)
+        parts.emplace_back(other.entry, language.text(QStringLiteral("Stays: %1"), QStringLiteral("Được giữ lại: %1"))
+                                            .arg(stayingReason(other.reason, language)));
     return parts;
 }
 
@@ -560,15 +694,15 @@ QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLang
 {
     if (shared.ownStays)
         return {};
-    if (shared.others.empty())
+    if (holdsUntold(shared))
         return language
             .text(QStringLiteral("Stays: %1, as what else it holds could not be told."),
                   QStringLiteral("Được giữ lại: %1, vì không thể biết nó còn chứa gì khác."))
             .arg(shared.folder.path());
     return language
-        .text(QStringLiteral("Stays: %1, as it also holds another program (%2)."),
-              QStringLiteral("Được giữ lại: %1, vì nó còn chứa chương trình khác (%2)."))
-        .arg(shared.folder.path(), entryNames(shared.others));
+        .text(QStringLiteral("Stays: %1, as it also holds what is not the app's: %2."),
+              QStringLiteral("Được giữ lại: %1, vì nó còn chứa thứ không thuộc ứng dụng: %2."))
+        .arg(shared.folder.path(), stayingEntries(shared.others, language));
 }
 
 std::vector<InstalledAppRecord> packageManaged(const std::vector<InstalledAppRecord>& apps)

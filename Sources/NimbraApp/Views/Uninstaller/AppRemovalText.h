@@ -59,7 +59,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QString otherApplicationsNote(const std::vector<AppLeftoverItem>& packages, AppLanguage language);
 
 // What apt removes with an application of a Debian package (AppRemovalPlan::packages): "Also
-// removed by the package manager (3 · 250 MB)".
+// removed by the package manager (3 · 250 MB)"; empty when it removes nothing with it.
 [[nodiscard]] QString packagesWithItTitle(const AppRemovalPlan& plan, AppLanguage language);
 // Why they go and what the uninstall frees with them: "The package manager removes these packages
 // with Foo: they depend on it, install its launchers or hold its program. Together with the app they take 313 MB;
@@ -76,7 +76,7 @@ inline constexpr int listedCommands = 12;
 [[nodiscard]] QStringList goingApplicationsLines(const InstalledAppRecord& app, const AppRemovalPlan& plan,
                                                  AppLanguage language);
 // The choice of a plan that offers the program (AppRemovalPlan::offersProgram): "Also remove its
-// program: vlc-bin (/usr/bin/vlc · 1.1 MB)".
+// program: vlc-bin (/usr/bin/vlc · 1.1 MB)"; empty for a plan that offers none.
 [[nodiscard]] QString removeProgramTitle(const AppRemovalPlan& plan, AppLanguage language);
 // What of the program stays and why, one line each: the program the user keeps, and each package
 // holding it that stays because another package needs it (or apt could not tell); with what is
@@ -87,12 +87,23 @@ inline constexpr int listedCommands = 12;
 // Why apt could not tell what goes with it (AppRemovalPlan::packagesProblem) and what the run does
 // then: it removes the package only if apt would take nothing else. Where apt would take packages
 // of the base system along, that it would remove part of the system, naming them, so that it
-// cannot be uninstalled.
+// cannot be uninstalled; where it would take packages that may be other applications
+// (AppRemovalPlan::applicationsTaken), that, naming each and why, so that it stays.
 [[nodiscard]] QString packagesProblemLine(const AppRemovalPlan& plan, AppLanguage language);
-// An application whose removal would take packages of the base system along
-// (AppRemovalPlan::baseSystemTaken), in short: "Can't be uninstalled: it would remove part of
-// the system."
-[[nodiscard]] QString baseSystemTakenNote(AppLanguage language);
+// An application that cannot be uninstalled (AppRemovalPlan::cannotGo), in short: "Can't be
+// uninstalled: it would remove part of the system." or "... it may take another app along."
+[[nodiscard]] QString cannotGoNote(const AppRemovalPlan& plan, AppLanguage language);
+// The packages only the application needs among `items` that stay locked as applications of their
+// own (PackageApplicationCheck), one line each with why: "x: It installs the launcher of another
+// app, so it stays: ...".
+[[nodiscard]] QStringList packagesStayingLines(const std::vector<AppLeftoverItem>& items, AppLanguage language);
+// Why a package may be an application of its own (PackageApplicationCheck::Refusal), as a clause:
+// "it installs a launcher the menu shows".
+[[nodiscard]] QString unnamedApplicationReason(PackageApplicationCheck::Refusal why, AppLanguage language);
+// An application of a package apt has not finished with (InstalledAppRecord::unsettledPackageState):
+// in short for its row, and in full, with dpkg's word for the state, for its detail.
+[[nodiscard]] QString unsettledPackageNote(AppLanguage language);
+[[nodiscard]] QString unsettledPackageLine(const InstalledAppRecord& app, AppLanguage language);
 // Who holds dpkg's locks, as the waiting texts name it: " (apt-get, process 1234)", " (process
 // 1234)", or empty when nothing is known.
 [[nodiscard]] QString packageManagerHolderPart(const DpkgLock::Holder& holder, AppLanguage language);
@@ -131,6 +142,11 @@ inline constexpr int listedCommands = 12;
 // script /home/ana/bin/backup.sh goes with this launcher: it lies in your folder of programs, and
 // nothing installed it."; empty for any other application.
 [[nodiscard]] QString usersOwnProgramSentence(const InstalledAppRecord& app, AppLanguage language);
+// For an application installed by hand whose installation holds the programs of other applications
+// of the list (InstalledAppRecord::othersTaken): "Its installation also holds the program of Snake
+// (/home/ana/Applications/Suite/snake): it goes with this app, and Snake's launcher stays."; empty
+// for any other.
+[[nodiscard]] QString othersTakenSentence(const InstalledAppRecord& app, AppLanguage language);
 // Its row's caption: "Your own script".
 [[nodiscard]] QString usersOwnProgramCaption(const InstalledAppRecord::UsersOwnProgram& own, AppLanguage language);
 // The short form for a footer or a figure: "Launcher only".
@@ -155,16 +171,16 @@ inline constexpr int listedCommands = 12;
 // which only its package manager removes."
 [[nodiscard]] QString packagedFolderLine(const InstalledAppRecord::PackagedFolder& packaged, AppLanguage language);
 
-// What stays of a folder that holds other programs besides the application's own folder
-// (InstalledAppRecord::sharedFolder), each with why, for the detail's rows: the application's own
-// folder where it stays too, "Stays: only a folder directly in /opt can be removed by the
-// administrator"; each other program's entry, "Stays: another program of the same folder"; or,
-// where that could not be told, the folder, "Stays: what else it holds could not be told".
+// What stays of a folder that holds what is not the application's (InstalledAppRecord::
+// sharedFolder), each with why, for the detail's rows: the application's own folder where it stays
+// too, "Stays: only a folder directly in /opt can be removed by the administrator"; each entry that
+// is not the application's, "Stays: another program", "Stays: nothing of the app names it" ...;
+// or, where that could not be told, the folder, "Stays: what else it holds could not be told".
 [[nodiscard]] std::vector<std::pair<FileURL, QString>> sharedFolderParts(const InstalledAppRecord::SharedFolder& shared,
                                                                          AppLanguage language);
 // The confirmation's line for it, where the application's folder goes: "Stays:
-// /home/ana/Applications/Vendor, as it also holds another program (Tool2)."; empty where the
-// application's folder stays too (untoldProgramSentence says why).
+// /home/ana/Applications/Vendor, as it also holds what is not the app's: Tool2 (another
+// program)."; empty where the application's folder stays too (untoldProgramSentence says why).
 [[nodiscard]] QString sharedFolderLine(const InstalledAppRecord::SharedFolder& shared, AppLanguage language);
 
 // What of an application of a Debian package stays with the system's own packages, one line each

@@ -114,9 +114,11 @@ void AppRowView::setValues(Values values, Actions actions, AppLanguage language)
     actions_ = std::move(actions);
     language_ = language;
     const InstalledAppRecord& app = values_.app;
-    const bool locked = app.isProtected || values_.takesBaseSystem;
+    const bool locked = app.isProtected || values_.cannotGo;
     lockFrame_->setVisible(locked);
-    lockFrame_->setToolTip(!app.isProtected && values_.takesBaseSystem ? AppRemovalText::baseSystemTakenNote(language) : QString());
+    lockFrame_->setToolTip(!app.unsettledPackageState.isEmpty() ? AppRemovalText::unsettledPackageLine(app, language)
+                           : !app.isProtected && values_.cannotGo ? values_.cannotGoNote
+                                                                  : QString());
     check_->setVisible(!locked);
     check_->setChecked(values_.isBatchSelected);
     check_->setEnabled(!values_.isCleaning);
@@ -156,6 +158,8 @@ QString AppRowView::metaLine(const Values& values, AppLanguage language)
 {
     if (values.foundLauncher)
         return language.text(QStringLiteral("Includes %1"), QStringLiteral("Gồm cả %1")).arg(*values.foundLauncher);
+    if (!values.app.unsettledPackageState.isEmpty())
+        return AppRemovalText::unsettledPackageNote(language);
     if (values.app.isProtected)
         return language.text(QStringLiteral("System app"), QStringLiteral("Ứng dụng hệ thống"));
     // A launcher left without its program says so in place of its version: its row is all that
@@ -219,9 +223,11 @@ QString AppRowView::accessibleLabel(const Values& values, AppLanguage language)
                                                                   : sizeParts(values.app, language);
     if (!parts.isEmpty())
         label += QStringLiteral(" (") + parts + u')';
-    if (values.app.isProtected)
+    if (!values.app.unsettledPackageState.isEmpty())
+        label += QStringLiteral(", ") + AppRemovalText::unsettledPackageNote(language).toLower() + language.text(QStringLiteral(", locked"), QStringLiteral(", đã khóa"));
+    else if (values.app.isProtected)
         label += language.text(QStringLiteral(", system app, locked"), QStringLiteral(", ứng dụng hệ thống, đã khóa"));
-    else if (values.takesBaseSystem)
+    else if (values.cannotGo)
         label += language.text(QStringLiteral(", can't be uninstalled, locked"), QStringLiteral(", không thể gỡ, đã khóa"));
     if (values.isRunning)
         label += language.text(QStringLiteral(", running"), QStringLiteral(", đang chạy"));
@@ -266,6 +272,8 @@ QPixmap AppRowView::iconPixmap() const
 QString AppRowView::sizeText() const { return size_->fullText(); }
 bool AppRowView::showsRunningBadge() const { return running_->isVisibleTo(this); }
 bool AppRowView::showsLock() const { return lock_->isVisibleTo(this); }
+
+QString AppRowView::lockNote() const { return lockFrame_->toolTip(); }
 
 QColor AppRowView::fill() const
 {

@@ -41,9 +41,11 @@ public:
         // What uninstalling it frees as apt counted it, once its plan came (CleanerStore::appUninstallBytes);
         // until then the row shows its estimate from dpkg's records.
         std::optional<std::int64_t> plannedBytes;
-        // Its removal plan found that apt would take part of the system with it
-        // (CleanerStore::canUninstall): locked as a system application is, and never ticked.
-        bool takesBaseSystem = false;
+        // Its removal plan found that apt would take part of the system or another application with
+        // it (CleanerStore::canUninstall): locked as a system application is, and never ticked; the
+        // lock's note says which (AppRemovalText::cannotGoNote).
+        bool cannotGo = false;
+        QString cannotGoNote;
     };
     struct Actions {
         std::function<void(bool)> onToggleBatch;
@@ -84,6 +86,8 @@ public:
     [[nodiscard]] QPixmap iconPixmap() const;
     [[nodiscard]] bool showsRunningBadge() const;
     [[nodiscard]] bool showsLock() const;
+    // What the lock says of an application that cannot be uninstalled; empty for any other row.
+    [[nodiscard]] QString lockNote() const;
     [[nodiscard]] QColor fill() const;
     [[nodiscard]] QColor strokeColour() const;
     [[nodiscard]] qreal strokeWidth() const;

@@ -522,6 +522,8 @@ void AppUninstallDetailView::refreshBundleRows(const InstalledAppRecord& app)
         untold = AppRemovalText::missingProgramSentence(app, language);
     if (untold.isEmpty())
         untold = AppRemovalText::usersOwnProgramSentence(app, language);
+    if (const QString others = AppRemovalText::othersTakenSentence(app, language); !others.isEmpty())
+        untold = untold.isEmpty() ? others : untold + u' ' + others;
     untoldProgram_->setFullText(untold);
     untoldProgram_->setVisible(!untold.isEmpty());
     shownParts_.clear();
@@ -598,7 +600,7 @@ void AppUninstallDetailView::refreshFooter(const InstalledAppRecord& app, bool r
     const auto status = footerStatus(app, running,
                                      failure != state.quitFailures.cend() ? std::optional(*failure) : std::nullopt, ready,
                                      store_->uninstallReclaimableBytes(), int(store_->selectedAdminLeftovers().size()), language(),
-                                     plan && !plan->baseSystemTaken.isEmpty());
+                                     plan && plan->cannotGo() ? &*plan : nullptr);
     status_->setVisible(status.has_value());
     if (status) {
         status_->setFullText(status->text);

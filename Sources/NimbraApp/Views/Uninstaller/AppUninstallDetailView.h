@@ -56,20 +56,21 @@ public:
     // from when known), or an install by the user.
     [[nodiscard]] static QString ownerLine(const InstalledAppRecord& app, AppLanguage language);
     // What the detail says of an application still running after a quit that ended so: it asks a
-    // question the user answers; its windows were asked and it stays open; nothing could ask it, so
-    // the user quits it; or it did not quit.
-    [[nodiscard]] static QString quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language);
+    // question the user answers; its windows were asked and it stays open; it runs in a terminal
+    // (named where it could be told), where the user quits it; nothing could ask it, so the user
+    // quits it; or it did not quit.
+    [[nodiscard]] static QString quitFailureText(const QString& name, const AppQuitFailure& failure, AppLanguage language);
     // The footer's status line, first rule that applies: a system application; one whose removal
-    // would take part of the system along (takesBaseSystem: AppRemovalPlan::baseSystemTaken), which
-    // cannot be uninstalled either; a running one whose
+    // would take part of the system or another application along (`refusing`, its plan:
+    // AppRemovalPlan::cannotGo), which cannot be uninstalled either; a running one whose
     // quit failed (quitFailureText); a running one; ready ("Frees" and the size, "Launcher only"
     // after it for a launcher whose program Korvane could not tell, with the administrator note for
     // `adminItems` > 0, for a package whose removal asks for approval, or for an application
     // installed by hand outside the home, which the administrator deletes for good); otherwise none.
     [[nodiscard]] static std::optional<FooterStatus> footerStatus(const InstalledAppRecord& app, bool running,
-                                                                  std::optional<AppQuitResult> quitFailure, bool ready,
+                                                                  std::optional<AppQuitFailure> quitFailure, bool ready,
                                                                   std::int64_t reclaimableBytes, int adminItems,
-                                                                  AppLanguage language, bool takesBaseSystem = false);
+                                                                  AppLanguage language, const AppRemovalPlan* refusing = nullptr);
 
     // What is shown, for tests and checks.
     [[nodiscard]] bool showsEmptyState() const;

@@ -83,15 +83,23 @@ QString AppUninstallDetailView::ownerLine(const InstalledAppRecord& app, AppLang
     return line;
 }
 
-QString AppUninstallDetailView::quitFailureText(const QString& name, AppQuitResult failure, AppLanguage language)
+QString AppUninstallDetailView::quitFailureText(const QString& name, const AppQuitFailure& failure, AppLanguage language)
 {
-    switch (failure) {
+    switch (failure.result) {
     case AppQuitResult::asking:
         return language.text(name + QStringLiteral(" is asking something in its window. Answer it, then quit it to uninstall."),
                              name + QStringLiteral(" đang hỏi trong cửa sổ của ứng dụng. Hãy trả lời, rồi thoát ứng dụng để gỡ cài đặt."));
     case AppQuitResult::stillOpen:
         return language.text(name + QStringLiteral(" is still open. Quit it from its own menu to uninstall."),
                              name + QStringLiteral(" vẫn đang mở. Hãy thoát từ menu của ứng dụng để gỡ cài đặt."));
+    case AppQuitResult::inTerminal:
+        if (failure.terminalName.isEmpty())
+            return language.text(name + QStringLiteral(" runs in a terminal. Quit it in its terminal to uninstall."),
+                                 name + QStringLiteral(" đang chạy trong một cửa sổ dòng lệnh. Hãy thoát nó trong đó để gỡ cài đặt."));
+        return language.text(name + QStringLiteral(" runs in a terminal (") + failure.terminalName
+                                 + QStringLiteral("). Quit it in its terminal to uninstall."),
+                             name + QStringLiteral(" đang chạy trong cửa sổ dòng lệnh (") + failure.terminalName
+                                 + QStringLiteral("). Hãy thoát nó trong đó để gỡ cài đặt."));
     case AppQuitResult::quitByHand:
         return language.text(QStringLiteral("Korvane can't ask ") + name
                                  + QStringLiteral(" to quit on this desktop. Quit it yourself to uninstall."),
@@ -106,16 +114,18 @@ QString AppUninstallDetailView::quitFailureText(const QString& name, AppQuitResu
 }
 
 std::optional<AppUninstallDetailView::FooterStatus> AppUninstallDetailView::footerStatus(
-    const InstalledAppRecord& app, bool running, std::optional<AppQuitResult> quitFailure, bool ready,
-    std::int64_t reclaimableBytes, int adminItems, AppLanguage language, bool takesBaseSystem)
+    const InstalledAppRecord& app, bool running, std::optional<AppQuitFailure> quitFailure, bool ready,
+    std::int64_t reclaimableBytes, int adminItems, AppLanguage language, const AppRemovalPlan* refusing)
 {
+    if (!app.unsettledPackageState.isEmpty())
+        return FooterStatus{AppRemovalText::unsettledPackageLine(app, language), ThemeSurface::cautionText()};
     if (app.isProtected)
         return FooterStatus{language.text(QStringLiteral("System apps can't be uninstalled."),
                                           QStringLiteral("Không thể gỡ ứng dụng hệ thống.")),
                             ThemeSurface::secondaryText()};
     // Nothing looks like a system application here, so it is said in the caution's colour.
-    if (takesBaseSystem)
-        return FooterStatus{AppRemovalText::baseSystemTakenNote(language), ThemeSurface::cautionText()};
+    if (refusing)
+        return FooterStatus{AppRemovalText::cannotGoNote(*refusing, language), ThemeSurface::cautionText()};
     if (running && quitFailure)
         return FooterStatus{quitFailureText(app.displayName, *quitFailure, language), ThemeSurface::cautionText()};
     if (running)

@@ -12,6 +12,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Design/EmptyContentView.h"
+#include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
 #include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/LazyRowList.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerChip.h"
@@ -260,6 +261,7 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
     auto* row = static_cast<AppRowView*>(widget);
     const InstalledAppRecord& app = rows_[size_t(index)];
     const auto& state = store_->uninstaller();
+    const AppRemovalPlan* refusing = app.isProtected ? nullptr : store_->refusingPlan(app);
     AppRowView::Values values{app,
                               state.selectedApp && state.selectedApp->pathKey == app.pathKey,
                               state.batchSelectedAppKeys.contains(app.pathKey),
@@ -269,7 +271,8 @@ void InstalledAppsPanel::bindRow(QWidget* widget, int index)
                               store_->launcherFoundBySearch(app),
                               state.appSizes,
                               store_->isAppUninstallBytesPlanned(app) ? std::optional(store_->appUninstallBytes(app)) : std::nullopt,
-                              !app.isProtected && !store_->canUninstall(app)};
+                              refusing != nullptr,
+                              refusing ? AppRemovalText::cannotGoNote(*refusing, language()) : QString()};
     AppRowView::Actions actions;
     actions.onToggleBatch = [this, app](bool on) { store_->setBatchAppSelected(app, on); };
     actions.onSelect = [this, app] {

@@ -36,6 +36,11 @@ struct InstalledAppRecord {
     std::optional<QString> teamID;        // no signing teams here: always none
     QStringList applicationGroups;        // no application groups here: always empty
     bool isProtected = false; // part of the system, the desktop or Korvane: never uninstalled
+    // Of a Debian package dpkg does not hold installed yet, or no longer (apt has not finished
+    // installing, updating or removing it): its state as dpkg's status gives it ("unpacked",
+    // "half-installed", "half-configured", "triggers-pending"...). Such an application is
+    // protected until apt is done; empty for every other.
+    QString unsettledPackageState;
     AppInstallOwner owner;
     QString executableName; // the program the entry runs (last path component), empty when none
     std::optional<QString> windowClass; // StartupWMClass
@@ -102,24 +107,51 @@ struct InstalledAppRecord {
         friend bool operator==(const PackagedFolder&, const PackagedFolder&) = default;
     };
     std::optional<PackagedFolder> packagedFolder;
-    // For an application installed by hand whose own folder, climbed from its program's folder
-    // (AppFolderClimb), lies below the folder directly in the place it was installed in (in a Wine
-    // prefix, below the folder directly in "Program Files"): the folder the climb stopped below,
-    // which stays with everything else it holds, and its entries beside the application's folder
-    // that hold another program, in name order (none when what it holds could not be told). `own`
-    // is the application's folder. Where ownStays, that stays too, and only the launcher goes: the
-    // administrator removes nothing in /opt but a folder directly in it. Where separatePrograms,
-    // `folder` is one of separate programs (a "bin" no installation owns, a folder of AppImages)
-    // and `own` the application's program in it, which alone is the application's.
+    // For an application installed by hand whose folder does not go whole (AppFolderClimb): the
+    // folder that stays, below the folder directly in the place it was installed in or that folder
+    // itself (in a Wine prefix, below the folder directly in "Program Files"), with everything it
+    // holds that is not the application's, each with why (in name order; the folder alone, untold,
+    // when what it holds could not be told). `own` is what goes of the application there: its
+    // folder, or where its program's own folder stays (programAlone), its program, which goes with
+    // the entries of that folder its installation's evidence names (among owner.files). Where
+    // ownStays, nothing of it goes but the launcher: the administrator removes nothing in /opt but a
+    // folder directly in it (`refusal`, where the administrator helper would refuse that folder, says
+    // why in the helper's words).
+    struct StayingEntry {
+        enum class Reason {
+            program,  // another program, by its bytes or its name
+            launched, // a file another application's launcher runs
+            command,  // where a link of a folder of the search path leads
+            unnamed,  // a file nothing of the application names: a document, a note, data
+            folder,   // a folder holding something that is not the application's
+            link,     // a link leading to what is not the application's
+            untold,   // what it is or holds could not be told
+        };
+        FileURL entry;
+        Reason reason = Reason::unnamed;
+        friend bool operator==(const StayingEntry&, const StayingEntry&) = default;
+    };
     struct SharedFolder {
         FileURL folder;
-        std::vector<FileURL> others;
+        std::vector<StayingEntry> others;
         FileURL own;
         bool ownStays = false;
-        bool separatePrograms = false;
+        bool programAlone = false;
+        QString refusal = {};
         friend bool operator==(const SharedFolder&, const SharedFolder&) = default;
     };
     std::optional<SharedFolder> sharedFolder;
+    // For an application installed by hand: the other applications of the list whose programs lie
+    // among its files, its installation's own evidence naming them (a suite's two programs in one
+    // installation), each by its name and program. They go with it, their launchers stay; the
+    // detail and the confirmation name them before anything goes.
+    struct OtherProgram {
+        QString displayName;
+        FileURL program;
+        std::vector<FileURL> launchers = {}; // the other application's launchers, which stay
+        friend bool operator==(const OtherProgram&, const OtherProgram&) = default;
+    };
+    std::vector<OtherProgram> othersTaken;
     // For a launcher installed by hand that only starts another installed owner's program (a
     // browser's web-app or private-window launcher): that owner's name ("firefox-esr"). Its program
     // then names nothing of its own.

@@ -520,6 +520,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         for (const DpkgPackage& package : *status) {
             if (package.isInstalled())
                 addPackage(package);
+            else if (package.isUnpacked())
+                unsettledStates_.insert(package.listName(), package.state);
         }
     }
     std::vector<std::string> entryFolders;
@@ -906,6 +908,12 @@ std::optional<DpkgPackage> InstalledOwnerTable::package(const QString& listName)
 {
     const auto found = packages_.constFind(listName);
     return found == packages_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<QString> InstalledOwnerTable::unsettledState(const QString& listName) const
+{
+    const auto found = unsettledStates_.constFind(listName);
+    return found == unsettledStates_.constEnd() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<DpkgPackage> InstalledOwnerTable::packageNamed(const QString& name) const

@@ -158,6 +158,9 @@ public:
     [[nodiscard]] std::optional<QString> packageListingWithin(const FileURL& folder) const;
     // The installed package of that listName.
     [[nodiscard]] std::optional<DpkgPackage> package(const QString& listName) const;
+    // dpkg's state of a package (listName) whose files are on the system but which is not
+    // installed: apt has not finished with it ("unpacked", "half-configured"...); none otherwise.
+    [[nodiscard]] std::optional<QString> unsettledState(const QString& listName) const;
     // Installed packages by listName.
     [[nodiscard]] const QHash<QString, DpkgPackage>& packages() const { return packages_; }
     // An installed package of that name (without architecture).
@@ -216,6 +219,7 @@ private:
     std::unordered_map<std::string, QString> listedPaths_;
     std::unordered_set<std::string> packagedIcons_;
     QHash<QString, DpkgPackage> packages_;
+    QHash<QString, QString> unsettledStates_; // of the packages unpacked but not installed, by listName
     QHash<QString, QString> listNamesByName_; // of installed packages, the first in the status's order
     std::vector<DpkgPackage> status_;
     FileStamp statusStamp_;

@@ -187,17 +187,35 @@ std::optional<std::vector<std::string>> databaseTables(int folderFd, const std::
 }
 
 // Whether the bytes begin SQLite's index of a write-ahead log ("-shm"): its header, version 3007000
-// in either byte order, written twice.
+// in either byte order, written twice. The two copies differ where a writer was stopped between
+// them (the second is written first), as a killed process leaves its index: the version begins
+// both all the same.
 bool isLogIndex(std::string_view head)
 {
-    return head.size() >= 96
-        && (head.starts_with(std::string_view("\x18\xe2\x2d\0", 4)) || head.starts_with(std::string_view("\0\x2d\xe2\x18", 4)))
-        && head.substr(0, 48) == head.substr(48, 48);
+    if (head.size() < 96)
+        return false;
+    const std::string_view version = head.substr(0, 4);
+    return (version == std::string_view("\x18\xe2\x2d\0", 4) || version == std::string_view("\0\x2d\xe2\x18", 4))
+        && head.substr(48, 4) == version;
 }
 
 std::string withoutSuffix(std::string_view name, std::string_view suffix)
 {
     return std::string(name.substr(0, name.size() - suffix.size()));
+}
+
+// The tables of the database `database` of the open folder whose log or log index is judged: the
+// newest schema its log holds, or, where the log holds no copy of the schema's page (written back,
+// emptied after a checkpoint), the database's own first page.
+std::optional<std::vector<std::string>> loggedDatabaseTables(int folderFd, const std::string& database,
+                                                             const std::optional<std::string>& log)
+{
+    if (log) {
+        if (std::optional<std::vector<std::string>> tables = SqliteSchema::tablesInLog(*log))
+            return tables;
+    }
+    const std::optional<std::string> main = siblingHead(folderFd, database, databaseHeadBytes);
+    return main ? SqliteSchema::tables(*main) : std::nullopt;
 }
 
 } // namespace
@@ -214,12 +232,15 @@ std::optional<std::vector<std::string>> SqliteSchema::tablesOfFile(int folderFd,
     if (head.starts_with(sqliteMagic))
         return databaseTables(folderFd, std::string(name), head);
     if (isLog(head)) {
+        const std::string database = name.ends_with("-wal") ? withoutSuffix(name, "-wal") : std::string();
         const std::optional<std::string> log = siblingHead(folderFd, std::string(name), walReadBytes);
-        return log ? tablesInLog(*log) : std::nullopt;
+        if (database.empty())
+            return log ? tablesInLog(*log) : std::nullopt;
+        return loggedDatabaseTables(folderFd, database, log);
     }
     if (name.ends_with("-shm") && isLogIndex(head)) {
-        const std::optional<std::string> log = siblingHead(folderFd, withoutSuffix(name, "-shm") + "-wal", walReadBytes);
-        return log ? tablesInLog(*log) : std::nullopt;
+        const std::string database = withoutSuffix(name, "-shm");
+        return loggedDatabaseTables(folderFd, database, siblingHead(folderFd, database + "-wal", walReadBytes));
     }
     if (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic)) {
         const std::string database = withoutSuffix(name, "-journal");

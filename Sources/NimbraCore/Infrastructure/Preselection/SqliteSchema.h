@@ -27,7 +27,8 @@ namespace SqliteSchema {
 // The tables of the database the file `name` of the open folder `folderFd` belongs to, whose first
 // bytes are `head`: a database's (its first page's, or where that lists none and it is in
 // write-ahead-log mode, its log's), and the same database's for its log, the log's index and its
-// journal. Reads the files beside it where its own bytes do not hold the schema (none where
+// journal (for a log and its index, the newest schema the log holds, else the database's own: a
+// log written back and emptied holds none). Reads the files beside it where its own bytes do not hold the schema (none where
 // `folderFd` is -1). None for any other file.
 [[nodiscard]] std::optional<std::vector<std::string>> tablesOfFile(int folderFd, std::string_view name, std::string_view head);
 

@@ -135,9 +135,10 @@ bool StoreFormats::isChromiumEntry(std::string_view head)
     if (!head.starts_with(chromiumMagic) || !version || !keyLength || *version < 5 || *version > 64 || *keyLength == 0
         || *keyLength > largestKey)
         return false;
-    // The key holds the URL; what the head holds of it is text.
+    // The key holds the URL; what the head holds of it is text. A code cache's key puts the origin
+    // it was compiled for on a line after the script's URL ("_keyhttp://a/app.js \nhttp://a/").
     const std::string_view key = head.substr(std::min<std::size_t>(head.size(), 24), *keyLength);
-    return !key.empty() && isPrintableAscii(key);
+    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); });
 }
 
 bool StoreFormats::isChromiumIndex(std::string_view head)

@@ -1,12 +1,14 @@
 #include "NimbraCore/Infrastructure/Processes/ProcessesInUse.h"
 
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
 #include "NimbraCore/Platform/Processes/OpenFileTable.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <variant>
 
 namespace {
 
@@ -15,20 +17,20 @@ QString usedPathKey(const std::string& path)
     return SafetyBlocklistRules::canonicalPathKey(FileURL::fromNative(path));
 }
 
-// The item with the links of the folders above it resolved, its own name as it stands.
-std::string withFoldersResolved(const FileURL& item)
-{
-    const std::string folder = OpenFileTable::resolvedPath(item.deletingLastComponent());
-    return OpenFileTable::resolvedChild(folder, item.lastComponentNative());
-}
-
 } // namespace
 
 ProcessesInUse::Reader ProcessesInUse::live(std::vector<std::string> ownPrograms, FileURL procRoot)
 {
     return [ownPrograms = std::move(ownPrograms), procRoot = std::move(procRoot)] {
-        return ProcessUsageTable(procRoot, ::getpid(), ownPrograms).read();
+        return inParallel(ProcessUsageTable(procRoot, ::getpid(), ownPrograms));
     };
+}
+
+ProcessUsageReading ProcessesInUse::inParallel(const ProcessUsageTable& table)
+{
+    return table.read([](std::size_t count, const std::function<void(std::size_t)>& work) {
+        SizingWorkerPool::shared().forEachIndex<std::monostate>(count, [&](std::size_t i, std::monostate&) { work(i); });
+    });
 }
 
 ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading)
@@ -47,6 +49,7 @@ ProcessesInUse::ProcessesInUse(const ProcessUsageReading& reading)
         for (const std::string& path : process.unanchored)
             unanchored_.emplace_back(SafetyBlocklistRules::segments(usedPathKey("/" + path)), index);
     }
+    std::sort(keys_.begin(), keys_.end());
 }
 
 std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) const
@@ -65,15 +68,33 @@ std::optional<ProcessesInUse::User> ProcessesInUse::userOf(const FileURL& item) 
         }
     }
     std::optional<std::size_t> first = unanchoredUserOf(itemKeys);
-    for (const auto& [used, index] : keys_) {
-        if (first && index >= *first)
-            continue;
-        const QString& key = used;
-        if (std::any_of(itemKeys.begin(), itemKeys.end(),
-                        [&key](const QString& named) { return SafetyBlocklistRules::isAtOrBelow(key, named); }))
-            first = index;
+    // The keys at or below one of the item's begin with it: in the sorted keys they follow one
+    // another from the first not less than it.
+    for (const QString& named : itemKeys) {
+        const bool root = named == QLatin1String("/");
+        auto key = root ? keys_.begin()
+                        : std::lower_bound(keys_.begin(), keys_.end(), named,
+                                           [](const auto& used, const QString& item) { return used.first < item; });
+        for (; key != keys_.end() && (root || key->first.startsWith(named)); ++key) {
+            if ((!first || key->second < *first) && SafetyBlocklistRules::isAtOrBelow(key->first, named))
+                first = key->second;
+        }
     }
     return first ? std::optional(users_[*first]) : std::nullopt;
+}
+
+std::string ProcessesInUse::withFoldersResolved(const FileURL& item) const
+{
+    const FileURL parent = item.deletingLastComponent();
+    std::unique_lock lock(resolvedMutex_);
+    auto known = resolvedFolders_.find(parent.native());
+    if (known == resolvedFolders_.end()) {
+        lock.unlock();
+        std::string resolved = OpenFileTable::resolvedPath(parent);
+        lock.lock();
+        known = resolvedFolders_.try_emplace(parent.native(), std::move(resolved)).first;
+    }
+    return OpenFileTable::resolvedChild(known->second, item.lastComponentNative());
 }
 
 std::optional<std::size_t> ProcessesInUse::unanchoredUserOf(const std::vector<QString>& itemKeys) const
@@ -86,7 +107,7 @@ std::optional<std::size_t> ProcessesInUse::unanchoredUserOf(const std::vector<QS
                 continue;
             // The item's last k names are the path's first k: the path may lie inside it.
             for (qsizetype k = std::min(names.size(), path.size()); k >= 1; --k) {
-                if (names.mid(names.size() - k) == path.mid(0, k)) {
+                if (std::equal(names.end() - k, names.end(), path.begin())) {
                     first = index;
                     break;
                 }

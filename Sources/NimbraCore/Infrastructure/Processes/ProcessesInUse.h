@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     // This system's process table, read afresh at each call, Korvane's own process left out, and
     // every process that runs one of `ownPrograms` (ProcessUsageTable).
     [[nodiscard]] static Reader live(std::vector<std::string> ownPrograms = {}, FileURL procRoot = FileURL::fromNative("/proc"));
+
+    // The table's reading with its processes read on the sizing pool's threads, several at once:
+    // the first item of a cleanup waits for it.
+    [[nodiscard]] static ProcessUsageReading inParallel(const ProcessUsageTable& table);
 
     explicit ProcessesInUse(const ProcessUsageReading& reading);
 
@@ -96,6 +101,10 @@ public:
     };
 
 private:
+    // The item with the links of the folders above it resolved, its own name as it stands. Each
+    // folder is resolved once for the reading: a run's items lie in a few folders, and a link put
+    // on the way since is refused by the removal's own walk, which follows none.
+    [[nodiscard]] std::string withFoldersResolved(const FileURL& item) const;
     // The first process whose unanchored paths one of the item's keys ends in a way to begin.
     [[nodiscard]] std::optional<std::size_t> unanchoredUserOf(const std::vector<QString>& itemKeys) const;
     // The outcome of a lock an unseen process holds in the item, if any.
@@ -103,10 +112,12 @@ private:
 
     bool tableRead_ = false;
     std::vector<User> users_;
-    // Each distinct path's key, with the index of the first process that uses it.
+    // Each distinct path's key, with the index of the first process that uses it, sorted.
     std::vector<std::pair<QString, std::size_t>> keys_;
     // The folded names of each unanchored path, with the index of its process.
     std::vector<std::pair<QStringList, std::size_t>> unanchored_;
     std::vector<FileLock> unseenLocks_;
     std::shared_ptr<const MountAliases> ownMounts_;
+    mutable std::mutex resolvedMutex_;
+    mutable std::unordered_map<std::string, std::string> resolvedFolders_;
 };

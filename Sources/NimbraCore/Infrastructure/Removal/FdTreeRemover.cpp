@@ -162,10 +162,10 @@ std::int64_t freedBytes(const struct stat& st)
     return S_ISDIR(st.st_mode) || st.st_nlink <= 1 ? std::int64_t(st.st_blocks) * 512 : 0;
 }
 
-void noteRemoved(const Options& options, std::int64_t bytes)
+void noteRemoved(const Options& options, std::optional<std::int64_t> bytes, bool folder = false)
 {
     *options.removedAny = true;
-    options.watch.entryRemoved(bytes);
+    options.watch.entryRemoved(bytes, folder);
 }
 
 // Every entry of the folder but "." and "..", read from its start.
@@ -243,7 +243,7 @@ int removeEmptied(const std::string& name, int dir, const struct stat& opened, c
             fail(name, EPERM);
     }
     if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) {
-        noteRemoved(options, freedBytes(opened));
+        noteRemoved(options, freedBytes(opened), true);
         return removed;
     }
     if (errno == ENOENT)
@@ -361,14 +361,14 @@ int removeListedFolder(const std::string& name, int dir, const Options& options,
 }
 
 // A file that something is mounted on cannot be unlinked (EBUSY): it stays as a mounted entry.
-// `examined` is the entry's examination when there was one; a watch that counts needs one.
+// `examined` is the entry's examination when there was one; the watch may want one for its size.
 int unlinkNonFolder(const std::string& name, int dir, const struct stat* examined, const Options& options)
 {
     struct stat st {};
-    if (!examined && options.watch.counts() && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (!examined && options.watch.wantsSize() && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         examined = &st;
     if (::unlinkat(dir, name.c_str(), 0) == 0) {
-        noteRemoved(options, examined ? freedBytes(*examined) : 0);
+        noteRemoved(options, examined ? std::optional(freedBytes(*examined)) : std::nullopt);
         return removed;
     }
     if (errno == ENOENT)

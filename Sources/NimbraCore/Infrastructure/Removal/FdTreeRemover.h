@@ -116,7 +116,8 @@ inline constexpr int maximumDepth = 511;
 //   whenever it is examined, which it is before anything of it goes, and a folder again once
 //   opened (Failure::changed otherwise); none: whatever entry has the name is removed;
 // watch: asked for a stop before every entry below the starting one, and told of every entry
-//   removed (examined first for its size while the watch counts).
+//   removed (examined first for its size where the watch wants it:
+//   RemovalWatch::wantsSize).
 void remove(const std::string& name, int dir, bool repairPermissions, bool regularFileOnly,
             std::optional<std::uint32_t> expectedOwnerUID, bool regularOrDirectoryOnly, int depth = 0,
             const std::optional<ItemIdentity>& identity = std::nullopt, const RemovalWatch& watch = {});

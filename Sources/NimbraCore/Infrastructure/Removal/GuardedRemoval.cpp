@@ -87,14 +87,12 @@ void removePermanently(const ValidatedLocation& location, const DeletionOperatio
     }
 }
 
-} // namespace
-
-RemovalResult perform(const FileURL& target, const DeletionOperationContext& context, const FileURL& homeDirectory,
-                      const FileURL& systemRoot, const QSet<QString>& runningExecutablePaths, bool permanently,
-                      const TrashFunction& trash, bool repairPermissions, const std::function<void()>& afterValidation,
-                      const std::optional<ItemIdentity>& identity, const RemovalWatch& watch)
+RemovalResult performGuarded(const SafetyPolicyGuard& guard, const FileURL& target, bool permanently,
+                             const TrashFunction& trash, bool repairPermissions,
+                             const std::function<void()>& afterValidation, const std::optional<ItemIdentity>& identity,
+                             const RemovalWatch& watch)
 {
-    const SafetyPolicyGuard guard(context, homeDirectory, systemRoot, runningExecutablePaths);
+    const DeletionOperationContext& context = guard.context();
     const auto location = resolveItem(guard, target, identity);
     if (!location)
         throw SafetyViolationError::outsideAllowedRoots(target);
@@ -108,11 +106,10 @@ RemovalResult perform(const FileURL& target, const DeletionOperationContext& con
     return RemovalResult::removed;
 }
 
-CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
-                          const FileURL& homeDirectory, const FileURL& systemRoot,
-                          const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
-                          bool repairPermissions, const std::function<void()>& afterValidation,
-                          const RemovalWatch& watch)
+// The outcome of the candidate's removal by `perform`: succeeded with the candidate's bytes, or
+// what the error says (remove()).
+CleanupItemOutcome outcomeOf(const CleanupCandidate& candidate, bool permanently, const RemovalWatch& watch,
+                             const std::function<RemovalResult()>& perform)
 {
     const auto outcome = [&](OutcomeStatus status, std::optional<QString> message) {
         return CleanupItemOutcome::make(candidate.id, candidate.displayName, candidate.url, candidate.allocatedBytes,
@@ -123,10 +120,7 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
         return withFreedPart(outcome(statusOf(error), std::move(message)), watch, tallyBefore, candidate.allocatedBytes);
     };
     try {
-        const RemovalResult result = perform(candidate.url, context, homeDirectory, systemRoot, runningExecutablePaths,
-                                             permanently, trash, repairPermissions, afterValidation,
-                                             candidate.identity, watch);
-        if (result == RemovalResult::alreadyGone)
+        if (perform() == RemovalResult::alreadyGone)
             return outcome(OutcomeStatus::skipped, QStringLiteral("Already removed."));
         CleanupItemOutcome removed = outcome(OutcomeStatus::succeeded, std::nullopt);
         removed.movedToTrash = !permanently;
@@ -140,6 +134,41 @@ CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOpera
     } catch (const std::exception& error) {
         return ended(error, QString::fromUtf8(error.what()));
     }
+}
+
+} // namespace
+
+RemovalResult perform(const FileURL& target, const DeletionOperationContext& context, const FileURL& homeDirectory,
+                      const FileURL& systemRoot, const QSet<QString>& runningExecutablePaths, bool permanently,
+                      const TrashFunction& trash, bool repairPermissions, const std::function<void()>& afterValidation,
+                      const std::optional<ItemIdentity>& identity, const RemovalWatch& watch)
+{
+    const SafetyPolicyGuard guard(context, homeDirectory, systemRoot, runningExecutablePaths);
+    return performGuarded(guard, target, permanently, trash, repairPermissions, afterValidation, identity, watch);
+}
+
+CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
+                          const FileURL& homeDirectory, const FileURL& systemRoot,
+                          const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
+                          bool repairPermissions, const std::function<void()>& afterValidation,
+                          const RemovalWatch& watch)
+{
+    return outcomeOf(candidate, permanently, watch, [&] {
+        return perform(candidate.url, context, homeDirectory, systemRoot, runningExecutablePaths, permanently, trash,
+                       repairPermissions, afterValidation, candidate.identity, watch);
+    });
+}
+
+CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
+                          const SafetyBlocklistRules& rules, const QSet<QString>& runningExecutablePaths,
+                          bool permanently, const TrashFunction& trash, bool repairPermissions,
+                          const std::function<void()>& afterValidation, const RemovalWatch& watch)
+{
+    return outcomeOf(candidate, permanently, watch, [&] {
+        const SafetyPolicyGuard guard(context, rules, runningExecutablePaths);
+        return performGuarded(guard, candidate.url, permanently, trash, repairPermissions, afterValidation,
+                              candidate.identity, watch);
+    });
 }
 
 std::optional<ValidatedLocation> resolveItem(const SafetyPolicyGuard& guard, const FileURL& target,

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class SafetyBlocklistRules;
 class SafetyPolicyGuard;
 
 // Validation and removal in one call: the path is resolved by SafetyPolicyGuard, then removed
@@ -51,12 +52,19 @@ RemovalResult perform(const FileURL& target, const DeletionOperationContext& con
 // FdTreeRemover::cancelledText; stopped with FdTreeRemover::stoppedText when a stop came part way;
 // failed with the error's text (the entries that could not be removed: everything else of the item
 // went), or with the kept mount's text when the rest of the item went. A stopped or failed outcome
-// holds the bytes the watch counted as removed (withFreedPart). Never throws.
+// holds the bytes the watch counted (or estimated) as removed (withFreedPart). Never throws.
 CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
                           const FileURL& homeDirectory, const FileURL& systemRoot,
                           const QSet<QString>& runningExecutablePaths, bool permanently, const TrashFunction& trash,
                           bool repairPermissions, const std::function<void()>& afterValidation = {},
                           const RemovalWatch& watch = {});
+
+// remove() under the rules given, made for the home folder and root the other form takes: a run of
+// many items reads the home's places once for all of them (CleanupRunShare::safetyRules).
+CleanupItemOutcome remove(const CleanupCandidate& candidate, const DeletionOperationContext& context,
+                          const SafetyBlocklistRules& rules, const QSet<QString>& runningExecutablePaths,
+                          bool permanently, const TrashFunction& trash, bool repairPermissions,
+                          const std::function<void()>& afterValidation = {}, const RemovalWatch& watch = {});
 
 // The guard's answer for an item found with `identity`: its refusal of a link that took the item's
 // place (the item was no link) becomes changedSinceScan; anything else as resolve() answers.

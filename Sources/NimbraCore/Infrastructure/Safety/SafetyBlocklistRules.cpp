@@ -100,6 +100,10 @@ SafetyBlocklistRules::SafetyBlocklistRules(const PlatformLocations& places, cons
     if (std::find(support.begin(), support.end(), literalConfig) == support.end())
         support.push_back(literalConfig);
     supportFolders_ = placesOf(support);
+    for (const FileURL& folder : places.applicationInstallFolders(systemRoot)) {
+        if (isStrictlyBelow(canonicalPathKey(folder), homeKey_))
+            installFolders_.push_back(placeOf(folder));
+    }
     for (const FileURL& shared : places.sharedFolders())
         sharedFolderKeys_.insert(canonicalPathKey(shared));
     const QString trashKey = canonicalPathKey(trashFolder_);
@@ -159,6 +163,11 @@ std::optional<QStringList> SafetyBlocklistRules::segmentsBelow(const QString& ke
     if (place.key == QLatin1String("/") || !isStrictlyBelow(key, place.key))
         return std::nullopt;
     return segments(QStringView(key).mid(place.key.size()));
+}
+
+bool SafetyBlocklistRules::liesInInstallFolder(const QString& key) const
+{
+    return std::any_of(installFolders_.begin(), installFolders_.end(), [&](const Place& folder) { return segmentsBelow(key, folder).has_value(); });
 }
 
 std::optional<QStringList> SafetyBlocklistRules::exactBelow(const FileURL& url, const Place& place)

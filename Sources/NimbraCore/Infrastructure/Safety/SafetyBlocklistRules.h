@@ -220,6 +220,8 @@ private:
     [[nodiscard]] static std::vector<Place> placesOf(const std::vector<FileURL>& urls);
     // The folded segments of the key below the place, when it lies strictly below it.
     [[nodiscard]] static std::optional<QStringList> segmentsBelow(const QString& key, const Place& place);
+    // Whether the key lies strictly below one of the home's folders of applications installed by hand.
+    [[nodiscard]] bool liesInInstallFolder(const QString& key) const;
     // The exact components of the path below the place, when its exact path lies strictly below.
     [[nodiscard]] static std::optional<QStringList> exactBelow(const FileURL& url, const Place& place);
     [[nodiscard]] bool isBelowAnyBase(const QString& key) const;
@@ -241,6 +243,9 @@ private:
     std::vector<Place> supportFolders_;     // dataHome, configHome, and ~/.config when it differs
     std::vector<Place> launchAgentFolders_; // the user's autostart and service folders
     std::vector<Place> containerFolders_;
+    // The folders of the home where applications are installed by hand (PlatformLocations::
+    // applicationInstallFolders): an uninstall takes parts below them, never one of them.
+    std::vector<Place> installFolders_;
     std::vector<Place> iconFolders_;        // the user's icon folders
     QSet<QString> sharedFolderKeys_;
     std::vector<std::string> homeNative_;

@@ -82,7 +82,7 @@ SafetyVerdict SafetyBlocklistRules::contextRuleViolation(const FileURL& url, con
         // Windows program's folder lies in its Wine prefix, which its other programs share.
         if (isLauncherIcon(url, context.launcherIcon) || isOwnHomeFolder(url, context.homeFolders)
             || isOwnAppImage(url, context.appImages) || isOwnProgramLink(url, context.programLinks)
-            || isOwnPrefixPart(url, context.prefixParts))
+            || isOwnPrefixPart(url, context.prefixParts) || liesInInstallFolder(canonicalPathKey(url)))
             return std::nullopt;
         return appUninstallViolation(url, relative);
     case Case::appLog: return appLogViolation(url, relative);
@@ -155,8 +155,9 @@ std::optional<std::vector<FileURL>> SafetyBlocklistRules::placeRoots(const Delet
     case Case::projectArtifact: return context.allowedRoots;
     case Case::temporaryItem: return below(system, {SystemLocations::temporaryFolder});
     case Case::appUninstall: {
-        std::vector<FileURL> roots{FileURL::fromNative("/Applications"), home.appendingNative("Applications"),
-                                   home.appendingNative(".local/opt"), places.cacheHome(), places.stateHome()};
+        std::vector<FileURL> roots{FileURL::fromNative("/Applications"), places.cacheHome(), places.stateHome()};
+        for (const Place& folder : installFolders_)
+            roots.push_back(folder.url);
         for (const Place& support : supportFolders_)
             roots.push_back(support.url);
         for (const FileURL& container : places.containerFolders())

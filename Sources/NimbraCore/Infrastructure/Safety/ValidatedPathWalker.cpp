@@ -5,8 +5,13 @@
 
 #include <QString>
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -29,11 +34,33 @@ namespace {
     throw SafetyViolationError::blocklistedSegment(target, QStringLiteral("unreadable-component"));
 }
 
+// The folder of the first `count` components opened in one call that refuses any link on the way
+// (openat2's RESOLVE_NO_SYMLINKS), as the walk from "/" one folder at a time does in a call or two
+// per folder; -1 with errno where that fails or the kernel lacks openat2, and the walk then
+// answers (for which component, and why).
+int openInOneCall(const std::vector<std::string>& components, std::size_t count)
+{
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i)
+        path.append("/").append(components[i]);
+    if (path.empty())
+        path = "/";
+    struct open_how how {};
+    how.flags = std::uint64_t(unsigned(noFollowFolderFlags));
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return int(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
 } // namespace
 
 FolderWalk openFolders(const std::vector<std::string>& components, std::size_t count)
 {
     FolderWalk walk;
+    count = std::min(count, components.size());
+    if (const int folder = openInOneCall(components, count); folder >= 0) {
+        walk.folder.reset(folder);
+        return walk;
+    }
     walk.folder.reset(::open("/", noFollowFolderFlags));
     if (!walk.folder) {
         walk.error = errno;

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// Opens the folders of an absolute path one by one from "/", never following a symbolic link.
-// Without a chain at most two descriptors are open at once; every way out closes what it does not
-// hand over.
+// Opens the folders of an absolute path one by one from "/", never following a symbolic link
+// (without a chain, in one call where the kernel resolves the path refusing every link, falling
+// back to the walk one folder at a time where that fails). Without a chain at most two
+// descriptors are open at once; every way out closes what it does not hand over.
 namespace ValidatedPathWalker {
 
 // The outcome of openFolders. On success `folder` is the last folder and `error` is 0. On failure

@@ -163,8 +163,10 @@ SystemCounterReader::MemoryFigures SystemCounterReader::parseMeminfo(std::string
 
     MemoryFigures figures;
     figures.totalBytes = kilobytesToBytes(get("MemTotal"));
-    if (const auto swapTotal = value("SwapTotal"), swapFree = value("SwapFree"); swapTotal && swapFree)
+    if (const auto swapTotal = value("SwapTotal"), swapFree = value("SwapFree"); swapTotal && swapFree) {
         figures.swapUsedBytes = kilobytesToBytes(*swapTotal > *swapFree ? *swapTotal - *swapFree : 0);
+        figures.swapTotalBytes = kilobytesToBytes(*swapTotal);
+    }
     if (!value("MemTotal") || !(value("MemAvailable") || value("MemFree")))
         return figures;
     SystemMetricsMath::MeminfoKilobytes counters;

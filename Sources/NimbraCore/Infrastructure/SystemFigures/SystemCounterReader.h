@@ -22,6 +22,8 @@ public:
         // Installed memory; 0 when unknown.
         std::int64_t totalBytes = 0;
         std::optional<std::int64_t> swapUsedBytes;
+        // The swap there is; 0 on a machine without any.
+        std::optional<std::int64_t> swapTotalBytes;
         friend bool operator==(const MemoryFigures&, const MemoryFigures&) = default;
     };
 

@@ -64,8 +64,10 @@ SystemMetricsSnapshot SystemMetricsSampler::baseSnapshot(const Sources& sources,
     snapshot.memoryTotalBytes = memory.totalBytes;
     if (scope.contains(Scope::memory))
         snapshot.memory = memory.memory;
-    if (scope.contains(Scope::memorySwap))
+    if (scope.contains(Scope::memorySwap)) {
         snapshot.swapUsedBytes = memory.swapUsedBytes;
+        snapshot.swapTotalBytes = memory.swapTotalBytes;
+    }
     if (scope.contains(Scope::diskCapacity) && sources.homeVolume)
         snapshot.disk = sources.homeVolume(scope.contains(Scope::diskPurgeable));
     if (scope.intersects(Scope::battery | Scope::batteryHealth))

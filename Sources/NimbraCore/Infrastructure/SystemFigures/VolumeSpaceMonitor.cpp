@@ -14,6 +14,7 @@ VolumeSpaceSnapshot VolumeSpaceMonitor::snapshotFrom(const VolumeCapacityValues&
     snapshot.freeBytes = values.availableCapacity.value_or(0);
     if (values.freeCapacity)
         snapshot.reservedBytes = std::max<std::int64_t>(*values.freeCapacity - snapshot.freeBytes, 0);
+    snapshot.reserve = values.reserve;
     if (includePurgeable) {
         const std::int64_t important = values.availableCapacityForImportantUsage.value_or(snapshot.freeBytes);
         snapshot.purgeableBytes = std::max<std::int64_t>(important - snapshot.freeBytes, 0);

@@ -30,6 +30,10 @@ struct CleanupItemOutcome {
     // Trash is emptied; an item deleted for good, by a package manager or by the administrator's
     // helper never has it.
     bool movedToTrash = false;
+    // Of an item of several entries (an application installed by hand: its files and its other
+    // launchers beside the desktop entry at url): the others it removed with url, the same way.
+    // Empty for every other item.
+    std::vector<FileURL> alsoRemoved{};
 
     // The message of an item the administrator's helper deleted: it went for good, never to the
     // Trash.
@@ -60,4 +64,6 @@ struct CleanupItemOutcome {
     }
 
     [[nodiscard]] bool wentToTrash() const { return status == OutcomeStatus::succeeded && movedToTrash; }
+    // How many entries the item stands for: url and those removed with it.
+    [[nodiscard]] std::size_t entryCount() const { return 1 + alsoRemoved.size(); }
 };

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Metrics/RunningAppProcessInfo.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -13,8 +14,9 @@ class HeldFilesReading;
 // The running applications at one moment, and the raw executable paths of every running process.
 // Equality treats the application list as a set (order and repetition do not matter).
 struct RunningAppsSnapshot {
-    // This user's applications only.
-    std::vector<RunningAppProcessInfo> apps;
+    // This user's applications only. Shared between copies until one is changed: a cleanup run
+    // hands every item a copy of its snapshot, which on a busy desktop lists a thousand.
+    QList<RunningAppProcessInfo> apps;
     // Every user's processes: a program another user runs is still running for an uninstall.
     QSet<QString> executablePaths;
     // Those of executablePaths that only other users' processes run, as far as the process table

@@ -32,6 +32,8 @@ struct SystemMetricsSnapshot {
     // Installed physical memory.
     std::int64_t memoryTotalBytes = 0;
     std::optional<std::int64_t> swapUsedBytes;
+    // The swap there is: 0 on a machine without any (whose swap in use says nothing).
+    std::optional<std::int64_t> swapTotalBytes;
     std::optional<std::int64_t> networkReceivedPerSecond;
     std::optional<std::int64_t> networkSentPerSecond;
     // Interface names, ascending.

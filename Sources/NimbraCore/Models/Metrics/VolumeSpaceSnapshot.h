@@ -3,13 +3,18 @@
 #include <cstdint>
 
 // The space of one volume as the file manager and df count it. Free space is what the user may
-// still write; the blocks the file system keeps for the system (ext4 reserves 5 % for root by
-// default) are neither free nor used, so used + free + reserved make the total.
+// still write; the free blocks the user may not write are neither free nor used, so used + free +
+// reserved make the total.
 struct VolumeSpaceSnapshot {
+    // What those blocks are kept for: the system (ext2/3/4 keep 5 % for root by default), or the
+    // file system's own metadata (btrfs holds back room to allocate it).
+    enum class Reserve : std::uint8_t { forTheSystem, forMetadata };
+
     std::int64_t totalBytes = 0;
     std::int64_t freeBytes = 0;
     std::int64_t purgeableBytes = 0;
     std::int64_t reservedBytes = 0;
+    Reserve reserve = Reserve::forTheSystem;
 
     // total - free - reserved, never negative.
     [[nodiscard]] std::int64_t usedBytes() const noexcept

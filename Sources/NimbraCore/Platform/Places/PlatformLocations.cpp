@@ -478,7 +478,13 @@ std::vector<FileURL> PlatformLocations::aptConfigurationPlaces(const FileURL& sy
 
 std::vector<FileURL> PlatformLocations::applicationInstallFolders(const FileURL& systemRoot) const
 {
-    return {home_.appendingNative("Applications"), home_.appendingNative(".local/opt"), systemRoot.appendingNative("opt")};
+    std::vector<FileURL> folders;
+    // Where users and the game stores and IDE managers they run keep what they install by hand.
+    for (const char* folder : {"Applications", ".local/opt", "Games", "GOG Games", "opt", "apps", "Programs", ".itch/apps"})
+        folders.push_back(home_.appendingNative(folder));
+    folders.push_back(dataHome_.appendingNative("JetBrains/Toolbox/apps"));
+    folders.push_back(systemRoot.appendingNative("opt"));
+    return folders;
 }
 
 std::vector<FileURL> PlatformLocations::programFolders(const FileURL& systemRoot) const

@@ -50,7 +50,9 @@
 //                                      applications; their owners: dpkg's database (/var/lib/dpkg),
 //                                      the Flatpak installations, the snaps (/snap, /var/lib/snapd/
 //                                      snaps), applications installed by hand (~/Applications,
-//                                      ~/.local/opt, /opt); apt's archive lists (/var/lib/apt/lists)
+//                                      ~/.local/opt, ~/Games, ~/GOG Games, ~/opt, ~/apps,
+//                                      ~/Programs, ~/.itch/apps, dataHome/JetBrains/Toolbox/apps,
+//                                      /opt); apt's archive lists (/var/lib/apt/lists)
 //   system-wide application components /etc/xdg/autostart, /etc/systemd/system, /etc/systemd/user, /etc;
 //                                      packaged services in /usr/lib/systemd and /lib/systemd
 //
@@ -191,8 +193,9 @@ public:
     [[nodiscard]] static FileURL aptExtendedStates(const FileURL& systemRoot);
     // /etc/apt/apt.conf and /etc/apt/apt.conf.d: apt's configuration.
     [[nodiscard]] static std::vector<FileURL> aptConfigurationPlaces(const FileURL& systemRoot);
-    // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, then
-    // /opt below systemRoot.
+    // Where applications installed by hand keep their files: ~/Applications, ~/.local/opt, ~/Games
+    // (Lutris, Heroic), ~/GOG Games, ~/opt, ~/apps, ~/Programs, ~/.itch/apps (itch),
+    // dataHome/JetBrains/Toolbox/apps, then /opt below systemRoot.
     [[nodiscard]] std::vector<FileURL> applicationInstallFolders(const FileURL& systemRoot) const;
     // Where installed programs are found by name: ~/.local/bin, ~/bin, then /usr/local/sbin,
     // /usr/local/bin, /usr/sbin, /usr/bin, /sbin, /bin, /usr/local/games and /usr/games below

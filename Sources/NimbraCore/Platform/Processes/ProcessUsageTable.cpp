@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Processes/ProcessUsageTable.h"
 
+#include "NimbraCore/Platform/Files/Folders/DirectoryEntries.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/KernelFiles.h"
 #include "NimbraCore/Platform/Processes/CommandLineWords.h"
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,8 +23,6 @@ constexpr std::string_view deletedTargetMark = " (deleted)";
 constexpr std::size_t argumentsLimit = 256 * 1024;
 // The maps of the largest programs (a browser's) take a few MB.
 constexpr std::size_t mapsLimit = std::size_t(32) << 20;
-
-using Listing = std::unique_ptr<DIR, DirCloser>;
 
 std::optional<std::string> procLinkTarget(int folder, const char* name)
 {
@@ -64,45 +64,66 @@ constexpr std::string_view searchVariables[] = {
 };
 
 // What the processes of one reading share: programs already looked up on a search path, links
-// already resolved, mount tables already compared with this process's own.
+// already resolved, mount tables already compared with this process's own. Processes read on
+// several threads at once share it: a lookup is made outside the lock, and one made twice at once
+// answers the same.
 struct ReadingShare {
+    ReadingShare(const std::vector<std::string>& ownPrograms, std::optional<std::string> ownMountinfo)
+        : ownPrograms(ownPrograms), ownMountinfo(std::move(ownMountinfo))
+    {
+    }
+
     const std::vector<std::string>& ownPrograms;
     std::optional<std::string> ownMountinfo;
-    std::unordered_map<std::string, bool> executables;
-    std::unordered_map<std::string, std::string> resolved;
-    std::unordered_map<std::string, std::shared_ptr<const MountAliases>> aliases;
-
-    bool isExecutableFile(const std::string& path)
-    {
-        const auto [known, added] = executables.try_emplace(path, false);
-        if (added) {
-            struct stat st {};
-            known->second = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-        }
-        return known->second;
-    }
-
-    const std::string& resolvedPath(const std::string& path)
-    {
-        const auto [known, added] = resolved.try_emplace(path);
-        if (added)
-            known->second = OpenFileTable::resolvedPath(FileURL::fromNative(path));
-        return known->second;
-    }
-
     // This process's mount namespace (<root>/self/ns/mnt): a process in the same one has the
     // same mounts, and its table need not be read.
     std::optional<std::string> ownNamespace;
+
+    bool isExecutableFile(const std::string& path)
+    {
+        if (const auto known = lookedUp(executables, path))
+            return *known;
+        struct stat st {};
+        const bool executable = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+        const std::lock_guard lock(mutex);
+        return executables.try_emplace(path, executable).first->second;
+    }
+
+    // The reference lives as long as the share (the elements of an unordered_map stay in place).
+    const std::string& resolvedPath(const std::string& path)
+    {
+        if (const std::string* known = lookedUp(resolved, path))
+            return *known;
+        std::string real = OpenFileTable::resolvedPath(FileURL::fromNative(path));
+        const std::lock_guard lock(mutex);
+        return resolved.try_emplace(path, std::move(real)).first->second;
+    }
 
     const MountAliases* aliasesFor(std::string mountinfo)
     {
         if (!ownMountinfo)
             return nullptr;
-        auto [known, added] = aliases.try_emplace(std::move(mountinfo));
-        if (added)
-            known->second = std::make_shared<const MountAliases>(known->first, *ownMountinfo);
-        return known->second->isIdentity() ? nullptr : known->second.get();
+        if (const auto* known = lookedUp(aliases, mountinfo))
+            return (*known)->isIdentity() ? nullptr : known->get();
+        auto made = std::make_shared<const MountAliases>(mountinfo, *ownMountinfo);
+        const std::lock_guard lock(mutex);
+        const auto& kept = aliases.try_emplace(std::move(mountinfo), std::move(made)).first->second;
+        return kept->isIdentity() ? nullptr : kept.get();
     }
+
+private:
+    template <class Value>
+    const Value* lookedUp(const std::unordered_map<std::string, Value>& table, const std::string& key)
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = table.find(key);
+        return found == table.end() ? nullptr : &found->second;
+    }
+
+    std::mutex mutex;
+    std::unordered_map<std::string, bool> executables;
+    std::unordered_map<std::string, std::string> resolved;
+    std::unordered_map<std::string, std::shared_ptr<const MountAliases>> aliases;
 };
 
 // A relative path as text without "." parts; none when it climbs out with "..".
@@ -248,20 +269,20 @@ private:
         return std::nullopt;
     }
 
+    // Listed straight into a buffer on the stack: a listing's own buffer, made and freed for every
+    // process, cost a reading of a thousand processes a tenth of its time.
     bool readDescriptors()
     {
         const OwnedDescriptor descriptors(::openat(folder_, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        const Listing listing = descriptors ? listingOf(descriptors.get()) : nullptr;
-        if (!listing)
+        if (!descriptors)
             return false;
-        while (const dirent* entry = ::readdir(listing.get())) {
-            if (entry->d_name[0] == '.')
-                continue;
-            auto target = procLinkTarget(descriptors.get(), entry->d_name);
-            if (target && !target->ends_with(deletedTargetMark))
-                usage_.paths.push_back(std::move(*target));
-        }
-        return true;
+        char buffer[8192];
+        return forEachDirectoryEntry(descriptors.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
+                   auto target = procLinkTarget(descriptors.get(), name.data());
+                   if (target && !target->ends_with(deletedTargetMark))
+                       usage_.paths.push_back(std::move(*target));
+               })
+            == 0;
     }
 
     // Each path named through a mount that shows it elsewhere in this process's table, as named there.
@@ -306,42 +327,59 @@ ProcessUsageTable::ProcessUsageTable(FileURL root, std::optional<pid_t> leftOut,
 
 ProcessUsageReading ProcessUsageTable::read() const
 {
+    return read([](std::size_t count, const std::function<void(std::size_t)>& work) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+    });
+}
+
+ProcessUsageReading ProcessUsageTable::read(const ForEachIndex& forEach) const
+{
     ProcessUsageReading reading;
     const OwnedDescriptor root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const Listing listing = root ? listingOf(root.get()) : nullptr;
-    if (!listing)
+    if (!root)
         return reading;
-    ReadingShare share{ownPrograms_, KernelFiles::readAt(root.get(), "self/mountinfo", mapsLimit), {}, {}, {}, {}};
+    std::vector<std::pair<pid_t, std::string>> listed;
+    char buffer[8192];
+    if (forEachDirectoryEntry(root.get(), buffer, sizeof buffer, [&](std::string_view name, unsigned char) {
+            if (const auto pid = KernelFiles::parseProcessId(name))
+                listed.emplace_back(*pid, name);
+        })
+        != 0)
+        return reading;
+    // At least the reading process itself is listed in a real table: a folder without a single
+    // process (a proc file system that is not mounted) tells nothing of what runs.
+    reading.tableRead = !listed.empty();
+    ReadingShare share(ownPrograms_, KernelFiles::readAt(root.get(), "self/mountinfo", mapsLimit));
     share.ownNamespace = linkText(root.get(), "self/ns/mnt");
     if (share.ownMountinfo)
         reading.ownMounts = std::make_shared<const MountAliases>(*share.ownMountinfo, *share.ownMountinfo);
+    std::vector<ProcessUsage> usages(listed.size());
     // The processes whose open files were read, or that are Korvane's own: their locks are known.
-    std::unordered_set<pid_t> seen;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const auto pid = KernelFiles::parseProcessId(entry->d_name);
-        if (!pid)
-            continue;
-        // At least the reading process itself is listed in a real table: a folder without a single
-        // process (a proc file system that is not mounted) tells nothing of what runs.
-        reading.tableRead = true;
+    std::vector<char> seen(listed.size(), 0);
+    forEach(listed.size(), [&](std::size_t i) {
+        const auto& [pid, name] = listed[i];
         if (pid == leftOut_) {
-            seen.insert(*pid);
-            continue;
+            seen[i] = 1;
+            return;
         }
-        const OwnedDescriptor folder(::openat(root.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const OwnedDescriptor folder(::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder)
-            continue;
-        ProcessUsage usage;
-        usage.pid = *pid;
-        ProcessReading process(folder.get(), usage, share);
-        if (!process.read() || process.descriptorsRead())
-            seen.insert(*pid);
-        if (!usage.paths.empty() || !usage.unanchored.empty())
-            reading.processes.push_back(std::move(usage));
+            return;
+        usages[i].pid = pid;
+        ProcessReading process(folder.get(), usages[i], share);
+        seen[i] = !process.read() || process.descriptorsRead();
+    });
+    std::unordered_set<pid_t> seenIds;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (seen[i])
+            seenIds.insert(listed[i].first);
+        if (!usages[i].paths.empty() || !usages[i].unanchored.empty())
+            reading.processes.push_back(std::move(usages[i]));
     }
     if (const auto locks = KernelFiles::readAt(root.get(), "locks", mapsLimit)) {
         for (const FileLock& lock : FileLocks::parse(*locks)) {
-            if (lock.holder <= 0 || !seen.contains(lock.holder))
+            if (lock.holder <= 0 || !seenIds.contains(lock.holder))
                 reading.unseenLocks.push_back(lock);
         }
     }

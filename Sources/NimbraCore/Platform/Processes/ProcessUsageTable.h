@@ -4,6 +4,8 @@
 #include "NimbraCore/Platform/Processes/FileLocks.h"
 #include "NimbraCore/Platform/Processes/MountAliases.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +69,15 @@ public:
     explicit ProcessUsageTable(FileURL root = FileURL::fromNative("/proc"), std::optional<pid_t> leftOut = ::getpid(),
                                std::vector<std::string> ownPrograms = {});
 
+    // Calls work(i) once for every index below count, on as many threads as it likes, returning
+    // once every call has returned.
+    using ForEachIndex = std::function<void(std::size_t count, const std::function<void(std::size_t)>& work)>;
+
     [[nodiscard]] ProcessUsageReading read() const;
+    // The same reading, the processes read through `forEach` (several at once where it runs them
+    // on several threads: a table of a thousand processes is twenty-odd calls into the kernel
+    // for each); in the table's order whichever finishes first.
+    [[nodiscard]] ProcessUsageReading read(const ForEachIndex& forEach) const;
 
     // The files of a maps text (the format of <pid>/maps): each absolute path once, in order,
     // without those marked as deleted.

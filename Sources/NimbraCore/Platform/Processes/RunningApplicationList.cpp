@@ -2,14 +2,17 @@
 
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 
-#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
+#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
+#include "NimbraCore/Platform/Processes/ProcessTerminal.h"
 
 #include <plist/plist.h>
 
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -74,17 +77,89 @@ std::optional<std::string> executablePath(int pidfd)
     return path;
 }
 
-// The state letter follows the command name, which may itself hold ")" and blanks.
-bool hasExited(int pidfd)
+// Whether it exited, and its parent.
+void readStat(int pidfd, RunningApplication& app)
 {
-    const auto stat = readSmallFile(pidfd, "stat", 4096);
+    const auto text = readSmallFile(pidfd, "stat", 4096);
+    const auto stat = text ? ProcessTerminal::parseStat(*text) : std::nullopt;
     if (!stat)
+        return;
+    app.isTerminated = stat->state == 'Z' || stat->state == 'X' || stat->state == 'x';
+    app.parentPID = stat->parent;
+}
+
+std::optional<std::string_view> valueIn(std::string_view environment, std::string_view name)
+{
+    while (!environment.empty()) {
+        const size_t end = environment.find('\0');
+        const std::string_view entry = environment.substr(0, end);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+        environment = end == std::string_view::npos ? std::string_view() : environment.substr(end + 1);
+    }
+    return std::nullopt;
+}
+
+bool liesInside(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+// A program of the system's program and library folders is no AppImage's: the runtime runs its
+// programs from a folder it makes for the image. Only the others' environments and parents are
+// read, which spares the reading of most processes' environments.
+bool mayRunFromAnImage(const RunningApplication& app)
+{
+    static constexpr std::string_view systemFolders[] = {
+        "/usr/bin/", "/usr/sbin/", "/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libexec/", "/usr/games/",
+        "/usr/share/", "/usr/local/bin/", "/usr/local/sbin/", "/usr/local/lib/",
+    };
+    const auto outsideSystem = [](const std::optional<FileURL>& file) {
+        return file && std::none_of(std::begin(systemFolders), std::end(systemFolders),
+                                    [&](std::string_view folder) { return file->native().starts_with(folder); });
+    };
+    return outsideSystem(app.executableURL) || outsideSystem(app.scriptURL);
+}
+
+bool runsInside(const RunningApplication& app, const std::string& folder)
+{
+    return (app.executableURL && liesInside(app.executableURL->native(), folder))
+        || (app.scriptURL && liesInside(app.scriptURL->native(), folder));
+}
+
+// The image the runtime's environment names (APPIMAGE), where the program or its script lies in
+// the folder it ran it from (APPDIR): a program the image's program started elsewhere (a terminal)
+// inherited the environment without being the image's. The folder is compared as the kernel names
+// the program, its parent's links resolved (the image's own mount is never touched: its server may
+// hang).
+std::optional<FileURL> appImageOfEnvironment(int pidfd, const RunningApplication& app)
+{
+    const auto environment = readSmallFile(pidfd, "environ", maximumEnvironment);
+    if (!environment)
+        return std::nullopt;
+    const auto image = valueIn(*environment, "APPIMAGE");
+    const auto folder = valueIn(*environment, "APPDIR");
+    if (!image || !folder || !image->starts_with('/') || !folder->starts_with('/'))
+        return std::nullopt;
+    std::string written(*folder);
+    while (written.size() > 1 && written.ends_with('/'))
+        written.pop_back();
+    if (runsInside(app, written))
+        return FileURL::fromNative(std::string(*image));
+    const FileURL told = FileURL::fromNative(written);
+    std::unique_ptr<char, decltype(&std::free)> parent(::realpath(told.deletingLastComponent().c_str(), nullptr), &std::free);
+    if (parent && runsInside(app, FileURL::fromNative(parent.get()).appendingNative(told.lastComponentNative()).native()))
+        return FileURL::fromNative(std::string(*image));
+    return std::nullopt;
+}
+
+// A folder named as AppImage runtimes name the mounts and extraction folders they run programs from.
+bool liesInRuntimeFolder(const std::optional<FileURL>& file)
+{
+    if (!file)
         return false;
-    const auto close = stat->rfind(')');
-    if (close == std::string::npos || close + 2 >= stat->size())
-        return false;
-    const char state = (*stat)[close + 2];
-    return state == 'Z' || state == 'X' || state == 'x';
+    const std::string& path = file->native();
+    return path.find("/.mount_") != std::string::npos || path.find("/appimage_extracted_") != std::string::npos;
 }
 
 // The script a shell or an interpreter runs, as its command line names it and as a shell in its
@@ -184,9 +259,11 @@ std::optional<RunningApplication> readProcess(int procfd, const char* name, pid_
     RunningApplication app;
     app.pid = pid;
     app.executableURL = FileURL::fromNative(*exe);
-    app.isTerminated = hasExited(pidfd.get());
+    readStat(pidfd.get(), app);
     if (LauncherProgramResolver::isInterpreterOrShell(app.executableURL->lastComponent()))
         app.scriptURL = scriptOf(pidfd.get());
+    if (mayRunFromAnImage(app))
+        app.appImageURL = appImageOfEnvironment(pidfd.get(), app);
     app.bundleID = sandboxApplication(pidfd.get());
     app.bundleURL = RunningApplicationList::enclosingBundle(*app.executableURL);
     if (app.bundleURL) {
@@ -199,6 +276,32 @@ std::optional<RunningApplication> readProcess(int procfd, const char* name, pid_
         app.localizedName = app.executableURL->lastComponent();
     }
     return app;
+}
+
+// A runtime that extracted its image runs the image's program as its child and waits for it: a
+// child of a process whose executable is an AppImage is that image's. What neither this nor the
+// environment tells, yet runs from a runtime's folder, is marked untold.
+void tellAppImagesByTheirRuntimes(std::vector<RunningApplication>& apps)
+{
+    QHash<pid_t, const RunningApplication*> byPID;
+    for (const RunningApplication& app : apps)
+        byPID.insert(app.pid, &app);
+    QHash<FileURL, bool> images;
+    const auto isImage = [&](const FileURL& file) {
+        auto known = images.find(file);
+        if (known == images.end())
+            known = images.insert(file, AppImageFile::hasAppImageHeader(file));
+        return *known;
+    };
+    for (RunningApplication& app : apps) {
+        if (app.appImageURL || !mayRunFromAnImage(app))
+            continue;
+        const RunningApplication* parent = byPID.value(app.parentPID);
+        if (parent && parent->executableURL && parent->executableURL != app.executableURL && isImage(*parent->executableURL))
+            app.appImageURL = parent->executableURL;
+        else
+            app.inUntoldAppImage = liesInRuntimeFolder(app.executableURL) || liesInRuntimeFolder(app.scriptURL);
+    }
 }
 
 } // namespace
@@ -222,6 +325,7 @@ std::vector<RunningApplication> RunningApplicationList::read(const FileURL& proc
         if (auto app = readProcess(procfd, entry->d_name, *pid, uid, bundles))
             apps.push_back(std::move(*app));
     }
+    tellAppImagesByTheirRuntimes(apps);
     return apps;
 }
 
@@ -252,18 +356,10 @@ std::optional<QByteArray> RunningApplicationList::environmentValue(pid_t pid, QB
 {
     OwnedDescriptor pidfd(::open(procRoot.appendingNative(std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto environment = pidfd ? readSmallFile(pidfd.get(), "environ", maximumEnvironment) : std::nullopt;
-    if (!environment)
+    const auto value = environment ? valueIn(*environment, std::string_view(name.data(), size_t(name.size()))) : std::nullopt;
+    if (!value)
         return std::nullopt;
-    const std::string_view wanted(name.data(), size_t(name.size()));
-    std::string_view rest(*environment);
-    while (!rest.empty()) {
-        const size_t end = rest.find('\0');
-        const std::string_view entry = rest.substr(0, end);
-        if (entry.size() > wanted.size() && entry.starts_with(wanted) && entry[wanted.size()] == '=')
-            return QByteArray(entry.data() + wanted.size() + 1, qsizetype(entry.size() - wanted.size() - 1));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return std::nullopt;
+    return QByteArray(value->data(), qsizetype(value->size()));
 }
 
 RunningApplicationList::InfoPlistStrings RunningApplicationList::parseInfoPlist(const QByteArray& bytes)

@@ -14,7 +14,8 @@
 // The running applications of one user, read from a proc tree (the real "/proc", or a fixture
 // tree with <pid>/exe links and <pid>/stat files). Processes of other users and processes whose
 // executable cannot be read (kernel threads) are left out; the order is the tree's listing order.
-// Safe to call from any thread; every call reads afresh.
+// The environment of a process is read only where its program or script lies outside the system's
+// program and library folders, for the AppImage it may run from. Safe to call from any thread; every call reads afresh.
 class RunningApplicationList {
 public:
     static std::vector<RunningApplication> read(const FileURL& procRoot = FileURL::fromPath(QStringLiteral("/proc")),

@@ -513,7 +513,8 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
                                                              CleanupRunShare* run)
 {
     std::lock_guard lock(mutex_);
-    const PlatformLocations places = run ? run->places(home_) : BasePlaceRule::livePlaces(home_);
+    std::optional<PlatformLocations> ownPlaces;
+    const PlatformLocations& places = run ? run->places(home_) : ownPlaces.emplace(BasePlaceRule::livePlaces(home_));
     const std::function<QSet<QString>()> takenNow = [&] { return namesTakenElsewhere(places); };
     const QSet<QString> taken = run ? run->once(this, takenNow) : takenNow();
     // The places are read once for the whole clean, as for the scan, not again for each item.
@@ -545,8 +546,8 @@ std::vector<CleanupItemOutcome> AppCacheCleaner::cleanCaches(const std::vector<C
             if (auto held = UserDataJudge::note(item.url, evidence()))
                 return CleanerSupport::skipped(item, *held);
         }
-        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"),
-                                      fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
+        return CleanerSupport::removeGuarded(run, item, DeletionOperationContext::of(Case::appCache), home_,
+                                             fresh.executablePaths, permanentlyDelete, trash_, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }

@@ -483,7 +483,8 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
     std::lock_guard lock(mutex_);
     std::optional<AppLogWriters> writers;
     // The places are read once for the whole clean, as for the scan, not again for each item.
-    const PlatformLocations places = run ? run->places(home_) : BasePlaceRule::livePlaces(home_);
+    std::optional<PlatformLocations> ownPlaces;
+    const PlatformLocations& places = run ? run->places(home_) : ownPlaces.emplace(BasePlaceRule::livePlaces(home_));
     // Gathered when the first log offered as safe is judged again, once for the run where there is one.
     std::optional<PreselectionEvidence> ownEvidence;
     const auto evidence = [&]() -> const PreselectionEvidence& {
@@ -499,8 +500,8 @@ std::vector<CleanupItemOutcome> AppLogCleaner::clean(const std::vector<CleanupCa
             if (auto held = UserDataJudge::note(item.url, evidence(), UserDataJudge::TextRule::contentsTell))
                 return CleanerSupport::skipped(item, *held);
         }
-        return GuardedRemoval::remove(item, DeletionOperationContext::of(Case::appLog), home_, CleanerSupport::systemRoot(),
-                                      fresh.executablePaths, permanentlyDelete, trash_, false, {}, watch);
+        return CleanerSupport::removeGuarded(run, item, DeletionOperationContext::of(Case::appLog), home_,
+                                             fresh.executablePaths, permanentlyDelete, trash_, watch);
     };
     return CleanerSupport::cleanEach(items, processProvider, mergesLiveProcesses_, processes_, stop, cleanOne);
 }

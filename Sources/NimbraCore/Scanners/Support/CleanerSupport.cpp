@@ -1,10 +1,12 @@
 #include "NimbraCore/Scanners/Support/CleanerSupport.h"
 
+#include "NimbraCore/Infrastructure/Removal/GuardedRemoval.h"
 #include "NimbraCore/Infrastructure/Sizing/FreedSpace.h"
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Processes/HeldFilesReading.h"
+#include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 
 #include <fcntl.h>
@@ -188,6 +190,17 @@ CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message)
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, OutcomeStatus::skipped, message);
 }
 
+CleanupItemOutcome removeGuarded(CleanupRunShare* run, const CleanupCandidate& item, const DeletionOperationContext& context,
+                                 const FileURL& home, const QSet<QString>& runningExecutablePaths, bool permanently,
+                                 const TrashFunction& trash, const RemovalWatch& watch)
+{
+    if (run)
+        return GuardedRemoval::remove(item, context, *run->safetyRules(home, systemRoot()), runningExecutablePaths,
+                                      permanently, trash, false, {}, watch);
+    return GuardedRemoval::remove(item, context, home, systemRoot(), runningExecutablePaths, permanently, trash, false, {},
+                                  watch);
+}
+
 CleanupItemOutcome cancelledTool(const CleanupCandidate& item, const QString& tool, OutcomeStatus status)
 {
     return CleanupItemOutcome::make(item.id, item.displayName, item.url, 0, status,
@@ -203,8 +216,13 @@ std::vector<CleanupItemOutcome> cleanEach(const std::vector<CleanupCandidate>& i
     for (const CleanupCandidate& item : items) {
         if (stop.stop_requested())
             break;
+        // A snapshot that holds the process table already is handed on as it is, not copied: a
+        // run's holds every process, a thousand more on a busy machine.
         const RunningAppsSnapshot fresh = provider ? provider() : RunningAppsSnapshot{};
-        outcomes.push_back(cleanOne(item, withLiveProcesses(fresh, merge, processes)));
+        if (merge && processes && !fresh.holdsProcessTable)
+            outcomes.push_back(cleanOne(item, withLiveProcesses(fresh, merge, processes)));
+        else
+            outcomes.push_back(cleanOne(item, fresh));
     }
     return outcomes;
 }

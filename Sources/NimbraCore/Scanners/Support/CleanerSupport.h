@@ -2,11 +2,13 @@
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
+#include "NimbraCore/Infrastructure/Removal/RemovalWatch.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Safety/ScanRefusals.h"
 #include "NimbraCore/Infrastructure/Progress/ScanProgressThrottle.h"
 #include "NimbraCore/Models/Cleanup/CleanupCandidate.h"
 #include "NimbraCore/Models/Cleanup/CleanupItemOutcome.h"
+#include "NimbraCore/Models/Cleanup/DeletionOperationContext.h"
 #include "NimbraCore/Models/Metrics/RunningAppsSnapshot.h"
 #include "NimbraCore/Models/Scanning/ScanFunctionTypes.h"
 #include "NimbraCore/Platform/Files/Errors/UnreadableText.h"
@@ -26,6 +28,8 @@
 #include <optional>
 #include <stop_token>
 #include <vector>
+
+class CleanupRunShare;
 
 // The pieces the general cleaners share: running-process merging, scan-time validation, ordering,
 // progress of one scan phase and the item-by-item clean loop. Stateless; any thread.
@@ -99,6 +103,14 @@ void appendMoved(std::vector<T>& to, std::vector<T>&& from)
 [[nodiscard]] bool isUnchangedSinceScan(const CleanupCandidate& item);
 
 [[nodiscard]] CleanupItemOutcome skipped(const CleanupCandidate& item, const QString& message);
+
+// GuardedRemoval::remove of the item from the root folder, its permissions left as they are: under
+// the run's safety rules for `home` where there is a run (CleanupRunShare::safetyRules), else under
+// rules read for this item.
+[[nodiscard]] CleanupItemOutcome removeGuarded(CleanupRunShare* run, const CleanupCandidate& item,
+                                               const DeletionOperationContext& context, const FileURL& home,
+                                               const QSet<QString>& runningExecutablePaths, bool permanently,
+                                               const TrashFunction& trash, const RemovalWatch& watch);
 
 // The outcome of an item whose tool run was ended because the cleanup was cancelled: "Cancelled: "
 // + tool + " was stopped before it finished.", failed when the tool may have changed something

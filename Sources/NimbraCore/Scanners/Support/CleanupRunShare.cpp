@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-CleanupRunShare::CleanupRunShare(Clock now) : now_(std::move(now)) {}
+CleanupRunShare::CleanupRunShare(Clock now, std::chrono::milliseconds rulesAge)
+    : now_(std::move(now)), rulesAge_(rulesAge)
+{
+}
 
 std::shared_ptr<const ProcessesInUse> CleanupRunShare::processesInUse(const ProcessesInUse::Reader& read,
                                                                       std::chrono::milliseconds maxAge)
@@ -47,4 +50,17 @@ const PlatformLocations& CleanupRunShare::places(const FileURL& home)
     if (!read)
         read = std::make_unique<const PlatformLocations>(BasePlaceRule::livePlaces(home));
     return *read;
+}
+
+std::shared_ptr<const SafetyBlocklistRules> CleanupRunShare::safetyRules(const FileURL& home, const FileURL& systemRoot)
+{
+    const std::lock_guard lock(mutex_);
+    RulesReading& reading = rules_[{home.native(), systemRoot.native()}];
+    if (!reading.rules || isStale(reading.at, reading.cost, rulesAge_)) {
+        const auto began = now_();
+        reading.rules = std::make_shared<const SafetyBlocklistRules>(home, systemRoot);
+        reading.at = began;
+        reading.cost = now_() - began;
+    }
+    return reading.rules;
 }

@@ -1,14 +1,8 @@
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 
-#include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
-#include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
-#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
-#include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
-
-#include <QRegularExpression>
-#include <QString>
+#include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,242 +16,301 @@
 
 namespace {
 
-std::optional<std::string> climbRealPath(const FileURL& url)
+using ClimbReason = AppFolderClimb::Reason;
+using ClimbKept = AppFolderClimb::Kept;
+
+std::optional<std::string> climbRealPath(const std::string& path)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(url.c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
 }
 
-enum class Holds { nothing, program, untold };
-
-// One look beside the way down: what it may still look at, and how deep.
-class Look {
-public:
-    Look(const AppFolderClimb::Named& named, const AppFolderClimb::Limits& limits)
-        : named_(named), limits_(limits), left_(limits.entries)
-    {
-    }
-
-    // What the entry `name` of the open folder `folderFd` (at `path`) holds; with `namedOnly`, only
-    // a program something names counts.
-    Holds entry(int folderFd, const FileURL& path, const std::string& name, unsigned char type, int depth,
-                bool namedOnly = false)
-    {
-        if (left_ == 0)
-            return Holds::untold;
-        --left_;
-        const FileURL entryPath = path.appendingNative(name);
-        if (depth == 0 && named_ && named_(entryPath))
-            return Holds::program;
-        if (namedOnly)
-            return Holds::nothing;
-        struct stat st {};
-        if (type == DT_UNKNOWN || type == DT_REG) {
-            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return errno == ENOENT ? Holds::nothing : Holds::untold;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
-        }
-        if (type == DT_REG)
-            return ExecutableFile::mayBeProgramAt(folderFd, name.c_str()) ? Holds::program : Holds::nothing;
-        if (type != DT_DIR)
-            return Holds::nothing; // a link is a name only; a pipe or a device runs nothing
-        if (depth >= limits_.depth)
-            return Holds::untold;
-        return folder(folderFd, entryPath, name, depth + 1);
-    }
-
-private:
-    Holds folder(int parentFd, const FileURL& path, const std::string& name, int depth)
-    {
-        const OwnedDescriptor dir(::openat(parentFd, name.c_str(), noFollowFolderFlags));
-        if (!dir)
-            return errno == ENOENT ? Holds::nothing : Holds::untold;
-        std::vector<std::string> names;
-        std::vector<unsigned char> types;
-        if (FolderNames::listSorted(dir.get(), names, &types) != 0)
-            return Holds::untold;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const Holds held = entry(dir.get(), path, names[i], types[i], depth);
-            if (held != Holds::nothing)
-                return held;
-        }
-        return Holds::nothing;
-    }
-
-    const AppFolderClimb::Named& named_;
-    AppFolderClimb::Limits limits_;
-    std::size_t left_;
-};
-
-// The entries of `folder` beside `wayDown` that hold another program; none when that cannot be
-// told. Of the entries `installation` names, only a program something names counts.
-std::optional<std::vector<FileURL>> othersBeside(const FileURL& folder, const std::string& wayDown, Look& look,
-                                                 const std::set<std::string>& installation = {})
+bool climbStrictlyIn(const std::string& path, const std::string& folder)
 {
-    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
-    std::vector<std::string> names;
-    std::vector<unsigned char> types;
-    if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0)
-        return std::nullopt;
-    std::vector<FileURL> others;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == wayDown)
-            continue;
-        const Holds held = look.entry(dir.get(), folder, names[i], types[i], 0, installation.count(names[i]) > 0);
-        if (held == Holds::program)
-            others.push_back(folder.appendingNative(names[i]));
-        // Once another program is found, the climb stops whatever the rest holds.
-        else if (held == Holds::untold)
-            return others.empty() ? std::nullopt : std::optional(others);
-    }
-    return others;
+    return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
-// The folders of a prefix's layout, which lie beside its "bin".
-bool isLayoutName(const std::string& name)
+// The folders from `top` down to `start` through the link-free path: as the caller spelled `top`,
+// and link-free; false when `start` is no folder at or below `top` once links are followed.
+bool wayDown(const FileURL& start, const FileURL& top, std::vector<FileURL>& spelled, std::vector<std::string>& real)
 {
-    static const std::set<std::string> names{"lib",     "lib32",   "lib64",  "libexec", "share",   "include", "etc",
-                                             "jbr",     "jre",     "jdk",    "runtime", "plugins", "modules", "resources",
-                                             "conf",    "legal",   "jmods",  "help",    "license", "licenses", "doc",
-                                             "docs",    "man",     "data",   "sbin",    "locale",  "translations"};
-    return names.count(name) > 0;
-}
-
-// The entries beside the "bin" that the scripts in it name as the installation's own: the first
-// part of a path taken from the installation's folder ("$IDE_HOME/jbr", "${APP}/lib", "../lib").
-std::set<std::string> namedByBinScripts(const FileURL& bin)
-{
-    std::set<std::string> named;
-    const OwnedDescriptor dir(::open(bin.c_str(), noFollowFolderFlags));
-    std::vector<std::string> names;
-    if (!dir || FolderNames::listSorted(dir.get(), names) != 0)
-        return named;
-    static const QRegularExpression fromInstallation(
-        QStringLiteral(R"((?:\.\.|\}|\)|\$[A-Za-z_][A-Za-z0-9_]*)/([A-Za-z0-9._+-]+))"));
-    constexpr std::size_t mostScripts = 32;
-    std::size_t read = 0;
-    for (const std::string& name : names) {
-        if (read == mostScripts)
-            break;
-        const auto text = BoundedFileReader::readAt(dir.get(), name.c_str(), WrapperScript::largestScript);
-        if (!text || !text->startsWith("#!"))
-            continue;
-        ++read;
-        for (auto match = fromInstallation.globalMatch(QString::fromUtf8(*text)); match.hasNext();)
-            named.insert(match.next().captured(1).toStdString());
-    }
-    return named;
-}
-
-// The entries of `folder` that are the installation's own beside its "bin" (see the header); empty
-// where nothing shows that the bin is an installation's own.
-std::set<std::string> installationBeside(const FileURL& folder, const FileURL& bin)
-{
-    std::set<std::string> own;
-    std::vector<std::string> names;
-    if (FolderNames::listSorted(folder, names) != 0)
-        return own;
-    const std::set<std::string> named = namedByBinScripts(bin);
-    for (const std::string& name : names) {
-        if (name != "bin" && (isLayoutName(name) || named.count(name) > 0))
-            own.insert(name);
-    }
-    return own;
-}
-
-bool isBinFolder(const FileURL& folder)
-{
-    return folder.lastComponentNative() == "bin";
-}
-
-// The folders from `top` down to `start`, through the link-free path, spelled below `top` as the
-// caller named it; false when `start` is no folder at or below `top` once links are followed.
-bool wayDown(const FileURL& start, const FileURL& top, std::vector<FileURL>& way)
-{
-    const auto realTop = climbRealPath(top);
-    const auto realStart = climbRealPath(start);
+    const auto realTop = climbRealPath(top.native());
+    const auto realStart = climbRealPath(start.native());
     struct stat st {};
     if (!realTop || !realStart || ::stat(realStart->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    const std::string topSlash = *realTop == "/" ? *realTop : *realTop + '/';
-    if (*realStart != *realTop && !realStart->starts_with(topSlash))
+    if (*realStart != *realTop && !climbStrictlyIn(*realStart, *realTop))
         return false;
-    way = {top};
-    const std::string below = *realStart == *realTop ? std::string() : realStart->substr(topSlash.size());
+    spelled = {top};
+    real = {*realTop};
+    const std::string below = *realStart == *realTop ? std::string() : realStart->substr(realTop->size() + 1);
     for (std::size_t from = 0; from < below.size();) {
         const std::size_t slash = std::min(below.find('/', from), below.size());
-        way.push_back(way.back().appendingNative(std::string_view(below).substr(from, slash - from)));
+        const std::string_view name = std::string_view(below).substr(from, slash - from);
+        spelled.push_back(spelled.back().appendingNative(name));
+        real.push_back(real.back() + '/' + std::string(name));
         from = slash + 1;
     }
     return true;
 }
 
-// `startInstallation`: installationBeside of the start, where the caller has it already.
-AppFolderClimb::Result climbWay(const std::vector<FileURL>& way, Look& look,
-                                const std::optional<std::set<std::string>>& startInstallation = std::nullopt)
+std::vector<std::string> sortedInside(const std::vector<std::string>& paths, const std::string& top)
 {
-    for (std::size_t level = way.size() - 1; level > 0; --level) {
-        const FileURL& parent = way[level - 1];
-        // A program kept in a "bin" folder lies in an installation laid out as a prefix ("bin",
-        // "lib", "jbr" with its own bin/java beside it) where its files show it: those entries are
-        // the installation's unless something names a program of its own there.
-        const bool binOfStart = level == way.size() - 1 && isBinFolder(way[level]);
-        const std::set<std::string> installation = !binOfStart ? std::set<std::string>()
-            : startInstallation                                ? *startInstallation
-                                                               : installationBeside(parent, way[level]);
-        const auto others = othersBeside(parent, way[level].lastComponentNative(), look, installation);
-        if (!others)
-            return {way[level], AppFolderClimb::Stop{parent, {}}};
-        if (!others->empty())
-            return {way[level], AppFolderClimb::Stop{parent, *others}};
+    std::vector<std::string> inside;
+    for (const std::string& path : paths) {
+        if (climbStrictlyIn(path, top))
+            inside.push_back(path);
     }
-    return {way.front(), std::nullopt};
+    std::sort(inside.begin(), inside.end());
+    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+    return inside;
+}
+
+bool holds(const std::vector<std::string>& sorted, const std::string& path)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), path);
+}
+
+// One climb's judging: what it may still look at, and what it met.
+class Judge {
+public:
+    Judge(const InstallationEvidence& evidence, std::string top, std::vector<std::string> launched, std::vector<std::string> commands,
+          std::vector<std::string> ownLaunched, AppFolderClimb::Limits limits)
+        : evidence_(evidence), top_(std::move(top)), launched_(std::move(launched)), commands_(std::move(commands)),
+          ownLaunched_(std::move(ownLaunched)), limits_(limits), left_(limits.entries)
+    {
+    }
+
+    struct Verdict {
+        // The entries that are the application's, by their path below the folder: its own entries,
+        // and inside each entry that is not wholly its own, what is.
+        std::vector<std::string> own;
+        std::vector<ClimbKept> kept; // spelled below the folder's spelling
+        bool unreadable = false;
+    };
+
+    // The entries of the folder `path` (link-free, spelled `spelled`) but `wayDown`, which the
+    // folder below decided.
+    Verdict level(const std::string& path, const FileURL& spelled, const std::string& wayDown)
+    {
+        Verdict verdict;
+        wayDown_ = wayDown.empty() ? std::string() : path + '/' + wayDown;
+        const OwnedDescriptor dir(::open(path.c_str(), noFollowFolderFlags));
+        std::vector<std::string> names;
+        std::vector<unsigned char> types;
+        if (!dir || FolderNames::listSorted(dir.get(), names, &types) != 0) {
+            verdict.unreadable = true;
+            return verdict;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == wayDown)
+                continue;
+            ClimbReason why = ClimbReason::unnamed;
+            std::vector<std::string> ownInside;
+            if (entry(dir.get(), path + '/' + names[i], names[i], 0, why, ownInside)) {
+                verdict.own.push_back(names[i]);
+                continue;
+            }
+            verdict.kept.push_back({spelled.appendingNative(names[i]), why});
+            for (const std::string& inner : ownInside)
+                verdict.own.push_back(names[i] + '/' + inner);
+        }
+        return verdict;
+    }
+
+    [[nodiscard]] const std::vector<std::string>& launchedInside() const { return launchedInside_; }
+
+private:
+    bool isOwnNamed(const std::string& path) const { return evidence_.names(path) || evidence_.vouches(path); }
+
+    // Whether the entry `name` of the open folder, at the link-free `path`, is the application's;
+    // `why` says why not, and for a folder, `ownInside` what in it is (by its path below it).
+    bool entry(int folderFd, const std::string& path, const std::string& name, int depth, ClimbReason& why,
+               std::vector<std::string>& ownInside)
+    {
+        if (left_ == 0) {
+            why = ClimbReason::untold;
+            return false;
+        }
+        --left_;
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            why = ClimbReason::untold;
+            return errno == ENOENT;
+        }
+        if (holds(launched_, path) && !holds(ownLaunched_, path)) {
+            if (!isOwnNamed(path)) {
+                why = ClimbReason::launched;
+                return false;
+            }
+            launchedInside_.push_back(path);
+        }
+        if (evidence_.vouches(path)) {
+            if (S_ISDIR(st.st_mode))
+                noteLaunchedWithin(path);
+            return true;
+        }
+        if (S_ISDIR(st.st_mode))
+            return folder(folderFd, path, name, depth, why, ownInside);
+        if (S_ISLNK(st.st_mode)) {
+            // A link to what goes ("current" of a versioned folder) would lead nowhere without it.
+            const auto target = climbRealPath(path);
+            why = ClimbReason::link;
+            return target && climbStrictlyIn(*target, top_)
+                && (isOwnNamed(*target) || (!wayDown_.empty() && (*target == wayDown_ || climbStrictlyIn(*target, wayDown_))));
+        }
+        if (evidence_.names(path))
+            return true;
+        why = holds(commands_, path)                                       ? ClimbReason::command
+            : S_ISREG(st.st_mode) && ExecutableFile::mayBeProgramAt(folderFd, name.c_str()) ? ClimbReason::program
+                                                                                            : ClimbReason::unnamed;
+        return false;
+    }
+
+    // A folder nothing names whole: the application's where every entry in it is.
+    bool folder(int parentFd, const std::string& path, const std::string& name, int depth, ClimbReason& why,
+                std::vector<std::string>& ownInside)
+    {
+        if (depth >= limits_.depth) {
+            why = ClimbReason::untold;
+            return false;
+        }
+        const OwnedDescriptor dir(::openat(parentFd, name.c_str(), noFollowFolderFlags));
+        std::vector<std::string> names;
+        if (!dir || FolderNames::listSorted(dir.get(), names) != 0) {
+            why = ClimbReason::untold;
+            return false;
+        }
+        bool own = true;
+        bool untold = true;
+        std::vector<std::string> ownEntries;
+        for (const std::string& inner : names) {
+            ClimbReason innerWhy = ClimbReason::unnamed;
+            std::vector<std::string> deeper;
+            if (entry(dir.get(), path + '/' + inner, inner, depth + 1, innerWhy, deeper)) {
+                ownEntries.push_back(inner);
+                continue;
+            }
+            own = false;
+            untold = untold && innerWhy == ClimbReason::untold;
+            for (const std::string& deep : deeper)
+                ownEntries.push_back(inner + '/' + deep);
+            if (left_ == 0)
+                break;
+        }
+        why = untold ? ClimbReason::untold : ClimbReason::folder;
+        // Where it is not wholly the application's, what in it is goes on its own; where the limits
+        // were met, nothing of it.
+        if (!own && left_ > 0)
+            ownInside = std::move(ownEntries);
+        return own;
+    }
+
+    void noteLaunchedWithin(const std::string& folder)
+    {
+        const std::string prefix = folder + '/';
+        for (auto it = std::lower_bound(launched_.begin(), launched_.end(), prefix); it != launched_.end() && it->starts_with(prefix); ++it) {
+            if (!holds(ownLaunched_, *it))
+                launchedInside_.push_back(*it);
+        }
+    }
+
+    const InstallationEvidence& evidence_;
+    std::string top_;
+    std::vector<std::string> launched_;
+    std::vector<std::string> commands_;
+    std::vector<std::string> ownLaunched_;
+    AppFolderClimb::Limits limits_;
+    std::size_t left_;
+    std::string wayDown_; // the link-free folder below the one judged, which goes
+    std::vector<std::string> launchedInside_;
+};
+
+std::vector<std::string> linkFreeOf(const std::vector<FileURL>& files)
+{
+    std::vector<std::string> paths;
+    for (const FileURL& file : files) {
+        if (auto real = climbRealPath(file.native()))
+            paths.push_back(std::move(*real));
+    }
+    return paths;
 }
 
 } // namespace
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top,
-                                                            const Named& named, Limits limits)
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, const Evidence& evidence,
+                                                                Limits limits)
 {
-    std::vector<FileURL> way;
-    if (!wayDown(start, top, way))
+    std::vector<FileURL> spelled;
+    std::vector<std::string> real;
+    const auto realProgram = climbRealPath(program.native());
+    if (!realProgram || !wayDown(program.deletingLastComponent(), top, spelled, real))
         return std::nullopt;
-    Look look(named, limits);
-    return climbWay(way, look);
-}
+    const std::string& realTop = real.front();
+    std::vector<std::string> levels(real.rbegin(), real.rend());
+    std::vector<std::string> named = linkFreeOf(evidence.named);
+    const auto realRoot = evidence.systemRoot.isEmpty() ? std::nullopt : climbRealPath(evidence.systemRoot.native());
+    const InstallationEvidence reading({realTop, levels, *realProgram, named, linkFreeOf(evidence.runWhole), evidence.trusted,
+                                        realRoot && *realRoot != "/" ? *realRoot : std::string()});
+    // The application's own program and what its launchers name are no other application's.
+    std::vector<std::string> ownLaunched = named;
+    ownLaunched.push_back(*realProgram);
+    std::sort(ownLaunched.begin(), ownLaunched.end());
+    Judge judge(reading, realTop, sortedInside(evidence.launched, realTop), sortedInside(evidence.commands, realTop),
+                std::move(ownLaunched), limits);
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top,
-                                                                const Named& named, Limits limits)
-{
-    const FileURL start = program.deletingLastComponent();
-    std::vector<FileURL> way;
-    if (!wayDown(start, top, way))
-        return std::nullopt;
-    Look look(named, limits);
-    const FileURL& own = way.back();
-    // A folder of separate programs: a bin no installation shows as its own, or one holding an
-    // AppImage, which carries all it needs.
-    const auto installation = isBinFolder(own) && way.size() > 1
-        ? std::optional(installationBeside(way[way.size() - 2], own))
-        : std::nullopt;
-    const bool installationBin = installation && !installation->empty();
-    if ((isBinFolder(own) && !installationBin) || AppImageFile::hasAppImageHeader(program)) {
-        const FileURL inOwn = own.appendingNative(program.lastComponentNative());
-        const auto others = othersBeside(own, program.lastComponentNative(), look);
-        if (!others || !others->empty())
-            return Result{inOwn, Stop{own, others.value_or(std::vector<FileURL>())}};
+    Result result;
+    const FileURL& ownFolder = spelled.back();
+    Judge::Verdict own = judge.level(levels.front(), ownFolder, std::string());
+    if (own.unreadable || !own.kept.empty()) {
+        // Its own folder stays: the program goes with what the evidence names beside it; where
+        // nothing of the folder could be told, with what its launchers name.
+        result.parts.push_back(ownFolder.appendingNative(program.lastComponentNative()));
+        const std::string programName = realProgram->substr(realProgram->rfind('/') + 1);
+        for (const std::string& name : own.own) {
+            if (name != programName)
+                result.parts.push_back(ownFolder.appendingNative(name));
+        }
+        if (own.unreadable) {
+            for (const std::string& path : named) {
+                if (path.rfind('/') == levels.front().size() && path.starts_with(levels.front() + '/'))
+                    result.parts.push_back(ownFolder.appendingNative(path.substr(levels.front().size() + 1)));
+            }
+            own.kept = {{ownFolder, ClimbReason::untold}};
+        }
+        result.stopped = Stop{ownFolder, std::move(own.kept)};
+    } else {
+        result.folder = ownFolder;
     }
-    return climbWay(way, look, installation);
+    // Up to the folder directly in the place: each folder goes whole while every entry in it does;
+    // once one stays, what the evidence names in it and in the folders above goes on its own.
+    for (std::size_t taken = spelled.size() - 1; taken > 0; --taken) {
+        const FileURL& parent = spelled[taken - 1];
+        Judge::Verdict above = judge.level(real[taken - 1], parent, spelled[taken].lastComponentNative());
+        if (!result.stopped && !above.unreadable && above.kept.empty()) {
+            result.folder = parent;
+            continue;
+        }
+        if (!result.stopped) {
+            result.parts.push_back(spelled[taken]);
+            result.stopped = Stop{parent, above.unreadable ? std::vector<ClimbKept>{{parent, ClimbReason::untold}} : std::move(above.kept)};
+        }
+        for (const std::string& name : above.own)
+            result.parts.push_back(parent.appendingNative(name));
+    }
+    if (!result.stopped)
+        result.parts = {*result.folder};
+    for (const std::string& path : judge.launchedInside()) {
+        const FileURL file = FileURL::fromNative(path);
+        if (std::find(result.launchedInside.begin(), result.launchedInside.end(), file) == result.launchedInside.end())
+            result.launchedInside.push_back(file);
+    }
+    return result;
 }
 
-std::optional<AppFolderClimb::Result> AppFolderClimb::climb(const FileURL& start, const FileURL& top, const Named& named)
+std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, const Evidence& evidence)
 {
-    return climb(start, top, named, Limits());
-}
-
-std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& program, const FileURL& top, const Named& named)
-{
-    return climbFrom(program, top, named, Limits());
+    return climbFrom(program, top, evidence, Limits());
 }
 
 std::optional<std::vector<FileURL>> AppFolderClimb::shallowestPrograms(const FileURL& top, Limits limits)

@@ -1,35 +1,33 @@
 #pragma once
 
 #include "NimbraCore/Models/Files/FileURL.h"
+#include "NimbraCore/Uninstaller/Inventory/InstallationEvidence.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
-// Which folder of a program installed by hand is the application's own. A vendor may keep several
-// programs in one folder, each in a folder of its own ("Vendor/App1/app1" beside
-// "Vendor/Tool2/tool2", linked onto the search path), so the folder directly in the place it was
-// installed in (`top`) may hold more than the application. Its folder is the program's own folder
-// (`start`), taken whole whatever else it holds (an application keeps its helpers beside its
-// program), except a folder of separate programs: a "bin" that is no installation's own, or a
-// folder holding an AppImage beside another program; there, where another program lies beside it,
-// only the program is the application's. Each folder above it up to `top`, one after another, is
-// the application's while nothing in it beside the way down is another product: a file a program
-// may be (ExecutableFile::mayBeProgramAt: ELF, "#!", an AppImage, ".jar", ".exe", a source file of
-// an interpreter's language; in a Wine prefix any "*.exe"), or one the `named` rule names (a
-// launcher's program, a command link's target: NamedPrograms). A link in such a folder is only a
-// name, never followed.
+// Which entries of the folders of a program installed by hand are the application's: a folder goes
+// only where every entry in it is, the program's own folder and every folder above it alike, up to
+// the folder directly in the place it was installed in (`top`).
 //
-// A "bin" start is an installation's own where the installation's own files show it: beside it lie
-// the folders of a prefix's layout ("lib", "share", a bundled runtime such as "jbr" ...), or the
-// scripts in it name the entries beside it ("$IDE_HOME/jbr", "../lib"). Those entries are then the
-// installation's, and only a program `named` names stops the first step up; any other entry beside
-// it is looked at as anywhere, never taken only because nothing names it.
+// An entry is the application's where its installation's own evidence covers it
+// (InstallationEvidence): the program, what the application's launchers name, what its start
+// scripts, its vendor's launchers and manifests name, the libraries its programs need, a runtime's
+// or an engine's layout around it; a folder the evidence names is taken whole, any other folder
+// only where every entry in it is the application's, to its depth. Anything else keeps the folder
+// it lies in, and is kept with why (Reason): another program found by its bytes or its name, a file
+// another application's launcher runs (unless the application's own evidence names it, which the
+// result then says), a command of the search path, a document or any file nothing of the
+// application names, a link leading elsewhere, what cannot be read.
 //
-// Each entry beside the way down is looked through to its depth, within `Limits`: where a limit is
-// reached, or a folder cannot be read, what the folder holds cannot be told and the climb stops
-// below it. Only reads; any thread.
+// Where the program's own folder goes whole, the climb goes on up one folder at a time while each
+// goes whole (the entry on the way down counting as the application's), and the widest is what
+// goes; the first that does not stays, with the entries of it the evidence names. Where the
+// program's own folder does not go whole, the program and the entries of that folder the evidence
+// names go, and the folder stays. Within `Limits`, what cannot be told is kept. Only reads; any
+// thread.
 class AppFolderClimb {
 public:
     struct Limits {
@@ -37,41 +35,68 @@ public:
         int depth = 32;              // folders below an entry beside the way down
     };
 
-    // Where the climb stopped below `top`: the folder it did not take (spelled below `top`) and its
-    // entries beside the application's folder that hold another program, in name order; none when
-    // what it holds could not be told.
+    enum class Reason {
+        program,  // another program, by its bytes or its name (ExecutableFile::mayBeProgramAt)
+        launched, // a file another application's launcher runs or hands on
+        command,  // where a link of a folder of the search path leads
+        unnamed,  // a file nothing of the application names: a document, a note, data
+        folder,   // a folder holding something that is not the application's
+        link,     // a link leading to what is not the application's
+        untold,   // what it is or holds could not be told (unreadable, or past the limits)
+    };
+    struct Kept {
+        FileURL entry;
+        Reason reason = Reason::unnamed;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    // The folder that stays (spelled below `top`) and its entries that are not the application's,
+    // in name order; where the folder itself could not be read, the folder alone, untold.
     struct Stop {
         FileURL folder;
-        std::vector<FileURL> others;
+        std::vector<Kept> kept;
         friend bool operator==(const Stop&, const Stop&) = default;
     };
 
+    // What speaks for the application besides its program and its installation's own files.
+    struct Evidence {
+        // Files the application's launchers name besides the program (what they hand it, TryExec),
+        // and folders they hand a runner that runs a folder whole (a LÖVE game, a Godot project).
+        std::vector<FileURL> named;
+        std::vector<FileURL> runWhole;
+        // Link-free paths other launchers run or hand on (the application's own program and named
+        // files among them count as its own), and where the search path's links lead.
+        std::vector<std::string> launched;
+        std::vector<std::string> commands;
+        // Which files may speak for the installation; none: every one.
+        InstallationEvidence::Trusted trusted;
+        // The system root the absolute paths its files name lie below; empty for "/".
+        FileURL systemRoot = {};
+    };
+
     struct Result {
-        // The application's: `start` or a folder above it, spelled below `top`; the program itself
-        // where `start` is a folder of separate programs (climbFrom).
-        FileURL folder;
+        // The application's folder, taken whole: the program's own folder or the widest above it
+        // that goes whole; none where the program's own folder stays. Spelled below `top`.
+        std::optional<FileURL> folder;
+        // What goes: that folder first, then the entries evidence names beside it in the folder that
+        // stays; where the program's own folder stays, the program and that folder's entries the
+        // evidence names. Spelled below `top`.
+        std::vector<FileURL> parts;
         std::optional<Stop> stopped;
+        // Files another launcher runs among what goes: the application's own evidence names them,
+        // so they cannot be told apart from its installation.
+        std::vector<FileURL> launchedInside;
         friend bool operator==(const Result&, const Result&) = default;
     };
 
-    // Whether something names the file, or a file inside the folder, as a program.
-    using Named = std::function<bool(const FileURL&)>;
-
-    // None when `start` is no folder at or below the folder `top` once every link on the way is
+    // None when the program's folder is no folder at or below `top` once every link on the way is
     // followed (it lies elsewhere, or either is missing).
-    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, const Named& named, Limits limits);
+    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, const Evidence& evidence,
+                                                         Limits limits);
     // With the default limits.
-    [[nodiscard]] static std::optional<Result> climb(const FileURL& start, const FileURL& top, const Named& named);
-    // From the folder of `program`; where that folder is one of separate programs and holds
-    // another (or what it holds cannot be told), the result is the program itself, stopped at its
-    // folder.
-    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top,
-                                                         const Named& named, Limits limits);
-    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, const Named& named);
+    [[nodiscard]] static std::optional<Result> climbFrom(const FileURL& program, const FileURL& top, const Evidence& evidence);
 
     // The files in `top` or below it that may be programs (ExecutableFile::mayBeProgramAt), those
-    // of the shallowest folders that hold any, in name order, links never followed: where a program
-    // the launchers do not name would start the climb. Empty for a folder that holds none; none
-    // when what it holds cannot be told within `limits`.
+    // of the shallowest folders that hold any, in name order, links never followed. Empty for a
+    // folder that holds none; none when what it holds cannot be told within `limits`.
     [[nodiscard]] static std::optional<std::vector<FileURL>> shallowestPrograms(const FileURL& top, Limits limits);
 };

@@ -6,6 +6,7 @@
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherTargetTable.h"
+#include "NimbraCore/Platform/Desktop/Launchers/WineInstallRecords.h"
 #include "NimbraCore/Platform/Desktop/Launchers/WineLauncher.h"
 #include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
@@ -23,6 +24,7 @@
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 #include "NimbraCore/Uninstaller/Inventory/RunningPlaces.h"
 #include "NimbraCore/Uninstaller/Inventory/SuiteName.h"
+#include "NimbraCore/Uninstaller/Inventory/SystemFolderCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -91,9 +94,20 @@ mode_t typeOf(const FileURL& url)
     return ::lstat(url.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-bool isFolder(const FileURL& url)
+
+// A path below the system root as the installed system names it, as dpkg lists it.
+std::string installedPathOf(const FileURL& file, const FileURL& systemRoot)
 {
-    return typeOf(url) == S_IFDIR;
+    const std::string& root = systemRoot.native();
+    return root == "/" || !file.native().starts_with(root + '/') ? file.native() : file.native().substr(root.size());
+}
+
+bool sameFile(const FileURL& a, const FileURL& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 // The path with every link on it followed; none when it leads nowhere.
@@ -155,16 +169,16 @@ QString fileKey(const FileURL& file)
 }
 
 // Entries of one owner share a key: a package, a Flatpak of one installation, a snap, or the
-// image or folder an application installed by hand is (two launchers the user made for one
-// AppImage are one application). An entry installed by hand that runs nothing of its own, or only
-// another owner's program, has none.
+// program an application installed by hand starts (two launchers the user made for one AppImage
+// are one application; two launchers of two programs in one folder are two). An entry installed
+// by hand that runs nothing of its own, or only another owner's program, has none.
 std::optional<QString> ownerGroupKey(const AppRecordBuilder::Draft& draft)
 {
     const AppInstallOwner& owner = draft.owner;
     if (owner.kind == Kind::userInstall) {
-        if (owner.files.empty() || !draft.shortcutOf.isEmpty())
+        if (!draft.shortcutOf.isEmpty() || (owner.files.empty() && (!draft.program || !draft.sharedFolder)))
             return std::nullopt;
-        return rawValue(owner.kind) + u'/' + fileKey(owner.files.front());
+        return rawValue(owner.kind) + u'/' + fileKey(draft.program ? *draft.program : owner.files.front());
     }
     if (owner.name.isEmpty())
         return std::nullopt;
@@ -282,6 +296,10 @@ struct AppRecordBuilder::Measurements {
     QHash<QString, std::shared_ptr<PackageSlot>> packages;
     std::once_flag namedOnce;
     std::optional<NamedPrograms> named;
+    std::once_flag folderCheckOnce;
+    std::optional<SystemFolderCheck> folderCheck;
+    // Each Wine prefix's install records, read once; shared so that a reference outlives a rehash.
+    QHash<QString, std::shared_ptr<const std::vector<WineInstallRecords::Record>>> wineRecords;
 };
 
 AppRecordBuilder::AppRecordBuilder(Context context)
@@ -341,11 +359,28 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
                             context_.systemRoot).command(found.flatpakAppID);
     draft.executableName = lastBundleComponent(program);
     draft.windowClass = cleaned(entry->value(QStringLiteral("StartupWMClass")));
-    LauncherReading reading{*entry, std::nullopt, std::nullopt};
+    // A launcher that only starts another launcher ("gtk-launch org.example.App") starts what that
+    // one does.
+    std::optional<DesktopEntry> started;
+    for (int hop = 0; hop < 4; ++hop) {
+        auto next = startedLauncher(started ? *started : *entry);
+        if (!next)
+            break;
+        started = std::move(next);
+    }
+    LauncherReading reading{started ? *started : *entry, std::nullopt, std::nullopt};
     draft.owner = ownerOf(found, reading, draft.sharedFolder);
     if (draft.owner.kind == Kind::userInstall) {
         describeHandInstalled(draft, reading, program);
         draft.packagedFolder = takePackagedFolder(draft.owner);
+        // A folder in /opt that stays because it holds a package's files is that package's.
+        if (!draft.packagedFolder && draft.sharedFolder && draft.sharedFolder->ownStays) {
+            if (const auto listing = context_.owners->packageListingWithin(draft.sharedFolder->folder)) {
+                const auto package = context_.owners->package(*listing);
+                draft.packagedFolder = {draft.sharedFolder->folder, package ? package->name : listing->section(u':', 0, 0)};
+                draft.sharedFolder.reset();
+            }
+        }
     }
     if (draft.owner.kind == Kind::userInstall && found.source == Source::user)
         draft.launcherIcon = entry->value(QStringLiteral("Icon")).value_or(QString()).trimmed();
@@ -373,6 +408,8 @@ std::optional<AppRecordBuilder::Draft> AppRecordBuilder::describe(const DesktopL
     else if (draft.owner.kind == Kind::userInstall)
         draft.version = entry->value(QStringLiteral("X-AppImage-Version")).value_or(QString()).trimmed();
     draft.isProtected = isProtected(draft);
+    if (draft.isProtected && draft.owner.kind == Kind::debianPackage && !context_.owners->package(draft.owner.name))
+        draft.unsettledPackageState = context_.owners->unsettledState(draft.owner.name).value_or(QString());
     return draft;
 }
 
@@ -401,7 +438,7 @@ AppInstallOwner AppRecordBuilder::ownerOf(const FoundDesktopEntry& found, Launch
     case Source::user: break;
     }
     AppInstallOwner owner{Kind::userInstall, {}, !isInside(found.url, context_.locations.home()),
-                          installedFilesOf(launchedProgram(reading), shared), {}};
+                          installedFilesOf(launchedProgram(reading), reading, shared), {}};
     if (found.source == Source::user && found.isLink) {
         if (auto target = ownLinkTarget(found.file, owner.files))
             owner.files.push_back(std::move(*target));
@@ -431,9 +468,32 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
         draft.winePrefix = wine->prefix;
         if (wine->file)
             draft.executableName = wine->file->lastComponent();
-        if (wine->folder && wine->start) {
+        // Where only the folder it runs in is told, the Windows program is not: nothing of it goes.
+        if (wine->folder && wine->file) {
+            // What its installer recorded in the prefix's registry speaks for its installation: the
+            // uninstaller and icon it names, and the files its uninstall log lists. The folder it
+            // recorded is not taken whole for it: what the user put there since stays.
+            AppFolderClimb::Evidence evidence;
+            if (const auto covering = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
+                const auto& record = covering;
+                if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder)))
+                    evidence.named = WineInstallRecords::loggedFiles(*record, wine->prefix);
+                for (const auto& file : {record->uninstaller, record->icon}) {
+                    if (file)
+                        evidence.named.push_back(*file);
+                }
+            }
+            draft.program = *wine->file;
+            const auto record = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file);
+            // The installation's own uninstaller, as its installer recorded it, is no application
+            // of its own: its launcher stands with the program the record names as the
+            // installation's (its icon's).
+            if (record && record->uninstaller && record->icon && sameFile(*record->uninstaller, *wine->file)
+                && record->icon->lastComponent().endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && record->location
+                && isInside(*record->icon, *record->location))
+                draft.program = *record->icon;
             std::vector<FileURL> own =
-                climbedFolder(*wine->start, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder);
+                climbedFolder(*wine->file, *wine->folder, isInside(*wine->folder, home), draft.sharedFolder, evidence);
             // The shortcut goes only with the program it starts.
             if (!own.empty() && wine->shortcut)
                 own.push_back(*wine->shortcut);
@@ -443,6 +503,8 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
             owner.needsAdministrator = owner.needsAdministrator || !isInside(file, home);
         return;
     }
+    if (const QString started = launchedProgram(reading); started.startsWith(u'/') && typeOf(FileURL::fromPath(started)) != 0)
+        draft.program = FileURL::fromPath(started);
     const HandInstalledProgram::Handed& handed = handedOf(reading);
     if (handed.program) {
         draft.executableName = handed.program->lastComponent();
@@ -486,12 +548,13 @@ QString AppRecordBuilder::shortcutOwner(const QString& program) const
 }
 
 // The folder (or file) the entry runs from in one of the folders where applications are installed
-// by hand (the program's own folder, whatever it holds, and the folders above it that hold no other
-// program: climbedFolder), or an AppImage the entry runs: a regular file with the header every
+// by hand (each folder from the program's own upward whose every entry the installation's evidence
+// covers, else the program and what is evidenced as its own: climbedFolder), or an AppImage the
+// entry runs: a regular file with the header every
 // AppImage carries, whatever its name says. A link is never taken for the application's files. An
 // image without the AppImage name is taken only in the home folder: elsewhere the administrator
 // put it, as one of the commands beside it.
-std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
+std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program, LauncherReading& reading,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const
 {
     if (!program.startsWith(QLatin1Char('/')))
@@ -505,7 +568,7 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
         const FileURL top = folder.appendingNative(parts[base.size()]);
         const mode_t type = typeOf(top);
         if (type == S_IFDIR && parts.size() > base.size() + 1)
-            return climbedFolder(path, top, isInside(folder, context_.locations.home()), shared, true);
+            return climbedFolder(path, top, isInside(folder, context_.locations.home()), shared, launcherEvidence(reading));
         return type == S_IFDIR || type == S_IFREG ? std::vector<FileURL>{top} : std::vector<FileURL>{};
     }
     if ((AppImageFile::hasAppImageName(path.lastComponent()) || isInside(path, context_.locations.home()))
@@ -517,22 +580,118 @@ std::vector<FileURL> AppRecordBuilder::installedFilesOf(const QString& program,
     return {};
 }
 
-std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& start, const FileURL& top,
-                                                     bool inHome, std::optional<InstalledAppRecord::SharedFolder>& shared,
-                                                     bool fromProgram) const
+AppFolderClimb::Evidence AppRecordBuilder::launcherEvidence(LauncherReading& reading) const
 {
-    const auto named = [this](const FileURL& file) { return namedPrograms().namesAtOrBelow(file); };
-    const auto climbed = fromProgram ? AppFolderClimb::climbFrom(start, top, named)
-                                     : AppFolderClimb::climb(start, top, named);
+    AppFolderClimb::Evidence evidence;
+    const auto& program = mainProgramOf(reading);
+    const std::function<void(const std::vector<LauncherProgramResolver::Program>&)> addHanded =
+        [&](const std::vector<LauncherProgramResolver::Program>& handed) {
+            for (const LauncherProgramResolver::Program& word : handed) {
+                if (word.file && typeOf(*word.file) != S_IFDIR)
+                    evidence.named.push_back(*word.file);
+                addHanded(word.handed);
+            }
+        };
+    if (program) {
+        addHanded(program->handed);
+        // What runs a folder whole: a Python package run as a module ("python3 -m app"), a game
+        // folder LÖVE or Godot runs.
+        if (program->file && (program->file->lastComponent() == QLatin1String("__main__.py")))
+            evidence.runWhole.push_back(program->file->deletingLastComponent());
+        else if (program->file && typeOf(*program->file) == S_IFDIR)
+            evidence.runWhole.push_back(*program->file);
+    }
+    const QString path = reading.entry.value(QStringLiteral("Path")).value_or(QString()).trimmed();
+    const QString tryExec = reading.entry.value(QStringLiteral("TryExec")).value_or(QString()).trimmed();
+    if (!tryExec.isEmpty()) {
+        if (const auto file = resolver_.locate(tryExec, path.startsWith(u'/') ? FileURL::fromPath(path) : context_.locations.home()))
+            evidence.named.push_back(*file);
+    }
+    const QString icon = reading.entry.value(QStringLiteral("Icon")).value_or(QString()).trimmed();
+    if (icon.startsWith(u'/'))
+        evidence.named.push_back(FileURL::fromPath(icon));
+    return evidence;
+}
+
+std::vector<FileURL> AppRecordBuilder::climbedFolder(const FileURL& program, const FileURL& top, bool inHome,
+                                                     std::optional<InstalledAppRecord::SharedFolder>& shared,
+                                                     AppFolderClimb::Evidence evidence) const
+{
+    if (const auto realTop = realPathOf(top)) {
+        const std::string folder = FileURL::fromPath(*realTop).native();
+        evidence.launched = namedPrograms().launchedWithin(folder);
+        evidence.commands = namedPrograms().linkTargetsWithin(folder);
+    }
+    evidence.systemRoot = context_.systemRoot;
+    const auto climbed = AppFolderClimb::climbFrom(program, top, evidence);
     // A program reached through a link that leads out of the folder lies in no folder of its own.
     if (!climbed)
         return {};
-    if (climbed->stopped)
-        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, climbed->stopped->others, climbed->folder, !inHome,
-                                                  fromProgram && !isFolder(climbed->folder)};
+    if (climbed->stopped) {
+        std::vector<InstalledAppRecord::StayingEntry> others;
+        for (const AppFolderClimb::Kept& kept : climbed->stopped->kept)
+            others.push_back({kept.entry, InstalledAppRecord::StayingEntry::Reason(int(kept.reason))});
+        shared = InstalledAppRecord::SharedFolder{climbed->stopped->folder, std::move(others),
+                                                  climbed->folder.value_or(climbed->parts.front()), !inHome, !climbed->folder};
+    }
+    // The administrator removes nothing in /opt but a folder directly in it.
     if (climbed->stopped && !inHome)
         return {};
-    return {climbed->folder};
+    // Nor one its helper would refuse: the detail then promises only what the helper takes.
+    if (!inHome) {
+        if (const auto refusal = systemFolderCheck().refusal(top.native())) {
+            shared = InstalledAppRecord::SharedFolder{top, {}, top, true, false, QString::fromStdString(*refusal)};
+            return {};
+        }
+    }
+    return climbed->parts;
+}
+
+std::optional<DesktopEntry> AppRecordBuilder::startedLauncher(const DesktopEntry& entry) const
+{
+    const QStringList arguments = entry.execArguments().value_or(QStringList());
+    const auto program = resolver_.mainProgram(arguments);
+    if (!program || program->arguments.isEmpty())
+        return std::nullopt;
+    const QString name = lastBundleComponent(program->written);
+    const QStringList& words = program->arguments;
+    // gtk-launch names the launcher by its id; gio launch and dex by its file.
+    if (name == QLatin1String("gtk-launch")) {
+        QString id = words.front();
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!context_.launchers || id.isEmpty())
+            return std::nullopt;
+        for (const DesktopLaunchers::Launcher& launcher : *context_.launchers) {
+            if (launcher.inEffect && launcher.location.id == id && launcher.entry)
+                return launcher.entry;
+        }
+        return std::nullopt;
+    }
+    const qsizetype at = name == QLatin1String("gio") && words.front() == QLatin1String("launch") ? 1 : name == QLatin1String("dex") ? 0 : -1;
+    if (at < 0 || at >= words.size() || !words.at(at).startsWith(u'/') || !words.at(at).endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    return DesktopEntry::read(FileURL::fromPath(words.at(at)));
+}
+
+const SystemFolderCheck& AppRecordBuilder::systemFolderCheck() const
+{
+    std::call_once(measurements_->folderCheckOnce, [this] {
+        // As the administrator's helper reads it: only what the owner of the system's root can change.
+        struct stat root {};
+        const std::uint32_t owner = ::stat(context_.systemRoot.c_str(), &root) == 0 ? root.st_uid : 0;
+        measurements_->folderCheck.emplace(context_.systemRoot, owner);
+    });
+    return *measurements_->folderCheck;
+}
+
+const std::vector<WineInstallRecords::Record>& AppRecordBuilder::wineRecords(const FileURL& prefix) const
+{
+    const std::lock_guard lock(measurements_->mutex);
+    auto& records = measurements_->wineRecords[prefix.path()];
+    if (!records)
+        records = std::make_shared<const std::vector<WineInstallRecords::Record>>(WineInstallRecords::read(prefix));
+    return *records;
 }
 
 const NamedPrograms& AppRecordBuilder::namedPrograms() const
@@ -646,6 +805,27 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
     }
     if (targets.isEmpty())
         return links;
+    const auto leadsIn = [&](const FileURL& link) {
+        const auto target = realPathOf(link);
+        return target && std::any_of(targets.begin(), targets.end(), [&](const QString& own) {
+                   return *target == own || target->startsWith(own + u'/');
+               });
+    };
+    // The administrator's commands of an application in /opt ("/usr/local/bin/code" leading to
+    // its bin/code) would lead nowhere once it went: they go with it, with the same approval.
+    for (const char* folder : {"usr/local/bin", "usr/local/sbin"}) {
+        const FileURL commands = context_.systemRoot.appendingNative(folder);
+        std::vector<std::string> names;
+        if (FolderNames::listSorted(commands, names) != 0)
+            continue;
+        for (const std::string& name : names) {
+            const FileURL link = commands.appendingNative(name);
+            if (typeOf(link) == S_IFLNK && !context_.owners->packageListing(installedPathOf(link, context_.systemRoot))
+                && std::all_of(files.begin(), files.end(), [&](const FileURL& file) { return !isInside(file, context_.locations.home()); })
+                && leadsIn(link))
+                links.push_back(link);
+        }
+    }
     const FileURL& home = context_.locations.home();
     const std::optional<QString> realHome = realPathOf(home);
     for (const FileURL& folder : context_.locations.programFolders(context_.systemRoot)) {
@@ -662,11 +842,7 @@ std::vector<FileURL> AppRecordBuilder::programLinksTo(const std::vector<FileURL>
             if (FolderNames::isHidden(name) || ::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)
                 || st.st_uid != ::geteuid() || std::find(files.begin(), files.end(), link) != files.end())
                 continue;
-            const auto target = realPathOf(link);
-            const bool leadsIn = target && std::any_of(targets.begin(), targets.end(), [&](const QString& own) {
-                return *target == own || target->startsWith(own + u'/');
-            });
-            if (leadsIn)
+            if (leadsIn(link))
                 links.push_back(link);
         }
     }
@@ -762,12 +938,14 @@ InstalledAppRecord AppRecordBuilder::complete(const Draft& draft, QStringList& w
                               installedAt, std::nullopt, {}, draft.isProtected, owner, draft.executableName,
                               draft.windowClass);
     record.entryName = draft.entryName;
+    record.unsettledPackageState = draft.unsettledPackageState;
     record.otherLaunchers = draft.otherLaunchers;
     record.shortcutOf = draft.shortcutOf;
     record.launcherIcon = draft.launcherIcon;
     record.winePrefix = draft.winePrefix;
     record.packagedFolder = draft.packagedFolder;
     record.sharedFolder = draft.sharedFolder;
+    record.othersTaken = draft.othersTaken;
     record.programs = std::move(programs);
     if (owner.kind == Kind::debianPackage) {
         const auto listOf = [this](const QString& listName) -> const std::vector<std::string>& { return packageFiles(listName).paths; };
@@ -886,6 +1064,37 @@ std::vector<AppRecordBuilder::Draft> AppRecordBuilder::groupedByOwner(std::vecto
             }
         }
         grouped.push_back(std::move(chosen));
+    }
+    // Another application's program among what one takes cannot be told apart from its
+    // installation: it goes with it, and the detail names that application before anything goes.
+    std::vector<QString> programKeys;
+    std::vector<QStringList> fileKeys;
+    for (const Draft& draft : grouped) {
+        const bool own = draft.owner.kind == Kind::userInstall && draft.program && draft.shortcutOf.isEmpty();
+        programKeys.push_back(own ? SafetyBlocklistRules::canonicalPathKey(*draft.program) : QString());
+        QStringList keys;
+        if (draft.owner.kind == Kind::userInstall) {
+            for (const FileURL& file : draft.owner.files)
+                keys.append(SafetyBlocklistRules::canonicalPathKey(file));
+        }
+        fileKeys.push_back(std::move(keys));
+    }
+    for (std::size_t d = 0; d < grouped.size(); ++d) {
+        Draft& draft = grouped[d];
+        for (std::size_t o = 0; o < grouped.size(); ++o) {
+            const Draft& other = grouped[o];
+            if (o == d || programKeys[o].isEmpty() || fileKeys[d].isEmpty())
+                continue;
+            const QString& key = programKeys[o];
+            const bool inside = std::any_of(fileKeys[d].begin(), fileKeys[d].end(),
+                                            [&](const QString& file) { return SafetyBlocklistRules::isAtOrBelow(key, file); });
+            if (!inside || (draft.program && sameFile(*draft.program, *other.program)))
+                continue;
+            std::vector<FileURL> launchers{other.entry.url};
+            for (const AppLauncher& launcher : other.otherLaunchers)
+                launchers.push_back(launcher.url);
+            draft.othersTaken.push_back({other.displayName, *other.program, std::move(launchers)});
+        }
     }
     return grouped;
 }

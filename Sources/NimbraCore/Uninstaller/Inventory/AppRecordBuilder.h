@@ -6,11 +6,13 @@
 #include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Platform/Desktop/Launchers/NamedPrograms.h"
+#include "NimbraCore/Platform/Desktop/Launchers/WineInstallRecords.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 #include "NimbraCore/Uninstaller/Inventory/AppFolderClimb.h"
 #include "NimbraCore/Uninstaller/Inventory/AppOriginInspector.h"
 #include "NimbraCore/Uninstaller/Inventory/HandInstalledProgram.h"
+#include "NimbraCore/Uninstaller/Inventory/SystemFolderCheck.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
 
@@ -65,6 +67,7 @@ public:
         QString executableName;
         std::optional<QString> windowClass;
         bool isProtected = false;
+        QString unsettledPackageState; // see InstalledAppRecord
         QString shortcutOf; // see InstalledAppRecord::shortcutOf
         QString launcherIcon; // see InstalledAppRecord::launcherIcon
         std::optional<FileURL> winePrefix; // see InstalledAppRecord::winePrefix
@@ -73,6 +76,10 @@ public:
         std::optional<InstalledAppRecord::KeptProgram> keptProgram;
         std::optional<InstalledAppRecord::PackagedFolder> packagedFolder; // see InstalledAppRecord
         std::optional<InstalledAppRecord::SharedFolder> sharedFolder;     // see InstalledAppRecord
+        // Of a launcher installed by hand: the program it starts, by which launchers are grouped
+        // (a Windows installation's own uninstaller by the program its installer recorded).
+        std::optional<FileURL> program;
+        std::vector<InstalledAppRecord::OtherProgram> othersTaken; // filled by groupedByOwner()
         std::vector<AppLauncher> otherLaunchers; // filled by groupedByOwner()
         // Of a Debian package's entries: the programs they start, where a shell finds them
         // (launchedProgram), its own first; groupedByOwner() adds those of the other launchers.
@@ -99,13 +106,14 @@ public:
     void measure(InstalledAppRecord& record) const;
 
     // One draft per owner: the entries of one Debian package, one Flatpak (per installation), one
-    // snap, or one image or folder installed by hand (by its device and inode) become the draft of
+    // snap, or one program installed by hand (by its device and inode) become the draft of
     // their main entry (the first whose id names the owner, else the first whose program does,
     // else the first), the others its otherLaunchers. A Debian package's suite, whose entries none
     // stands for alone, is named after it (SuiteName) rather than its main entry. A protected entry protects the whole owner,
     // and the files of an application installed by hand are those of all its entries. Entries
-    // installed by hand that run no file of their own stay one draft each. Keeps the order of the
-    // main entries.
+    // installed by hand that run no file of their own stay one draft each. A draft installed by
+    // hand whose files hold another draft's program names it (othersTaken). Keeps the order of
+    // the main entries.
     [[nodiscard]] static std::vector<Draft> groupedByOwner(std::vector<Draft> drafts);
 
     // The program an Exec line runs, as written (LauncherProgramResolver::writtenProgram): past
@@ -126,17 +134,27 @@ private:
     // by hand was installed in (installedFilesOf).
     [[nodiscard]] AppInstallOwner ownerOf(const FoundDesktopEntry& found, LauncherReading& reading,
                                           std::optional<InstalledAppRecord::SharedFolder>& shared) const;
-    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program,
+    [[nodiscard]] std::vector<FileURL> installedFilesOf(const QString& program, LauncherReading& reading,
                                                         std::optional<InstalledAppRecord::SharedFolder>& shared) const;
-    // The application's folder, climbed from the program's folder `start` toward `top`, the folder
-    // directly in the place it was installed in (AppFolderClimb); with `fromProgram`, `start` is the
-    // program, and in a folder of separate programs the program alone is the application's. Where
-    // the climb stops below `top`, `shared` says what stays; outside the home (`inHome` false) the
-    // folder then stays too, as the administrator removes only a folder directly in /opt. Empty when
-    // the program's folder does not lie in `top` once links are followed.
-    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& start, const FileURL& top, bool inHome,
+    // What the launcher names besides its program, which speaks for the application's installation
+    // (AppFolderClimb::Evidence): what its program is handed, its TryExec, an icon it names by path.
+    [[nodiscard]] AppFolderClimb::Evidence launcherEvidence(LauncherReading& reading) const;
+    // What of the application's installation goes (AppFolderClimb), climbed from its program toward
+    // `top`, the folder directly in the place it was installed in; the other launchers' programs
+    // and the command links' targets keep what they name. Where its folder does not go whole,
+    // `shared` says what stays and why; outside the home (`inHome` false) its folder then stays
+    // too, as the administrator removes only a folder directly in /opt. Empty when the program does
+    // not lie in `top` once links are followed.
+    [[nodiscard]] std::vector<FileURL> climbedFolder(const FileURL& program, const FileURL& top, bool inHome,
                                                      std::optional<InstalledAppRecord::SharedFolder>& shared,
-                                                     bool fromProgram = false) const;
+                                                     AppFolderClimb::Evidence evidence) const;
+    // The launcher a launcher only starts: the one "gtk-launch ID" names among the launchers the
+    // listing read, or the file "gio launch FILE" or "dex FILE" names; none for any other.
+    [[nodiscard]] std::optional<DesktopEntry> startedLauncher(const DesktopEntry& entry) const;
+    // The administrator helper's rule for a folder in /opt, its launchers read once a listing.
+    [[nodiscard]] const SystemFolderCheck& systemFolderCheck() const;
+    // What Windows installers recorded in a Wine prefix (WineInstallRecords), read once a prefix.
+    [[nodiscard]] const std::vector<WineInstallRecords::Record>& wineRecords(const FileURL& prefix) const;
     // The launchers' programs and the command links' targets, read once, on first use.
     [[nodiscard]] const NamedPrograms& namedPrograms() const;
     // Where the program the entry runs lies, found as a shell finds it (LauncherProgramResolver):
@@ -161,7 +179,9 @@ private:
     [[nodiscard]] std::optional<FileURL> ownLinkTarget(const FileURL& target, const std::vector<FileURL>& files) const;
     // The user's links in the home's program folders (~/.local/bin, ~/bin, each a folder of its own,
     // not reached through a link) that lead to one of `files` or into it: once those went they
-    // would lead nowhere, so they are the application's too. In the folders' order, by name.
+    // would lead nowhere, so they are the application's too; for an application outside the home,
+    // the administrator's such links in /usr/local/bin and /usr/local/sbin that no package lists.
+    // In the folders' order, by name.
     [[nodiscard]] std::vector<FileURL> programLinksTo(const std::vector<FileURL>& files) const;
     // The package a launcher of `listName` stands for (LauncherApplicationPackage): a package of the
     // same source named after the launcher's program or id (vim-common's vim.desktop is the package

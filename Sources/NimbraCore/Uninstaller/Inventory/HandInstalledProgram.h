@@ -13,7 +13,8 @@
 // The rule that tells the program a launcher installed by hand starts, whatever tool starts it. A
 // program installed by hand is an executable file (ExecutableFile: its mode lets it run, and it is
 // an ELF file, an AppImage among them, or a "#!" script) that no package owns, inside a folder of
-// applications installed by hand (~/Applications, ~/.local/opt, /opt) or directly in one of the
+// applications installed by hand (PlatformLocations::applicationInstallFolders: ~/Applications,
+// ~/Games, ~/opt, the places games' and IDEs' own installers use, /opt) or directly in one of the
 // home's own program folders (~/.local/bin, ~/bin, not reached through a link: what the safety
 // rules let an uninstall take there); a link of the home folder stands for the file it leads to
 // there, any other link for nothing.

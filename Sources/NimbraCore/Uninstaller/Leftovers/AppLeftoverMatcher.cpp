@@ -1,6 +1,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/AppLeftoverMatcher.h"
 
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
@@ -132,11 +133,21 @@ namespace {
 
 // A package only the application needs whose commands all start its program, which goes with it
 // (vlc-plugin-qt's qvlc runs /usr/bin/vlc), is the application's interface: it goes by default.
-AppLeftoverItem packageItem(const ExclusivePackage& package, AppInstallOwner::Kind manager, const ProgramStartingCommands& commands)
+// One that may be an application of its own would go with no launcher named for it, which the
+// administrator helper refuses: it stays, shown locked with why.
+AppLeftoverItem packageItem(const ExclusivePackage& package, AppInstallOwner::Kind manager, const ProgramStartingCommands& commands,
+                            const FileURL& systemRoot)
 {
     AppLeftoverItem item = AppLeftoverItem::exclusivePackage(package, manager);
     const QString list = package.place.lastComponent();
-    if (manager != AppInstallOwner::Kind::debianPackage || !package.applications.empty() || !list.endsWith(QLatin1String(".list")))
+    if (manager != AppInstallOwner::Kind::debianPackage || !list.endsWith(QLatin1String(".list")))
+        return item;
+    if (const auto refusal = PackageApplicationCheck::unnamedRefusal(PackageApplicationCheck::read(systemRoot, list.chopped(5)))) {
+        item.isSharedLocked = true;
+        item.note = PackageApplicationCheck::stayingNote(*refusal);
+        return item;
+    }
+    if (!package.applications.empty())
         return item;
     const ProgramStartingCommands::Found found = commands.of(list.chopped(5));
     item.commandsStartingProgram = found.starting;
@@ -167,7 +178,7 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
     for (const ExclusivePackage& package : app.exclusivePackages)
-        result.items.push_back(packageItem(package, app.owner.kind, commands));
+        result.items.push_back(packageItem(package, app.owner.kind, commands, systemRoot_));
     result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners,
                                                           launchersRunning(owners));
     return result;

@@ -19,7 +19,9 @@
 //   STOP_USER_UNIT    path of a unit file in the folder of services every user gets
 //   REMOVE            path, the entry's type when it was chosen (file, folder, link, other,
 //                     missing, unknown), the owner's numeric user id, the identity of the entry the
-//                     search found (see identityField)
+//                     search found (see identityField). Beside a REMOVE_PACKAGE line, carried out
+//                     only once that line's package went (or was gone): where it was refused or
+//                     failed, the application stays and so does this (notAttemptedMessage)
 //   REMOVE_PART       the fields of REMOVE: one of the parts of an application installed by hand
 //                     (its folder, its image, its desktop entry deleted by path). Every REMOVE_PART
 //                     line is checked before any line is carried out: when one would be refused, no
@@ -42,7 +44,9 @@
 //   REMOVE_DEPENDENCY manager (deb, snap), package name: a package only the application of the
 //                     REMOVE_PACKAGE line of the same manager needs, removed in that package
 //                     manager's one run with it, and only when the helper finds again that it is
-//                     automatically installed and that nothing else needs it
+//                     automatically installed and that nothing else needs it; a Debian package
+//                     only where nothing of it is an application, as on a REMOVE_WITH line of
+//                     "none"
 //   REMOVE_WITH       manager (deb), package name, path of a launcher or "none": a Debian package
 //                     the user approved to go in the one apt run of the REMOVE_PACKAGE line: one
 //                     that installs the launcher named (an application whose own package holds none
@@ -67,7 +71,8 @@
 //                     package records: an alternative, an administrator's link), dpkg records it as
 //                     the package's, and the package installs no launcher of its own
 // A package of the base system (essential, required, important or protected) on a REMOVE_PACKAGE,
-// REMOVE_WITH, REMOVE_PROGRAM, REMOVE_DEPENDENCY or PURGE line, a REMOVE_WITH line not as above, a
+// REMOVE_WITH, REMOVE_PROGRAM, REMOVE_DEPENDENCY or PURGE line, a REMOVE_WITH or REMOVE_DEPENDENCY
+// line not as above, a
 // REMOVE_PROGRAM line whose program is not so, a package line beside an installed application that
 // names a package that is not installed, a name that fits more than one package, or package lines
 // to go with more than one Debian package's application, refuses the whole manifest before anything
@@ -166,6 +171,11 @@ struct PrivilegedUninstallManifest {
     // The answer of every line of a manifest whose application part was refused (REMOVE_PART):
     // this, the part's path, ": " and why it was refused.
     static constexpr const char* partsRefusedPrefix = "Nothing of the app was removed: the administrator helper refused ";
+    // The answer of a REMOVE or REMOVE_PART line of a manifest whose REMOVE_PACKAGE line failed:
+    // the application stays installed, and so does what is left of it. Where that line was
+    // refused, they answer SKIP with partsRefusedPrefix, the package's name, ": " and why (or the
+    // refusal itself where it says that nothing was removed).
+    static constexpr const char* notAttemptedMessage = "Not attempted: the application could not be removed.";
     // The answer of every line of a manifest that names a package the helper never lets apt take
     // (one of the base system; for a launcher, one whose launcher is another application's that
     // goes unnamed or not taken along, or one of launchers approved as "none"; as a program's

@@ -127,7 +127,9 @@ std::int64_t AppRemovalPlan::bytesWithExclusivePackages(const InstalledAppRecord
 {
     std::int64_t bytes = removedBytes + packageBytes();
     for (const ExclusivePackage& package : onlyItsOwn(app.exclusivePackages)) {
-        if (package.applications.empty())
+        const bool stays = std::any_of(exclusiveStaying.begin(), exclusiveStaying.end(),
+                                       [&](const UnnamedApplication& staying) { return staying.name == package.name; });
+        if (package.applications.empty() && !stays)
             bytes += package.bytes;
     }
     return bytes;
@@ -149,6 +151,10 @@ std::vector<FileURL> AppRemovalPlan::partsOtherLaunchersRun(const InstalledAppRe
     std::vector<FileURL> ownLaunchers{app.bundleURL};
     for (const AppLauncher& launcher : app.otherLaunchers)
         ownLaunchers.push_back(launcher.url);
+    // The applications whose programs its installation holds were named before anything goes:
+    // their launchers keep nothing of it.
+    for (const InstalledAppRecord::OtherProgram& other : app.othersTaken)
+        ownLaunchers.insert(ownLaunchers.end(), other.launchers.begin(), other.launchers.end());
     const LauncherTargets others = launchers(ownLaunchers);
     std::copy_if(app.owner.files.begin(), app.owner.files.end(), std::back_inserter(shared),
                  [&](const FileURL& file) { return others.runsAtOrBelow(file); });

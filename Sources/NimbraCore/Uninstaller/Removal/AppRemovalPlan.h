@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 #include "NimbraCore/Models/Applications/ExclusivePackage.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherTargets.h"
 #include "NimbraCore/Uninstaller/Removal/PlannedPackage.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class PlatformLocations;
@@ -44,6 +46,21 @@ struct AppRemovalPlan {
     // application cannot be uninstalled, as the administrator helper never removes such a package;
     // nothing goes with it (packages stays empty) and packagesProblem says why.
     QStringList baseSystemTaken;
+    // A package the run would hand to apt without the launcher of an application named for it
+    // (one apt takes along, the package holding the program), and why it may be an application
+    // all the same (PackageApplicationCheck): the administrator helper refuses such a run.
+    struct UnnamedApplication {
+        QString name; // as apt names it
+        PackageApplicationCheck::Refusal why = PackageApplicationCheck::Refusal::untold;
+        friend bool operator==(const UnnamedApplication&, const UnnamedApplication&) = default;
+    };
+    // Those apt's remove would take along: then, as with baseSystemTaken, the application cannot
+    // be uninstalled, nothing goes with it (packages stays empty) and packagesProblem says why.
+    std::vector<UnnamedApplication> applicationsTaken;
+    // Packages only the application needs (InstalledAppRecord::exclusivePackages) that may be
+    // applications (PackageApplicationCheck::unnamedRefusal): they stay, offered to no one (the
+    // leftovers show them locked), and the figures leave them out.
+    std::vector<UnnamedApplication> exclusiveStaying;
 
     // Where packages hold the program the application's launchers start (InstalledAppRecord::
     // programPackages), apt was asked twice: packagesWithProgram is what goes with them (those
@@ -61,6 +78,8 @@ struct AppRemovalPlan {
         FileURL program;
         QStringList neededBy; // as apt names them
         QString problem;
+        // The package, or one apt would take with it, may be an application of its own.
+        std::optional<UnnamedApplication> application{};
         friend bool operator==(const StayingProgram&, const StayingProgram&) = default;
     };
     std::vector<StayingProgram> programStays;
@@ -70,6 +89,9 @@ struct AppRemovalPlan {
     std::vector<ExclusivePackage::Application> ownPackageApplications;
 
     [[nodiscard]] bool keeps(const FileURL& part) const;
+    // Whether the application cannot be uninstalled: apt would take a package of the base system
+    // or one that may be another application along.
+    [[nodiscard]] bool cannotGo() const { return !baseSystemTaken.isEmpty() || !applicationsTaken.empty(); }
     // Whether the user may choose to keep the program (some package of packagesWithProgram holds
     // it and could stay).
     [[nodiscard]] bool offersProgram() const;
@@ -112,7 +134,8 @@ struct AppRemovalPlan {
     [[nodiscard]] std::vector<ExclusivePackage> onlyItsOwn(const std::vector<ExclusivePackage>& exclusive) const;
     // What removing the application with every package only it uses frees, as apt counts it: its
     // own package, those apt removes with it, and those of onlyItsOwn that no other application of
-    // the list goes with (InstalledAppRecord::bytesWithExclusivePackages, told by apt).
+    // the list goes with (InstalledAppRecord::bytesWithExclusivePackages, told by apt) and that
+    // do not stay as applications of their own (exclusiveStaying).
     [[nodiscard]] std::int64_t bytesWithExclusivePackages(const InstalledAppRecord& app) const;
 
     // What the launchers run, leaving out those named (LauncherTargets::read, or a listing's

@@ -9,6 +9,7 @@
 #include "NimbraCore/Infrastructure/Safety/SafetyPolicyGuard.h"
 #include "NimbraCore/Infrastructure/Safety/ValidatedLocation.h"
 #include "NimbraCore/Models/Cleanup/SafetyViolationError.h"
+#include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Packages/FlatpakInstallation.h"
 #include "NimbraCore/Infrastructure/Removal/FreedesktopTrash.h"
@@ -58,6 +59,8 @@ public:
             if (!place.isEmpty())
                 places_.push_back(SafetyBlocklistRules::canonicalPathKey(place));
         }
+        ownsAppImage_ = std::any_of(app.owner.files.begin(), app.owner.files.end(),
+                                    [](const FileURL& file) { return AppImageFile::hasAppImageName(file.lastComponent()); });
     }
 
     // By the identifier or bundle of the application or of any launcher of its owner: UXTerm
@@ -66,6 +69,18 @@ public:
     {
         return std::any_of(launchers_.begin(), launchers_.end(),
                            [&](const auto& launcher) { return bundleIDMatches(launcher.first, process, launcher.second); });
+    }
+
+    // By the program file it runs, the script it runs, or the AppImage it runs from.
+    [[nodiscard]] bool runsOwnProgram(const RunningAppProcessInfo& process) const
+    {
+        return runsOwnFile(process.executableURL) || runsOwnFile(process.scriptURL) || runsOwnFile(process.appImageURL);
+    }
+
+    // A program of an AppImage whose image could not be told may be any AppImage's.
+    [[nodiscard]] bool mayBeOwnImage(const RunningAppProcessInfo& process) const
+    {
+        return process.inUntoldAppImage && ownsAppImage_;
     }
 
     [[nodiscard]] bool runsOwnFile(const std::optional<FileURL>& file) const
@@ -80,6 +95,7 @@ public:
 private:
     std::vector<std::pair<QString, QString>> launchers_;
     std::vector<QString> places_;
+    bool ownsAppImage_ = false;
 };
 
 // Whether the removal that follows will take the entry the scan found, so that its service may be
@@ -316,16 +332,14 @@ bool AppUninstallExecutor::isRunning(const InstalledAppRecord& app, const Runnin
     }
     const ApplicationProcesses processes(app);
     return std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const RunningAppProcessInfo& process) {
-        return processes.identifies(process) || processes.runsOwnFile(process.scriptURL)
-            || (!snapshot.holdsProcessTable && processes.runsOwnFile(process.executableURL));
+        return processes.identifies(process) || processes.runsOwnProgram(process) || processes.mayBeOwnImage(process);
     });
 }
 
 bool AppUninstallExecutor::isApplicationProcess(const InstalledAppRecord& app, const RunningAppProcessInfo& process)
 {
     const ApplicationProcesses processes(app);
-    return processes.identifies(process) || processes.runsOwnFile(process.executableURL)
-        || processes.runsOwnFile(process.scriptURL);
+    return processes.identifies(process) || processes.runsOwnProgram(process);
 }
 
 AppUninstallExecutor::Bootout AppUninstallExecutor::liveBootout()

@@ -102,12 +102,14 @@ public:
     // Whether the application runs in the snapshot: a process of any user whose executable is, or
     // lies inside, one of its own files (an AppImage, its install folder, a snap's mount, what its
     // launchers run: InstalledAppRecord::runningPlaces), or one of the user's that is the
-    // application's (isApplicationProcess). Never by a program's name alone: another copy of the
-    // program elsewhere is another application.
+    // application's (isApplicationProcess); for an application whose files hold an AppImage, also
+    // a program of an AppImage whose image could not be told (what cannot be read counts as
+    // running). Never by a program's name alone: another copy of the program elsewhere is another
+    // application.
     [[nodiscard]] static bool isRunning(const InstalledAppRecord& app, const RunningAppsSnapshot& snapshot);
     // Whether the process is the application's: its identifier (a Flatpak's sandbox) or bundle is
-    // that of the application or one of its launchers, or its executable or the script it runs is,
-    // or lies inside, one of the application's own files.
+    // that of the application or one of its launchers, or its executable, the script it runs or
+    // the AppImage it runs from is, or lies inside, one of the application's own files.
     [[nodiscard]] static bool isApplicationProcess(const InstalledAppRecord& app, const RunningAppProcessInfo& process);
     // systemctl --user disable --now <unit>, for at most 10 s, result ignored.
     [[nodiscard]] static Bootout liveBootout();
@@ -120,7 +122,7 @@ public:
     // Messages; English texts the translation tables use as keys.
     static constexpr const char* protectedSuffix = " is a protected system app.";
     static constexpr const char* runningSuffix = " is running. Quit it first.";
-    static constexpr const char* notAttemptedMessage = "Not attempted: the application could not be removed.";
+    static constexpr const char* notAttemptedMessage = PrivilegedUninstallManifest::notAttemptedMessage;
     static constexpr const char* sharedMessage = "Shared with another app.";
     static constexpr const char* dockerDesktopMessage = "Docker Desktop data needs its own cleanup flow.";
     static constexpr const char* alreadyGoneMessage = "Already gone.";

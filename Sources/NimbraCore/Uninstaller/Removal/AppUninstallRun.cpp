@@ -69,8 +69,10 @@ std::vector<CleanupItemOutcome> AppUninstallRun::perform()
     case Attempt::Kind::removed: {
         CleanupItemOutcome bundle = bundleOutcome(OutcomeStatus::succeeded, attempt.message);
         // A flatpak goes through its package manager; the files of an application installed by hand
-        // go the way the user chose.
+        // go the way the user chose, each named with it.
         bundle.movedToTrash = app_.owner.kind != Kind::flatpak && !permanently_;
+        if (app_.owner.kind != Kind::flatpak)
+            bundle.alsoRemoved = takenParts();
         return afterRemoval(std::move(bundle));
     }
     case Attempt::Kind::gone:
@@ -198,12 +200,7 @@ void AppUninstallRun::keepSharedParts()
 
 AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
 {
-    std::vector<FileURL> parts;
-    std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
-        return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end();
-    });
-    for (const AppLauncher& launcher : app_.otherLaunchers)
-        parts.push_back(launcher.url);
+    std::vector<FileURL> parts = takenParts();
     parts.push_back(app_.bundleURL);
     Attempt escalation{Attempt::Kind::escalate, {}, {}, {}};
     for (const FileURL& part : parts)
@@ -223,6 +220,19 @@ AppUninstallRun::Attempt AppUninstallRun::removeUserInstall() const
     if (!sharedParts_.empty())
         return {Attempt::Kind::removed, QString::fromLatin1(permanently_ ? sharedDeletedMessage : sharedTrashedMessage), {}, {}};
     return {Attempt::Kind::removed, permanently_ ? QStringLiteral("Deleted") : QStringLiteral("Moved to Trash"), {}, {}};
+}
+
+// The parts of an application installed by hand that went with its desktop entry: its files but
+// those another launcher keeps, and its other launchers.
+std::vector<FileURL> AppUninstallRun::takenParts() const
+{
+    std::vector<FileURL> parts;
+    std::copy_if(app_.owner.files.begin(), app_.owner.files.end(), std::back_inserter(parts), [&](const FileURL& file) {
+        return std::find(sharedParts_.begin(), sharedParts_.end(), file) == sharedParts_.end() && file != app_.bundleURL;
+    });
+    for (const AppLauncher& launcher : app_.otherLaunchers)
+        parts.push_back(launcher.url);
+    return parts;
 }
 
 // Each part goes only while its path names the entry the inventory found there; an image file
@@ -406,12 +416,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
     std::optional<QString> problem;
     std::size_t answered = 0;
     std::int64_t freed = 0; // what the application's parts freed, whole or part way
+    bool refusedWhole = true; // the helper refused before touching any part
     std::erase_if(outcomes, [&](const CleanupItemOutcome& outcome) {
         const bool mine = outcome.candidateID ? partIDs.count(*outcome.candidateID) > 0 : outcome.url == app_.bundleURL;
         if (mine && !isGone(outcome) && !problem)
             problem = outcome.message.value_or(QString());
         answered += mine ? 1 : 0;
         freed += mine ? CleanupItemOutcome::freedBytes({outcome}) : 0;
+        refusedWhole = refusedWhole && (!mine || outcome.status == OutcomeStatus::skipped);
         return mine;
     });
     if (!problem && answered != attempt.adminParts.size())
@@ -421,10 +433,14 @@ std::vector<CleanupItemOutcome> AppUninstallRun::escalatedRoute(const Attempt& a
         if (const auto error = removeParts(attempt.homeParts, anyRemoved))
             problem = describeFailure(*error);
     }
-    CleanupItemOutcome bundle = problem ? bundleOutcome(OutcomeStatus::failed, *problem)
-                                        : bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator));
+    // Refused whole, nothing of it went (its launcher stays with its program): a removal that did
+    // nothing, saying what the helper refused and why, not a failure part way.
+    const bool nothingWent = problem && refusedWhole && freed == 0 && answered == attempt.adminParts.size();
+    CleanupItemOutcome bundle = !problem ? bundleOutcome(OutcomeStatus::succeeded, QString::fromLatin1(CleanupItemOutcome::removedByAdministrator))
+        : nothingWent                    ? bundleOutcome(OutcomeStatus::skipped, *problem)
+                                         : bundleOutcome(OutcomeStatus::failed, *problem);
     if (problem)
-        bundle.reclaimedBytes = partWayBytes(freed);
+        bundle.reclaimedBytes = nothingWent ? 0 : partWayBytes(freed);
     // The parts outside the home went for good; those inside it (a launcher) the way the user chose.
     bundle.movedToTrash = !problem && anyRemoved && !permanently_;
     outcomes.insert(outcomes.begin(), std::move(bundle));

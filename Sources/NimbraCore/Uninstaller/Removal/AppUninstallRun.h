@@ -38,6 +38,7 @@ private:
     [[nodiscard]] std::vector<CleanupItemOutcome> skipAll(const QString& message) const;
     void prepareAdminItems();
     [[nodiscard]] Attempt removeFlatpak();
+    [[nodiscard]] std::vector<FileURL> takenParts() const;
     // The chosen runtimes, when they are still only the application's; none otherwise.
     [[nodiscard]] std::optional<QStringList> flatpakRuntimes() const;
     // The application's own files that the plan keeps, and those a launcher of another application

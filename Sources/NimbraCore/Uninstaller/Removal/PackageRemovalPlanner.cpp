@@ -7,6 +7,8 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledOwnerTable.h"
+#include "NimbraCore/Infrastructure/Ownership/LauncherApplicationPackage.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 #include "NimbraCore/Uninstaller/Inventory/ProgramPackages.h"
 
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -53,6 +56,114 @@ private:
     QString native_;
     QHash<QString, DpkgPackage> packages_;
 };
+
+// What of each package may be an application, read once a plan from dpkg's records below the
+// table's root, and which application a launcher of it is: the administrator helper's own rules
+// (PackageApplicationCheck, LauncherApplicationPackage) asked of the same records.
+class ApplicationEvidence {
+public:
+    ApplicationEvidence(const InstalledOwnerTable& owners, const AptNames& names) : owners_(owners), names_(names) {}
+
+    [[nodiscard]] const PackageApplicationCheck::Evidence& of(const QString& aptName)
+    {
+        auto known = read_.find(aptName);
+        if (known == read_.end()) {
+            const auto package = names_.find(aptName);
+            known = read_.emplace(aptName, package ? PackageApplicationCheck::read(owners_.systemRoot(), package->listName())
+                                                   : PackageApplicationCheck::Evidence{}).first;
+        }
+        return known->second;
+    }
+    // The package whose application the launcher (a system path) that the package lists is; none
+    // when the launcher or the package cannot be read.
+    [[nodiscard]] std::optional<DpkgPackage> launcherApplication(const QString& aptName, const std::string& launcher) const
+    {
+        const auto lister = names_.find(aptName);
+        const auto id = PackageApplicationCheck::desktopFileID(launcher);
+        const auto entry = DesktopEntry::read(installed(launcher));
+        if (!lister || !id || !entry)
+            return std::nullopt;
+        return LauncherApplicationPackage::of(*lister, *entry, *id, [this](const QString& name) { return owners_.packageNamed(name); });
+    }
+    // The path below the table's root of a path as the system names it, and back.
+    [[nodiscard]] FileURL installed(const std::string& path) const
+    {
+        const std::size_t start = path.find_first_not_of('/');
+        const FileURL& root = owners_.systemRoot();
+        return start == std::string::npos ? root : root.appendingNative(std::string_view(path).substr(start));
+    }
+    [[nodiscard]] std::optional<std::string> systemPath(const FileURL& url) const
+    {
+        const std::string root = owners_.systemRoot().native();
+        const std::string path = url.native();
+        if (root == "/")
+            return path;
+        if (!path.starts_with(root + '/'))
+            return std::nullopt;
+        return path.substr(root.size());
+    }
+
+private:
+    const InstalledOwnerTable& owners_;
+    const AptNames& names_;
+    std::map<QString, PackageApplicationCheck::Evidence> read_;
+};
+
+bool isSamePackage(const DpkgPackage& one, const DpkgPackage& other)
+{
+    return one.name == other.name && one.architecture == other.architecture;
+}
+
+// The packages of `planned` whose line the administrator helper refuses, judged as it judges them:
+// a program's package that may be an application, one named by a launcher whose every shown
+// launcher is not of an application the plan names going (the application's own, or one whose
+// launcher a line names), or that a script may write one; one named by no launcher that may be
+// an application.
+std::vector<AppRemovalPlan::UnnamedApplication> unnamedApplications(const std::vector<PlannedPackage>& planned,
+                                                                    const std::optional<DpkgPackage>& own,
+                                                                    ApplicationEvidence& evidence)
+{
+    const auto lineLauncher = [&](const PlannedPackage& package) -> std::optional<std::string> {
+        const std::optional<FileURL>& launcher = package.launcher ? package.launcher : package.otherLauncher;
+        if ((package.program && !package.launcher) || !launcher)
+            return std::nullopt;
+        return evidence.systemPath(*launcher);
+    };
+    std::vector<DpkgPackage> named;
+    if (own)
+        named.push_back(*own);
+    for (const PlannedPackage& package : planned) {
+        const auto launcher = lineLauncher(package);
+        if (const auto its = launcher ? evidence.launcherApplication(package.name, *launcher) : std::nullopt)
+            named.push_back(*its);
+    }
+    const auto isNamed = [&](const DpkgPackage& application) {
+        return std::any_of(named.begin(), named.end(), [&](const DpkgPackage& one) { return isSamePackage(one, application); });
+    };
+    std::vector<AppRemovalPlan::UnnamedApplication> refused;
+    for (const PlannedPackage& package : planned) {
+        using namespace PackageApplicationCheck;
+        const Evidence& read = evidence.of(package.name);
+        std::optional<Refusal> refusal;
+        if (package.program && !package.launcher) {
+            refusal = programRefusal(read);
+        } else if (const auto launcher = lineLauncher(package)) {
+            const auto owner = evidence.launcherApplication(package.name, *launcher);
+            if (!owner)
+                refusal = Refusal::unknownApplication;
+            else if (!own || !isSamePackage(*owner, *own))
+                refusal = otherApplicationRefusal(read, [&](const std::string& shown) -> std::optional<bool> {
+                    const auto its = evidence.launcherApplication(package.name, shown);
+                    return its ? std::optional(isNamed(*its)) : std::nullopt;
+                });
+        } else {
+            refusal = unnamedRefusal(read);
+        }
+        if (refusal)
+            refused.push_back({package.name, *refusal});
+    }
+    return refused;
+}
 
 struct Request {
     std::vector<std::string> packages;   // the application's package first
@@ -198,7 +309,7 @@ struct ProgramTrials {
 
 ProgramTrials tryProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
                                  const QSet<QString>& before, const InstalledOwnerTable& owners, const AptNames& names,
-                                 const ProcessRunFunction& runner, const std::stop_token& stop)
+                                 ApplicationEvidence& evidence, const ProcessRunFunction& runner, const std::stop_token& stop)
 {
     ProgramTrials trials;
     for (const InstalledAppRecord::ProgramPackage& program : app.programPackages) {
@@ -210,6 +321,12 @@ ProgramTrials tryProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord&
         // A package apt removes with the application anyway holds its program already.
         if (before.contains(aptName) || stop.stop_requested())
             continue;
+        // One that may be an application of its own stays with it, as the administrator helper
+        // never takes it for the program.
+        if (const auto refusal = PackageApplicationCheck::programRefusal(evidence.of(aptName))) {
+            plan.programStays.push_back({aptName, program.program, {}, {}, AppRemovalPlan::UnnamedApplication{aptName, *refusal}});
+            continue;
+        }
         std::vector<std::string> asked = request.packages;
         asked.push_back(program.listName.toStdString());
         QString problem;
@@ -227,10 +344,11 @@ ProgramTrials tryProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord&
 // program may go, apt's answer with them: packagesWithProgram, with packagesKeepingProgram beside.
 void addProgramPackages(AppRemovalPlan& plan, const InstalledAppRecord& app, const Request& request,
                         const AptSimulation::Result& base, const InstalledOwnerTable& owners, const AptNames& names,
-                        const DpkgDatabase& database, const ProcessRunFunction& runner, const std::stop_token& stop)
+                        const DpkgDatabase& database, ApplicationEvidence& evidence, const ProcessRunFunction& runner,
+                        const std::stop_token& stop)
 {
     const QString own = names.spelled(app.owner.name);
-    ProgramTrials trials = tryProgramPackages(plan, app, request, namesIn(base, names), owners, names, runner, stop);
+    ProgramTrials trials = tryProgramPackages(plan, app, request, namesIn(base, names), owners, names, evidence, runner, stop);
     plan.packages = plannedPackages(base, request, trials.programs, own, names, database);
     if (trials.going.empty())
         return;
@@ -334,6 +452,43 @@ void nameTakenApplications(AppRemovalPlan& plan, std::vector<PlannedPackage>& pl
     }
 }
 
+// What the administrator helper refuses stays, and the plan says so before anything is asked: a
+// package apt takes along that may be an application the plan cannot name keeps the whole
+// application (applicationsTaken); one that only removing the program takes along keeps the
+// program (programStays); a package only the application needs that may be one stays
+// (exclusiveStaying).
+void keepUnnamedApplications(AppRemovalPlan& plan, const InstalledAppRecord& app, const InstalledOwnerTable& owners,
+                             ApplicationEvidence& evidence)
+{
+    const auto own = owners.package(app.owner.name);
+    const bool offered = plan.offersProgram();
+    plan.applicationsTaken = unnamedApplications(offered ? plan.packagesKeepingProgram : plan.packages, own, evidence);
+    if (!plan.applicationsTaken.empty()) {
+        QStringList names;
+        for (const AppRemovalPlan::UnnamedApplication& taken : plan.applicationsTaken)
+            names.append(taken.name);
+        plan.packagesProblem = QString::fromLatin1(applicationsTakenMessage) + names.join(QStringLiteral(", ")) + u'.';
+        plan.packages.clear();
+        plan.packagesWithProgram.clear();
+        plan.packagesKeepingProgram.clear();
+        return;
+    }
+    if (offered) {
+        const auto withProgram = unnamedApplications(plan.packagesWithProgram, own, evidence);
+        if (!withProgram.empty()) {
+            for (const PlannedPackage& package : plan.programPackages())
+                plan.programStays.push_back({package.name, *package.program, {}, {}, withProgram.front()});
+            plan.packages = plan.packagesKeepingProgram;
+            plan.packagesWithProgram.clear();
+            plan.packagesKeepingProgram.clear();
+        }
+    }
+    for (const ExclusivePackage& package : plan.onlyItsOwn(app.exclusivePackages)) {
+        if (const auto refusal = PackageApplicationCheck::unnamedRefusal(evidence.of(package.name)))
+            plan.exclusiveStaying.push_back({package.name, *refusal});
+    }
+}
+
 } // namespace
 
 AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners, const ProcessRunFunction& runner,
@@ -358,10 +513,12 @@ AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& ow
         plan.baseSystemTaken = base;
         return plan;
     }
-    addProgramPackages(plan, app, request, *simulation, owners, names, database, runner, stop);
+    ApplicationEvidence evidence(owners, names);
+    addProgramPackages(plan, app, request, *simulation, owners, names, database, evidence, runner, stop);
     ProgramPackages::ReadLists lists(owners.systemRoot());
     for (std::vector<PlannedPackage>* planned : {&plan.packages, &plan.packagesWithProgram, &plan.packagesKeepingProgram})
         nameTakenApplications(plan, *planned, app, listed, owners, names, lists);
+    keepUnnamedApplications(plan, app, owners, evidence);
     return plan;
 }
 

@@ -23,6 +23,11 @@ namespace PackageRemovalPlanner {
 // followed by their names and a full stop.
 inline constexpr const char* baseSystemTakenMessage =
     "Removing it would also remove packages of the base system, which are never removed: ";
+// AppRemovalPlan::packagesProblem where apt's remove would take packages along that may be
+// applications no line of the run can name (AppRemovalPlan::applicationsTaken), followed by their
+// names and a full stop.
+inline constexpr const char* applicationsTakenMessage =
+    "Removing it would also remove packages that may be applications of their own, which go only with their launcher named: ";
 
 // The plan of an application of a Debian package: removedBytes what dpkg records of its own package
 // (as apt counts it; the application's figure when dpkg has no record of it), packages what goes
@@ -33,7 +38,12 @@ inline constexpr const char* baseSystemTakenMessage =
 // is asked for. Each package that goes names the other applications of `listed` it takes
 // (PlannedPackage::applications): it is their own package or installs their launcher (which it
 // then names: PlannedPackage::otherLauncher), or it holds a program of theirs
-// (InstalledAppRecord::startedPrograms) whose every provider goes.
+// (InstalledAppRecord::startedPrograms) whose every provider goes. What the administrator helper
+// would refuse of it stays, as its own rules tell from the same records (PackageApplicationCheck):
+// a package apt takes along that may be an application the plan cannot name keeps the whole
+// application (applicationsTaken, applicationsTakenMessage), a program's package that may be one
+// keeps the program (programStays), a package only the application needs that may be one stays
+// (exclusiveStaying).
 [[nodiscard]] AppRemovalPlan plan(const InstalledAppRecord& app, const InstalledOwnerTable& owners,
                                   const ProcessRunFunction& runner, std::stop_token stop = {},
                                   const std::vector<InstalledAppRecord>& listed = {});

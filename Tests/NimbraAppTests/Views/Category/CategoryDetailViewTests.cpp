@@ -17,6 +17,7 @@
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraAppTests/Views/Category/CategoryScreenSupport.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -383,31 +384,13 @@ TEST_F(CategoryScreenTest, TheTrashScreenRefreshesTheTrashEachTimeItIsShown)
     EXPECT_TRUE(waitFor([&] { return *fixture.trashScans == 2; }));
 }
 
-namespace {
-
-// Runs the event loop until the condition holds; false when it did not within a long while.
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-} // namespace
-
 // The screen has a worker index the candidates it shows and takes the index when it arrives; a
 // rescan's new candidates are indexed again. The rows are the same whichever way they are made.
 TEST_F(CategoryScreenTest, TheCandidatesAreIndexedOnAWorkerAndTakenWhenReady)
 {
     fixture.fillScanResult();
     auto caches = shown(K::appCaches);
-    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    ASSERT_TRUE(waitUntil([&] { return caches->rowList().isIndexComplete(); }));
     caches->setSortOrder(CandidateSort::name);
     EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "Homebrew downloads", "pip", "Spotify", "Thumbnails"}));
 
@@ -418,6 +401,6 @@ TEST_F(CategoryScreenTest, TheCandidatesAreIndexedOnAWorkerAndTakenWhenReady)
     fixture.store->setCategories({makeSummary(K::appCaches, rescanned)});
     finishTurn();
     EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
-    ASSERT_TRUE(eventually([&] { return caches->rowList().isIndexComplete(); }));
+    ASSERT_TRUE(waitUntil([&] { return caches->rowList().isIndexComplete(); }));
     EXPECT_EQ(rowNames(*caches), (QStringList{"Google Chrome", "pip", "Spotify", "Thumbnails"}));
 }

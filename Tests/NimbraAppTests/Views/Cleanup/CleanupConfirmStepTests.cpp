@@ -256,7 +256,8 @@ TEST(CleanupConfirmStep, AnApplicationTheAdministratorDeletesIsConfirmedAsPerman
     EXPECT_TRUE(step.warningLines().contains(QStringLiteral("The app lies outside your home folder: it is deleted permanently with "
                                                             "administrator approval and can't be restored from the Trash.")));
     EXPECT_EQ(step.trashChoiceSubtitleText(),
-              "Selected leftovers go to the Trash. The app itself is deleted permanently with administrator approval.");
+              "Selected leftovers go to the Trash. The app itself is deleted permanently with administrator approval. "
+              + CleanupConfirmStep::trashSpaceLine(AppLanguage::english));
     EXPECT_EQ(timesShown(step, QStringLiteral("You can put them back")), 0);
     EXPECT_EQ(step.confirmButton()->text(), "Uninstall & Delete");
     EXPECT_FALSE(step.confirmButton()->isEnabled());
@@ -269,7 +270,8 @@ TEST(CleanupConfirmStep, AnApplicationTheAdministratorDeletesIsConfirmedAsPerman
     auto& batch = f.open(CleanupSheetMode::batchUninstall({tool, xterm}));
     EXPECT_EQ(batch.trashChoiceSubtitleText(),
               "Leftovers go to the Trash. The package manager removes the packages; apps outside your home folder are deleted "
-              "permanently.");
+              "permanently. "
+                  + CleanupConfirmStep::trashSpaceLine(AppLanguage::english));
     EXPECT_TRUE(batch.warningLines().contains(QStringLiteral("1 of these apps lies outside your home folder: it is deleted "
                                                              "permanently with administrator approval and can't be restored "
                                                              "from the Trash.")));

@@ -62,11 +62,30 @@ TEST(CleanupConfirmSummary, TitleRules)
 TEST(CleanupConfirmSummary, SubtitleAndCautionHeadline)
 {
     const QLocale c = QLocale::c();
-    EXPECT_EQ(Summary::subtitle(0, false, en), "This frees about " + byteText(0, c) + ".");
-    EXPECT_EQ(Summary::subtitle(2'000'000, true, en),
-              "This frees about " + byteText(2'000'000, c) + ". Selections in other tabs stay untouched.");
-    EXPECT_EQ(Summary::subtitle(2'000'000, true, vi), QStringLiteral("Giải phóng khoảng ") + byteText(2'000'000, c) +
-                                                              QStringLiteral(". Các mục đã chọn ở thẻ khác vẫn được giữ nguyên."));
+    const QString two = byteText(2'000'000, c);
+    const QString one = byteText(1'000'000, c);
+    EXPECT_EQ(Summary::subtitle(0, 0, false, en), "This frees about " + byteText(0, c) + ".");
+    EXPECT_EQ(Summary::subtitle(0, 2'000'000, true, en), "This frees about " + two + ". Selections in other tabs stay untouched.");
+    EXPECT_EQ(Summary::subtitle(0, 2'000'000, true, vi),
+              QStringLiteral("Giải phóng khoảng ") + two + QStringLiteral(". Các mục đã chọn ở thẻ khác vẫn được giữ nguyên."));
+    // What goes to the Trash frees nothing until the Trash is emptied.
+    EXPECT_EQ(Summary::subtitle(2'000'000, 0, false, en),
+              "About " + two + " moves to the Trash. The space comes back when you empty the Trash.");
+    EXPECT_EQ(Summary::subtitle(2'000'000, 0, false, vi),
+              QStringLiteral("Khoảng ") + two
+                  + QStringLiteral(" sẽ được đưa vào Thùng rác. Dung lượng chỉ được giải phóng khi bạn đổ Thùng rác."));
+    EXPECT_EQ(Summary::subtitle(2'000'000, 1'000'000, false, en),
+              "This frees about " + one + ". About " + two + " moves to the Trash, and its space comes back when you empty the Trash.");
+
+    // Which items go where: the Trash's own items and command-line actions free; the rest go to
+    // the Trash unless deleted permanently; a copy kept for its original counts nowhere.
+    const auto cache = candidate(K::appCaches, QStringLiteral("cache"), 100);
+    const auto kept = candidate(K::duplicateFiles, QStringLiteral("copy"), 50);
+    const auto emptied = candidate(K::trash, QStringLiteral("old"), 20, DeletionMethod::permanent);
+    const auto pruned = candidate(K::docker, QStringLiteral("images"), 3, DeletionMethod::cliPrune);
+    const std::vector items{cache, kept, emptied, pruned};
+    EXPECT_EQ(Summary::trashAndFreedBytes(items, {kept.id}, false), std::make_pair(std::int64_t(100), std::int64_t(23)));
+    EXPECT_EQ(Summary::trashAndFreedBytes(items, {kept.id}, true), std::make_pair(std::int64_t(0), std::int64_t(123)));
     EXPECT_EQ(Summary::cautionHeadline(1, en), "1 item needs extra care");
     EXPECT_EQ(Summary::cautionHeadline(4, en), "4 items need extra care");
     EXPECT_EQ(Summary::cautionHeadline(1, vi), QStringLiteral("1 mục cần xem xét kỹ"));
@@ -151,7 +170,8 @@ TEST(CleanupConfirmSummary, ACopyWhoseOriginalIsSelectedTooIsSaidToBeKept)
     EXPECT_EQ(kept, "Its original is selected too: this copy will be kept so that one copy remains.");
     EXPECT_EQ(summary.cautionEntryTexts(), QStringList({"movie (copy).iso\n" + kept, "app.bin\n" + kept,
                                                         "photo.jpg\n" + engineNote}));
-    EXPECT_EQ(summary.subtitleText(), "This frees about " + byteText(4'000'000'000 + 300'000 + 5'000'000, QLocale::c()) + ".");
+    EXPECT_EQ(summary.subtitleText(), "About " + byteText(4'000'000'000 + 300'000 + 5'000'000, QLocale::c())
+                                          + " moves to the Trash. The space comes back when you empty the Trash.");
     const std::vector<Summary::BreakdownRow> rows = {
         {K::projectArtifacts, 1, 300'000}, {K::largeFiles, 1, 4'000'000'000}, {K::duplicateFiles, 3, 5'000'000}};
     EXPECT_EQ(summary.shownBreakdown(), rows) << "the kept copies are listed, not freed";

@@ -5,6 +5,8 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 
 #include "NimbraApp/Views/Cleanup/CleanupConfirmStep.h"
+#include "NimbraApp/Views/Cleanup/CleanupConfirmSummary.h"
+#include "NimbraApp/Views/Cleanup/CleanupResultListModel.h"
 #include "NimbraApp/Views/Cleanup/CleanupExecutionSheet.h"
 #include "NimbraApp/Views/Cleanup/CleanupFinishedStep.h"
 #include "NimbraApp/Views/Cleanup/CleanupRunningStep.h"
@@ -15,6 +17,9 @@
 #include "NimbraCore/Models/Text/ByteCountFormatter.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -28,6 +33,8 @@ namespace {
 struct OpenSheet : SheetFixture {
     std::unique_ptr<CleanupExecutionSheet> sheet;
     QStringList announcements;
+    // The clock that times the sheet's key presses, in milliseconds; the test moves it.
+    std::int64_t now = 1'000'000'000;
 
     explicit OpenSheet(AppLanguage language = AppLanguage::english) : SheetFixture(language) {}
 
@@ -36,10 +43,13 @@ struct OpenSheet : SheetFixture {
         sheet = std::make_unique<CleanupExecutionSheet>(std::move(mode), *store, *l10n);
         DesignEnvironment::install(sheet.get())->setAccessibility(AccessibilitySettings{reduceMotion, false, false});
         sheet->setAnnouncer([this](const QString& text) { announcements.append(text); });
+        sheet->setClock([this] { return now; });
         sheet->show();
         DesignTest::settle();
         return *sheet;
     }
+    // Time enough for the step on screen to be seen.
+    void later() { now += 2 * DeliberatePress::settleMilliseconds; }
     bool finished() const { return sheet->phase() == Phase::finished; }
     bool runEnded() const { return !store->isCleaning(); }
 };
@@ -75,6 +85,12 @@ std::vector<RemovingSheet> removingSheets()
              s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 10)});
              return everything;
          }},
+        {"emptying the Trash",
+         [](OpenSheet& s) {
+             s.select({candidate(CleanupCategoryKind::trash, QStringLiteral("old.txt"), 10, DeletionMethod::permanent,
+                                 SafetyLevel::caution)});
+             return CleanupSheetMode::cleanup(CleanupCategoryKind::trash);
+         }},
         {"uninstall",
          [readyApps](OpenSheet& s) {
              const InstalledAppRecord editor = makeApp(QStringLiteral("Editor"), 1000);
@@ -90,6 +106,8 @@ std::vector<RemovingSheet> removingSheets()
              const InstalledAppRecord b = makeApp(QStringLiteral("Beta"), 2000);
              auto state = readyApps(*s.store, {a, b});
              state.batchSelectedAppKeys = {a.pathKey, b.pathKey};
+             state.batchLeftovers = {{a.pathKey, {makeLeftover(QStringLiteral("alpha-cache"), 1500)}},
+                                     {b.pathKey, {makeLeftover(QStringLiteral("beta-cache"), 1500)}}};
              s.store->setUninstaller(state);
              return CleanupSheetMode::batchUninstall({a, b});
          }},
@@ -130,7 +148,8 @@ TEST(CleanupExecutionSheet, ConfirmRunAndFinish)
 
     // The keyboard starts on no button: Return is the step's default, Move to Trash.
     ASSERT_EQ(sheet.focusWidget(), sheet.confirmStep());
-    pressKey(sheet.focusWidget(), Qt::Key_Return);
+    s.later();
+    tapKey(sheet.focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sheet.phase(), Phase::running);
     EXPECT_TRUE(sheet.movedToTrash());
     EXPECT_EQ(s.announcements, QStringList({"Cleanup started"}));
@@ -140,12 +159,60 @@ TEST(CleanupExecutionSheet, ConfirmRunAndFinish)
     ASSERT_NE(finished, nullptr);
     EXPECT_EQ(finished->report().outcomes.size(), 2u);
     EXPECT_EQ(finished->headlineLabel()->text(), "Finished with problems");
-    EXPECT_EQ(s.announcements.last(), "Cleanup finished. Freed " + byteText(3'000'000) + ".");
+    EXPECT_EQ(s.announcements.last(), "Cleanup finished. Moved " + byteText(3'000'000) + " to the Trash.");
 
     // The animated change settles with the old step gone and the new one fully shown.
     auto* host = sheet.findChild<SheetStepHost*>();
     EXPECT_TRUE(waitFor([&] { return host->leavingStep() == nullptr && !host->isFadingIn(); }));
     EXPECT_EQ(host->incomingOffset(), 0);
+}
+
+// A run to the Trash frees nothing until the Trash is emptied: every step says where the items go
+// and went, in each language, and only what went for good is said to be freed.
+TEST(CleanupExecutionSheet, EveryStepOfARunSaysWhereItsItemsGo)
+{
+    struct Case {
+        AppLanguage language;
+        bool permanent;
+        QString confirm, running, footer, headline, counts, group;
+    };
+    const QString size = byteText(3'000'000);
+    const QString none = byteText(0);
+    const std::vector<Case> cases = {
+        {AppLanguage::english, false, "About " + size + " moves to the Trash. The space comes back when you empty the Trash.",
+         "0 of 1 item · " + none + " moved to the Trash", "Items already moved to the Trash stay there.",
+         "Moved " + size + " to the Trash", "1 moved to the Trash, 0 skipped, 0 failed", "1 moved to the Trash"},
+        {AppLanguage::vietnamese, false,
+         QStringLiteral("Khoảng %1 sẽ được đưa vào Thùng rác. Dung lượng chỉ được giải phóng khi bạn đổ Thùng rác.").arg(size),
+         QStringLiteral("0/1 mục · đã đưa %1 vào Thùng rác").arg(none), QStringLiteral("Những mục đã đưa vào Thùng rác vẫn nằm ở đó."),
+         QStringLiteral("Đã đưa %1 vào Thùng rác").arg(size), QStringLiteral("1 đã đưa vào Thùng rác, 0 bỏ qua, 0 lỗi"),
+         QStringLiteral("1 mục đã đưa vào Thùng rác")},
+        {AppLanguage::english, true, "This frees about " + size + ".", "0 of 1 item · " + none + " freed",
+         "Items already removed stay removed.", "Freed " + size, "1 removed, 0 skipped, 0 failed", "1 removed"},
+    };
+    for (const Case& c : cases) {
+        OpenSheet s(c.language);
+        s.cleaner.gateOpen->store(false);
+        CleanerStore& store = s.makeStore();
+        s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 3'000'000)});
+        auto& sheet = s.open(everything);
+        store.setPermanentDelete(c.permanent);
+        finishTurn();
+        EXPECT_EQ(sheet.confirmStep()->summary()->subtitleText(), c.confirm);
+        sheet.confirmStep()->setAcknowledged(true);
+        sheet.confirm();
+        ASSERT_EQ(sheet.phase(), Phase::running);
+        ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().totalItems == 1; }));
+        finishTurn();
+        EXPECT_EQ(sheet.runningStep()->countLabel()->text(), c.running);
+        EXPECT_EQ(sheet.runningStep()->footerNote()->text(), c.footer);
+        s.cleaner.gateOpen->store(true);
+        ASSERT_TRUE(waitFor([&] { return s.finished(); }));
+        EXPECT_EQ(sheet.finishedStep()->headlineLabel()->text(), c.headline);
+        EXPECT_EQ(sheet.finishedStep()->countsLabel()->text(), c.counts);
+        EXPECT_EQ(sheet.finishedStep()->resultModel()->index(0).data().toString(), c.group);
+        EXPECT_EQ(sheet.finishedStep()->trashNote()->isVisibleTo(sheet.finishedStep()), !c.permanent);
+    }
 }
 
 TEST(CleanupExecutionSheet, WhereTheItemsGo)
@@ -285,7 +352,8 @@ TEST(CleanupExecutionSheet, CannotBeClosedWhileCleaning)
 
     s.cleaner.gateOpen->store(true);
     ASSERT_TRUE(waitFor([&] { return s.finished(); }));
-    pressKey(sheet.finishedStep(), Qt::Key_Return);
+    s.later();
+    tapKey(sheet.finishedStep(), Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(store.permanentDelete()) << "the choice ends with the sheet";
 }
@@ -305,7 +373,8 @@ TEST(CleanupExecutionSheet, ReturnOnAFocusedCancelCancelsEveryRemovingSheet)
         ASSERT_TRUE(step->canConfirm()) << removing.name << ": the sheet could remove, so Cancel is what stops it";
 
         ASSERT_TRUE(tabTo(sheet, step->cancelButton())) << removing.name;
-        pressKey(sheet.focusWidget(), Qt::Key_Return);
+        s.later();
+        tapKey(sheet.focusWidget(), Qt::Key_Return);
         EXPECT_FALSE(sheet.isVisible()) << removing.name;
         EXPECT_FALSE(store.isCleaning()) << removing.name;
         EXPECT_EQ(store.cleanupRunsStarted(), 0) << removing.name;
@@ -314,7 +383,7 @@ TEST(CleanupExecutionSheet, ReturnOnAFocusedCancelCancelsEveryRemovingSheet)
 }
 
 // Enter presses a focused Confirm too; on a check box Return leaves the box alone and takes the
-// step's default, which an irreversible action does not have; a held key presses nothing more.
+// step's default, which an irreversible action does not have.
 TEST(CleanupExecutionSheet, ReturnOnOtherControlsOfTheConfirmStep)
 {
     OpenSheet s;
@@ -322,24 +391,213 @@ TEST(CleanupExecutionSheet, ReturnOnOtherControlsOfTheConfirmStep)
     s.select({candidate(CleanupCategoryKind::appCaches, QStringLiteral("cache"), 10)});
     auto& sheet = s.open(everything);
     CleanupConfirmStep* step = sheet.confirmStep();
+    s.later();
 
     ASSERT_TRUE(tabTo(sheet, step->permanentBox()));
-    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-    QCoreApplication::sendEvent(sheet.focusWidget(), &held);
-    EXPECT_EQ(sheet.phase(), Phase::confirm) << "a repeat of a held key";
     step->permanentBox()->click();
     ASSERT_TRUE(store.permanentDelete());
     step->setAcknowledged(true);
-    pressKey(sheet.focusWidget(), Qt::Key_Return);
+    tapKey(sheet.focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sheet.phase(), Phase::confirm) << "Return never confirms an irreversible action by default";
     EXPECT_TRUE(store.permanentDelete()) << "nor toggles the box";
 
     ASSERT_TRUE(tabTo(sheet, step->confirmButton()));
-    pressKey(sheet.focusWidget(), Qt::Key_Enter);
+    tapKey(sheet.focusWidget(), Qt::Key_Enter);
     EXPECT_EQ(sheet.phase(), Phase::running);
     EXPECT_FALSE(sheet.movedToTrash());
     ASSERT_TRUE(waitFor([&] { return s.finished(); }));
     EXPECT_EQ(sheet.focusWidget(), sheet.finishedStep()) << "each step starts with the keyboard on no button";
+}
+
+namespace {
+
+// One key's events while a step is on screen, as the window system sends them: `at` is when it is
+// handled, `made` when the window system stamped it (-1: no stamp), both since the step was shown.
+struct KeyStep {
+    int at;
+    QEvent::Type type;
+    int made = -1;
+    bool autoRepeat = false;
+};
+
+struct KeySequence {
+    const char* name;
+    std::vector<KeyStep> steps;
+};
+
+// Presses the user did not make on the step shown: none may confirm.
+std::vector<KeySequence> strayPresses()
+{
+    // Held on the window behind since before the sheet opened: unflagged presses alone.
+    std::vector<KeyStep> held{{0, QEvent::KeyPress}};
+    for (int at = 660; at <= 2500; at += 33)
+        held.push_back({at, QEvent::KeyPress});
+    held.push_back({2520, QEvent::KeyRelease});
+    // As X11 repeats a held key: a release and a press of one time, flagged only now and then.
+    std::vector<KeyStep> x11;
+    for (int at = 660, i = 0; at <= 2500; at += 33, ++i) {
+        x11.push_back({at, QEvent::KeyRelease, at, i % 3 == 0});
+        x11.push_back({at, QEvent::KeyPress, at, i % 3 == 0});
+    }
+    x11.push_back({2524, QEvent::KeyRelease, 2524});
+    return {
+        {"held since before the sheet opened", held},
+        {"held, as X11 repeats it", x11},
+        {"pressed before the sheet opened, released on it", {{700, QEvent::KeyRelease}}},
+        {"pressed twice 80 ms apart", {{40, QEvent::KeyRelease}, {80, QEvent::KeyPress}, {130, QEvent::KeyRelease}}},
+        {"pressed twice 80 ms apart, queued behind a busy moment",
+         {{900, QEvent::KeyRelease, 40}, {950, QEvent::KeyPress, 80}, {960, QEvent::KeyRelease, 130}}},
+    };
+}
+
+// A removing sheet opened and made ready to confirm, in the Trash or permanent mode, with the
+// keyboard on Confirm or on the step; false when the sheet offers no such mode.
+bool openReady(OpenSheet& s, const RemovingSheet& removing, bool permanent, bool onConfirm, bool reduceMotion = false)
+{
+    auto& sheet = s.open(removing.prepare(s), reduceMotion);
+    CleanupConfirmStep* step = sheet.confirmStep();
+    if (permanent) {
+        if (!step->permanentBox()->isVisibleTo(step))
+            return false;
+        step->permanentBox()->click();
+    }
+    if (step->isIrreversible())
+        step->setAcknowledged(true);
+    finishTurn();
+    EXPECT_TRUE(step->canConfirm()) << removing.name;
+    EXPECT_TRUE(!onConfirm || tabTo(sheet, step->confirmButton())) << removing.name;
+    return true;
+}
+
+std::string caseName(const RemovingSheet& removing, bool permanent, bool onConfirm, int key, const char* sequence)
+{
+    return std::string(removing.name) + (permanent ? ", permanent" : ", Trash") + (onConfirm ? ", on Confirm, " : ", on the step, ")
+        + QKeySequence(key).toString().toStdString() + ": " + sequence;
+}
+
+} // namespace
+
+// A confirmation is a press the user made while seeing the step: neither a held key's repeats
+// (flagged or not), nor a press that began before the sheet opened or came within a moment of it.
+TEST(CleanupExecutionSheet, OnlyAPressMadeWhileSeeingTheStepConfirms)
+{
+    for (const RemovingSheet& removing : removingSheets()) {
+        for (const bool permanent : {false, true}) {
+            for (const bool onConfirm : {false, true}) {
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+                    if (key == Qt::Key_Space && !onConfirm)
+                        continue;
+                    for (const KeySequence& sequence : strayPresses()) {
+                        const std::string name = caseName(removing, permanent, onConfirm, key, sequence.name);
+                        OpenSheet s;
+                        CleanerStore& store = s.makeStore();
+                        if (!openReady(s, removing, permanent, onConfirm))
+                            break;
+                        CleanupExecutionSheet& sheet = *s.sheet;
+                        const std::int64_t shown = s.now;
+                        for (const KeyStep& event : sequence.steps) {
+                            s.now = shown + event.at;
+                            sendKey(sheet.focusWidget(), event.type, key, event.made < 0 ? 0 : std::uint64_t(shown + event.made),
+                                    event.autoRepeat);
+                        }
+                        EXPECT_EQ(sheet.phase(), Phase::confirm) << name;
+                        EXPECT_EQ(store.cleanupRunsStarted(), 0) << name;
+                        EXPECT_EQ(*s.cleaner.handled, 0) << name;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The same sheets confirm on a press made a moment after the step appeared, released on it:
+// through the focused Confirm, or Return's default where the action is reversible.
+TEST(CleanupExecutionSheet, APressMadeWhileSeeingTheStepConfirms)
+{
+    for (const RemovingSheet& removing : removingSheets()) {
+        for (const bool permanent : {false, true}) {
+            for (const bool onConfirm : {false, true}) {
+                const std::string name = caseName(removing, permanent, onConfirm, Qt::Key_Return, "a tap");
+                OpenSheet s;
+                CleanerStore& store = s.makeStore();
+                if (!openReady(s, removing, permanent, onConfirm))
+                    break;
+                CleanupExecutionSheet& sheet = *s.sheet;
+                const bool expected = onConfirm || !sheet.confirmStep()->isIrreversible();
+                s.later();
+                sendKey(sheet.focusWidget(), QEvent::KeyPress, Qt::Key_Return, std::uint64_t(s.now));
+                EXPECT_EQ(sheet.phase(), Phase::confirm) << name << ": the release confirms, not the press";
+                s.now += 90;
+                sendKey(sheet.focusWidget(), QEvent::KeyRelease, Qt::Key_Return, std::uint64_t(s.now));
+                EXPECT_EQ(store.cleanupRunsStarted(), expected ? 1 : 0) << name;
+                if (expected)
+                    EXPECT_TRUE(waitFor([&] { return s.finished(); })) << name;
+            }
+        }
+    }
+}
+
+// The second click of a double click on Confirm lands on the step that follows, where it presses
+// nothing: one run, not stopped, and its result stays on screen.
+TEST(CleanupExecutionSheet, ADoubleClickOnConfirmConfirmsOnce)
+{
+    const auto mouse = [](QWidget* target, QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    for (const RemovingSheet& removing : removingSheets()) {
+        for (const bool permanent : {false, true}) {
+            const std::string name = std::string(removing.name) + (permanent ? ", permanent" : ", Trash");
+            OpenSheet s;
+            s.cleaner.gateOpen->store(false);
+            CleanerStore& store = s.makeStore();
+            if (!openReady(s, removing, permanent, false, true))
+                continue;
+            CleanupExecutionSheet& sheet = *s.sheet;
+            s.later();
+            QAbstractButton* confirm = sheet.confirmStep()->confirmButton();
+            // Near Confirm's trailing end, where the next step's Stop comes.
+            const QPoint inside(confirm->width() - 8, confirm->height() / 2);
+            const QPoint point = confirm->mapTo(&sheet, inside);
+            mouse(confirm, QEvent::MouseButtonPress, inside);
+            mouse(confirm, QEvent::MouseButtonRelease, inside);
+            ASSERT_EQ(sheet.phase(), Phase::running) << name;
+            s.now += 150;
+            finishTurn();
+            QWidget* under = sheet.childAt(point);
+            ASSERT_NE(qobject_cast<QAbstractButton*>(under), nullptr) << name << ": the next step's button lies under the pointer";
+            mouse(under, QEvent::MouseButtonDblClick, under->mapFrom(&sheet, point));
+            mouse(under, QEvent::MouseButtonRelease, under->mapFrom(&sheet, point));
+            s.cleaner.gateOpen->store(true);
+            ASSERT_TRUE(waitFor([&] { return s.finished(); })) << name;
+            EXPECT_EQ(store.cleanupRunsStarted(), 1) << name;
+            EXPECT_NE(sheet.finishedStep()->headlineLabel()->text().toStdString(), "Cleanup stopped") << name;
+            EXPECT_TRUE(sheet.isVisible()) << name;
+        }
+    }
+}
+
+// The store empties the selection as a run starts: the confirm step fading out keeps showing what
+// was confirmed, never "0 items" or what a run without Trash items would do.
+TEST(CleanupExecutionSheet, TheConfirmStepLeavesShowingWhatWasConfirmed)
+{
+    for (const RemovingSheet& removing : removingSheets()) {
+        OpenSheet s;
+        s.cleaner.gateOpen->store(false);
+        s.makeStore();
+        ASSERT_TRUE(openReady(s, removing, false, false));
+        CleanupExecutionSheet& sheet = *s.sheet;
+        QWidget* confirmStep = sheet.confirmStep();
+        const QImage confirmed = confirmStep->grab().toImage();
+
+        sheet.confirm();
+        ASSERT_EQ(sheet.phase(), Phase::running) << removing.name;
+        ASSERT_EQ(sheet.findChild<SheetStepHost*>()->leavingStep(), confirmStep) << removing.name;
+        EXPECT_EQ(confirmStep->grab().toImage(), confirmed) << removing.name;
+        s.cleaner.gateOpen->store(true);
+        ASSERT_TRUE(waitFor([&] { return s.finished(); })) << removing.name;
+    }
 }
 
 TEST(CleanupExecutionSheet, CancelAndEscapeCloseTheConfirmStep)
@@ -376,7 +634,7 @@ TEST(CleanupExecutionSheet, ReduceMotionChangesStepsAtOnceAndStillAnnounces)
     EXPECT_EQ(host->leavingStep(), nullptr);
     EXPECT_EQ(s.announcements,
               QStringList({QStringLiteral("Đã bắt đầu dọn dẹp"),
-                           QStringLiteral("Dọn dẹp hoàn tất. Đã giải phóng 0 KB.")}));
+                           QStringLiteral("Dọn dẹp hoàn tất. Đã đưa 0 KB vào Thùng rác.")}));
 }
 
 // What went counts, also from an item a stop or an error ended part way; a skip claims nothing.
@@ -387,9 +645,9 @@ TEST(CleanupExecutionSheet, FreedCountsWhatEveryOutcomeRemoved)
                            CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "partly", {}, 30, OutcomeStatus::failed, {}},
                            CleanupItemOutcome{QUuid::createUuid(), std::nullopt, "odd", {}, 9'999, OutcomeStatus::skipped, {}}});
     EXPECT_EQ(CleanupExecutionSheet::freed(r), 3'430);
-    EXPECT_EQ(CleanupExecutionSheet::announcement(r, AppLanguage::english),
+    EXPECT_EQ(CleanupExecutionSheet::announcement(r, false, AppLanguage::english),
               "Cleanup finished. Freed " + byteText(3'430, QLocale::c()) + ".");
     EXPECT_EQ(CleanupExecutionSheet::freed(report({outcome("s", OutcomeStatus::skipped)})), 0);
-    EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), AppLanguage::english),
+    EXPECT_EQ(CleanupExecutionSheet::announcement(report({}), false, AppLanguage::english),
               "Cleanup finished. Freed " + byteText(0, QLocale::c()) + ".");
 }

@@ -35,28 +35,39 @@ TEST(CleanupFinishedStep, HeadlineTellsHowTheRunEnded)
     const auto failed = outcome(QStringLiteral("c"), OutcomeStatus::failed);
     const auto skipped = outcome(QStringLiteral("d"), OutcomeStatus::skipped);
 
-    const auto clean = FinishedStep::headline(report({ok, ok2}), en);
+    const auto clean = FinishedStep::headline(report({ok, ok2}), false, en);
     EXPECT_EQ(clean.title, "Freed " + byteText(1'500'000, c));
     EXPECT_EQ(clean.symbol, "checkmark.circle.fill");
     EXPECT_EQ(clean.tint, ThemeSurface::safe());
-    EXPECT_EQ(FinishedStep::headline(report({}), vi).title, QStringLiteral("Đã giải phóng 0 KB"));
+    EXPECT_EQ(FinishedStep::headline(report({}), false, vi).title, QStringLiteral("Đã giải phóng 0 KB"));
 
-    const auto problems = FinishedStep::headline(report({ok, skipped}), en);
+    // A move to the Trash frees nothing yet: the headline says where the items went.
+    auto trashed = ok;
+    trashed.movedToTrash = true;
+    EXPECT_EQ(FinishedStep::headline(report({trashed}), true, en).title, "Moved " + byteText(1'000'000, c) + " to the Trash");
+    EXPECT_EQ(FinishedStep::headline(report({trashed}), true, vi).title,
+              QStringLiteral("Đã đưa ") + byteText(1'000'000, c) + QStringLiteral(" vào Thùng rác"));
+    EXPECT_EQ(FinishedStep::headline(report({}), true, en).title, "Moved " + byteText(0, c) + " to the Trash");
+    EXPECT_EQ(FinishedStep::headline(report({trashed, ok2}), true, en).title,
+              "Freed " + byteText(500'000, c) + ", moved " + byteText(1'000'000, c) + " to the Trash")
+        << "a package removed with its leftovers moved to the Trash";
+
+    const auto problems = FinishedStep::headline(report({ok, skipped}), false, en);
     EXPECT_EQ(problems.title, "Finished with problems");
     EXPECT_EQ(problems.tint, ThemeSurface::cautionText());
 
-    const auto stopped = FinishedStep::headline(report({failed}, {stopLine}), en);
+    const auto stopped = FinishedStep::headline(report({failed}, {stopLine}), false, en);
     EXPECT_EQ(stopped.title, "Cleanup stopped");
     EXPECT_EQ(stopped.symbol, "stop.circle.fill");
     EXPECT_EQ(stopped.tint, ThemeSurface::secondaryText());
-    EXPECT_EQ(FinishedStep::headline(report({failed}, {stopLine}), vi).title, QStringLiteral("Đã dừng dọn dẹp"));
+    EXPECT_EQ(FinishedStep::headline(report({failed}, {stopLine}), false, vi).title, QStringLiteral("Đã dừng dọn dẹp"));
 
     EXPECT_FALSE(FinishedStep::wasCancelled(report({}, {"Run was Cancelled. 2 items"})));
     EXPECT_TRUE(FinishedStep::wasCancelled(report({}, {"Cancelled"})));
 
     // A stop that came during the last item leaves no log line; the item itself tells.
     const auto cut = outcome(QStringLiteral("e"), OutcomeStatus::stopped, 14'000'000);
-    EXPECT_EQ(FinishedStep::headline(report({ok, cut}), en).title, "Cleanup stopped");
+    EXPECT_EQ(FinishedStep::headline(report({ok, cut}), false, en).title, "Cleanup stopped");
 }
 
 TEST(CleanupFinishedStep, FiguresAndCounts)
@@ -84,6 +95,41 @@ TEST(CleanupFinishedStep, FiguresAndCounts)
     const auto cut = report({outcome("big", OutcomeStatus::stopped, 14'000'000)});
     EXPECT_EQ(FinishedStep::countsLine(cut, en), "0 removed, 1 stopped, 0 skipped, 0 failed");
     EXPECT_EQ(FinishedStep::countsLine(cut, vi), QStringLiteral("0 đã xóa, 1 dừng giữa chừng, 0 bỏ qua, 0 lỗi"));
+
+    // What went to the Trash is counted apart, in the Trash's words.
+    auto trashed = outcome("t", OutcomeStatus::succeeded, 5);
+    trashed.movedToTrash = true;
+    const auto toTrash = report({trashed, trashed, outcome("d", OutcomeStatus::succeeded, 5)});
+    EXPECT_EQ(FinishedStep::countsLine(toTrash, en), "2 moved to the Trash, 1 removed, 0 skipped, 0 failed");
+    EXPECT_EQ(FinishedStep::countsLine(report({trashed}), vi), QStringLiteral("1 đã đưa vào Thùng rác, 0 bỏ qua, 0 lỗi"));
+    EXPECT_EQ(CleanupResultListModel::groupLabel(2, 0, vi), QStringLiteral("2 mục đã đưa vào Thùng rác"));
+    EXPECT_EQ(CleanupResultListModel::groupLabel(2, 1, en), "2 moved to the Trash, 1 removed");
+    EXPECT_EQ(CleanupResultListModel::groupLabel(0, 3, en), "3 removed");
+}
+
+// An uninstall's rows say where each item was, so that two of one name are told apart, and the
+// counts count every entry an item took (an application's launcher and its image).
+TEST(CleanupFinishedStep, RowsSayWhereTheirItemsWereAndCountsCountEveryEntry)
+{
+    auto app = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Editor"),
+                                        FileURL::fromPath(QStringLiteral("/home/u/.local/share/applications/editor.desktop")), 10,
+                                        OutcomeStatus::succeeded);
+    app.alsoRemoved = {FileURL::fromPath(QStringLiteral("/home/u/Apps/Editor.AppImage"))};
+    app.movedToTrash = true;
+    auto cache = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Editor"), FileURL::fromPath(QStringLiteral("/home/u/.cache/Editor")),
+                                          5, OutcomeStatus::succeeded);
+    cache.movedToTrash = true;
+    auto pruned = CleanupItemOutcome::make(std::nullopt, QStringLiteral("Images"), FileURL(), 5, OutcomeStatus::succeeded);
+    EXPECT_EQ(OutcomeRowView::places(app), QStringList({"/home/u/.local/share/applications/editor.desktop", "/home/u/Apps/Editor.AppImage"}));
+    EXPECT_EQ(OutcomeRowView::places(cache), QStringList({"/home/u/.cache/Editor"}));
+    EXPECT_TRUE(OutcomeRowView::places(pruned).isEmpty()) << "a tool's command has no place";
+    EXPECT_GT(OutcomeRowView::cardHeight(app, 400, en), OutcomeRowView::cardHeight(cache, 400, en)) << "a line per place";
+    EXPECT_TRUE(OutcomeRowView::accessibilityLabel(cache, en).endsWith(", /home/u/.cache/Editor"));
+
+    const auto uninstall = report({app, cache});
+    EXPECT_EQ(FinishedStep::countsLine(uninstall, en), "3 moved to the Trash, 0 skipped, 0 failed");
+    EXPECT_EQ(CleanupResultListModel(uninstall, true, en).index(0).data().toString(), "3 moved to the Trash");
+    EXPECT_EQ(FinishedStep::countsLine(report({app, pruned}), vi), QStringLiteral("2 đã đưa vào Thùng rác, 1 đã xóa, 0 bỏ qua, 0 lỗi"));
 }
 
 TEST(CleanupFinishedStep, RemovedGroupAndTrashNoteRules)

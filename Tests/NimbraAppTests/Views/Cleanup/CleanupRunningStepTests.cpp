@@ -34,7 +34,9 @@ TEST(CleanupRunningStep, ProgressTexts)
     const QLocale c = QLocale::c();
     const CleanupProgress idle;
     EXPECT_EQ(RunningStep::fraction(idle), 0.0);
-    EXPECT_EQ(RunningStep::countLine(idle, en), "0 of 0 items · " + byteText(0, c) + " freed");
+    EXPECT_EQ(RunningStep::countLine(idle, {}, false, en), "0 of 0 items · " + byteText(0, c) + " freed");
+    EXPECT_EQ(RunningStep::countLine(idle, {}, true, en), "0 of 0 items · " + byteText(0, c) + " moved to the Trash")
+        << "a run to the Trash frees nothing";
     const CleanupSheetMode cleanup = CleanupSheetMode::cleanup(std::nullopt);
     EXPECT_EQ(RunningStep::currentItemLine(cleanup, idle, en), QStringLiteral("Cleaning …"));
     EXPECT_EQ(RunningStep::currentItemLine(cleanup, idle, vi), QStringLiteral("Đang xử lý …"));
@@ -42,15 +44,26 @@ TEST(CleanupRunningStep, ProgressTexts)
     const CleanupProgress midway{3, 4, QStringLiteral("node_modules"), 2'500'000};
     EXPECT_DOUBLE_EQ(RunningStep::fraction(midway), 0.75);
     EXPECT_EQ(RunningStep::currentItemLine(cleanup, midway, en), "Cleaning node_modules");
-    EXPECT_EQ(RunningStep::countLine(midway, vi), QStringLiteral("3/4 mục · đã giải phóng 2,5 MB"));
+    EXPECT_EQ(RunningStep::countLine(midway, {0, 2'500'000}, false, vi), QStringLiteral("3/4 mục · đã giải phóng 2,5 MB"));
+    EXPECT_EQ(RunningStep::countLine(midway, {2'500'000, 0}, true, vi), QStringLiteral("3/4 mục · đã đưa 2,5 MB vào Thùng rác"));
+    EXPECT_EQ(RunningStep::countLine(midway, {2'000'000, 500'000}, true, en),
+              "3 of 4 items · " + byteText(2'000'000, c) + " moved to the Trash · " + byteText(500'000, c) + " freed");
+    EXPECT_EQ(RunningStep::footerText(true, vi), QStringLiteral("Những mục đã đưa vào Thùng rác vẫn nằm ở đó."));
+    EXPECT_EQ(RunningStep::footerText(false, en), "Items already removed stay removed.");
     EXPECT_EQ(RunningStep::progressValue(midway, en), "3 of 4 items");
     EXPECT_EQ(RunningStep::progressValue(midway, vi), QStringLiteral("3 / 4 mục"));
 
     // Inside one long removal the bar and the freed figure move before the item ends.
     const CleanupProgress inside{1, 2, QStringLiteral("cache"), 2'000'000, 4'000'000, 1'000'000};
     EXPECT_DOUBLE_EQ(RunningStep::fraction(inside), 0.625);
-    EXPECT_EQ(RunningStep::countLine(inside, en), "1 of 2 items · " + byteText(3'000'000, c) + " freed");
-    EXPECT_EQ(RunningStep::countLine(inside, vi), QStringLiteral("1/2 mục · đã giải phóng 3 MB"));
+    const CleanupRunSpace insideSpace = CleanupRunSpace::of({outcome("first", OutcomeStatus::succeeded, 2'000'000)},
+                                                            inside.currentItemFreedBytes);
+    EXPECT_EQ(RunningStep::countLine(inside, insideSpace, false, en), "1 of 2 items · " + byteText(3'000'000, c) + " freed");
+    EXPECT_EQ(RunningStep::countLine(inside, insideSpace, false, vi), QStringLiteral("1/2 mục · đã giải phóng 3 MB"));
+
+    const CleanupProgress one{1, 1, std::nullopt, 0};
+    EXPECT_EQ(RunningStep::countLine(one, {1'000, 0}, true, en), "1 of 1 item · " + byteText(1'000, c) + " moved to the Trash");
+    EXPECT_EQ(RunningStep::progressValue(one, en), "1 of 1 item");
 }
 
 // An uninstall says so, and names the application while its leftovers go.
@@ -97,16 +110,17 @@ TEST(CleanupRunningStep, OutcomeRows)
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::skipped), ThemeSurface::secondaryText());
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::failed), ThemeSurface::destructive());
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::failed, 0), AppLanguage::english),
-              QStringLiteral("cache, failed, 0 KB"));
+              QStringLiteral("cache, failed, 0 KB, /data/cache"));
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(outcome(QStringLiteral("cache"), OutcomeStatus::skipped, 0), AppLanguage::vietnamese),
-              QStringLiteral("cache, bỏ qua, 0 KB"));
+              QStringLiteral("cache, bỏ qua, 0 KB, /data/cache"));
     // A stop part way is neither a failure nor a skip, and says what went.
     const auto cut = outcome(QStringLiteral("bigcache"), OutcomeStatus::stopped, 14'000'000);
     EXPECT_EQ(OutcomeRowView::symbol(OutcomeStatus::stopped), "stop.circle.fill");
     EXPECT_EQ(OutcomeRowView::symbolColor(OutcomeStatus::stopped), ThemeSurface::caution());
-    EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::english), "bigcache, stopped, " + byteText(14'000'000, c));
+    EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::english),
+              "bigcache, stopped, " + byteText(14'000'000, c) + ", /data/bigcache");
     EXPECT_EQ(OutcomeRowView::accessibilityLabel(cut, AppLanguage::vietnamese),
-              QStringLiteral("bigcache, dừng giữa chừng, ") + byteText(14'000'000, c));
+              QStringLiteral("bigcache, dừng giữa chừng, ") + byteText(14'000'000, c) + ", /data/bigcache");
 
     // A message makes the card taller; a longer one wraps onto more lines at the same width.
     const auto bare = outcome(QStringLiteral("a"), OutcomeStatus::skipped);

@@ -100,7 +100,10 @@ TEST(CleanupSheetGallery, WritesAPictureOfEveryStepInBothLanguages)
             auto& sheet = g.open(CleanupSheetMode::cleanup(std::nullopt));
             sheet.confirm();
             ASSERT_TRUE(waitFor([&] { return store.cleanupProgress().currentItemName.has_value(); }));
-            store.setCleanupOutcomes({outcome(QStringLiteral("Browser cache"), OutcomeStatus::succeeded, 1'240'000'000),
+            // The cache went to the Trash, as a run to the Trash moves it.
+            auto browser = outcome(QStringLiteral("Browser cache"), OutcomeStatus::succeeded, 1'240'000'000);
+            browser.movedToTrash = true;
+            store.setCleanupOutcomes({browser,
                                       outcome(QStringLiteral("Chat attachments"), OutcomeStatus::skipped, 0,
                                               QString::fromLatin1(changedSinceScanText)),
                                       outcome(QStringLiteral("Old crash reports"), OutcomeStatus::failed, 0,

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
+#include "TestSupport/EventLoopWait.h"
+#include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/ViewModels/AppLocalization.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
 #include "NimbraCore/Models/Cleanup/CleanupExecutionReport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
@@ -54,8 +56,10 @@ struct FakeCleaner {
 
     [[nodiscard]] std::function<CleanerServices::Outcomes(const CleanupCandidate&, const CleanupOptions&)> service() const
     {
-        return [results = results, gate = gateOpen, handled = handled](const CleanupCandidate& item, const CleanupOptions&) {
-            for (int i = 0; i < 4000 && !gate->load(); ++i)
+        return [results = results, gate = gateOpen, handled = handled](const CleanupCandidate& item, const CleanupOptions& options) {
+            // The limit only ends a test that never opens the gate.
+            const QDeadlineTimer limit(TestPatience::processMilliseconds);
+            while (!gate->load() && !limit.hasExpired())
                 QThread::msleep(5);
             ++*handled;
             const auto known = results.find(item.displayName);
@@ -65,10 +69,38 @@ struct FakeCleaner {
                                                                   result.status, result.message);
             if (result.status == OutcomeStatus::failed && result.bytes) // a removal that failed part way
                 outcome.reclaimedBytes = *result.bytes;
+            outcome.movedToTrash = result.status == OutcomeStatus::succeeded && item.deletionMethod == DeletionMethod::trash
+                && !options.permanentlyDelete;
             return CleanerServices::Outcomes{outcome};
         };
     }
 };
+
+// Removals of the uninstaller tabs that succeed and count what they were handed.
+inline void countRemovals(CleanerServices& services, const std::shared_ptr<std::atomic<int>>& handled)
+{
+    using Outcomes = CleanerServices::Outcomes;
+    services.uninstall = [handled](const InstalledAppRecord& app, const auto&, bool, const RunningAppsSnapshot&,
+                                   const UninstallWatch&, const CleanerServices::Plan&) {
+        ++*handled;
+        return Outcomes{CleanupItemOutcome::make(std::nullopt, app.displayName, app.bundleURL, app.allocatedBytes,
+                                                 OutcomeStatus::succeeded)};
+    };
+    services.removeOrphanedLeftovers = [handled](const auto& items, bool, const RunningAppsSnapshot&, const UninstallWatch&) {
+        Outcomes outcomes;
+        for (const AppLeftoverItem& item : items) {
+            ++*handled;
+            outcomes.push_back(CleanupItemOutcome::make(item.id, item.displayName, item.url, item.allocatedBytes,
+                                                        OutcomeStatus::succeeded));
+        }
+        return outcomes;
+    };
+    services.uninstallCLITool = [handled](const CLIToolRecord& record, const auto&, bool, std::stop_token) {
+        ++*handled;
+        return Outcomes{CleanupItemOutcome::make(std::nullopt, record.name, record.installRoot, record.allocatedBytes,
+                                                 OutcomeStatus::succeeded)};
+    };
+}
 
 // A store over fake services and an interface language of its own, for one test.
 struct SheetFixture {
@@ -90,6 +122,7 @@ struct SheetFixture {
     {
         CleanerServices services = countingServices(home.url(), calls, {}, volume);
         services.cleanItem = cleaner.service();
+        countRemovals(services, cleaner.handled);
         store = std::make_unique<CleanerStore>(std::move(services), HostActions::inert(), preferences.open());
         return *store;
     }
@@ -118,23 +151,29 @@ struct SheetFixture {
 
 // Runs the event loop until the condition holds; false after the limit (a broken test, never a
 // speed check).
-inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = 120000)
+inline bool waitFor(const std::function<bool()>& condition, int limitMilliseconds = TestPatience::processMilliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(condition, limitMilliseconds);
+}
+
+// A key event as the window system sends it: a time of 0 is none (the handler times it itself).
+inline void sendKey(QWidget* target, QEvent::Type type, int key, std::uint64_t time = 0, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 inline void pressKey(QWidget* target, int key)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
+    sendKey(target, QEvent::KeyPress, key);
+}
+
+// A press and its release, as a user taps a key.
+inline void tapKey(QWidget* target, int key)
+{
+    sendKey(target, QEvent::KeyPress, key);
+    sendKey(target, QEvent::KeyRelease, key);
 }
 
 } // namespace CleanupTest

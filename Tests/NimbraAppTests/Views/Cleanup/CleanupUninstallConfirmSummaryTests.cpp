@@ -69,7 +69,7 @@ std::optional<InstalledAppRecord> measuredAppOf(CleanerStore& store, const FileU
     };
     store.loadInstalledApps(true);
     const bool measured = waitUntil(
-        [&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && listed(); }, 60000);
+        [&] { return !store.uninstaller().isLoadingApps && store.uninstaller().appSizes == AppSizesState::measured && listed(); });
     return measured ? listed() : std::nullopt;
 }
 
@@ -93,6 +93,20 @@ TEST(CleanupUninstallConfirmSummary, SingleUninstallCountsUserAdminAndSharedItem
     EXPECT_TRUE(texts.contains(QStringLiteral("Requires administrator approval (1 · 3 KB)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("• ") + admin.url.path()));
     ASSERT_NE(summary.adminBox(), nullptr);
+
+    // A package only the player needs that may be an app of its own stays, named with why, and is no
+    // shared item.
+    AppLeftoverItem plugins = AppLeftoverItem::exclusivePackage({QStringLiteral("player-plugins"), 4096, FileURL::fromPath("/x.list")},
+                                                                AppInstallOwner::Kind::debianPackage);
+    plugins.isSharedLocked = true;
+    plugins.note = PackageApplicationCheck::stayingNote(PackageApplicationCheck::Refusal::showsLauncher);
+    selectPlayer(store, {user, plugins}, {user});
+    CleanupUninstallConfirmSummary withPackage(CleanupSheetMode::uninstall(playerApp()), store, *f.l10n);
+    const QStringList packageTexts = withPackage.shownTexts();
+    EXPECT_TRUE(packageTexts.contains(QStringLiteral("player-plugins: It installs the launcher of another app, so it stays: uninstall "
+                                                     "that app on its own.")))
+        << joined(packageTexts).toStdString();
+    EXPECT_FALSE(joined(packageTexts).contains(QStringLiteral("shared")));
 
     store.setPermanentDelete(true);
     selectPlayer(store, {user, admin}, {});
@@ -214,7 +228,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
         + ApfsSizeCalculator::measureAllocatedBytes(safeMode);
     EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
     store.resetSelectedApp(app);
-    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }));
     ASSERT_TRUE(store.isReadyToUninstall());
     EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
 
@@ -233,7 +247,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     }
 
     store.uninstallSelectedApp();
-    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
     const auto& outcomes = store.cleanupReport()->outcomes;
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
@@ -295,7 +309,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
         EXPECT_EQ(app.owner.files.front(), folder);
         EXPECT_EQ(app.bytesWithExclusivePackages(), bytes) << "the list's figure";
         store.resetSelectedApp(app);
-        ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return store.uninstaller().leftoversOwnerID == app.pathKey; }));
         ASSERT_TRUE(store.isReadyToUninstall());
         EXPECT_EQ(store.uninstallReclaimableBytes(), bytes) << "the footer's figure";
         PreferencesFile languagePreferences;
@@ -307,7 +321,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
         EXPECT_TRUE(shown.contains(folder.path())) << shown.toStdString();
 
         store.uninstallSelectedApp();
-        ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !store.isCleaning() && store.cleanupReport(); }));
         const auto& outcomes = store.cleanupReport()->outcomes;
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
@@ -356,11 +370,11 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
         CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({xterm, playerApp()}), store, *f.l10n);
         const QString subtitle = language == AppLanguage::english
             ? QStringLiteral("1 package (2 MB) will be removed by the package manager and can't be put back from the Trash. "
-                             "Apps installed by hand (2 MB) and your selected user components or default safe leftovers will "
-                             "be moved to the Trash. Items another application uses are kept.")
+                             "Apps installed by hand (2 MB) and 1 leftover (1 KB), named under each app, will be moved to the "
+                             "Trash. Items another application uses are kept.")
             : QStringLiteral("1 gói (2 MB) sẽ được trình quản lý gói gỡ bỏ và không thể khôi phục từ Thùng rác. Ứng dụng tự "
-                             "cài (2 MB) và các thành phần bạn đã chọn hoặc dữ liệu thừa an toàn mặc định sẽ được đưa vào "
-                             "Thùng rác. Các mục ứng dụng khác đang dùng vẫn được giữ lại.");
+                             "cài (2 MB) và 1 mục còn sót (1 KB, liệt kê dưới mỗi ứng dụng) sẽ được đưa vào Thùng rác. Các "
+                             "mục ứng dụng khác đang dùng vẫn được giữ lại.");
         EXPECT_TRUE(joined(batch.shownTexts()).contains(subtitle)) << joined(batch.shownTexts()).toStdString();
 
         // The finished step speaks of the Trash only when something can have gone there.
@@ -669,25 +683,63 @@ TEST(CleanupUninstallConfirmSummary, TickedSettingsProfilesAndDataAreNamedApart)
     }
 }
 
-TEST(CleanupUninstallConfirmSummary, BatchPhraseFollowsTheLoadedSelectionAndMarksRunningApps)
+// The batch names what goes of each application's leftovers, each with its size and place, as
+// one uninstall does: the user's own choice for the selected application, what the search found
+// for the others; it says so while a search runs, and counts them all in its sentence.
+TEST(CleanupUninstallConfirmSummary, BatchNamesEachAppsLeftoversAndMarksRunningApps)
 {
     SheetFixture f(AppLanguage::english);
     auto& store = f.makeStore();
     const auto other = makeApp("Other", 1'000);
-    selectPlayer(store, {}, {});
-    auto running = store.uninstaller();
-    running.runningSnapshot = runningExecutables({QStringLiteral("other-bin")});
-    store.setUninstaller(running);
+    const auto third = makeApp("Third", 1'000);
+    const auto cache = [](const char* name) {
+        auto item = makeLeftover(QString::fromLatin1(name), 1'500'000);
+        item.componentCategory = AppComponentCategory::caches;
+        return item;
+    };
+    const auto chosen = cache("player-cache");
+    const auto untouched = makeLeftover("player-notes", 9'000, false);
+    selectPlayer(store, {chosen, untouched}, {chosen});
+    auto state = store.uninstaller();
+    state.runningSnapshot = runningExecutables({QStringLiteral("other-bin")});
+    state.batchLeftovers = {{other.pathKey, {cache("other-cache")}},
+                            {playerApp().pathKey, {makeLeftover("found-for-player", 7)}}};
+    store.setUninstaller(state);
 
-    CleanupUninstallConfirmSummary withSelected(CleanupSheetMode::batchUninstall({playerApp(), other}), store, *f.l10n);
-    const QString texts = joined(withSelected.shownTexts());
+    CleanupUninstallConfirmSummary batch(CleanupSheetMode::batchUninstall({playerApp(), other}), store, *f.l10n);
+    const QStringList texts = batch.shownTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Uninstall 2 apps?")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("your selected user components or default safe leftovers")));
+    EXPECT_TRUE(texts.contains("The applications (" + byteText(2'001'000) + ") and 2 leftovers (" + byteText(3'000'000)
+                               + "), named under each app, will be moved to the Trash. Items another application uses are kept."))
+        << joined(texts).toStdString();
+    for (const char* name : {"• player-cache", "• other-cache", "/home/u/.config/other-cache"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(name))) << name << joined(texts).toStdString();
+    EXPECT_EQ(texts.count(byteText(1'500'000)), 2);
+    EXPECT_EQ(batch.userDataBox(), nullptr) << "caches hold nothing of the user's";
+    EXPECT_FALSE(joined(texts).contains(QStringLiteral("player-notes"))) << "unticked";
+    EXPECT_FALSE(joined(texts).contains(QStringLiteral("found-for-player"))) << "the user's own choice counts";
     EXPECT_EQ(texts.count(QStringLiteral("Running · will skip")), 1);
 
-    CleanupUninstallConfirmSummary single(CleanupSheetMode::batchUninstall({other}), store, *f.l10n);
-    EXPECT_TRUE(joined(single.shownTexts()).contains(QStringLiteral("Uninstall 1 app?")));
-    EXPECT_TRUE(joined(single.shownTexts()).contains(QStringLiteral("their default safe user leftovers")));
+    CleanupUninstallConfirmSummary searching(CleanupSheetMode::batchUninstall({third}), store, *f.l10n);
+    EXPECT_TRUE(searching.shownTexts().contains(QStringLiteral("Looking for its leftovers…")));
+    EXPECT_TRUE(searching.shownTexts().contains("The application (" + byteText(1'000) + ") will be moved to the Trash. Items "
+                                                "another application uses are kept."));
+}
+
+// One uninstall names every ticked leftover it takes, the cache too, with its size.
+TEST(CleanupUninstallConfirmSummary, OneUninstallNamesTheCacheItTakes)
+{
+    SheetFixture f(AppLanguage::vietnamese);
+    auto& store = f.makeStore();
+    auto cache = makeLeftover("player", 1'500'000);
+    cache.componentCategory = AppComponentCategory::caches;
+    selectPlayer(store, {cache}, {cache});
+    CleanupUninstallConfirmSummary single(CleanupSheetMode::uninstall(playerApp()), store, *f.l10n);
+    ASSERT_NE(single.leftoversBox(), nullptr);
+    const QStringList texts = single.shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Các mục còn sót đi cùng (1 · 1,5 MB):"))) << joined(texts).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("• player")));
+    EXPECT_EQ(single.userDataBox(), nullptr) << "a cache holds nothing of the user's";
 }
 
 TEST(CleanupUninstallConfirmSummary, OrphanedAndCleanupModes)

@@ -1,5 +1,6 @@
 // The keyboard's ring and Return on the controls that cannot draw a focused look of their own.
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/Views/Category/CompactActionPill.h"
 #include "NimbraApp/Views/Category/FilterPillGroup.h"
@@ -78,7 +79,7 @@ TEST(FocusRing, EachControlShowsTheKeyboardsRingAndTakesReturn)
         QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestPatience::processMilliseconds));
 
         button->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
@@ -125,7 +126,7 @@ TEST(FocusRing, InADialogReturnIsLeftToTheDialog)
     dialog.installEventFilter(&defaultOnReturn);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, TestPatience::processMilliseconds));
     confirm->setFocus(Qt::MouseFocusReason);
     cancel->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(keyboardRingShown(cancel));
@@ -135,4 +136,47 @@ TEST(FocusRing, InADialogReturnIsLeftToTheDialog)
     EXPECT_EQ(confirmed, 1);
     QTest::keyClick(cancel, Qt::Key_Space);
     EXPECT_EQ(clicks, 1) << "Space still clicks the focused button";
+}
+
+// A held Return clicks once, however the window system repeats it (unflagged presses alone, or
+// a release and a press of one time as on X11); a press whose release went to another window
+// while the button was away from the keyboard does not make the next press a repeat.
+TEST(FocusRing, AHeldReturnClicksOnce)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    row->addWidget(other);
+    auto* button = new GlassPillButton(QStringLiteral("Clean"), &window);
+    row->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestPatience::processMilliseconds));
+    button->setFocus(Qt::TabFocusReason);
+    const auto send = [button](QEvent::Type type, std::uint64_t time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(button, &event);
+    };
+
+    for (std::uint64_t time = 1000; time < 2000; time += 33)
+        send(QEvent::KeyPress, 0);
+    send(QEvent::KeyRelease, 0);
+    EXPECT_EQ(clicks, 1) << "presses alone";
+
+    send(QEvent::KeyPress, 5000);
+    for (std::uint64_t time = 5660; time < 7000; time += 33) {
+        send(QEvent::KeyRelease, time);
+        send(QEvent::KeyPress, time);
+    }
+    send(QEvent::KeyRelease, 7010);
+    EXPECT_EQ(clicks, 2) << "as X11 repeats a held key";
+
+    send(QEvent::KeyPress, 8000);
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    send(QEvent::KeyPress, 9000);
+    EXPECT_EQ(clicks, 4) << "the release went elsewhere";
 }

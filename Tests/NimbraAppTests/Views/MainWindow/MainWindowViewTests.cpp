@@ -14,6 +14,7 @@
 #include "NimbraApp/Views/Settings/SettingsStepper.h"
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
 #include "TestSupport/EventLoopWait.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,7 +243,7 @@ TEST(MainWindowView, EveryTabStopOfACategoryScreenShowsTheKeyboardsRing)
     view->setSelection(SidebarItem::category(K::appCaches));
     view->show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), TestPatience::processMilliseconds));
     DesignTest::settle(*view);
     auto* list = view->currentScreen()->findChild<CandidateListView*>();
     ASSERT_NE(list, nullptr);
@@ -499,7 +500,7 @@ TEST(MainWindowView, TheHeadersFreeSpaceFollowsTheDiskWhileShown)
 
     *free = 42'000'000'000; // another program filled the disk
     view->volumeRefreshTimer()->setInterval(1);
-    EXPECT_TRUE(waitUntil([&] { return view->header()->subtitleText() == QStringLiteral("42 GB free of 500 GB · Data"); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return view->header()->subtitleText() == QStringLiteral("42 GB free of 500 GB · Data"); }))
         << view->header()->subtitleText().toStdString();
 
     fixture.visibility.setIsVisible(false);

@@ -51,6 +51,14 @@ TEST(WelcomeCardsModel, FooterNamesTheReservedSpaceApart)
     EXPECT_EQ(vi.reservedLabel, QStringLiteral("Dành riêng cho hệ thống"));
     EXPECT_EQ(vi.barAccessibilityValue, QStringLiteral("Đã dùng 60 GB, trống 42 GB / 268 GB, 166 GB dành riêng cho hệ thống"));
 
+    // btrfs holds free blocks back to allocate its metadata: they are named as such.
+    const VolumeSpaceSnapshot btrfs{268 * GB, 42 * GB, 0, 4 * GB, VolumeSpaceSnapshot::Reserve::forMetadata};
+    const auto held = CardsModel::footer(btrfs, false, cardsIdentity, AppLanguage::english, false);
+    EXPECT_EQ(held.reservedLabel, QStringLiteral("Kept for metadata"));
+    EXPECT_TRUE(held.barAccessibilityValue.endsWith(QStringLiteral(", 4 GB kept for metadata")));
+    EXPECT_EQ(CardsModel::footer(btrfs, false, cardsIdentity, AppLanguage::vietnamese, false).reservedLabel,
+              QStringLiteral("Dành cho siêu dữ liệu"));
+
     const VolumeSpaceSnapshot slight{500 * GB, 200 * GB, 0, GB / 2};
     EXPECT_FALSE(CardsModel::footer(slight, false, cardsIdentity, AppLanguage::english, false).reservedValue)
         << "half a gigabyte of 500 is not worth a figure";

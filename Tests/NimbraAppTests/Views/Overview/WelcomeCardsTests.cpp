@@ -1,4 +1,5 @@
 #include "NimbraAppTests/Views/Design/DesignTestSupport.h"
+#include "NimbraAppTests/Views/Design/TextFit.h"
 #include "NimbraAppTests/Views/Overview/OverviewStoreFixture.h"
 #include "NimbraAppTests/Views/Overview/OverviewTestSupport.h"
 #include "NimbraAppTests/ViewModels/UninstallerStoreSupport.h"
@@ -6,7 +7,9 @@
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 #include "NimbraApp/Views/Overview/QuickAccessSafetyCard.h"
 #include "NimbraApp/Views/Overview/WelcomeCapacityFooter.h"
+#include "NimbraApp/Views/Design/CapsuleLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
+#include "NimbraApp/Views/Design/ElidedTextLine.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 
@@ -41,6 +44,26 @@ TEST(WelcomeCapacityFooter, FiguresTakeTwoRowsWhenOneDoesNotFit)
     EXPECT_EQ(footer->figureTexts(), (QStringList{QStringLiteral("60 GB Used"), QStringLiteral("42 GB Free"),
                                                   QStringLiteral("166 GB Reserved for the system"), QStringLiteral("268 GB Total")}));
     EXPECT_TRUE(footer->figuresOnOneRow());
+}
+
+// Beside the low-space badge the readiness line wraps rather than lose its end, in either language.
+TEST(WelcomeCapacityFooter, TheReadinessLineIsNeverCutBesideTheLowSpaceBadge)
+{
+    ScopedLocale locale;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        QWidget window;
+        DesignEnvironment::install(&window)->setLanguage(language);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new WelcomeCapacityFooter({500 * GB, 2 * GB, 0}, true, diskIdentity));
+        window.resize(420, 300);
+        window.show();
+        DesignTest::settle();
+        const auto cuts = TextFit::cutTexts(window);
+        EXPECT_TRUE(cuts.empty()) << TextFit::describe(cuts);
+        for (const ElidedTextLine* line : window.findChildren<ElidedTextLine*>())
+            EXPECT_EQ(line->shownText().toStdString(), line->text().toStdString()) << "elided, with no tooltip to read it whole";
+        EXPECT_TRUE(window.findChild<CapsuleLabel*>()->isVisible());
+    }
 }
 
 TEST(OverviewWelcomeView, NamesTheRealVolumeAndLeavesTheFooterOutWithoutOne)

@@ -62,7 +62,7 @@ protected:
                                           MenuBarSync::defaultMainBundleID, {}, environment);
     }
 
-    [[nodiscard]] bool helperReloads(int count) { return waitUntil([&] { return reloads >= count; }, 20000); }
+    [[nodiscard]] bool helperReloads(int count) { return waitUntil([&] { return reloads >= count; }); }
 
     SettingsFixture settings;
     PrivateBus bus;

@@ -18,6 +18,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/OrphanedLeftoverScanner.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/WaitingFifoWriter.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -504,7 +505,7 @@ TEST(AppIconCache, TheRowsArePaintedBeforeTheirFirstIconIsMade)
     Host host;
     AppRowCalls calls;
     AppRowView* row = host.place(new AppRowView);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.root.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.root.get(), TestPatience::processMilliseconds));
     struct PaintNotes : QObject {
         QStringList& notes;
         explicit PaintNotes(QStringList& into) : notes(into) {}

@@ -3,6 +3,7 @@
 #include "NimbraAppTests/ViewModels/StoreTestSupport.h"
 #include "NimbraAppTests/Views/Cleanup/CleanupTestSupport.h"
 #include "NimbraAppTests/Views/Uninstaller/UninstallerTestSupport.h"
+#include "TestSupport/TestPatience.h"
 
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/CleanupSheetMode.h"
@@ -70,7 +71,8 @@ public:
         services.scanOrphanedLeftovers = [e](const CleanerServices::Apps&, const RunningAppsSnapshot&, std::stop_token stop) {
             if (!e->orphanScanWaitsForStop)
                 return e->orphans;
-            for (int waited = 0; waited < 4000 && !stop.stop_requested(); ++waited)
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestPatience::processMilliseconds);
+            while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return OrphanedLeftoverSearch{};
         };

@@ -403,36 +403,57 @@ TEST(AppUninstallDetailView, NamesWhatThePackageManagerRemovesWithAPackage)
                              "của apt-get.). Gói chỉ bị gỡ nếu không có gì khác bị gỡ theo."));
 }
 
-// apt would take packages of the base system along with the player: the detail says it would
-// remove part of the system, naming them, and that it cannot be uninstalled; it promises no figure,
-// offers no Uninstall, and its row is locked, in either language.
-TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemAlongCannotBeUninstalled)
+// apt would take packages of the base system along with the player, or packages that may be
+// applications of their own that no line of the run could name (the administrator helper refuses
+// both): the detail says what it would remove, naming each and why, and that it cannot be
+// uninstalled; it promises no figure, offers no Uninstall, and its row is locked, with a note that
+// says which, in either language.
+TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemOrAnotherAppAlongCannotBeUninstalled)
 {
     InstalledAppRecord player = app(QStringLiteral("Player"), 2 * MB);
     player.owner = {AppInstallOwner::Kind::debianPackage, QStringLiteral("player"), true, {}, std::nullopt};
-    UninstallerTest::Engines engines;
-    engines.apps = {player};
-    AppRemovalPlan plan;
-    plan.removedBytes = 2 * MB;
-    plan.packagesProblem = QStringLiteral("Removing it would also remove packages of the base system, which are never removed: "
-                                          "libplayer-core, libplayer-data.");
-    plan.baseSystemTaken = {QStringLiteral("libplayer-core"), QStringLiteral("libplayer-data")};
-    engines.inspection.removalPlan = plan;
+    AppRemovalPlan takingSystem;
+    takingSystem.removedBytes = 2 * MB;
+    takingSystem.packagesProblem = QStringLiteral("Removing it would also remove packages of the base system, which are never "
+                                                  "removed: libplayer-core, libplayer-data.");
+    takingSystem.baseSystemTaken = {QStringLiteral("libplayer-core"), QStringLiteral("libplayer-data")};
+    AppRemovalPlan takingApps;
+    takingApps.removedBytes = 2 * MB;
+    takingApps.packagesProblem = QStringLiteral("Removing it would also remove packages that may be applications of their own, "
+                                                "which go only with their launcher named: player-visualizer, player-menu.");
+    takingApps.applicationsTaken = {{QStringLiteral("player-visualizer"), PackageApplicationCheck::Refusal::showsLauncher},
+                                    {QStringLiteral("player-menu"), PackageApplicationCheck::Refusal::scriptsLauncher}};
     const struct {
+        AppRemovalPlan plan;
         AppLanguage language;
         QString removedWith;
         QString status;
     } cases[] = {
-        {AppLanguage::english,
+        {takingSystem, AppLanguage::english,
          QStringLiteral("Removed With It\nRemoving it would also remove part of the system: libplayer-core, libplayer-data. "
                         "Packages of the base system are never removed, so Korvane can't uninstall it."),
          QStringLiteral("Can't be uninstalled: it would remove part of the system.")},
-        {AppLanguage::vietnamese,
+        {takingSystem, AppLanguage::vietnamese,
          QStringLiteral("Bị gỡ cùng\nGỡ ứng dụng này sẽ xóa luôn một phần của hệ thống: libplayer-core, libplayer-data. Các gói "
                         "của hệ thống nền không bao giờ bị gỡ, nên Korvane không thể gỡ ứng dụng này."),
          QStringLiteral("Không thể gỡ: việc gỡ sẽ xóa luôn một phần của hệ thống.")},
+        {takingApps, AppLanguage::english,
+         QStringLiteral("Removed With It\nRemoving it would also remove packages that may be apps of their own: player-visualizer "
+                        "(it installs a launcher the menu shows); player-menu (its package scripts may install a launcher). "
+                        "Korvane removes another app only when it can name it, so it can't uninstall this one: it stays, with "
+                        "all its files."),
+         QStringLiteral("Can't be uninstalled: it may take another app along.")},
+        {takingApps, AppLanguage::vietnamese,
+         QStringLiteral("Bị gỡ cùng\nGỡ ứng dụng này sẽ gỡ luôn các gói có thể là ứng dụng riêng: player-visualizer (gói này cài "
+                        "một trình khởi chạy hiện trong menu); player-menu (các tập lệnh của gói có thể cài một trình khởi "
+                        "chạy). Korvane chỉ gỡ một ứng dụng khác khi nêu được tên nó, nên không thể gỡ ứng dụng này: ứng "
+                        "dụng vẫn được giữ lại cùng mọi tệp của nó."),
+         QStringLiteral("Không thể gỡ: việc gỡ có thể kéo theo một ứng dụng khác.")},
     };
     for (const auto& c : cases) {
+        UninstallerTest::Engines engines;
+        engines.apps = {player};
+        engines.inspection.removalPlan = c.plan;
         ScreenFixture fixture(engines, c.language);
         AppUninstallerView* screen = fixture.show();
         AppUninstallDetailView* detail = screen->detailPane();
@@ -443,6 +464,7 @@ TEST(AppUninstallDetailView, AnAppThatWouldTakePartOfTheSystemAlongCannotBeUnins
         auto* row = static_cast<AppRowView*>(screen->installedPanel()->list()->rowWidget(0));
         EXPECT_TRUE(row->showsLock());
         EXPECT_FALSE(row->checkBox()->isVisibleTo(row));
+        EXPECT_EQ(row->lockNote(), c.status);
     }
 }
 
@@ -520,6 +542,18 @@ TEST(AppUninstallDetailView, OffersThePackageHoldingTheProgramAndSaysWhatStaysWi
     EXPECT_EQ(detail->removedWithText(),
               QStringLiteral("Removed With It\nThe package player-bin stays installed with the program /usr/bin/player: remote needs "
                              "it. Its folders in your home folder are not offered."));
+
+    // One that may be an application of its own stays too, and the detail says why.
+    plan.programStays = {{QStringLiteral("player-bin"), FileURL::fromPath("/usr/bin/player"), {}, {},
+                          AppRemovalPlan::UnnamedApplication{QStringLiteral("player-bin"), PackageApplicationCheck::Refusal::listsLauncher}}};
+    engines.inspection.removalPlan = plan;
+    ScreenFixture another(engines);
+    AppUninstallDetailView* itsOwn = another.show()->detailPane();
+    another.select(player);
+    EXPECT_FALSE(itsOwn->programCheck());
+    EXPECT_EQ(itsOwn->removedWithText(),
+              QStringLiteral("Removed With It\nThe package player-bin stays installed with the program /usr/bin/player: player-bin "
+                             "may be an app of its own (it installs a launcher). Its folders in your home folder are not offered."));
 }
 
 // While another package manager holds dpkg's locks, the detail of a package's application says it

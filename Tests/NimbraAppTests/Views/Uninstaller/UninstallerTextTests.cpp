@@ -5,6 +5,7 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 #include "NimbraApp/Views/Uninstaller/AppComponentsSectionView.h"
 #include "NimbraApp/Views/Uninstaller/AppRemovalText.h"
+#include "NimbraApp/Views/Uninstaller/AppRowView.h"
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallDetailView.h"
 #include "NimbraApp/Views/Uninstaller/AppUninstallerView.h"
@@ -26,9 +27,22 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
     system.isProtected = true;
     using S = AppUninstallDetailView::FooterStatus;
     const AppLanguage en = AppLanguage::english;
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitResult::notQuit, true, 1, 1, en),
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(system, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 1, en),
               (S{QStringLiteral("System apps can't be uninstalled."), ThemeSurface::secondaryText()}));
-    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitResult::notQuit, true, 1, 0, en),
+    // A package apt has not finished with is no system application: it says what holds it back.
+    InstalledAppRecord unsettled = system;
+    unsettled.unsettledPackageState = QStringLiteral("half-configured");
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(unsettled, false, std::nullopt, true, 1, 0, en),
+              (S{QStringLiteral("apt has not finished installing or updating its package (dpkg: half-configured). It can be "
+                                "uninstalled once apt is done."),
+                 ThemeSurface::cautionText()}));
+    AppRowView::Values row;
+    row.app = unsettled;
+    EXPECT_EQ(AppRowView::metaLine(row, en), QStringLiteral("Install or update not finished"));
+    EXPECT_EQ(AppRowView::metaLine(row, AppLanguage::vietnamese), QStringLiteral("Chưa cài đặt hoặc cập nhật xong"));
+    row.app = system;
+    EXPECT_EQ(AppRowView::metaLine(row, en), QStringLiteral("System app"));
+    EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, AppQuitFailure{AppQuitResult::notQuit, {}}, true, 1, 0, en),
               (S{QStringLiteral("Couldn't quit Editor. Close it manually to uninstall."), ThemeSurface::cautionText()}));
     EXPECT_EQ(AppUninstallDetailView::footerStatus(editor, true, std::nullopt, true, 1, 0, en)->text,
               QStringLiteral("Quit Editor before uninstalling."));
@@ -58,18 +72,22 @@ TEST(UninstallerTexts, FooterStatusFollowsItsRulesInOrder)
 TEST(UninstallerTexts, AQuitThatDidNotEndTheApplicationSaysWhatTheUserCanDo)
 {
     struct Case {
-        AppQuitResult failure;
+        AppQuitFailure failure;
         const char* english;
         const char* vietnamese;
     };
     const Case cases[] = {
-        {AppQuitResult::asking, "Editor is asking something in its window. Answer it, then quit it to uninstall.",
+        {{AppQuitResult::asking, {}}, "Editor is asking something in its window. Answer it, then quit it to uninstall.",
          "Editor đang hỏi trong cửa sổ của ứng dụng. Hãy trả lời, rồi thoát ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::stillOpen, "Editor is still open. Quit it from its own menu to uninstall.",
+        {{AppQuitResult::stillOpen, {}}, "Editor is still open. Quit it from its own menu to uninstall.",
          "Editor vẫn đang mở. Hãy thoát từ menu của ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::quitByHand, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
+        {{AppQuitResult::inTerminal, QStringLiteral("XTerm")}, "Editor runs in a terminal (XTerm). Quit it in its terminal to uninstall.",
+         "Editor đang chạy trong cửa sổ dòng lệnh (XTerm). Hãy thoát nó trong đó để gỡ cài đặt."},
+        {{AppQuitResult::inTerminal, {}}, "Editor runs in a terminal. Quit it in its terminal to uninstall.",
+         "Editor đang chạy trong một cửa sổ dòng lệnh. Hãy thoát nó trong đó để gỡ cài đặt."},
+        {{AppQuitResult::quitByHand, {}}, "Korvane can't ask Editor to quit on this desktop. Quit it yourself to uninstall.",
          "Korvane không thể yêu cầu Editor thoát trên màn hình này. Hãy tự thoát ứng dụng để gỡ cài đặt."},
-        {AppQuitResult::notQuit, "Couldn't quit Editor. Close it manually to uninstall.",
+        {{AppQuitResult::notQuit, {}}, "Couldn't quit Editor. Close it manually to uninstall.",
          "Không thể thoát Editor. Hãy đóng thủ công trước khi gỡ."},
     };
     const InstalledAppRecord editor = app(QStringLiteral("Editor"), 100 * MB);
@@ -136,16 +154,38 @@ TEST(UninstallerTexts, TheUsersOwnScriptAndAProgramAmongSeparateProgramsAreSaid)
 
     InstalledAppRecord tool = app(QStringLiteral("Tool"), 4000);
     tool.programUntold = true;
-    tool.sharedFolder = InstalledAppRecord::SharedFolder{FileURL::fromPath(QStringLiteral("/opt/bin")),
-                                                         {FileURL::fromPath(QStringLiteral("/opt/bin/other"))},
-                                                         FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
+    tool.sharedFolder = InstalledAppRecord::SharedFolder{
+        FileURL::fromPath(QStringLiteral("/opt/bin")),
+        {{FileURL::fromPath(QStringLiteral("/opt/bin/other")), InstalledAppRecord::StayingEntry::Reason::program},
+         {FileURL::fromPath(QStringLiteral("/opt/bin/notes.txt")), InstalledAppRecord::StayingEntry::Reason::unnamed}},
+        FileURL::fromPath(QStringLiteral("/opt/bin/tool")), true, true};
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::english),
               QStringLiteral("Only the launcher will be removed: the administrator removes only a folder directly in /opt, and "
-                             "the app's program /opt/bin/tool lies in /opt/bin beside other programs (other), so it stays."));
+                             "the app's program /opt/bin/tool lies in /opt/bin beside what is not the app's (other (another "
+                             "program), notes.txt (nothing of the app names it)), so it stays."));
     EXPECT_EQ(AppRemovalText::untoldProgramSentence(tool, AppLanguage::vietnamese),
               QStringLiteral("Chỉ trình khởi chạy sẽ bị xóa: quản trị viên chỉ gỡ được thư mục nằm ngay trong /opt, mà chương "
-                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng các chương trình khác (other), nên nó được "
-                             "giữ lại."));
+                             "trình /opt/bin/tool của ứng dụng nằm trong /opt/bin cùng thứ không thuộc ứng dụng (other (chương "
+                             "trình khác), notes.txt (ứng dụng không nhắc tới nó)), nên nó được giữ lại."));
+}
+
+// Another application whose program lies in this one's installation is named before anything goes,
+// and so is each of several.
+TEST(UninstallerTexts, TheApplicationsWhoseProgramsGoWithItAreNamed)
+{
+    InstalledAppRecord writer = app(QStringLiteral("Writer"), 4000);
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english), QString());
+    writer.othersTaken = {{QStringLiteral("Sheets"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/sheets"))}};
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the program of Sheets (/home/ana/Applications/Suite/sheets): it goes with "
+                             "this app, and Sheets's launcher stays."));
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::vietnamese),
+              QStringLiteral("Bản cài đặt của nó còn chứa chương trình của Sheets (/home/ana/Applications/Suite/sheets): chương trình "
+                             "đó bị xóa cùng ứng dụng này, còn trình khởi chạy của Sheets được giữ lại."));
+    writer.othersTaken.push_back({QStringLiteral("Slides"), FileURL::fromPath(QStringLiteral("/home/ana/Applications/Suite/slides"))});
+    EXPECT_EQ(AppRemovalText::othersTakenSentence(writer, AppLanguage::english),
+              QStringLiteral("Its installation also holds the programs of Sheets (/home/ana/Applications/Suite/sheets), Slides "
+                             "(/home/ana/Applications/Suite/slides): they go with this app, and their launchers stay."));
 }
 
 TEST(UninstallerTexts, CountsKeepTheirPluralsAndQuotes)
@@ -255,4 +295,15 @@ TEST(UninstallerTexts, TheListColumnIsAThirdWithinItsBounds)
     const std::pair<int, int> cases[] = {{600, 268}, {788, 268}, {1000, 340}, {1118, 380}, {1600, 380}};
     for (const auto& [content, column] : cases)
         EXPECT_EQ(AppUninstallerView::listColumnWidth(content), column) << content;
+}
+
+// A title with nothing to name is never made: no "(0 · 0 KB)", no "Also remove its program:  ( · 0 KB)".
+TEST(UninstallerTexts, TitlesWithNothingToNameAreEmpty)
+{
+    const AppRemovalPlan nothing;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
+        EXPECT_TRUE(AppRemovalText::packagesWithItTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::removeProgramTitle(nothing, language).isEmpty());
+        EXPECT_TRUE(AppRemovalText::packagesWithItSummary(nothing, language).isEmpty());
+    }
 }

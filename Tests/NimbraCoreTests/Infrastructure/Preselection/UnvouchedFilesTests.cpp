@@ -64,10 +64,15 @@ struct NamedCaseFile {
 // caches folder, newsboat's read states where its cache-file setting puts them, histories and mails
 // packed by gzip, xz, bzip2 or zstd, a note saved through Vim's gzip plugin, a note in UTF-16, and a
 // file of data beside a store its writer vouches for. A store's own files (WebKitGTK's salts, its
-// icon database in write-ahead-log mode) stay its writer's.
+// icon database in write-ahead-log mode, before and after its log is written back) stay its writer's.
 TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
 {
     using PackedStreams::Tool;
+    const std::string logIndex = [] {
+        std::string index("\x18\xe2\x2d\0\0\0\0\0\x0a\0\0\0\x01\0\0\x10", 16);
+        index.resize(48, '\x07');
+        return index + index + std::string(32672, '\0');
+    }();
     const std::string webKit = "epiphany/WebKitCache/Version 17/";
     const std::string record = StoreFixtures::webKitRecord(17, "Resource", "http://127.0.0.1/a.png", std::string(40, 'A'),
                                                            std::string(40, 'B'), "body");
@@ -80,11 +85,14 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
         {"epiphany/icondatabase/WebpageIcons.db", StoreFixtures::sqliteDatabase({}, true)},
         {"epiphany/icondatabase/WebpageIcons.db-wal",
          StoreFixtures::sqliteLog(StoreFixtures::sqliteDatabase({"PageURL", "IconInfo", "IconData", "IconDatabaseInfo"}, true))},
-        {"epiphany/icondatabase/WebpageIcons.db-shm", [] {
-             std::string index("\x18\xe2\x2d\0\0\0\0\0\x0a\0\0\0\x01\0\0\x10", 16);
-             index.resize(48, '\x07');
-             return index + index + std::string(32672, '\0');
-         }()},
+        {"epiphany/icondatabase/WebpageIcons.db-shm", logIndex},
+    };
+    // After the log was written back and emptied: the schema in the database, its log's index left.
+    const std::vector<NamedCaseFile> checkpointed = {
+        {"liferea/icondatabase/WebpageIcons.db",
+         StoreFixtures::sqliteDatabase({"PageURL", "IconInfo", "IconData", "IconDatabaseInfo"}, true)},
+        {"liferea/icondatabase/WebpageIcons.db-wal", ""},
+        {"liferea/icondatabase/WebpageIcons.db-shm", logIndex},
     };
     std::vector<NamedCaseFile> fontconfig;
     for (int i = 0; i < 3; ++i)
@@ -109,6 +117,7 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
         {"wineapp", {{"wineapp/notes.txt", utf16Note()}}, namedUnvouchedTextNote, {}},
         {"fontconfig", fontconfig, namedUnvouchedDataNote, {}},
         {"epiphany", epiphany, std::nullopt, QStringLiteral("Found in epiphany/CacheStorage/salt: rebuilt by the web engine WebKitGTK.")},
+        {"liferea", checkpointed, std::nullopt, {}},
     };
     FixtureHome fixture;
     for (const auto& row : rows) {

@@ -26,7 +26,8 @@
 namespace {
 
 using WriterCatalogue::Catalogue;
-using WriterCatalogue::Entry;
+// A writer of the catalogue (named so, since other suites compiled beside this one have entries too).
+using Writer = WriterCatalogue::Entry;
 
 const QString keptRecordNote =
     QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
@@ -141,9 +142,9 @@ std::set<std::string> itemsOf(const std::vector<SampleFile>& files, bool records
 
 // Another writer's place files may be moved under: the first writer of the caches folder that is
 // not `entry` and keeps files of its own there.
-std::string otherWritersPlace(const Catalogue& catalogue, const Entry& entry)
+std::string otherWritersPlace(const Catalogue& catalogue, const Writer& entry)
 {
-    for (const Entry& other : catalogue.entries()) {
+    for (const Writer& other : catalogue.entries()) {
         if (&other == &entry || other.anyCopy || other.store)
             continue;
         for (const WriterCatalogue::Place& place : other.places) {
@@ -156,7 +157,7 @@ std::string otherWritersPlace(const Catalogue& catalogue, const Entry& entry)
 
 // Whether the entry takes the path whatever the file's name: a rule that tells it by its content (a
 // database by its tables), or a store whose every file there is its own (a hook repository's clone).
-bool entryTakesPath(const Entry& entry, const std::string& path)
+bool entryTakesPath(const Writer& entry, const std::string& path)
 {
     const auto takes = [&](const std::vector<WriterCatalogue::Rule>& rules) {
         return std::any_of(rules.begin(), rules.end(),
@@ -175,7 +176,7 @@ bool entryTakesPath(const Entry& entry, const std::string& path)
 }
 
 // Whether the folder (from the home) lies in a place whose every file is the entry's rebuilt index.
-bool isIndexPlace(const Entry& entry, const std::string& folder)
+bool isIndexPlace(const Writer& entry, const std::string& folder)
 {
     return std::any_of(entry.places.begin(), entry.places.end(), [&](const WriterCatalogue::Place& place) {
         const std::string base = homeFolderOf(place.base == WriterCatalogue::Base::cache    ? "cache"
@@ -198,7 +199,7 @@ TEST(WriterCatalogue, TheCompiledCatalogueIsWholeAndEveryWriterHasASample)
     std::set<std::string> sampled;
     for (const QString& folder : QDir(QStringLiteral(":/WriterSamples")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         sampled.insert(folder.toStdString());
-    for (const Entry& entry : catalogue.entries()) {
+    for (const Writer& entry : catalogue.entries()) {
         EXPECT_FALSE(sampleOf(entry.id).empty()) << "writer \"" << entry.id << "\" has no sample in WriterSamples/" << entry.id;
         sampled.erase(entry.id);
     }
@@ -271,7 +272,7 @@ TEST(WriterCatalogue, EachWritersSampleIsItsOwnWhereItLiesAndNotMovedOrRenamed)
 {
     const Catalogue& catalogue = Catalogue::builtIn();
     std::vector<std::string> otherNames; // a file name of each writer's sample
-    for (const Entry& entry : catalogue.entries()) {
+    for (const Writer& entry : catalogue.entries()) {
         for (const SampleFile& file : sampleOf(entry.id)) {
             if (!file.bytes.empty()) {
                 otherNames.push_back(nameOf(file.path));
@@ -279,7 +280,7 @@ TEST(WriterCatalogue, EachWritersSampleIsItsOwnWhereItLiesAndNotMovedOrRenamed)
             }
         }
     }
-    for (const Entry& entry : catalogue.entries()) {
+    for (const Writer& entry : catalogue.entries()) {
         SCOPED_TRACE("writer \"" + entry.id + "\"");
         const QString program = QString::fromStdString(entry.program);
         const std::vector<SampleFile> files = sampleOf(entry.id);
@@ -379,7 +380,7 @@ TEST(WriterCatalogue, RecordsOfAnyShapeBesideAWritersFilesKeepTheirItemCaution)
     const char* toolExtensions[] = {".gz", ".xz", ".bz2", ".zst", ".lz4"};
     enum class Shape { randomBytes, packedText, wideText, userDatabase, ownExtension };
     const Catalogue& catalogue = Catalogue::builtIn();
-    for (const Entry& entry : catalogue.entries()) {
+    for (const Writer& entry : catalogue.entries()) {
         const std::vector<SampleFile> files = sampleOf(entry.id);
         // Files in a folder of their item, which a file may lie beside; not where every file is the
         // writer's whatever it holds (a hook repository's clone, the desktop search's index).

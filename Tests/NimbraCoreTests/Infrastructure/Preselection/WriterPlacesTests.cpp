@@ -106,6 +106,8 @@ TEST(WriterPlaces, RecordPlacesAreKnownWithoutTheirPackageRebuiltOnesOnlyWithIt)
         {"/home/u/.fasd", Kind::usersRecord, "the directory jumper fasd", entry("fasd")},
         {"/home/u/.local/state/mpv/watch_later", Kind::usersRecord, "the media player mpv", entry("mpv")},
         {"/home/u/.config/mpv/watch_later", Kind::usersRecord, "the media player mpv", entry("mpv")},
+        {"/home/u/.var/cache/erlang-history", Kind::usersRecord, "the shell Erlang", entry("erlang-shell")},
+        {"/home/u/.var/cache/keepassxc", Kind::usersRecord, "the password manager KeePassXC", entry("keepassxc")},
     };
 
     std::vector<WriterPlace> expected = {

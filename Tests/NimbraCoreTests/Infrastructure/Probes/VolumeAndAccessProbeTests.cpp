@@ -68,6 +68,13 @@ TEST(VolumeSpaceMonitor, ReservedBlocksAreNeitherUsedNorFree)
     vfs.f_frsize = 1000;
     EXPECT_EQ(VolumeSpaceMonitor::snapshotFrom(capacityFromStatvfs(vfs), true).reservedBytes, 0)
         << "fewer free than available blocks (a network file system) reserves nothing";
+
+    // What the blocks are kept for follows the file system: btrfs holds them for its metadata.
+    EXPECT_EQ(reserveOf(0xEF53), VolumeSpaceSnapshot::Reserve::forTheSystem) << "ext2/3/4";
+    EXPECT_EQ(reserveOf(0x9123683E), VolumeSpaceSnapshot::Reserve::forMetadata) << "btrfs";
+    VolumeCapacityValues btrfs = capacityFromStatvfs(vfs);
+    btrfs.reserve = VolumeSpaceSnapshot::Reserve::forMetadata;
+    EXPECT_EQ(VolumeSpaceMonitor::snapshotFrom(btrfs, true).reserve, VolumeSpaceSnapshot::Reserve::forMetadata);
 }
 
 TEST(VolumeSpaceMonitor, LiveReaderReadsTheVolumeAndThrowsWhenItCannot)

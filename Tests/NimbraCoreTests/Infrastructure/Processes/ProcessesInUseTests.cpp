@@ -36,9 +36,12 @@ TEST(ProcessesInUse, WhatAProcessUsesInsideTheItemKeepsIt)
     fixture.folder("project/venv2");
     fixture.symlink("linked", fixture.native("project"));
     const std::string python = fixture.native("project/venv/bin/python");
+    // 44 comes after 42 though its path sorts before; 45's folder only begins like the item's.
     const ProcessesInUse inUse(readingOf({{7, "bash", {fixture.native("project")}},
                                           {42, "python", {"/usr/bin/python3.11", python}},
-                                          {43, "python", {python}}}));
+                                          {43, "python", {python}},
+                                          {44, "editor", {fixture.native("project/venv/a.txt")}},
+                                          {45, "editor", {fixture.native("project/venv-old/b.txt")}}}));
 
     const struct {
         FileURL item;
@@ -49,6 +52,7 @@ TEST(ProcessesInUse, WhatAProcessUsesInsideTheItemKeepsIt)
         {project.appending("VENV"), 42},            // a variant in case
         {fixture.url("linked/venv"), 42},           // a folder above it is a link
         {project.appending("venv2"), std::nullopt}, // a name that only begins alike
+        {project.appending("venv-old"), 45},
         {project.appending("venv/lib"), std::nullopt},
         {project, 7},                               // a working folder is the item itself
     };

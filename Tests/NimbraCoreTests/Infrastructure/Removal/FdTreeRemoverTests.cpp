@@ -252,6 +252,28 @@ TEST(FdTreeRemover, ReportsRemovedEntriesAndFreedBytesAtALimitedRate)
     }
 }
 
+// A watch that estimates counts every entry, and the bytes from the folders and a sample of the
+// files: on a tree of files of one size the estimate is what went.
+TEST(FdTreeRemover, AnEstimatingWatchCountsEveryEntryAndEstimatesTheBytesFromASample)
+{
+    FixtureHome fixture;
+    constexpr int files = 640;
+    for (int i = 0; i < files; ++i)
+        fixture.file(QStringLiteral("cache/d%1/f%2").arg(i % 2).arg(i), 5000);
+    const std::int64_t bytes = FixtureHome::treeBytes(fixture.url("cache"));
+    std::vector<RemovalProgress> reports;
+    const RemovalWatch watch = RemovalWatch::estimating({}, [&](const RemovalProgress& progress) { reports.push_back(progress); });
+
+    const OwnedDescriptor dir = openFolder(fixture.url());
+    FdTreeRemover::remove("cache", dir.get(), false, false, std::nullopt, false, 0, std::nullopt, watch);
+
+    EXPECT_FALSE(FixtureHome::exists(fixture.url("cache")));
+    EXPECT_EQ(watch.tally().entries, files + 2 + 1);
+    EXPECT_NEAR(double(watch.tally().bytes), double(bytes), 0.01 * double(bytes));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().entries, 1) << "the first entry is told at once";
+}
+
 TEST(FdTreeRemover, AStopEndsTheRemovalBetweenTwoEntries)
 {
     FixtureHome fixture;

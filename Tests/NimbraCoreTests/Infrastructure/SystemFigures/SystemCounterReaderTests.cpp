@@ -31,6 +31,7 @@ TEST(SystemCounterReader, ReadsTheLaptopsCountersFromItsTree)
     const auto figures = reader.memoryFigures();
     EXPECT_EQ(figures.totalBytes, 16'102'448 * KiB);
     EXPECT_EQ(figures.swapUsedBytes, (2'097'148 - 1'572'860) * KiB);
+    EXPECT_EQ(figures.swapTotalBytes, 2'097'148 * KiB);
     ASSERT_TRUE(figures.memory);
     EXPECT_EQ(*figures.memory, (MemoryBreakdown{
                                    .usedBytes = (16'102'448 - 8'123'004) * KiB,
@@ -124,6 +125,7 @@ TEST(SystemCounterReader, MemoryIsCountedAsLinuxCountsIt)
     const auto figures = SystemCounterReader::parseMeminfo(savedDebianMeminfo);
     EXPECT_EQ(figures.totalBytes, 24'682'152 * KiB);
     EXPECT_EQ(figures.swapUsedBytes, 0);
+    EXPECT_EQ(figures.swapTotalBytes, 0) << "this machine has no swap";
     ASSERT_TRUE(figures.memory);
     EXPECT_EQ(*figures.memory, (MemoryBreakdown{
                                    .usedBytes = 799'852 * KiB, // MemTotal − MemAvailable, free's "used"

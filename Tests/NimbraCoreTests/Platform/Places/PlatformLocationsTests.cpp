@@ -183,7 +183,9 @@ TEST(PlatformLocationsTests, ApplicationFoldersFollowTheDataHomeAndTheSystemRoot
                                              "/root/usr/local/share/applications", "/root/usr/share/applications",
                                              "/root/var/lib/snapd/desktop/applications"}));
     EXPECT_EQ(paths(places.applicationInstallFolders(FileURL::fromPath("/"))),
-              (std::vector<QString>{"/home/ana/Applications", "/home/ana/.local/opt", "/opt"}));
+              (std::vector<QString>{"/home/ana/Applications", "/home/ana/.local/opt", "/home/ana/Games", "/home/ana/GOG Games",
+                                    "/home/ana/opt", "/home/ana/apps", "/home/ana/Programs", "/home/ana/.itch/apps",
+                                    "/data/JetBrains/Toolbox/apps", "/opt"}));
 }
 
 TEST(PlatformLocationsTests, ApplicationFoldersAreThoseOfTheDataDirectoriesEachOnceWithTheExportsAlwaysAmongThem)

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 #include "TestSupport/FixtureHome.h"
 #include "TestSupport/ProcessGroupProbe.h"
+#include "TestSupport/TestPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,10 @@ using ProcessGroupProbe::readPid;
 
 namespace {
 
-ProcessRunOptions shell(const std::string& script, std::chrono::duration<double> timeout = 10s)
+// Only a hang reaches a shell's default time-out; the tests of time-outs set their own.
+constexpr std::chrono::milliseconds patience{TestPatience::processMilliseconds};
+
+ProcessRunOptions shell(const std::string& script, std::chrono::duration<double> timeout = patience)
 {
     ProcessRunOptions options;
     options.executableURL = FileURL::fromPath("/bin/sh");
@@ -55,10 +59,12 @@ bool isZombie(pid_t pid)
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// Until the condition holds (a hang ends at the tests' patience).
 template <class Condition>
 void waitBriefly(Condition condition)
 {
-    for (int i = 0; i < 1500 && !condition(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
 }
 
@@ -90,7 +96,7 @@ void waitBriefly(Condition condition)
         second.join();
         problems += cancelled != 2;
         for (const FileURL& file : {plain, stubborn})
-            problems += !groupEnds(readPid(file), 10s);
+            problems += !groupEnds(readPid(file));
         try {
             run(shell("true"));
             ++problems;
@@ -154,11 +160,20 @@ TEST(ProcessRunner, TimeOutStopsTheWholeGroup)
 {
     FixtureHome home;
     const FileURL pidFile = home.url("pid");
-    const ProcessRunnerError error = runError(shell("echo $$ > " + pidFile.native() + "; sleep 30 & sleep 30", 1s));
-    EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
-    EXPECT_EQ(error.seconds(), 1.0);
-    EXPECT_EQ(error.errorDescription(), "/bin/sh timed out after 1.0s");
-    EXPECT_TRUE(groupEnds(readPid(pidFile)));
+    // A shell that a loaded machine started too late to write its pid before the time-out shows
+    // nothing of its group: it runs again with a longer time-out.
+    for (std::chrono::duration<double> timeout = 1s; timeout <= 64s; timeout *= 2) {
+        ::unlink(pidFile.c_str());
+        const ProcessRunnerError error = runError(shell("echo $$ > " + pidFile.native() + "; sleep 600 & sleep 600", timeout));
+        EXPECT_EQ(error.kind(), ProcessRunnerError::Case::timedOut);
+        EXPECT_EQ(error.seconds(), timeout.count());
+        EXPECT_EQ(error.errorDescription(), "/bin/sh timed out after " + QString::number(timeout.count(), 'f', 1) + "s");
+        if (readPid(pidFile) <= 0)
+            continue;
+        EXPECT_TRUE(groupEnds(readPid(pidFile)));
+        return;
+    }
+    FAIL() << "the shell never wrote its pid within a minute";
 }
 
 TEST(ProcessRunner, GroupThatIgnoresTermIsKilledAfterGrace)
@@ -195,26 +210,27 @@ TEST(ProcessRunner, CancellationStopsTheGroupAndKeepsTheFirstReason)
     std::stop_source source;
     std::jthread canceller([&] {
         // Cancel once the child has started, however slowly a loaded machine gets there.
-        for (int i = 0; i < 500 && ::access(pidFile.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(20ms);
+        waitBriefly([&] { return readPid(pidFile) > 0; });
         std::this_thread::sleep_for(50ms);
         source.request_stop();
     });
-    EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 30", 30s), source.get_token()), CancellationError);
+    EXPECT_THROW(run(shell("echo $$ > " + pidFile.native() + "; sleep 600"), source.get_token()), CancellationError);
     EXPECT_TRUE(groupEnds(readPid(pidFile)));
 
     // The child outlives its SIGTERM (it only notes it), so the stop lands after the time-out and
     // before the SIGKILL, however late a loaded machine delivers either.
     const FileURL termed = home.url("termed");
     std::stop_source late;
+    std::atomic<bool> ended = false;
     std::jthread lateCanceller([&] {
-        for (int i = 0; i < 1500 && ::access(termed.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(20ms);
+        // A shell that the SIGTERM found before its trap ended the run without a note.
+        waitBriefly([&] { return ended || ::access(termed.c_str(), F_OK) == 0; });
         late.request_stop();
     });
     const std::string notesTerm = "trap 'echo > " + termed.native() + "' TERM; while :; do sleep 0.1; done";
     EXPECT_EQ(runError(shell(notesTerm, 0.2s), late.get_token()).kind(), ProcessRunnerError::Case::timedOut)
         << "a cancellation after the time-out changes nothing";
+    ended = true;
 }
 
 TEST(ProcessRunner, DescendantHoldingThePipeDelaysTheResultOnlyBriefly)

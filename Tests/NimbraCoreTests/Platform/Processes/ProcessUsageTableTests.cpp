@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,6 +125,50 @@ TEST(ProcessUsageTable, AFolderWithoutAnyProcessIsNoTable)
         EXPECT_EQ(reading.tableRead, c.read) << c.folder;
         EXPECT_TRUE(reading.processes.empty()) << c.folder;
     }
+}
+
+// Processes read on several threads at once make the reading one thread makes, in the table's
+// order whichever is read first: the first process that uses an item is the one a kept item names.
+// Programs named without a folder and scripts behind links share one lookup among the threads.
+TEST(ProcessUsageTable, ProcessesReadOnSeveralThreadsKeepTheTablesOrder)
+{
+    FixtureHome fixture;
+    fixture.file("bin/tool", 1);
+    fixture.setMode("bin/tool", 0755);
+    fixture.symlink("project/run.py", fixture.native("elsewhere/run.py"));
+    fixture.file("elsewhere/run.py", 1);
+    constexpr int processes = 48;
+    for (int k = 0; k < processes; ++k) {
+        const QString pid = QStringLiteral("proc/%1").arg(100 + k);
+        fixture.symlink(pid + "/cwd", fixture.native("project"));
+        fixture.symlink(pid + "/fd/3", fixture.native(QStringLiteral("project/open%1").arg(k)));
+        fixture.fileWithContents(pid + "/cmdline", "tool\0run.py\0"s);
+        fixture.fileWithContents(pid + "/environ", "PATH="s + fixture.native("bin") + "\0"s);
+    }
+    const ProcessUsageTable table(fixture.url("proc"), std::nullopt);
+    const ProcessUsageReading one = table.read();
+    ASSERT_EQ(one.processes.size(), std::size_t(processes));
+
+    // The last index first, on four threads.
+    const ProcessUsageReading several = table.read([](std::size_t count, const std::function<void(std::size_t)>& work) {
+        std::atomic<std::size_t> left{count};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (std::size_t k = left--; k > 0 && k <= count; k = left--)
+                    work(k - 1);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    ASSERT_TRUE(several.tableRead);
+    ASSERT_EQ(several.processes.size(), one.processes.size());
+    for (std::size_t k = 0; k < one.processes.size(); ++k) {
+        EXPECT_EQ(several.processes[k].pid, one.processes[k].pid) << k;
+        EXPECT_EQ(several.processes[k].paths, one.processes[k].paths) << k;
+    }
+    EXPECT_TRUE(uses(&several.processes.front(), fixture.native("bin/tool")));
+    EXPECT_TRUE(uses(&several.processes.back(), fixture.native("elsewhere/run.py")));
 }
 
 TEST(ProcessUsageTable, PathsAreMadeAbsoluteAsText)

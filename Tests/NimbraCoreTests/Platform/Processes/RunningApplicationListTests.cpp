@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Processes/RunningApplicationList.h"
 
+#include "TestSupport/AppImageSample.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,11 @@ const char* infoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 </dict></plist>)";
 
 // A proc tree entry: <pid>/exe pointing at the executable and <pid>/stat in the kernel's layout.
-void addProcess(FixtureHome& proc, int pid, const std::string& exe, const std::string& comm, char state = 'S')
+void addProcess(FixtureHome& proc, int pid, const std::string& exe, const std::string& comm, char state = 'S', int parent = 1)
 {
     proc.symlink(QString("%1/exe").arg(pid), exe);
-    proc.fileWithContents(QString("%1/stat").arg(pid), std::to_string(pid) + " (" + comm + ") " + state + " 1 1 1\n");
+    proc.fileWithContents(QString("%1/stat").arg(pid),
+                          std::to_string(pid) + " (" + comm + ") " + state + " " + std::to_string(parent) + " 1 1\n");
 }
 
 const RunningApplication* find(const std::vector<RunningApplication>& apps, pid_t pid)
@@ -122,6 +124,64 @@ TEST(RunningApplicationListTests, TellsTheScriptAnInterpreterRunsAndTheSandboxIt
     const auto* viewer = find(apps, 50);
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->bundleID, QString("org.example.Viewer"));
+}
+
+// A program of an AppImage runs from the image's mount (or the folder it was extracted to), never
+// from the image: it is told as the image's by the runtime's environment, where the program (or the
+// script an interpreter runs) lies in the folder APPDIR names, or by its parent, the runtime that
+// waits for it. Another program that inherited that environment is not the image's, and a program
+// in a runtime's folder whose image cannot be told is marked as such.
+TEST(RunningApplicationListTests, TellsTheAppImageAProgramRunsFrom)
+{
+    FixtureHome files;
+    const FileURL image = files.fileWithContents("Applications/Tool.AppImage", appImageBytes());
+    const std::string mount = files.native("tmp/.mount_ToolAb12");
+    const FileURL program = files.fileWithContents("tmp/.mount_ToolAb12/usr/bin/tool", "");
+    const FileURL appRun = files.fileWithContents("tmp/.mount_ToolAb12/AppRun", "#!/bin/sh\n");
+    const FileURL extracted = files.fileWithContents("tmp/appimage_extracted_0f3a/usr/bin/tool", "");
+    const FileURL untold = files.fileWithContents("tmp/.mount_OtherX9/usr/bin/other", "");
+    const FileURL plain = files.fileWithContents("bin/plain", "");
+    using namespace std::string_literals;
+    const std::string environment = "HOME=/home/u\0APPIMAGE="s + image.native() + "\0APPDIR="s + mount + "\0OWD=/home/u\0"s;
+    struct Case {
+        const char* name;
+        int pid;
+        std::string exe;
+        std::optional<std::string> environ;
+        int parent;
+        std::optional<FileURL> appImage;
+        bool untold;
+    };
+    const Case cases[] = {
+        {"the runtime itself", 60, image.native(), std::nullopt, 1, std::nullopt, false},
+        {"its program, told by the environment", 61, program.native(), environment, 1, image, false},
+        {"a terminal it started, outside its folder", 62, plain.native(), environment, 61, std::nullopt, false},
+        {"its program the runtime waits for", 63, extracted.native(), "HOME=/home/u\0"s, 60, image, false},
+        {"a program of an image that cannot be told", 64, untold.native(), std::nullopt, 1, std::nullopt, true},
+        {"a program started by another", 65, plain.native(), std::nullopt, 61, std::nullopt, false},
+    };
+    FixtureHome proc;
+    for (const Case& c : cases) {
+        addProcess(proc, c.pid, c.exe, "x", 'S', c.parent);
+        if (c.environ)
+            proc.fileWithContents(QString("%1/environ").arg(c.pid), *c.environ);
+    }
+    // The runtime's start script, run by a shell of the system.
+    addProcess(proc, 66, "/usr/bin/dash", "AppRun");
+    proc.fileWithContents("66/cmdline", std::string("/bin/sh\0", 8) + appRun.native() + '\0');
+    proc.fileWithContents("66/environ", environment);
+
+    const auto apps = RunningApplicationList::read(proc.url(), ::getuid());
+    for (const Case& c : cases) {
+        const auto* app = find(apps, c.pid);
+        ASSERT_TRUE(app) << c.name;
+        EXPECT_EQ(app->appImageURL, c.appImage) << c.name;
+        EXPECT_EQ(app->inUntoldAppImage, c.untold) << c.name;
+        EXPECT_EQ(app->parentPID, c.parent) << c.name;
+    }
+    const auto* script = find(apps, 66);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->appImageURL, image) << "the script it runs lies in the image's folder";
 }
 
 TEST(RunningApplicationListTests, ReadsOneVariableOfAProcesssEnvironment)

@@ -1,6 +1,7 @@
 #include "NimbraCore/Scanners/AI/AIAgentDataCleaner.h"
 
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QProcess>
 
@@ -46,7 +47,7 @@ protected:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(fixture.path() + "/" + folder);
         process.start(systemGit, arguments);
-        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_TRUE(process.waitForFinished(TestPatience::processMilliseconds));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 
@@ -207,7 +208,7 @@ TEST_F(WorktreeStatusTest, ProgramsTheRepositoryNamesNeverRun)
     QProcess plain;
     plain.setWorkingDirectory(fixture.path() + "/wt");
     plain.start(systemGit, {"status", "--porcelain"});
-    ASSERT_TRUE(plain.waitForFinished(20000));
+    ASSERT_TRUE(plain.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_TRUE(FixtureHome::exists(FileURL::fromNative(marker)));
 }
 
@@ -239,6 +240,6 @@ TEST_F(WorktreeStatusTest, ASubmodulesOwnFiltersNeverRun)
     QProcess plain;
     plain.setWorkingDirectory(fixture.path() + "/wt");
     plain.start(systemGit, {"status", "--porcelain", "--ignore-submodules=none"});
-    ASSERT_TRUE(plain.waitForFinished(20000));
+    ASSERT_TRUE(plain.waitForFinished(TestPatience::processMilliseconds));
     EXPECT_TRUE(FixtureHome::exists(FileURL::fromNative(marker)));
 }

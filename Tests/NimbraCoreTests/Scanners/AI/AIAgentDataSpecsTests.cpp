@@ -15,7 +15,7 @@ std::optional<Owner> ownerOf(const char* relative)
     return AIAgentDataSpecs::ownerTool(FileURL::fromNative(agentHome.native() + "/" + relative), agentHome);
 }
 
-RunningAppsSnapshot running(std::initializer_list<const char*> paths, std::vector<RunningAppProcessInfo> apps = {})
+RunningAppsSnapshot running(std::initializer_list<const char*> paths, QList<RunningAppProcessInfo> apps = {})
 {
     RunningAppsSnapshot snapshot;
     snapshot.apps = std::move(apps);

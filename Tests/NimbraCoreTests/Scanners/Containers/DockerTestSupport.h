@@ -5,6 +5,7 @@
 #include "NimbraCoreTests/Scanners/Support/CleanerTestSupport.h"
 #include "TestSupport/FakeDockerTool.h"
 #include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +109,14 @@ private:
     std::jthread thread_;
 };
 
-// Waits (up to a generous limit) until the process has ended.
+// Waits until the process has ended (the limit only ends a hang).
 inline bool endsSoon(pid_t pid)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (processEnded(pid))
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestPatience::processMilliseconds);
+    while (!processEnded(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
 }

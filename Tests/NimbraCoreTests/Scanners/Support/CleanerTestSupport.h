@@ -124,7 +124,7 @@ inline RunningAppProcessInfo app(std::optional<QString> bundleID, QString name)
     return RunningAppProcessInfo{std::move(bundleID), std::move(name), std::nullopt, std::nullopt};
 }
 
-inline RunningAppsSnapshot appsRunning(std::vector<RunningAppProcessInfo> apps, QSet<QString> executables = {})
+inline RunningAppsSnapshot appsRunning(QList<RunningAppProcessInfo> apps, QSet<QString> executables = {})
 {
     return RunningAppsSnapshot{std::move(apps), std::move(executables)};
 }

@@ -142,6 +142,24 @@ TEST_F(InstalledAppScannerTest, SystemDesktopAndKorvaneAreProtectedAndNeverInspe
     EXPECT_EQ(inspections.load(), 1);
 }
 
+// A package apt has not finished with stays out of reach, and its record says why: dpkg's state.
+TEST_F(InstalledAppScannerTest, APackageAptHasNotFinishedWithIsProtectedAndSaysItsState)
+{
+    for (const char* state : {"unpacked", "half-installed", "half-configured", "triggers-awaited", "triggers-pending", "installed"}) {
+        const QString id = QStringLiteral("app-") + QString::fromLatin1(state);
+        const QString path = "/usr/share/applications/" + id + ".desktop";
+        system.systemEntry(id + ".desktop", UninstallerFixture::entry(id, "/usr/bin/" + id));
+        system.addPackage({.name = id, .files = {{path, 0}}, .state = QString::fromLatin1(state)});
+    }
+    const InstalledAppScan result = scan();
+    ASSERT_EQ(result.records.size(), 6u);
+    for (const auto& record : result.records) {
+        const QString state = record.id.mid(4);
+        EXPECT_EQ(record.isProtected, state != "installed") << state.toStdString();
+        EXPECT_EQ(record.unsettledPackageState, state == "installed" ? QString() : state) << state.toStdString();
+    }
+}
+
 TEST_F(InstalledAppScannerTest, LinkedLaunchersCountAsTheMenuShowsThemButNeverLeaveAFlatpakOrMakeALinkTheApplication)
 {
     const FileURL elsewhere = system.fixture.fileWithContents("elsewhere/real.desktop", UninstallerFixture::entry("Real", "real"));

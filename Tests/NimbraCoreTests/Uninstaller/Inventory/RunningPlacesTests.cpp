@@ -26,12 +26,14 @@ public:
     RunningDesktop()
     {
         // Vim's launcher runs "vim", which an alternative leads to vim.basic; vim.tiny is another
-        // choice, not the one set.
+        // choice, not the one set. The links are relative: the launcher's command is looked for on
+        // the search path as a shell would, and a link written as Debian writes it ("/etc/...")
+        // would be followed on the machine running the tests, outside the fixture's root.
         system_.systemEntry("vim.desktop", UninstallerFixture::entry("Vim", "vim %F", "Terminal=true\n"));
         system_.addPackage({.name = "vim", .files = {{"/usr/share/applications/vim.desktop", 0}, {"/usr/bin/vim.basic", 4096}}});
         system_.addPackage({.name = "vim-tiny", .files = {{"/usr/bin/vim.tiny", 4096}}});
-        system_.fixture.symlink("root/usr/bin/vim", "/etc/alternatives/vim");
-        system_.fixture.symlink("root/etc/alternatives/vim", "/usr/bin/vim.basic");
+        system_.fixture.symlink("root/usr/bin/vim", "../../etc/alternatives/vim");
+        system_.fixture.symlink("root/etc/alternatives/vim", "../../usr/bin/vim.basic");
         system_.fixture.fileWithContents("root/var/lib/dpkg/alternatives/vim",
                                          "auto\n/usr/bin/vim\n\n/usr/bin/vim.basic\n30\n/usr/bin/vim.tiny\n15\n\n");
         // An office suite's command is a link to a script that finds its programs beside itself,

@@ -255,6 +255,39 @@ TEST_F(AppLeftoverMatcherTest, EveryLauncherOfThePackageFindsItsLeftovers)
     EXPECT_EQ(item(items, "home/.config/lxterm"), nullptr) << "a command no launcher runs names nothing";
 }
 
+// A package only the application needs goes on a line that names no launcher, which the
+// administrator helper takes only where nothing of the package is an application: one that ships a
+// launcher the menu shows, at any depth, or whose maintainer scripts may write one, stays, locked
+// with why; one whose only launcher the menu never shows, or a library, is offered.
+TEST_F(AppLeftoverMatcherTest, APackageOnlyTheApplicationNeedsThatMayBeAnApplicationStaysLocked)
+{
+    system.systemEntry("deep.desktop", UninstallerFixture::entry("Deep", "deep"), "usr/share/applications/a/b/c/d/e");
+    system.systemEntry("hidden.desktop", UninstallerFixture::entry("Hidden", "hidden %u", "NoDisplay=true\n"), "usr/share/applications/a");
+    system.addPackage({.name = "scribble-deep", .files = {{"/usr/share/applications/a/b/c/d/e/deep.desktop", 0}}});
+    system.addPackage({.name = "scribble-hidden", .files = {{"/usr/share/applications/a/hidden.desktop", 0}}});
+    system.addPackage({.name = "scribble-menu"});
+    system.fixture.fileWithContents("root/var/lib/dpkg/info/scribble-menu.postinst",
+                                    "#!/bin/sh\nxdg-desktop-menu install /usr/share/scribble/menu.desktop\n");
+    system.addPackage({.name = "libscribble1", .files = {{"/usr/lib/libscribble.so.1", 100}}});
+    InstalledAppRecord app = scribble;
+    for (const char* name : {"scribble-deep", "scribble-hidden", "scribble-menu", "libscribble1"})
+        app.exclusivePackages.emplace_back(name, 4096, system.root.appendingNative(std::string("var/lib/dpkg/info/") + name + ".list"));
+
+    const auto items = matcher().inspectApp(app, {app}).items;
+
+    const struct {
+        const char* name;
+        bool locked;
+    } cases[] = {{"scribble-deep", true}, {"scribble-hidden", false}, {"scribble-menu", true}, {"libscribble1", false}};
+    for (const auto& c : cases) {
+        const auto found = std::find_if(items.begin(), items.end(), [&](const AppLeftoverItem& item) { return item.displayName == c.name; });
+        ASSERT_NE(found, items.end()) << c.name;
+        EXPECT_TRUE(found->isExclusivePackage()) << c.name;
+        EXPECT_EQ(found->isSharedLocked, c.locked) << c.name;
+        EXPECT_EQ(found->note == AppLeftoverItem::exclusivePackageNote, !c.locked) << c.name << ": a locked one says why";
+    }
+}
+
 // A cache leftover is ticked only on the word of the judge App Caches asks: a painting program's
 // crash-recovery copy or a drawing program's autosave makes it one to review, with the note App
 // Caches gives the same folder; so does what a settings folder turns out to hold, before the note

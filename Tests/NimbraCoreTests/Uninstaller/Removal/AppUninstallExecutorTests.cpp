@@ -130,6 +130,46 @@ TEST(AppUninstallRunning, KnowsAnApplicationByItsIdEntryOrTheFilesItRunsNeverByA
         EXPECT_EQ(AppUninstallExecutor::isRunning(c.app, c.snapshot), c.expected) << c.name;
 }
 
+// An AppImage runs as the program its runtime mounted or extracted, from a folder of its own: the
+// process is the image's application by the image it was told to run from; one whose image could
+// not be told keeps every AppImage running (what cannot be read counts as running), yet no quit
+// asks it, as it may be another application's.
+TEST(AppUninstallRunning, AnAppImagesProgramIsItsApplicationWhereverItRunsFrom)
+{
+    AppInstallOwner appImage{AppInstallOwner::Kind::userInstall, {}, false, {FileURL::fromPath("/home/u/Applications/Tool.AppImage")}, {}};
+    const InstalledAppRecord tool = UninstallerFixture::app("org.example.Tool", "Tool", appImage, "Tool.AppImage",
+                                                            FileURL::fromPath("/home/u/.local/share/applications/tool.desktop"));
+    const InstalledAppRecord editor = UninstallerFixture::app("org.example.Editor", "Editor", UninstallerFixture::package("scribe"), "scribe");
+    const auto inner = [](std::optional<const char*> image, bool untold) {
+        RunningAppProcessInfo process{std::nullopt, QStringLiteral("tool"), std::nullopt,
+                                      FileURL::fromPath("/tmp/.mount_ToolAb12/usr/bin/tool")};
+        if (image)
+            process.appImageURL = FileURL::fromPath(*image);
+        process.inUntoldAppImage = untold;
+        return process;
+    };
+    const struct {
+        const char* name;
+        const InstalledAppRecord& app;
+        RunningAppProcessInfo process;
+        bool running;
+        bool quitAsks;
+    } cases[] = {
+        {"its image's program", tool, inner("/home/u/Applications/Tool.AppImage", false), true, true},
+        {"another image's program", tool, inner("/home/u/Applications/Other.AppImage", false), false, false},
+        {"a program of an image that cannot be told", tool, inner(std::nullopt, true), true, false},
+        {"the same, for an application of a package", editor, inner(std::nullopt, true), false, false},
+    };
+    for (const auto& c : cases) {
+        RunningAppsSnapshot snapshot;
+        snapshot.apps = {c.process};
+        snapshot.executablePaths = {c.process.executableURL->path()};
+        snapshot.holdsProcessTable = true;
+        EXPECT_EQ(AppUninstallExecutor::isRunning(c.app, snapshot), c.running) << c.name;
+        EXPECT_EQ(AppUninstallExecutor::isApplicationProcess(c.app, c.process), c.quitAsks) << c.name;
+    }
+}
+
 class AppUninstallExecutorTest : public UninstallTest {
 protected:
     // An AppImage in ~/Applications with its launcher in the user's own folder.

@@ -66,6 +66,15 @@ protected:
         return outcomes.empty() ? CleanupItemOutcome() : outcomes.front();
     }
 
+    // The data an application keeps beside its program "app" in `folder` (below the home folder),
+    // named by the manifest its vendor puts beside it: the folder then goes whole.
+    void vendorData(const QString& folder, const std::string& program = "app", std::int64_t size = 3 * 1024 * 1024)
+    {
+        system.fixture.file("home/" + folder + "/lib/data.bin", size);
+        system.fixture.fileWithContents("home/" + folder + "/" + QString::fromStdString(program) + ".json",
+                                        R"({"program": ")" + program + R"(", "data": "lib", "profile": "app.profile"})");
+    }
+
     // An executable "#!" script at `relative` below the fixture's root ("home/bin/x", "root/opt/x").
     FileURL script(const QString& relative)
     {
@@ -253,6 +262,8 @@ TEST_F(HandInstalledUninstall, TwoLaunchersOfOneImageAreOneApplicationThatTakesB
     EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
     EXPECT_EQ(outcomes[0].message.value_or(QString()), "Moved to Trash");
     EXPECT_EQ(outcomes[0].reclaimedBytes, app.allocatedBytes);
+    EXPECT_EQ(outcomes[0].url, first);
+    EXPECT_EQ(outcomes[0].alsoRemoved, (std::vector<FileURL>{shared, second})) << "the outcome names each entry it took";
     EXPECT_FALSE(present(shared));
     EXPECT_FALSE(present(first));
     EXPECT_FALSE(present(second)) << "the linked launcher goes as the link";
@@ -405,13 +416,14 @@ TEST_F(HandInstalledUninstall, AnImageOrLinkedLauncherReplacedSinceTheScanIsLeft
     EXPECT_TRUE(present(system.home.appending("Stuff/linked.desktop")));
 }
 
-// An application kept in a folder of its own in ~/Applications is that folder, whatever the
-// launcher runs inside it: an image there goes with its folder, never alone.
+// An application kept in a folder of its own in ~/Applications is that folder where all it holds is
+// the application's (here the image and the icon its launcher names): an image there goes with its
+// folder.
 TEST_F(HandInstalledUninstall, AnImageInsideAnApplicationsFolderGoesWithTheFolder)
 {
     const FileURL file = image("Applications/Foo/Foo.AppImage");
-    system.fixture.file("home/Applications/Foo/foo.png", 100);
-    launcher("foo", file.path());
+    const FileURL icon = system.fixture.file("home/Applications/Foo/foo.png", 100);
+    system.userEntry("foo.desktop", UninstallerFixture::entry("foo", "\"" + file.path() + "\" %U", "Icon=" + icon.native() + "\n"));
     const InstalledAppRecord app = scanned().at("foo");
     ASSERT_EQ(app.owner.files, std::vector<FileURL>{system.home.appending("Applications/Foo")});
 
@@ -428,7 +440,7 @@ TEST_F(HandInstalledUninstall, AFolderThatStaysPartWayCountsWhatWentOfIt)
     const FileURL file = image("Applications/Foo/Foo.AppImage");
     const FileURL data = system.fixture.file("home/Applications/Foo/data.bin", 64 * 1024);
     const FileURL kept = system.fixture.file("home/Applications/Foo/keep", 100);
-    launcher("foo", file.path());
+    system.userEntry("foo.desktop", UninstallerFixture::entry("foo", "\"" + file.path() + "\" --data " + data.path() + " --keep " + kept.path()));
     const InstalledAppRecord app = scanned().at("foo");
     const ImmutableFile immutable(kept);
     if (!immutable.isSet())
@@ -511,7 +523,7 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughAWrapperIsTheApplicationAnd
     };
     for (const auto& c : cases) {
         const QString folder = QStringLiteral(".local/opt/App-%1").arg(c.id);
-        system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
+        vendorData(folder);
         const FileURL program = image(folder + "/app");
         system.userEntry(QStringLiteral("%1.desktop").arg(c.id),
                          UninstallerFixture::entry(c.id, QString::fromLatin1(c.wrapper) + " " + program.path() + " %U"));
@@ -576,7 +588,7 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughARunnerIsTheApplicationAndA
     system.addPackage({.name = "zztool", .files = {{"/usr/bin/zztool", 100}}});
     const auto install = [&](const char* id, std::string exec) {
         const QString folder = QStringLiteral(".local/opt/App-%1").arg(id);
-        system.fixture.file("home/" + folder + "/lib/data.bin", 3 * 1024 * 1024);
+        vendorData(folder);
         system.fixture.fileWithContents("home/" + folder + "/app.profile", "net none\n");
         const FileURL program = image(folder + "/app");
         if (const auto at = exec.find("{P}"); at != std::string::npos)
@@ -872,7 +884,7 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItsLinesRunIs
         {"A21", h + "/bin/opaque " + h + "/.local/opt/A21/prog", ".local/opt/A21", InstalledAppRecord::KeptProgram::Reason::untold},
     };
     for (const auto& c : cases) {
-        system.fixture.file("home/" + c.part + "/lib/data.bin", 200 * 1024);
+        vendorData(c.part, "prog", 200 * 1024);
         image(c.part + "/prog");
         system.userEntry(QStringLiteral("%1.desktop").arg(c.id), UninstallerFixture::entry(c.id, c.exec));
     }
@@ -956,6 +968,17 @@ TEST_F(HandInstalledUninstall, AWindowsProgramGoesWithItsFolderInItsWinePrefixAn
     system.fixture.file("home/.wine/drive_c/Program Files/Other/other.exe", 1000);
     system.fixture.file("home/.wine/drive_c/windows/notepad.exe", 1000);
     system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
+    // What its installer recorded: the folder it installed, its uninstaller and its icon.
+    system.fixture.fileWithContents("home/.wine/system.reg", R"reg(WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Notepad++] 1700000000
+#time=1da0b3c0e2c3f20
+"DisplayIcon"="C:\\Program Files\\Notepad++\\notepad++.exe"
+"DisplayName"="Notepad++ (64-bit x64)"
+"InstallLocation"="C:\\Program Files\\Notepad++"
+"UninstallString"="\"C:\\Program Files\\Notepad++\\uninstall.exe\""
+)reg");
     const QString menu = QStringLiteral("home/.wine/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/");
     const struct {
         const char* name;  // the launcher's, its shortcut's and its menu place
@@ -1049,8 +1072,9 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     system.fixture.symlink("home/.local/bin/elsewhere", system.home.appending("Apps/Other.AppImage").native());
     image("Apps/Other.AppImage");
     launcher("viewer", viewer.path());
-    const FileURL suite = script("home/.local/opt/Suite/bin/suite");
-    system.fixture.file("home/.local/opt/Suite/bin/helper", 100);
+    const FileURL suite = system.fixture.fileWithContents("home/.local/opt/Suite/bin/suite", "#!/bin/sh\nexec \"$(dirname \"$0\")/helper\"\n");
+    ::chmod(suite.c_str(), 0755);
+    system.fixture.file("home/.local/opt/Suite/bin/helper", 100); // what its start script runs
     system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100); // the bin is an installation's own
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");

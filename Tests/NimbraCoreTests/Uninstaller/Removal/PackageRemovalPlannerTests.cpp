@@ -201,6 +201,61 @@ TEST(PackageRemovalPlanner, ThePackageHoldingTheProgramGoesUnlessAnotherPackageN
     EXPECT_FALSE(taken.leavesProgram());
 }
 
+// What the administrator helper would refuse stays, and the plan says so before anything is asked:
+// a program's package that installs a desktop entry of its own (shown or not) keeps the program
+// without apt being asked, and so does one whose removal would take along a package that may be an
+// application (a launcher five folders deep); a package only the player needs that may be one
+// stays, out of what its removal frees.
+TEST(PackageRemovalPlanner, KeepsWhatTheAdministratorHelperWouldRefuse)
+{
+    UninstallerFixture system;
+    const FileURL entry = system.systemEntry("player.desktop", UninstallerFixture::entry("Player", "/usr/bin/player %U"));
+    system.systemEntry("handler.desktop", UninstallerFixture::entry("Handler", "hplayer %u", "NoDisplay=true\n"));
+    system.systemEntry("deep.desktop", UninstallerFixture::entry("Deep", "deep"), "usr/share/applications/a/b/c/d/e");
+    system.addPackage({.name = "player", .files = {{"/usr/share/applications/player.desktop", 0}}, .fields = "Installed-Size: 200\n"});
+    system.addPackage({.name = "player-bin", .files = {{"/usr/bin/player", 4096}}});
+    system.addPackage({.name = "player-handler", .files = {{"/usr/bin/hplayer", 4096}, {"/usr/share/applications/handler.desktop", 0}}});
+    system.addPackage({.name = "deep", .files = {{"/usr/share/applications/a/b/c/d/e/deep.desktop", 0}}});
+    system.addPackage({.name = "player-libs"});
+    QStringList warnings;
+    const InstalledOwnerTable owners = InstalledOwnerTable::read(system.locations(), system.root, warnings);
+    InstalledAppRecord player = UninstallerFixture::app("player", "Player", UninstallerFixture::package("player"), "player", entry);
+    const auto list = [&](const char* name) { return system.root.appendingNative(std::string("var/lib/dpkg/info/") + name + ".list"); };
+    player.exclusivePackages = {{"deep", 4096, list("deep")}, {"player-libs", 8192, list("player-libs")}};
+    using Refusal = PackageApplicationCheck::Refusal;
+
+    const struct {
+        const char* name;
+        InstalledAppRecord::ProgramPackage program;
+        std::map<std::string, std::string> removals;
+        std::vector<std::string> asked;
+        AppRemovalPlan::UnnamedApplication staysFor;
+    } cases[] = {
+        {"a program's package with a desktop entry of its own", {"player-handler", FileURL::fromNative("/usr/bin/hplayer")},
+         {{"player", removedLines({"player"})}}, {"player"}, {"player-handler", Refusal::listsLauncher}},
+        {"one whose removal takes along a package that may be an application", {"player-bin", FileURL::fromNative("/usr/bin/player")},
+         {{"player", removedLines({"player"})}, {"player player-bin", removedLines({"player", "player-bin", "deep"})}},
+         {"player", "player player-bin"}, {"deep", Refusal::showsLauncher}},
+    };
+    for (const auto& c : cases) {
+        player.programPackages = {c.program};
+        ProgramPlanAnswers apt;
+        apt.removals = c.removals;
+
+        const AppRemovalPlan plan = PackageRemovalPlanner::plan(player, owners, apt.runner());
+
+        EXPECT_EQ(apt.asked, c.asked) << c.name;
+        EXPECT_FALSE(plan.offersProgram()) << c.name;
+        EXPECT_TRUE(plan.packages.empty()) << c.name;
+        EXPECT_TRUE(plan.packagesProblem.isEmpty()) << c.name << ": the application goes";
+        ASSERT_EQ(plan.programStays.size(), 1u) << c.name;
+        EXPECT_EQ(plan.programStays.front().name, c.program.listName) << c.name;
+        EXPECT_EQ(plan.programStays.front().application, c.staysFor) << c.name;
+        EXPECT_EQ(plan.exclusiveStaying, (std::vector<AppRemovalPlan::UnnamedApplication>{{"deep", Refusal::showsLauncher}})) << c.name;
+        EXPECT_EQ(plan.bytesWithExclusivePackages(player), 200 * 1024 + 8192) << c.name;
+    }
+}
+
 // The plan holds only what the administrator helper takes: never a package of the base system
 // (vim-common, which installs Vim's launcher, stays and is neither asked for nor counted; a run
 // apt would make take one along is no run at all), and a package of another application's launcher

@@ -15,6 +15,7 @@
 
 using ::testing::IsEmpty;
 using SharedFolder = InstalledAppRecord::SharedFolder;
+using Staying = InstalledAppRecord::StayingEntry::Reason;
 
 namespace {
 
@@ -53,16 +54,16 @@ TEST_F(VendorFolderUninstall, AVendorsOtherProgramItsLinkAndTheVendorFolderStayI
         SCOPED_TRACE(place.toStdString());
         const QString vendor = "home/" + place + "/Vendor";
         const FileURL app1 = program(vendor + "/App1/app1");
-        program(vendor + "/App1/crashpad_handler");
+        system.fixture.file(vendor + "/App1/app1.dat", 100);
         const FileURL tool2 = program(vendor + "/Tool2/tool2", 1024 * 1024);
         const FileURL link = system.fixture.symlink("home/.local/bin/tool2", tool2.native());
-        system.userEntry("app1.desktop", UninstallerFixture::entry("App1", app1.path()));
+        system.userEntry("app1.desktop", UninstallerFixture::entry("App1", app1.path() + " --data " + app1.path() + ".dat"));
 
         const InstalledAppRecord app = scanned().at("app1");
         const FileURL vendorFolder = system.fixture.url(vendor);
         const FileURL own = vendorFolder.appending("App1");
         EXPECT_EQ(app.owner.files, std::vector<FileURL>{own});
-        EXPECT_EQ(app.sharedFolder, (SharedFolder{vendorFolder, {vendorFolder.appending("Tool2")}, own, false}));
+        EXPECT_EQ(app.sharedFolder, (SharedFolder{vendorFolder, {{vendorFolder.appending("Tool2"), Staying::folder}}, own, false}));
         EXPECT_FALSE(app.programUntold);
         EXPECT_LT(app.allocatedBytes, 1024 * 1024) << "sized as its own folder";
 
@@ -77,14 +78,17 @@ TEST_F(VendorFolderUninstall, AVendorsOtherProgramItsLinkAndTheVendorFolderStayI
     }
 }
 
-// A vendor's folder whose other entries hold data only is the application's, as before, in the
-// home and in /opt; so is one whose other program is only a link to a program elsewhere.
-TEST_F(VendorFolderUninstall, AFolderWhoseOtherEntriesHoldNoProgramIsTheApplicationsWhole)
+// A folder whose other entries its installation shows as its own (the folders of a prefix's layout
+// beside its bin) is the application's whole, in the home and in /opt; a link of the user's to a
+// program elsewhere keeps it, and its bin goes alone.
+TEST_F(VendorFolderUninstall, AFolderWhoseOtherEntriesItsInstallationShowsAsItsOwnIsTheApplicationsWhole)
 {
     const FileURL home = program("home/.local/opt/Notes/bin/notes");
     system.fixture.file("home/.local/opt/Notes/share/notes/data.bin", 10000);
     system.fixture.fileWithContents("home/.local/opt/Notes/lib/libnotes.so", appImageBytes()); // may not run
-    system.fixture.symlink("home/.local/opt/Notes/python3", "/usr/bin/python3");
+    const FileURL link = system.fixture.symlink("home/.local/opt/Linked/python3", "/usr/bin/python3");
+    const FileURL linked = program("home/.local/opt/Linked/bin/linked");
+    system.userEntry("linked.desktop", UninstallerFixture::entry("Linked", linked.path()));
     system.userEntry("notes.desktop", UninstallerFixture::entry("Notes", home.path()));
     const FileURL opt = program("root/opt/Paint/bin/paint");
     system.fixture.file("root/opt/Paint/share/brushes.bin", 10000);
@@ -95,6 +99,9 @@ TEST_F(VendorFolderUninstall, AFolderWhoseOtherEntriesHoldNoProgramIsTheApplicat
     EXPECT_EQ(records.at("notes").sharedFolder, std::nullopt);
     EXPECT_EQ(records.at("paint").owner.files, std::vector<FileURL>{system.root.appending("opt/Paint")});
     EXPECT_EQ(records.at("paint").sharedFolder, std::nullopt);
+    const FileURL linkedFolder = system.home.appending(".local/opt/Linked");
+    EXPECT_EQ(records.at("linked").owner.files, std::vector<FileURL>{linkedFolder.appending("bin")});
+    EXPECT_EQ(records.at("linked").sharedFolder, (SharedFolder{linkedFolder, {{link, Staying::link}}, linkedFolder.appending("bin")}));
 }
 
 // As root, /opt/Vendor/App1/app1 beside /opt/Vendor/Tool2/tool2 (linked as /usr/local/bin/tool2):
@@ -117,12 +124,13 @@ TEST_F(VendorFolderUninstall, AsRootOnlyTheLauncherGoesWhereTheApplicationsFolde
     const auto records = scanned();
     const FileURL suite = system.root.appending("opt/Suite");
     EXPECT_THAT(records.at("editor").owner.files, IsEmpty());
-    EXPECT_EQ(records.at("editor").sharedFolder, (SharedFolder{suite, {suite.appending("Viewer")}, suite.appending("Editor"), true}));
+    EXPECT_EQ(records.at("editor").sharedFolder,
+              (SharedFolder{suite, {{suite.appending("Viewer"), Staying::folder}}, suite.appending("Editor"), true}));
 
     const InstalledAppRecord& app = records.at("app1");
     const FileURL vendor = system.root.appending("opt/Vendor");
     EXPECT_THAT(app.owner.files, IsEmpty());
-    EXPECT_EQ(app.sharedFolder, (SharedFolder{vendor, {vendor.appending("Tool2")}, vendor.appending("App1"), true}));
+    EXPECT_EQ(app.sharedFolder, (SharedFolder{vendor, {{vendor.appending("Tool2"), Staying::folder}}, vendor.appending("App1"), true}));
     EXPECT_TRUE(app.programUntold) << "only the launcher goes";
     EXPECT_TRUE(app.owner.needsAdministrator);
 
@@ -169,7 +177,7 @@ TEST_F(VendorFolderUninstall, InAWinePrefixTheVendorsOtherProgramAndCommonFilesS
     EXPECT_EQ(app1.owner.files, std::vector<FileURL>{programs.appending("Vendor/App1")});
     EXPECT_EQ(app1.sharedFolder,
               (SharedFolder{programs.appending("Vendor"),
-                            {programs.appending("Vendor/Common Files"), programs.appending("Vendor/Tool2")},
+                            {{programs.appending("Vendor/Common Files"), Staying::folder}, {programs.appending("Vendor/Tool2"), Staying::folder}},
                             programs.appending("Vendor/App1"), false}));
     for (const char* id : {"updater", "shared"}) {
         SCOPED_TRACE(id);
@@ -228,7 +236,7 @@ TEST_F(VendorFolderUninstall, AFolderOfSeparateProgramsOrAnotherProductOfAnyKind
         ASSERT_TRUE(app.sharedFolder.has_value());
         EXPECT_EQ(app.sharedFolder->folder, shared);
         EXPECT_EQ(app.sharedFolder->own, goes);
-        EXPECT_EQ(app.sharedFolder->separatePrograms, c.separate);
+        EXPECT_EQ(app.sharedFolder->programAlone, c.separate);
         const auto outcomes = executor().uninstall(app, {}, false, {}, {}, true);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].status, OutcomeStatus::succeeded) << outcomes[0].message.value_or(QString()).toStdString();
@@ -244,5 +252,6 @@ TEST_F(VendorFolderUninstall, AFolderOfSeparateProgramsOrAnotherProductOfAnyKind
     const InstalledAppRecord opt = scanned().at("optbin");
     EXPECT_THAT(opt.owner.files, IsEmpty());
     EXPECT_TRUE(opt.programUntold);
-    EXPECT_EQ(opt.sharedFolder, (SharedFolder{system.root.appending("opt/bin"), {system.root.appending("opt/bin/tool")}, optApp, true, true}));
+    EXPECT_EQ(opt.sharedFolder,
+              (SharedFolder{system.root.appending("opt/bin"), {{system.root.appending("opt/bin/tool"), Staying::program}}, optApp, true, true}));
 }

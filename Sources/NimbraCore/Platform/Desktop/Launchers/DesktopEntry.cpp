@@ -69,8 +69,9 @@ bool isExecEscapable(QChar c)
     return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
 }
 
-// Undoes "%%" and drops the other field codes (%f, %U, ...), which only a launcher fills in.
-QString expandFieldCodes(const QString& argument)
+// Undoes "%%", puts the entry's own location for "%k" where it is known, and drops the other
+// field codes (%f, %U, ...), which only a launcher fills in.
+QString expandFieldCodes(const QString& argument, const QString& location)
 {
     QString out;
     for (qsizetype i = 0; i < argument.size(); ++i) {
@@ -80,20 +81,30 @@ QString expandFieldCodes(const QString& argument)
         }
         if (i + 1 < argument.size() && argument.at(i + 1) == u'%')
             out.append(u'%');
+        else if (i + 1 < argument.size() && argument.at(i + 1) == u'k')
+            out.append(location);
         ++i;
     }
     return out;
 }
 
-std::optional<QStringList> splitExec(const QString& command)
+std::optional<QStringList> splitExec(const QString& command, const QString& location = {})
 {
     QStringList arguments;
     QString current;
     bool inQuotes = false;
+    bool inSingleQuotes = false;
     bool hasArgument = false;
     for (qsizetype i = 0; i < command.size(); ++i) {
         const QChar c = command.at(i);
-        if (inQuotes) {
+        if (inSingleQuotes) {
+            // As the desktops' launchers read it by a shell's rules (Tor Browser's
+            // "sh -c '...' dummy %k"): all up to the next single quote, as it is.
+            if (c == u'\'')
+                inSingleQuotes = false;
+            else
+                current.append(c);
+        } else if (inQuotes) {
             if (c == u'"') {
                 inQuotes = false;
             } else if (c == u'\\') {
@@ -111,21 +122,24 @@ std::optional<QStringList> splitExec(const QString& command)
             hasArgument = true;
         } else if (c == u' ' || c == u'\t') {
             if (hasArgument)
-                arguments.append(expandFieldCodes(current));
+                arguments.append(expandFieldCodes(current, location));
             current.clear();
             hasArgument = false;
         } else if (c == u'"') {
             inQuotes = true;
+            hasArgument = true;
+        } else if (c == u'\'') {
+            inSingleQuotes = true;
             hasArgument = true;
         } else {
             current.append(c);
             hasArgument = true;
         }
     }
-    if (inQuotes)
+    if (inQuotes || inSingleQuotes)
         return std::nullopt;
     if (hasArgument)
-        arguments.append(expandFieldCodes(current));
+        arguments.append(expandFieldCodes(current, location));
     arguments.removeAll(QString());
     return arguments;
 }
@@ -244,6 +258,14 @@ std::optional<QStringList> DesktopEntry::execArguments() const
     if (!command)
         return std::nullopt;
     return splitExec(*command);
+}
+
+std::optional<QStringList> DesktopEntry::execArguments(const QString& location) const
+{
+    const auto command = value(QStringLiteral("Exec"));
+    if (!command)
+        return std::nullopt;
+    return splitExec(*command, location);
 }
 
 std::optional<QString> DesktopEntry::quoteExecArgument(const QString& argument)

@@ -41,9 +41,12 @@ public:
     [[nodiscard]] QByteArray serialized() const;
 
     // The Exec key split into arguments, quotes and "%%" undone and other field codes dropped;
-    // outside quotes a backslash keeps the character after it ("Start\ Menu" is one word).
+    // outside quotes a backslash keeps the character after it ("Start\ Menu" is one word), and
+    // single quotes keep what they enclose as it is, as the desktops' launchers read it.
     // None when there is no Exec key or its quoting is malformed.
     [[nodiscard]] std::optional<QStringList> execArguments() const;
+    // The same with "%k", the entry's own location, filled in with `location` (its file's path).
+    [[nodiscard]] std::optional<QStringList> execArguments(const QString& location) const;
     // One argument in the quoted form that Exec requires; none when it holds a control character,
     // which no desktop entry can carry.
     static std::optional<QString> quoteExecArgument(const QString& argument);

@@ -1,5 +1,6 @@
 #include "NimbraCore/Platform/Desktop/Launchers/DocumentOpeners.h"
 
+#include "NimbraCore/Platform/Desktop/Launchers/CommandWrappers.h"
 #include "NimbraCore/Platform/Desktop/Launchers/WrapperScript.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Platform/Places/NameSet.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <utility>
 
@@ -135,6 +137,10 @@ QString interpreterLanguage(const QString& name)
         return QStringLiteral("js");
     if (isWineName(name) || name == QLatin1String("mono"))
         return QStringLiteral("windows");
+    if (name == QLatin1String("dotnet"))
+        return QStringLiteral("dotnet");
+    if (name == QLatin1String("love"))
+        return QStringLiteral("love");
     if (name == QLatin1String("perl") || name == QLatin1String("ruby") || name == QLatin1String("java"))
         return name;
     return {};
@@ -177,6 +183,31 @@ bool mayRunFile(const FileURL& file)
 {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+// The command a wrapper runs among the words it is handed: the first past its options, env's
+// settings and its operands; empty where there is none.
+QString wrappedCommand(const CommandWrappers::Wrapper& wrapper, const QStringList& arguments)
+{
+    std::span<const QString> words(arguments.constData(), std::size_t(arguments.size()));
+    while (const auto option = CommandWrappers::readOption(wrapper, words)) {
+        if (option->takes == CommandWrappers::OptionTakes::runsNone || option->takes == CommandWrappers::OptionTakes::splitString)
+            return {};
+        words = words.subspan(std::min(option->words, words.size()));
+    }
+    if (!words.empty() && words.front() == QLatin1String("--"))
+        words = words.subspan(1);
+    while (!words.empty() && words.front().contains(u'=') && !words.front().startsWith(u'/') && !words.front().startsWith(u'='))
+        words = words.subspan(1);
+    if (words.size() <= wrapper.operands)
+        return {};
+    return words[wrapper.operands];
+}
+
+bool isFolderHolding(const FileURL& folder, const char* name)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::stat(folder.appendingNative(name).c_str(), &st) == 0;
 }
 
 // A shell within a wrapper within a wrapper: deeper, what runs is not told.
@@ -347,10 +378,20 @@ std::optional<DocumentOpeners::Handling> DocumentOpeners::runnerHandling(const L
     const auto any = [&](bool (*test)(const QString&)) { return std::any_of(names.begin(), names.end(), test); };
     if (any(isRunnerName))
         return editsWhatItIsHanded(names, handler.arguments, handed.written) ? Handling::untold : Handling::runs;
+    // A wrapper (env, nohup, setsid ...) runs the command after its options, settings and operands.
+    if (const CommandWrappers::Wrapper* wrapper = CommandWrappers::named(openerProgramName(handler.written)); wrapper && !wrapper->runsNone)
+        return wrappedCommand(*wrapper, handler.arguments) == handed.written ? Handling::runs : Handling::untold;
     for (const QString& name : names) {
         const QString language = interpreterLanguage(name);
         if (language.isEmpty())
             continue;
+        // An assembly .NET runs, a LÖVE game (its archive or its folder).
+        if (language == QLatin1String("dotnet") || language == QLatin1String("love")) {
+            const QString file = handed.file->lastComponent().toLower();
+            const bool own = language == QLatin1String("dotnet") ? file.endsWith(QLatin1String(".dll")) || file.endsWith(QLatin1String(".exe"))
+                                                                 : file.endsWith(QLatin1String(".love")) || isFolderHolding(*handed.file, "main.lua");
+            return own ? Handling::runs : Handling::untold;
+        }
         // What the "#!" line names decides; else the kind of file it is.
         const QString named = WrapperScript::interpreterOf(headOf(*handed.file));
         const bool own = named.isEmpty() ? isOfLanguage(kindsOfFile(*handed.file), language) : interpreterLanguage(named) == language;

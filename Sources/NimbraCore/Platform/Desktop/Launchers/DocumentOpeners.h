@@ -20,7 +20,9 @@
 //  - The runners that start the command they are handed (systemd-run, firejail, flatpak-spawn,
 //    strace, sudo but "sudo -e" ...) run it, as do an interpreter or a shell handed a file of its own kind (the
 //    file's "#!" line names it, or the file is of its language: a Python interpreter and a ".py"
-//    file), and Wine handed a Windows program.
+//    file), .NET handed an assembly (".dll", ".exe"), LÖVE a game (".love", or a folder holding
+//    "main.lua"), Wine a Windows program, and a wrapper of CommandWrappers (env, nohup, setsid ...)
+//    the command after its options, settings and operands ("pkexec env DISPLAY=:0 prog").
 //  - A terminal (a launcher of it says TerminalEmulator, or it is one by name) runs only its
 //    command: the file handed after "-e", "-x", "--" or "--command".
 //  - A program one of whose own launchers declares the file's kind (MimeType, a parent kind

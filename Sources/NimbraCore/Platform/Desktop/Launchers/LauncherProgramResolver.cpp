@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -55,8 +57,24 @@ bool isShell(const QString& name)
 bool isInterpreter(const QString& name)
 {
     static const QSet<QString> names =
-        nameSet({"perl", "ruby", "java", "node", "nodejs", "electron", "mono", "wine", "gjs"});
+        nameSet({"perl", "ruby", "java", "node", "nodejs", "electron", "mono", "wine", "gjs", "dotnet", "love"});
     return names.contains(name) || name.startsWith(QLatin1String("python"));
+}
+
+// Godot's runtime by any of its builds' names ("godot", "godot4", "Godot_v4.2-stable_linux.x86_64"):
+// it runs the project or pack its options name.
+bool isGodot(const QString& name)
+{
+    return name.startsWith(QLatin1String("godot"), Qt::CaseInsensitive);
+}
+
+// Java's options that take the next word as their value (the class path too, read apart).
+bool isJavaValueOption(const QString& word)
+{
+    static const QSet<QString> options = nameSet({"-cp", "-classpath", "--class-path", "-p", "--module-path", "--upgrade-module-path",
+                                                  "--add-modules", "--limit-modules", "--add-opens", "--add-exports", "--add-reads",
+                                                  "--patch-module", "--enable-native-access", "-d", "--describe-module"});
+    return options.contains(word);
 }
 
 // Words of a shell's command line that start another command or run none.
@@ -98,6 +116,7 @@ struct InterpreterOptions {
     const char* inlineLetters;    // "-c CODE", "-m module", "-e CODE": what it runs is no file
     const char* valueLetters;     // "-W arg": the value is the rest of the word, else the next word
     const char* inlineLongs[2];   // "--eval CODE", "--eval=CODE"
+    const char* valueLongs[6] = {}; // "--fx-version 8.0": the next word is the value, unless after "="
 };
 
 const InterpreterOptions* interpreterOptionsFor(const QString& name)
@@ -106,6 +125,9 @@ const InterpreterOptions* interpreterOptionsFor(const QString& name)
     static constexpr InterpreterOptions perl{"eE", "", {nullptr, nullptr}};
     static constexpr InterpreterOptions ruby{"e", "", {nullptr, nullptr}};
     static constexpr InterpreterOptions node{"ep", "r", {"--eval", "--print"}};
+    static constexpr InterpreterOptions dotnet{"", "", {nullptr, nullptr},
+                                               {"--additionalprobingpath", "--additional-deps", "--depsfile", "--fx-version",
+                                                "--roll-forward", "--runtimeconfig"}};
     if (name.startsWith(QLatin1String("python")))
         return &python;
     if (name == QLatin1String("perl"))
@@ -114,7 +136,18 @@ const InterpreterOptions* interpreterOptionsFor(const QString& name)
         return &ruby;
     if (name == QLatin1String("node") || name == QLatin1String("nodejs"))
         return &node;
+    if (name == QLatin1String("dotnet"))
+        return &dotnet;
     return nullptr;
+}
+
+bool isValueLong(const InterpreterOptions& options, const QString& word)
+{
+    for (const char* option : options.valueLongs) {
+        if (option && word == QLatin1String(option))
+            return true;
+    }
+    return false;
 }
 
 bool hasLetter(const char* letters, QChar c)
@@ -143,6 +176,9 @@ std::optional<std::size_t> interpreterScript(const QString& interpreter, Launche
     const InterpreterOptions* options = interpreterOptionsFor(interpreter);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
+        // "dotnet exec App.dll" runs the assembly as "dotnet App.dll" does.
+        if (i == 0 && interpreter == QLatin1String("dotnet") && word == QLatin1String("exec"))
+            continue;
         if (!word.startsWith(u'-') && !word.contains(u'='))
             return i;
         if (!options || !word.startsWith(u'-'))
@@ -150,6 +186,8 @@ std::optional<std::size_t> interpreterScript(const QString& interpreter, Launche
         if (word.startsWith(QLatin1String("--"))) {
             if (isInlineLong(*options, word))
                 return std::nullopt;
+            if (isValueLong(*options, word))
+                ++i;
             continue;
         }
         for (qsizetype k = 1; k < word.size(); ++k) {
@@ -211,6 +249,7 @@ public:
     void readWords(LauncherWords words, ShellState& state, int depth, bool inShell = false)
     {
         QStringList split; // the words env's -S made, followed by the rest: `words` may lie in it
+        QStringList rewritten; // an interpreter's program and its words, read apart: `words` may lie in it
         bool wrapped = false;
         while (!tangled_) {
             while (!words.empty() && isAssignment(words.front()))
@@ -231,9 +270,21 @@ public:
                 return addFlatpakCommands(words);
             if (isShell(name))
                 return readShell(words.subspan(1), state, depth);
+            if (isGodot(name) && readGodot(words, state, depth))
+                return;
             if (!isInterpreter(name)) {
                 add(words.front(), state, words.subspan(1), depth);
                 return;
+            }
+            // What the interpreter runs named otherwise than as its script: Java's class path, a
+            // Python module of the folder it starts in.
+            if (auto program = javaProgram(name, words.subspan(1), rewritten) ? std::optional(wordsOf(rewritten))
+                    : pythonModule(name, words.subspan(1), state, rewritten)   ? std::optional(wordsOf(rewritten))
+                                                                                : std::nullopt) {
+                if (!follow())
+                    return;
+                words = *program;
+                continue;
             }
             const auto script = interpreterScript(name, words.subspan(1));
             if (!script || !follow())
@@ -243,6 +294,112 @@ public:
     }
 
 private:
+    // Java run from a class path ("java -cp a.jar:b.jar Main ARGS"): its first archive or folder
+    // is the program, handed the others and the words after the class, put in `into`, which is
+    // left empty where no class path names one ("java Main"); "java -jar app.jar ARGS" runs its
+    // archive, whatever options come before. False for anything but Java.
+    static bool javaProgram(const QString& interpreter, LauncherWords words, QStringList& into)
+    {
+        if (interpreter != QLatin1String("java"))
+            return false;
+        QStringList classPath;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const QString& word = words[i];
+            if (word == QLatin1String("-jar")) {
+                into = QStringList(words.begin() + std::ptrdiff_t(std::min(i + 1, words.size())), words.end());
+                return true;
+            }
+            if (word.startsWith(QLatin1String("--class-path="))) {
+                classPath = word.mid(13).split(u':', Qt::SkipEmptyParts);
+                continue;
+            }
+            if (isJavaValueOption(word)) {
+                if (i + 1 < words.size() && (word == QLatin1String("-cp") || word == QLatin1String("-classpath") || word == QLatin1String("--class-path")))
+                    classPath = words[i + 1].split(u':', Qt::SkipEmptyParts);
+                ++i;
+                continue;
+            }
+            if (word.startsWith(u'-'))
+                continue;
+            into.clear();
+            // A folder's archives ("lib/*") are the folder's.
+            for (QString entry : classPath) {
+                if (entry.endsWith(QLatin1String("/*")))
+                    entry.chop(2);
+                // An entry is a path from the folder Java starts in, never a name on the search path.
+                into.append(entry.contains(u'/') ? entry : QStringLiteral("./") + entry);
+            }
+            into.append(QStringList(words.begin() + std::ptrdiff_t(i) + 1, words.end()));
+            return true;
+        }
+        into.clear();
+        return true;
+    }
+
+    // Python run with a module ("python3 -m app"): the module's file in the folder it starts in,
+    // where one is there ("app/__main__.py", "app.py"), handed the words after the module, put in
+    // `into`, which is left empty where none is. False where no module is named.
+    bool pythonModule(const QString& interpreter, LauncherWords words, const ShellState& state, QStringList& into) const
+    {
+        if (!interpreter.startsWith(QLatin1String("python")))
+            return false;
+        const InterpreterOptions& options = *interpreterOptionsFor(interpreter);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const QString& word = words[i];
+            if (!word.startsWith(u'-') || word.startsWith(QLatin1String("--")))
+                return false;
+            for (qsizetype k = 1; k < word.size(); ++k) {
+                if (word.at(k) == u'm') {
+                    const bool attached = k + 1 < word.size();
+                    if (!attached && i + 1 >= words.size())
+                        return false;
+                    const QString module = attached ? word.mid(k + 1) : words[i + 1];
+                    const std::size_t rest = i + (attached ? 1 : 2);
+                    into.clear();
+                    const QString path = QString(module).replace(u'.', u'/');
+                    for (const QString& candidate : {path + QStringLiteral("/__main__.py"), path + QStringLiteral(".py")}) {
+                        const FileURL file = FileURL::fromPath(QDir::cleanPath(state.folder.path() + u'/' + candidate));
+                        struct stat st {};
+                        if (!state.folder.isEmpty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                            into.append(file.path());
+                            into.append(QStringList(words.begin() + std::ptrdiff_t(std::min(rest, words.size())), words.end()));
+                            break;
+                        }
+                    }
+                    return true;
+                }
+                if (hasLetter(options.inlineLetters, word.at(k)))
+                    return false;
+                if (hasLetter(options.valueLetters, word.at(k))) {
+                    i += k + 1 == word.size() ? 1 : 0;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Godot run on a project or a pack ("godot --path ~/Games/x", "godot --main-pack x.pck"): that
+    // folder or pack is the program. False where its words name neither.
+    bool readGodot(LauncherWords words, const ShellState& state, int depth)
+    {
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const QString& word = words[i];
+            for (const char* option : {"--path", "--main-pack"}) {
+                const QString name = QLatin1String(option);
+                if (word == name && i + 1 < words.size()) {
+                    add(words[i + 1], state, words.subspan(i + 2), depth);
+                    return true;
+                }
+                if (word.startsWith(name + u'=')) {
+                    add(word.mid(name.size() + 1), state, words.subspan(i + 1), depth);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // One more wrapper followed; false once there were too many.
     bool follow()
     {
@@ -640,9 +797,35 @@ private:
     void expand(const QString& line, qsizetype& at, const ShellState& state, ShellWord& current,
                 std::vector<ShellWord>& words, bool quoted)
     {
-        const std::optional<QString> name = parameterName(line, at, current);
+        if (const auto inner = commandSubstitution(line, at)) {
+            const std::optional<QString> output = commandOutput(*inner, state);
+            if (output && spend(output->size()))
+                current.text += *output;
+            else
+                current.unknown = true;
+            return;
+        }
+        std::optional<QString> name = parameterName(line, at, current);
         if (!name)
             return;
+        // "${0%/*}" is the folder "$0" lies in; "${BASH_SOURCE[0]}" the script, as "$0".
+        const bool folderOfIt = name->endsWith(QLatin1String("%/*"));
+        if (folderOfIt)
+            name->chop(3);
+        if (*name == QLatin1String("BASH_SOURCE") || *name == QLatin1String("BASH_SOURCE[0]"))
+            *name = QStringLiteral("0");
+        if (folderOfIt) {
+            const auto value = knownValue(*name, state);
+            if (!value) {
+                current.unknown = true;
+                return;
+            }
+            const qsizetype slash = value->lastIndexOf(u'/');
+            const QString folder = slash < 0 ? *value : value->left(slash);
+            if (spend(folder.size()))
+                current.text += folder;
+            return;
+        }
         bool isNumber = false;
         const int index = name->toInt(&isNumber);
         if (isNumber) {
@@ -665,6 +848,109 @@ private:
             return;
         }
         current.unknown = true;
+    }
+
+    // The value of a positional parameter or a variable the line set; none when only the running
+    // shell knows it.
+    static std::optional<QString> knownValue(const QString& name, const ShellState& state)
+    {
+        bool isNumber = false;
+        const int index = name.toInt(&isNumber);
+        if (isNumber)
+            return index < state.positional.size() ? std::optional(state.positional.at(index)) : std::nullopt;
+        const auto value = state.variables.constFind(name);
+        return value != state.variables.constEnd() ? std::optional(*value) : std::nullopt;
+    }
+
+    // The command line of a "$(...)" or "`...`" at `at`, `at` moved past it; none for anything else.
+    static std::optional<QString> commandSubstitution(const QString& line, qsizetype& at)
+    {
+        if (line.at(at) == u'`') {
+            const qsizetype end = line.indexOf(u'`', at + 1);
+            const QString inner = line.mid(at + 1, end < 0 ? -1 : end - at - 1);
+            at = end < 0 ? line.size() : end + 1;
+            return inner;
+        }
+        if (at + 1 >= line.size() || line.at(at + 1) != u'(' || (at + 2 < line.size() && line.at(at + 2) == u'('))
+            return std::nullopt;
+        const qsizetype start = at + 2;
+        int depth = 0;
+        for (++at; at < line.size(); ++at) {
+            if (line.at(at) == u'(')
+                ++depth;
+            else if (line.at(at) == u')' && --depth == 0)
+                break;
+        }
+        const QString inner = line.mid(start, at - start);
+        at = std::min(at + 1, line.size());
+        return inner;
+    }
+
+    // What a command substitution prints, where it only names a place: the folder of a path
+    // ("dirname"), the path with its links followed ("realpath", "readlink -f"), the folder a "cd"
+    // went to ("cd DIR && pwd"). Scripts find their own folder so ("$(dirname "$(readlink -f
+    // "$0")")"). None for any other command, or a word only the running shell knows.
+    std::optional<QString> commandOutput(const QString& commandLine, const ShellState& outer)
+    {
+        if (substitutions_ >= deepestShell || tangled_)
+            return std::nullopt;
+        ++substitutions_;
+        ShellState state{outer.folder, outer.variables, outer.positional};
+        std::optional<QString> output;
+        bool known = true;
+        for (qsizetype at = 0; at < commandLine.size() && known && !tangled_;) {
+            const std::vector<ShellWord> words = nextCommand(commandLine, at, state);
+            if (words.empty())
+                continue;
+            QStringList operands;
+            QStringList options;
+            bool ended = false;
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                known = known && !words[i].unknown;
+                if (!ended && words[i].text == QLatin1String("--"))
+                    ended = true;
+                else if (!ended && words[i].text.startsWith(u'-') && words[i].text.size() > 1)
+                    options.append(words[i].text);
+                else
+                    operands.append(words[i].text);
+            }
+            const QString& name = words.front().text;
+            known = known && !words.front().unknown;
+            if (!known)
+                break;
+            if (name == QLatin1String("cd")) {
+                state.folder = operands.isEmpty() ? home_ : folderOf(operands.front(), state);
+                continue;
+            }
+            if (name == QLatin1String("pwd") && operands.isEmpty()) {
+                output = state.folder.path();
+                continue;
+            }
+            if (operands.size() != 1) {
+                known = false;
+                break;
+            }
+            const bool canonical = name == QLatin1String("realpath")
+                || (name == QLatin1String("readlink")
+                    && std::any_of(options.begin(), options.end(), [](const QString& option) {
+                           return !option.startsWith(QLatin1String("--")) && (option.contains(u'f') || option.contains(u'e') || option.contains(u'm'));
+                       }));
+            if (name == QLatin1String("dirname")) {
+                QString path = operands.front();
+                while (path.size() > 1 && path.endsWith(u'/'))
+                    path.chop(1);
+                const qsizetype slash = path.lastIndexOf(u'/');
+                output = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+            } else if (canonical) {
+                const FileURL path = folderOf(operands.front(), state);
+                std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+                output = resolved ? FileURL::fromNative(resolved.get()).path() : path.path();
+            } else {
+                known = false;
+            }
+        }
+        --substitutions_;
+        return known ? output : std::nullopt;
     }
 
     // The name of the parameter a "$" at `at` expands, `at` moved past it; none when the expansion
@@ -741,6 +1027,7 @@ private:
     bool expandsHome_;
     int wrappers_ = 0;
     int handedLookups_ = 0;
+    int substitutions_ = 0; // command substitutions being read, one within another
     qsizetype expansionLeft_;
     bool tangled_ = false;
     QHash<QString, std::optional<FileURL>> located_; // bare names already looked for

@@ -19,8 +19,10 @@
 // reads it: quotes and backslashes, "~", $HOME, the positional parameters the launcher hands it
 // ("$0", "$@") and the variables the line itself sets; commands joined by ";", "&&", "||", "|", "&"
 // or new lines, each past the shell's keywords and then as at the top of the line; "cd" changes the
-// folder a relative path is taken from; redirections and comments are no programs, and a word
-// whose value only the running shell knows ("$(...)", an unknown variable) names none.
+// folder a relative path is taken from; redirections and comments are no programs. A command
+// substitution that only names a place is read as its command would print it ("$(dirname "$0")",
+// "$(readlink -f ...)", "$(realpath ...)", "$(cd DIR && pwd)", "${0%/*}", "${BASH_SOURCE[0]}"); a
+// word whose value only the running shell knows (any other "$(...)", an unknown variable) names none.
 //
 // A program written without "/" is looked for in the search folders in order, as a shell looks
 // for it: the first folder holding a regular file of that name that may be run (a link to one
@@ -28,9 +30,13 @@
 // taken from the working folder (the launcher's Path, else the home folder) or the one "cd" went
 // to. Only reads the file system; any thread.
 //
-// An interpreter handed its program inline or as a module ("python3 -c CODE", "python3 -m pkg",
-// "perl -e CODE", "node --eval CODE") runs no script file: that command names no program, nor does
-// Flatpak's "--command=" without a value. A launcher is read in time and memory in proportion to
+// A runtime names its program as it runs it: Java its class path's first archive or folder
+// ("java -cp a.jar:b.jar Main", handed the others) or its "-jar" archive, whatever options come
+// first; Python a module's file in the folder it starts in ("python3 -m app": "app/__main__.py" or
+// "app.py"); "dotnet [exec] App.dll" the assembly; Godot the project or pack its options name
+// ("--path", "--main-pack"). An interpreter handed its program inline ("python3 -c CODE",
+// "perl -e CODE", "node --eval CODE") or a module found nowhere runs no script file: that command
+// names no program, nor does Flatpak's "--command=" without a value. A launcher is read in time and memory in proportion to
 // its length, whatever it holds: one that passes over more than 32 wrappers (a wrapper, env's -S,
 // an interpreter, a shell ...) or whose expansions ("$@", variables) grow far
 // beyond its own length is taken as naming no program at all.

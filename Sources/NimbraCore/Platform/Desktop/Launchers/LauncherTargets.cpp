@@ -142,3 +142,14 @@ bool LauncherTargets::runsAtOrBelow(const FileURL& fileOrFolder) const
         return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return path.startsWith(prefix); });
     });
 }
+
+std::vector<std::string> LauncherTargets::pathsWithin(const std::string& linkFreeFolder) const
+{
+    const QString prefix = FileURL::fromNative(linkFreeFolder).path() + QLatin1Char('/');
+    std::vector<std::string> within;
+    for (const QString& path : paths_) {
+        if (path.startsWith(prefix))
+            within.push_back(FileURL::fromPath(path).native());
+    }
+    return within;
+}

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     // Whether a launcher runs this file, or a file inside this folder (by path, as named or with
     // links resolved).
     [[nodiscard]] bool runsAtOrBelow(const FileURL& fileOrFolder) const;
+    // The paths of what the launchers run strictly inside the folder (a link-free path), as named
+    // and with links resolved, in no order.
+    [[nodiscard]] std::vector<std::string> pathsWithin(const std::string& linkFreeFolder) const;
 
 private:
     friend class LauncherTargetTable;

@@ -83,3 +83,19 @@ bool NamedPrograms::namesAtOrBelow(const FileURL& fileOrFolder) const
         });
     });
 }
+
+std::vector<std::string> NamedPrograms::launchedWithin(const std::string& linkFreeFolder) const
+{
+    return launchers_.pathsWithin(linkFreeFolder);
+}
+
+std::vector<std::string> NamedPrograms::linkTargetsWithin(const std::string& linkFreeFolder) const
+{
+    const QString prefix = FileURL::fromNative(linkFreeFolder).path() + u'/';
+    std::vector<std::string> within;
+    for (const QString& target : linkTargets_) {
+        if (target.startsWith(prefix))
+            within.push_back(FileURL::fromPath(target).native());
+    }
+    return within;
+}

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 // The programs the desktop starts by name, whatever their files hold: what the launchers the menu
@@ -27,6 +28,10 @@ public:
     // Whether a launcher runs this file or one inside this folder, or a link of a program folder
     // leads to it or into it (the path as named and with its links resolved).
     [[nodiscard]] bool namesAtOrBelow(const FileURL& fileOrFolder) const;
+    // What the launchers run strictly inside the folder (a link-free path), and where the links of
+    // the program folders lead there (link-free), in no order.
+    [[nodiscard]] std::vector<std::string> launchedWithin(const std::string& linkFreeFolder) const;
+    [[nodiscard]] std::vector<std::string> linkTargetsWithin(const std::string& linkFreeFolder) const;
 
 private:
     LauncherTargets launchers_;

@@ -301,11 +301,18 @@ std::optional<FileURL> WineLauncher::ownFolder(const FileURL& fileOrFolder, bool
         if (folders < 2 || common)
             return std::nullopt;
         own = parts->mid(0, 2);
-    } else {
-        if (folders != 1 || sameWindowsName(top, "windows") || sameWindowsName(top, "users")
-            || sameWindowsName(top, "ProgramData"))
+    } else if (sameWindowsName(top, "users")) {
+        // A user's own installs: users\<name>\AppData\Local\Programs\<App>.
+        if (folders < 6 || !sameWindowsName(parts->at(2), "AppData") || !sameWindowsName(parts->at(3), "Local")
+            || !sameWindowsName(parts->at(4), "Programs"))
             return std::nullopt;
-        own = {top};
+        own = parts->mid(0, 6);
+    } else {
+        if (folders < 1 || sameWindowsName(top, "windows") || sameWindowsName(top, "ProgramData"))
+            return std::nullopt;
+        // A folder of its own directly in drive_c ("C:\Games\game.exe"), or one of a store's
+        // folder of them there ("C:\GOG Games\Game\game.exe"), as Program Files keeps them.
+        own = parts->mid(0, folders == 1 ? 1 : 2);
     }
     const FileURL folder = onDriveBelow(driveOf(prefix), own);
     struct stat st {};

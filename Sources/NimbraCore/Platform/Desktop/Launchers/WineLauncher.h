@@ -56,8 +56,10 @@ public:
     // The folder a Windows program (or, with `isFolder`, a folder it runs in) installed into the
     // prefix keeps as its own at the widest: the folder directly below "Program Files" or
     // "Program Files (x86)" that holds it (never one that lies in a "Common Files", at any depth),
-    // or a folder of its own directly in drive_c that holds it directly ("C:\Games" of
-    // "C:\Games\game.exe"); never the prefix, drive_c, "Program Files" itself, "windows", "users"
-    // or "ProgramData". None when it is none of those, or no folder.
+    // a folder of its own directly in drive_c that holds it directly ("C:\Games" of
+    // "C:\Games\game.exe"), the folder directly below another folder of drive_c that holds it
+    // deeper ("C:\GOG Games\Game" of "C:\GOG Games\Game\bin\game.exe"), or a user's own install
+    // ("C:\users\<name>\AppData\Local\Programs\<App>"); never the prefix, drive_c, "Program Files"
+    // itself, "windows", "users" otherwise or "ProgramData". None when it is none of those, or no folder.
     [[nodiscard]] static std::optional<FileURL> ownFolder(const FileURL& fileOrFolder, bool isFolder, const FileURL& prefix);
 };

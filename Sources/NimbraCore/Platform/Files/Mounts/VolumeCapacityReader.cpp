@@ -3,6 +3,8 @@
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,16 @@ VolumeCapacityValues readVolumeCapacity(const FileURL& url)
     struct statvfs vfs {};
     if (::statvfs(url.c_str(), &vfs) != 0)
         throw std::system_error(errno, std::generic_category(), url.native());
-    return capacityFromStatvfs(vfs);
+    VolumeCapacityValues values = capacityFromStatvfs(vfs);
+    struct statfs fs {};
+    if (::statfs(url.c_str(), &fs) == 0)
+        values.reserve = reserveOf(static_cast<unsigned long>(fs.f_type));
+    return values;
+}
+
+VolumeSpaceSnapshot::Reserve reserveOf(unsigned long fileSystemType) noexcept
+{
+    return fileSystemType == BTRFS_SUPER_MAGIC ? VolumeSpaceSnapshot::Reserve::forMetadata : VolumeSpaceSnapshot::Reserve::forTheSystem;
 }
 
 VolumeCapacityValues readCommittedVolumeCapacity(const FileURL& url)
@@ -26,7 +37,11 @@ VolumeCapacityValues readCommittedVolumeCapacity(const FileURL& url)
     (void)::syncfs(volume.get());
     if (::fstatvfs(volume.get(), &vfs) != 0)
         throw std::system_error(errno, std::generic_category(), url.native());
-    return capacityFromStatvfs(vfs);
+    VolumeCapacityValues values = capacityFromStatvfs(vfs);
+    struct statfs fs {};
+    if (::fstatfs(volume.get(), &fs) == 0)
+        values.reserve = reserveOf(static_cast<unsigned long>(fs.f_type));
+    return values;
 }
 
 VolumeCapacityValues capacityFromStatvfs(const struct statvfs& vfs) noexcept

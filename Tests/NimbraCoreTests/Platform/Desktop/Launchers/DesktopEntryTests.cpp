@@ -61,6 +61,8 @@ TEST(DesktopEntryTests, RefusesTextWithoutMainGroupOrNotUtf8)
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=\xff\xfe\n"));
 }
 
+// Double quotes as the standard writes them, single quotes and backslashes as the desktops' launchers
+// read them too (a shell's rules); field codes dropped, "%k" filled in where the entry's file is known.
 TEST(DesktopEntryTests, ExecSplitsQuotedArgumentsAndDropsFieldCodes)
 {
     struct Case {
@@ -74,7 +76,10 @@ TEST(DesktopEntryTests, ExecSplitsQuotedArgumentsAndDropsFieldCodes)
         {R"(env WINEPREFIX="/home/u/.wine" wine C:\\\\ProgramData\\\\Start\\ Menu\\\\Programs\\\\Notepad++.lnk)",
          QStringList{"env", "WINEPREFIX=/home/u/.wine", "wine", R"(C:\ProgramData\Start Menu\Programs\Notepad++.lnk)"}},
         {R"(/opt/My\\ App/run \\"x\\")", QStringList{"/opt/My App/run", "\"x\""}},
+        {R"x(sh -c '"$(dirname "$*")"/Browser/start --detach' dummy %k)x",
+         QStringList{"sh", "-c", R"x("$(dirname "$*")"/Browser/start --detach)x", "dummy"}},
         {"\"/unterminated", std::nullopt},
+        {"sh -c 'unterminated", std::nullopt},
         {R"("/bad \\q")", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -82,6 +87,11 @@ TEST(DesktopEntryTests, ExecSplitsQuotedArgumentsAndDropsFieldCodes)
         ASSERT_TRUE(entry) << c.exec;
         EXPECT_EQ(entry->execArguments(), c.arguments) << c.exec;
     }
+    // "%k" is the entry's own file, where it is known.
+    const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=sh -c 'exec \"$(dirname \"$1\")/run\"' dummy %k\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->execArguments(QStringLiteral("/opt/App/app.desktop")),
+              (QStringList{"sh", "-c", R"x(exec "$(dirname "$1")/run")x", "dummy", "/opt/App/app.desktop"}));
 }
 
 TEST(DesktopEntryTests, QuotedArgumentSurvivesWriteAndRead)

@@ -313,3 +313,50 @@ TEST(LauncherProgramResolver, AHostileLauncherNamesNoProgramAndAShortChainItsOwn
 }
 
 } // namespace
+
+// What an interpreter or an engine runs, however its launcher names it: Java's class path (its
+// first archive the program, handed the others) and its archive after options, a Python module of
+// the folder it starts in, a .NET assembly after the host's options, a LÖVE game, a Godot project
+// or pack; and a script's own folder as its lines find it ("$(dirname "$0")", "readlink -f",
+// "cd ... && pwd", "${0%/*}").
+TEST(LauncherProgramResolver, AnInterpretersProgramIsFoundHoweverItsLauncherNamesIt)
+{
+    FixtureHome fixture;
+    const FileURL home = fixture.folder("home");
+    fixture.fileWithContents("home/apps/tool/app/__main__.py", "print(1)\n");
+    fixture.fileWithContents("home/apps/single/single.py", "print(1)\n");
+    fixture.fileWithContents("home/apps/start.sh", "#!/bin/sh\n");
+    const LauncherProgramResolver resolver(home, {});
+    const QString h = home.path();
+    const struct {
+        QStringList arguments;
+        QString folder; // the working folder, below the home folder
+        QStringList expected; // the program, then what it is handed
+    } cases[] = {
+        {{"java", "-Xmx1g", "-cp", h + "/apps/a.jar:" + h + "/apps/b.jar", "org.example.Main", "--x"}, {},
+         {h + "/apps/a.jar", h + "/apps/b.jar -> " + h + "/apps/b.jar"}},
+        {{"java", "--class-path=lib/*:x.jar", "Main"}, "apps", {"./lib", "./x.jar -> " + h + "/apps/x.jar"}},
+        {{"java", "-cp", "x", "-jar", h + "/apps/app.jar"}, {}, {h + "/apps/app.jar"}},
+        {{"python3", "-m", "app", "--x"}, "apps/tool", {h + "/apps/tool/app/__main__.py"}},
+        {{"python3", "-u", "-msingle"}, "apps/single", {h + "/apps/single/single.py"}},
+        {{"dotnet", "--roll-forward", "Major", h + "/apps/App.dll"}, {}, {h + "/apps/App.dll"}},
+        {{"dotnet", "exec", h + "/apps/App.dll"}, {}, {h + "/apps/App.dll"}},
+        {{"love", h + "/apps/game.love"}, {}, {h + "/apps/game.love"}},
+        {{"godot4", "--path", h + "/apps/proj", "--fullscreen"}, {}, {h + "/apps/proj"}},
+        {{"Godot_v4.2-stable_linux.x86_64", "--main-pack=" + h + "/apps/g.pck"}, {}, {h + "/apps/g.pck"}},
+        {{"sh", "-c", R"sh(exec "$(dirname "$(readlink -f "$0")")/start.sh")sh", h + "/apps/run"}, {}, {h + "/apps/start.sh"}},
+        {{"sh", "-c", R"sh(HERE=$(cd "$(dirname "$0")" && pwd); exec "$HERE/start.sh")sh", h + "/apps/run"}, {}, {h + "/apps/start.sh"}},
+        {{"sh", "-c", R"(exec "${0%/*}/start.sh")", h + "/apps/run"}, {}, {h + "/apps/start.sh"}},
+    };
+    for (const auto& c : cases) {
+        const auto program = resolver.mainProgram(c.arguments, c.folder.isEmpty() ? std::nullopt : std::optional(home.appending(c.folder)));
+        QStringList lines;
+        if (program) {
+            lines << program->written;
+            QStringList handed = resolvedLines(program->handed);
+            handed.removeIf([](const QString& line) { return line.startsWith(u'-'); });
+            lines += handed;
+        }
+        EXPECT_EQ(lines, c.expected) << c.arguments.join(u' ').toStdString();
+    }
+}

@@ -23,7 +23,8 @@ protected:
         prefix = home.appending(".wine");
         for (const char* program : {"Program Files/Notepad++/notepad++.exe", "Program Files/Notepad++/uninstall.exe",
                                     "Program Files (x86)/Vendor/Suite/bin/suite.exe", "Program Files/Common Files/Shared/helper.exe",
-                                    "windows/notepad.exe", "Games/game.exe", "GOG Games/Foo/foo.exe"})
+                                    "windows/notepad.exe", "Games/game.exe", "GOG Games/Foo/bin/foo.exe",
+                                    "users/ana/AppData/Local/Programs/Chat/chat.exe", "users/ana/Documents/tool.exe"})
             fixture.file(QStringLiteral("home/.wine/drive_c/") + program, 100);
         fixture.folder("home/.wine/drive_c/users/Public/Desktop");
         fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
@@ -100,7 +101,11 @@ TEST_F(WineLauncherTest, TheOwnFolderIsToldOnlyWhereTheProgramsPlaceShowsIt)
          "Program Files (x86)/Vendor"},
         {"Common Files", env + menu + "Shared.lnk", {}, "Program Files/Common Files/Shared/helper.exe", {}},
         {"a program of Wine's own", env + R"(C:\\\\windows\\\\notepad.exe)", notepadFolder, "windows/notepad.exe", {}},
-        {"a folder of its own in drive_c holding another's", env + R"(C:\\\\GOG\\ Games\\\\Foo\\\\foo.exe)", {}, "GOG Games/Foo/foo.exe", {}},
+        {"a store's folder of games in drive_c", env + R"(C:\\\\GOG\\ Games\\\\Foo\\\\bin\\\\foo.exe)", {}, "GOG Games/Foo/bin/foo.exe",
+         "GOG Games/Foo"},
+        {"a user's own install", env + R"(C:\\\\users\\\\ana\\\\AppData\\\\Local\\\\Programs\\\\Chat\\\\chat.exe)", {},
+         "users/ana/AppData/Local/Programs/Chat/chat.exe", "users/ana/AppData/Local/Programs/Chat"},
+        {"a user's other folder", env + R"(C:\\\\users\\\\ana\\\\Documents\\\\tool.exe)", {}, "users/ana/Documents/tool.exe", {}},
         {"a shortcut without a target: the launcher's working folder", env + menu + "Untargeted.lnk", notepadFolder, {},
          "Program Files/Notepad++"},
         {"a working folder that is Program Files itself", env + menu + "Untargeted.lnk", prefixText() + "/drive_c/Program Files", {}, {}},

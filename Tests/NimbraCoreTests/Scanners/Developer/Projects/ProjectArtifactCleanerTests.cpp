@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Files/Identity/ItemIdentityReading.h"
 #include "NimbraCore/Scanners/Developer/Projects/ProjectArtifactCleaner.h"
 #include "TestSupport/ItemReplacement.h"
+#include "TestSupport/TestPatience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -242,7 +243,7 @@ TEST_F(ProjectArtifactCleanerTest, AProjectsCargoConfigurationRunsNothing)
     plain.setProcessEnvironment(environment);
     plain.setWorkingDirectory(at("Documents/crate").path());
     plain.start(cargo, {QStringLiteral("clean"), QStringLiteral("--manifest-path"), at("Documents/crate/Cargo.toml").path()});
-    if (plain.waitForFinished(120000) && plain.exitCode() == 0) {
+    if (plain.waitForFinished(TestPatience::processMilliseconds) && plain.exitCode() == 0) {
         EXPECT_TRUE(exists(FileURL::fromNative(marker)));
     }
 }

@@ -2,7 +2,9 @@
 
 #include "NimbraCore/Scanners/Developer/Xcode/SimulatorTool.h"
 #include "TestSupport/FixtureHome.h"
+#include "TestSupport/TestPatience.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -212,7 +214,8 @@ public:
     // Waits until a hanging command has started (or a broken test's limit passes).
     [[nodiscard]] bool waitUntilStarted() const
     {
-        for (int i = 0; i < 6000 && !hasStarted(); ++i)
+        const QDeadlineTimer limit(TestPatience::processMilliseconds);
+        while (!hasStarted() && !limit.hasExpired())
             QThread::msleep(5);
         return hasStarted();
     }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+// What an installation's own files say is part of it, read from the program outward: the entries
+// of the folders from the program's own folder up to the folder directly in the place it was
+// installed in (its "levels") that evidence covers, and the folders it takes whole.
+//
+// Evidence, each part taken only once something already the application's names it:
+//  - the program, and what the application's launchers name (TryExec, what they hand the program);
+//  - a start script (a shell script anywhere in the levels or two folders below them) whose lines,
+//    read as its shell reads them with "$0" as itself (LauncherProgramResolver: "$(dirname "$0")",
+//    "readlink -f", "cd ... && pwd"), start or hand on a file of the application's: it is the
+//    application's, and so is every path it names from the installation ("$IDE_HOME/jbr",
+//    "${HERE}/game", "../lib", "support/x.shlib");
+//  - a launcher in the installation (a vendor's "*.desktop") whose Exec names such a program: it,
+//    its TryExec and its Icon (by path, or by name as "<name>.png", ".svg", ".xpm" beside it);
+//  - a manifest of the levels that names such a file by a path relative to itself: a JSON file's
+//    values and keys (a JetBrains IDE's "product-info.json", a GOG game's "goggame-*.info"), a
+//    Mozilla update manifest's listed files and folders ("precomplete"), an Eclipse launcher's
+//    "<program>.ini"; with what its product writes beside it (InstallationLayouts::beside);
+//  - a JetBrains IDE's "bin" as its archive holds it, by its start scripts' stems ("idea" of
+//    "idea.sh") and its helpers' names; an Electron editor's commands in its "bin" as its
+//    "resources/app/product.json" names them;
+//  - the libraries and run-path folders a program of the application's needs (ElfFile);
+//  - a program or a library beside a program or library of the application's that names it among
+//    its own strings (ElfFile::namedStrings: Telegram's "Updater", kitty's "kitten", a library it
+//    loads by name), once nothing else names it: never a document or a folder, whose name a
+//    program's strings may hold for any other reason;
+//  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
+//    in the levels and in any folder holding a file already the application's.
+// A folder named so is taken whole; a file named so is itself. A name found in no such file, a
+// path leading out of the installation, and a folder on the way down (a level) are never named.
+// Absolute paths a file names ("/opt/App/app") are read below `systemRoot` (a test's or a
+// measurement's copy of a system) unless they already lie there.
+//
+// Reads each candidate file once (scripts and launchers 64 KiB at most, manifests 1 MiB), at most
+// a few hundred of them, and only files `trusted` accepts (the root side: what root alone can
+// change). Only reads; any thread.
+class InstallationEvidence {
+public:
+    using Trusted = std::function<bool(const struct stat&)>;
+
+    struct Input {
+        std::string top;                 // link-free: the folder directly in the place
+        std::vector<std::string> levels; // link-free: the program's own folder first, `top` last
+        std::string program;             // link-free
+        std::vector<std::string> named;  // link-free paths the application's launchers name
+        std::vector<std::string> runWhole; // link-free folders a launcher hands a runner of folders (a game's)
+        Trusted trusted;                 // none: every file may speak
+        // Where absolute paths named in the installation's files lie: link-free, empty for "/".
+        std::string systemRoot = {};
+    };
+
+    // What one file of the installation says of it (InstallationEvidence.cpp).
+    struct Claim;
+
+    explicit InstallationEvidence(Input input);
+    ~InstallationEvidence();
+    InstallationEvidence(const InstallationEvidence&) = delete;
+    InstallationEvidence& operator=(const InstallationEvidence&) = delete;
+
+    // Whether evidence names the path (link-free, below `top`) itself.
+    [[nodiscard]] bool names(const std::string& path) const;
+    // Whether the path is, or lies in, a folder the evidence takes whole.
+    [[nodiscard]] bool vouches(const std::string& path) const;
+    // Whether evidence names something strictly inside the folder.
+    [[nodiscard]] bool namesInside(const std::string& folder) const;
+
+private:
+    void collect();
+    void collectIn(const std::string& folder, int depth, bool level, std::size_t& looked);
+    void settle();
+    bool acceptClaims();
+    bool addLayouts();
+    bool addLibraries();
+    bool addNamedHelpers();
+    void addProductCommands(const std::string& level);
+    bool addProductBin(const std::string& root);
+    bool addName(const std::string& path);
+    bool addWhole(const std::string& folder);
+    [[nodiscard]] bool isOwn(const std::string& path) const { return names(path) || vouches(path); }
+    [[nodiscard]] bool isLevelOrAbove(const std::string& folder) const;
+
+    Input input_;
+    std::vector<Claim> claims_;
+    std::set<std::string> own_;
+    std::set<std::string> whole_;
+    std::set<std::string> linked_;   // ELF files whose needs were read
+    std::set<std::string> laidOut_;  // folders whose layouts were read
+    std::set<std::string> searched_; // ELF files whose strings were read
+    std::uint64_t searchedBytes_ = 0;
+};
