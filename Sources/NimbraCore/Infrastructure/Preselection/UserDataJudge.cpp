@@ -814,9 +814,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     // received over Bluetooth are the user's, pictures or not, and a picture a clipboard's place
     // keeps is one the user copied.
     const bool picture = found.kind == FileHead::Kind::picture;
-    // A compressed stream is judged by what it holds, never as the file a writer wrote.
-    const FileWriter writer =
-        found.packing == FileContent::Packing::none ? writerOfFile(folder, folderFd, name, size, head, found) : FileWriter{};
+    // A compressed stream is judged by what it holds: its writer's only where a rule names its
+    // compression and the format of what it holds (WriterRules::holds).
+    const FileWriter writer = writerOfFile(folder, folderFd, name, size, head, found);
     // In its writer's own place, a file its installed writer makes is the writer's whatever it is
     // called (a completion of a command named "...-recovery-time").
     if (writer.found.outcome == WriterRules::Outcome::made && writer.place && writer.place->entry == writer.found.entry) {
@@ -951,7 +951,9 @@ UserDataJudge::Judgement::FileWriter UserDataJudge::Judgement::writerOfFile(std:
                                                                             const FileHead::Finding& found) const
 {
     const std::string path = FolderNames::childPath(folder, name);
-    const WriterRules::File file{path, name, head.view(), found.content, found.text, found.contentTruncated, size, folderFd};
+    const bool packed = found.packing != FileContent::Packing::none;
+    const WriterRules::File file{path, name, packed ? found.content : head.view(), found.content, found.text,
+                                 found.contentTruncated, size, folderFd, found.packing};
     WriterRules::Placed placed;
     FileWriter writer;
     if (!writers_.empty()) {

@@ -132,6 +132,17 @@ std::optional<Value> namedOf(const std::array<std::pair<const char*, Value>, cou
     return std::nullopt;
 }
 
+// The compression of that name ("gzip"); none for a name of none.
+FileContent::Packing packingNamed(std::string_view name)
+{
+    for (const FileContent::Packing packing : {FileContent::Packing::gzip, FileContent::Packing::xz, FileContent::Packing::bzip2,
+                                               FileContent::Packing::zstd, FileContent::Packing::lz4}) {
+        if (name == FileContent::name(packing))
+            return packing;
+    }
+    return FileContent::Packing::none;
+}
+
 bool isVariableName(std::string_view name)
 {
     return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), [](char c) {
@@ -343,7 +354,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     const QJsonObject object = value.toObject();
     onlyKnownFields(object,
                     {"about", "path", "anywhere", "magic", "magicAt", "begins", "head", "lines", "jsonKeys", "sqliteTables",
-                     "size", "minSize", "beside", "anyText", "anyContent"},
+                     "size", "minSize", "beside", "anyText", "anyContent", "packed"},
                     faults);
     Rule rule;
     rule.anywhere = boolOf(object, "anywhere", faults);
@@ -378,6 +389,15 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     rule.beside = stringOf(object, "beside", faults, false).value_or(std::string());
     rule.anyText = boolOf(object, "anyText", faults);
     rule.anyContent = boolOf(object, "anyContent", faults);
+    if (const std::optional<std::string> packed = stringOf(object, "packed", faults, false)) {
+        rule.packed = packingNamed(*packed);
+        if (rule.packed == FileContent::Packing::none)
+            faults.at(QStringLiteral("packed")).add(QStringLiteral("unknown compression \"%1\"").arg(QString::fromStdString(*packed)));
+        // A compressed stream of anyone's text or data must not pass: what it holds shows the format.
+        if (rule.anyContent || rule.anyText || !rule.sqliteTables.empty())
+            faults.at(QStringLiteral("packed")).add(
+                QStringLiteral("a compressed stream is told by the format of what it holds: give magic, begins, head, lines or jsonKeys"));
+    }
     for (const std::string* text : {&rule.begins, &rule.beside}) {
         for (std::string& group : templateGroups(*text)) {
             const std::optional<int> number = rule.path.groupNumber(group);

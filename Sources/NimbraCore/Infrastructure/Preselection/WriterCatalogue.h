@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
+#include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include <QByteArray>
@@ -64,6 +65,9 @@ struct Rule {
     std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
+    // The compressed stream the file must be; the other predicates then hold of what it holds (a
+    // gzip stream of a build's JSON profile). A rule without one never holds for a compressed file.
+    FileContent::Packing packed = FileContent::Packing::none;
     // Of a rule that tells its files by their path alone (anyContent): the folders its pattern
     // begins with plainly ("deno/npm" of "deno/npm/[^/]+/..."), below which its files are a store
     // confirmed from a sample (WriterRules::storeFileOf); empty where the pattern begins otherwise.

@@ -134,7 +134,10 @@ bool applies(const WriterCatalogue::Catalogue& catalogue, const RuleRef& ref, co
 
 bool holds(const Rule& rule, const File& file, std::string_view below)
 {
-    // The checks that cost least and fail most come first.
+    // The checks that cost least and fail most come first. A compressed stream is its writer's only
+    // where the rule names its compression (and what it holds then shows the format).
+    if (rule.packed != file.packing)
+        return false;
     if ((rule.size && file.size != *rule.size) || (rule.minSize && file.size < *rule.minSize))
         return false;
     if (!rule.magic.empty() && file.raw.substr(std::min(rule.magicAt, file.raw.size()), rule.magic.size()) != rule.magic)

@@ -21,12 +21,13 @@ namespace WriterRules {
 struct File {
     std::string_view path; // as the walk names it: its folder and its name
     std::string_view name;
-    std::string_view raw;  // its first bytes as read
+    std::string_view raw;  // its first bytes as read; of a compressed stream, the start of what it holds
     std::string_view text; // what it holds, as UTF-8 text, where `isText`
     bool isText = false;
     bool textCutShort = false; // the file goes on past `text`
     std::int64_t size = -1;
     int folderFd = -1; // the open folder that holds it; -1 where none is open
+    FileContent::Packing packing = FileContent::Packing::none; // the compressed stream it is
 };
 
 // Where the file lies among the writers' places.

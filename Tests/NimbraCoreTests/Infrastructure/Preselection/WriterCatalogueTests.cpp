@@ -249,6 +249,11 @@ TEST(WriterCatalogue, AMalformedEntryIsAnErrorNamingIt)
          R"(writer "w": places[0]: unknown base "tmp")"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "../w"}]})",
          R"(writer "w": places[0]: "path" must be a path of names below its base)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "rar", "magic": "00"}]})",
+         R"(writer "w": makes[0]: packed: unknown compression "rar")"},
+        // A compressed stream of anyone's text must not pass by its name.
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "gzip", "anyText": true}]})",
+         R"(writer "w": makes[0]: packed: a compressed stream is told by the format of what it holds)"},
         {R"({"id": "good", "program": "the compiler Twin", "installed": "any", "store": "gecko"})",
          R"(writer "good": another writer has that id)"},
     };

@@ -1,9 +1,15 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
 #include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include "NimbraCoreTests/Infrastructure/Preselection/PackedStreams.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcessEnvironment>
 
 #include <optional>
 #include <string>
@@ -301,5 +307,41 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         EXPECT_EQ(found ? std::optional(found->entry) : std::nullopt, row.entry) << row.path;
         if (found && row.entry)
             EXPECT_EQ(row.path.substr(0, found->rootLength), row.root) << row.path;
+    }
+}
+
+// A compressed stream is its writer's only where a rule names its compression and what it holds
+// shows the writer's format (Bazel's build profile, a gzip stream of its JSON trace); the same name
+// holding a compressed note, another compression, or the profile not compressed at all is no one's.
+TEST(WriterRules, ACompressedStreamIsItsWritersOnlyByWhatItHolds)
+{
+    const std::string profile =
+        "{\"otherData\":{\"build_id\":\"b03fcb3a-39d4-4450-ac76-10ff3ec3aca2\",\"output_base\":\"/home/u/.cache/bazel/_bazel_u/"
+        + std::string(32, 'e') + "\",\"date\":\"Thu Dec 17 21:19:36 UTC 2026\"},\"traceEvents\":[\n"
+          "    {\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":1,\"tid\":0,\"args\":{\"name\":\"Critical Path\"}},\n";
+    const std::string note = "PIN for the bank: 8812\ncall Marta about the contract\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool vouched;
+    } rows[] = {
+        {"gzip of the profile", PackedStreams::packed(PackedStreams::Tool::gzip, profile), true},
+        {"gzip of a note", PackedStreams::packed(PackedStreams::Tool::gzip, note), false},
+        {"gzip of JSON of other keys", PackedStreams::packed(PackedStreams::Tool::gzip, "{\"otherData\":{},\"notes\":[\"8812\"]}"), false},
+        {"xz of the profile", PackedStreams::packed(PackedStreams::Tool::xz, profile), false},
+        {"the profile not compressed", profile, false},
+    };
+    for (const auto& row : rows) {
+        FixtureHome fixture;
+        const PlatformLocations locations = BasePlaceRule::places(fixture.url(), QProcessEnvironment());
+        PreselectionEvidence evidence = rulesInstalledWriters(InstalledWriters::all());
+        evidence.writers = WriterPlaces::knownAmong(locations, {}, evidence.installedWriters);
+        const std::string base = ".cache/bazel/_bazel_u/" + std::string(32, 'e') + "/";
+        fixture.fileWithContents(QString::fromStdString(base + "README"), "WORKSPACE: /home/u/src/hello\n");
+        fixture.fileWithContents(QString::fromStdString(base + "command.profile.gz"), row.bytes);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(".cache/bazel"), {}, evidence).note.has_value(), !row.vouched) << row.what;
+        // Outside Bazel's place the profile is no one's.
+        fixture.fileWithContents(QStringLiteral(".cache/tool/command.profile.gz"), row.bytes);
+        EXPECT_TRUE(UserDataJudge::measure(fixture.url(".cache/tool"), {}, evidence).note.has_value()) << row.what;
     }
 }
