@@ -451,6 +451,34 @@ std::vector<Rule> rulesOf(const QJsonObject& object, const char* key, bool recor
     return rules;
 }
 
+// A place's or a settings file's base, path and the variables that move it, into `base`, `path`
+// and `movedBy`.
+void readLocation(const QJsonObject& object, const Faults& at, Base& base, std::string& path, std::vector<std::string>& movedBy)
+{
+    const std::optional<std::string> baseName = stringOf(object, "base", at, true);
+    if (baseName && !namedOf(baseNames, *baseName))
+        at.add(QStringLiteral("unknown base \"%1\"").arg(QString::fromStdString(*baseName)));
+    base = baseName ? namedOf(baseNames, *baseName).value_or(Base::cache) : Base::cache;
+    path = stringOf(object, "path", at, true).value_or(std::string());
+    if (!path.empty() && !isPlainRelativePath(path))
+        at.add(QStringLiteral("\"path\" must be a path of names below its base"));
+    movedBy = stringsOf(object, "movedBy", at);
+    for (const std::string& moved : movedBy) {
+        const std::size_t slash = moved.find('/');
+        if (!isVariableName(std::string_view(moved).substr(0, slash))
+            || (slash != std::string::npos && !isPlainRelativePath(std::string_view(moved).substr(slash + 1))))
+            at.add(QStringLiteral("\"%1\" is no variable's name, nor one followed by a path of names").arg(QString::fromStdString(moved)));
+    }
+}
+
+// A settings file's key: letters, digits, "_", "-" and ".".
+bool isSettingsKey(std::string_view key)
+{
+    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return c == '_' || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
 {
     std::vector<Place> places;
@@ -465,29 +493,48 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
     for (qsizetype i = 0; i < array.size(); ++i) {
         const Faults at = faults.at(QStringLiteral("places[%1]").arg(i));
         const QJsonObject placeObject = array[i].toObject();
-        onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds"}, at);
+        onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds", "setIn"}, at);
         Place place;
-        const std::optional<std::string> base = stringOf(placeObject, "base", at, true);
-        if (base && !namedOf(baseNames, *base))
-            at.add(QStringLiteral("unknown base \"%1\"").arg(QString::fromStdString(*base)));
-        place.base = base ? namedOf(baseNames, *base).value_or(Base::cache) : Base::cache;
-        place.path = stringOf(placeObject, "path", at, true).value_or(std::string());
-        if (!place.path.empty() && !isPlainRelativePath(place.path))
-            at.add(QStringLiteral("\"path\" must be a path of names below its base"));
-        place.movedBy = stringsOf(placeObject, "movedBy", at);
-        for (const std::string& variable : place.movedBy) {
-            if (!isVariableName(variable))
-                at.add(QStringLiteral("\"%1\" is no variable's name").arg(QString::fromStdString(variable)));
-        }
+        readLocation(placeObject, at, place.base, place.path, place.movedBy);
         if (const std::optional<std::string> holds = stringOf(placeObject, "holds", at, false)) {
             if (const std::optional<Holds> known = namedOf(holdsNames, *holds))
                 place.holds = *known;
             else
                 at.add(QStringLiteral("unknown \"holds\": \"%1\"").arg(QString::fromStdString(*holds)));
         }
+        place.setIn = stringsOf(placeObject, "setIn", at);
+        for (const std::string& key : place.setIn) {
+            if (!isSettingsKey(key))
+                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key").arg(QString::fromStdString(key)));
+        }
         places.push_back(std::move(place));
     }
     return places;
+}
+
+std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Faults& faults)
+{
+    std::vector<SettingsFile> files;
+    const QJsonValue value = object.value(QStringLiteral("settings"));
+    if (value.isUndefined())
+        return files;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"settings\" must be a list"));
+        return files;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const Faults at = faults.at(QStringLiteral("settings[%1]").arg(i));
+        const QJsonObject fileObject = array[i].toObject();
+        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax"}, at);
+        SettingsFile file;
+        readLocation(fileObject, at, file.base, file.path, file.movedBy);
+        const std::optional<std::string> syntax = stringOf(fileObject, "syntax", at, true);
+        if (syntax && *syntax != "keyValue")
+            at.add(QStringLiteral("unknown syntax \"%1\"").arg(QString::fromStdString(*syntax)));
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 void readInstalled(const QJsonObject& object, Entry& entry, const Faults& faults)
@@ -503,11 +550,21 @@ void readInstalled(const QJsonObject& object, Entry& entry, const Faults& faults
     }
     const Faults at = faults.at(QStringLiteral("installed"));
     const QJsonObject installed = value.toObject();
-    onlyKnownFields(installed, {"debian", "npm", "commands"}, at);
+    onlyKnownFields(installed, {"debian", "npm", "commands", "files"}, at);
     entry.debianPackages = stringsOf(installed, "debian", at);
     entry.npmPackages = stringsOf(installed, "npm", at);
     entry.commands = stringsOf(installed, "commands", at);
-    if (entry.debianPackages.empty() && entry.npmPackages.empty() && entry.commands.empty())
+    entry.files = stringsOf(installed, "files", at);
+    for (const std::string& file : entry.files) {
+        const std::string_view path(file);
+        const std::size_t slash = path.find('/');
+        const bool rooted = path.starts_with("~/") || path.starts_with('/')
+            || (path.starts_with('$') && slash != std::string_view::npos && isVariableName(path.substr(1, slash - 1)));
+        if (!rooted || slash == std::string_view::npos || !isPlainRelativePath(path.substr(slash + 1)))
+            at.add(QStringLiteral("files: \"%1\" must begin with \"~/\", \"$VARIABLE/\" or \"/\", then a path of names")
+                       .arg(QString::fromStdString(file)));
+    }
+    if (entry.debianPackages.empty() && entry.npmPackages.empty() && entry.commands.empty() && entry.files.empty())
         at.add(QStringLiteral("names no package and no command"));
 }
 
@@ -526,7 +583,7 @@ std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& k
         faults.add(QStringLiteral("must be an object"));
         return std::nullopt;
     }
-    onlyKnownFields(object, {"about", "id", "program", "installed", "places", "makes", "records", "store"}, faults);
+    onlyKnownFields(object, {"about", "id", "program", "installed", "places", "settings", "makes", "records", "store"}, faults);
     Entry entry;
     entry.id = stringOf(object, "id", faults, true).value_or(std::string());
     if (!entry.id.empty() && !std::all_of(entry.id.begin(), entry.id.end(), [](char c) {
@@ -538,6 +595,10 @@ std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& k
         faults.at(QStringLiteral("program")).add(QStringLiteral("begins with none of the kinds (\"the compiler \" ...): add its kind"));
     readInstalled(object, entry, faults);
     entry.places = placesOf(object, faults);
+    entry.settings = settingsFilesOf(object, faults);
+    if (entry.settings.empty()
+        && std::any_of(entry.places.begin(), entry.places.end(), [](const Place& place) { return !place.setIn.empty(); }))
+        faults.add(QStringLiteral("a place is setIn keys of settings files, but the writer has none"));
     entry.makes = rulesOf(object, "makes", false, faults);
     entry.records = rulesOf(object, "records", true, faults);
     if (const std::optional<std::string> store = stringOf(object, "store", faults, false)) {

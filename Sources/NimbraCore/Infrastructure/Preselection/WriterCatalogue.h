@@ -39,8 +39,30 @@ enum class Holds : unsigned char {
 struct Place {
     Base base = Base::cache;
     std::string path;                 // below the base folder, without a leading "/"
-    std::vector<std::string> movedBy; // the variables whose value, a path, is the place itself
+    // The variables whose value, a path, is the place itself ("GOCACHE"), or a folder the place
+    // lies below ("ZSH/cache": the folder "cache" of $ZSH).
+    std::vector<std::string> movedBy;
     Holds holds = Holds::files;
+    // The keys of the writer's settings files whose value, a path, is the place itself
+    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf).
+    std::vector<std::string> setIn;
+};
+
+// How a settings file is written.
+enum class Syntax : unsigned char {
+    // A "key = value" a line ("key=value", "--key=value"), "#" beginning a comment line, "[name]"
+    // a section's head (every section counts); a value may be quoted, and "~/", "~~/" (the file's
+    // own folder), "$NAME" and "${NAME}" are put in where they are told.
+    keyValue,
+};
+
+// A settings file of the writer whose keys may move its places (Place::setIn): where it lies, as a
+// place does (movedBy: the variables whose value is the file itself, or "CCACHE_DIR/ccache.conf").
+struct SettingsFile {
+    Base base = Base::config;
+    std::string path;
+    std::vector<std::string> movedBy;
+    Syntax syntax = Syntax::keyValue;
 };
 
 // Which files a rule says are its writer's, and the format they show: every predicate given holds.
@@ -87,7 +109,13 @@ struct Entry {
     std::vector<std::string> debianPackages;
     std::vector<std::string> npmPackages;
     std::vector<std::string> commands;
+    // Files whose presence shows the program where no package manager installed it (a framework
+    // cloned into the home): "~/.oh-my-zsh/oh-my-zsh.sh" (below the home), "$ZSH/oh-my-zsh.sh"
+    // (below a variable's value, as the environment or the startup files give it) or
+    // "/usr/share/oh-my-zsh/oh-my-zsh.sh" (the system's).
+    std::vector<std::string> files;
     std::vector<Place> places;
+    std::vector<SettingsFile> settings; // read for the keys its places are setIn
     std::vector<Rule> makes;   // what it makes again
     std::vector<Rule> records; // the user's records it keeps
     std::optional<KnownStores::Layout> store;
