@@ -254,6 +254,15 @@ TEST(WriterCatalogue, AMalformedEntryIsAnErrorNamingIt)
         // A compressed stream of anyone's text must not pass by its name.
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "gzip", "anyText": true}]})",
          R"(writer "w": makes[0]: packed: a compressed stream is told by the format of what it holds)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "setIn": ["cache_dir"]}]})",
+         R"(writer "w": a place is setIn keys of settings files, but the writer has none)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "setIn": ["dir"]}],
+             "settings": [{"base": "config", "path": "w.conf", "syntax": "yaml"}]})",
+         R"(writer "w": settings[0]: unknown syntax "yaml")"},
+        {R"({"id": "w", "program": "the compiler W", "installed": {"files": ["w/w.sh"]}, "store": "gecko"})",
+         R"(writer "w": installed: files: "w/w.sh" must begin with)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "movedBy": ["W/../x"]}]})",
+         R"(writer "w": places[0]: "W/../x" is no variable's name, nor one followed by a path of names)"},
         {R"({"id": "good", "program": "the compiler Twin", "installed": "any", "store": "gecko"})",
          R"(writer "good": another writer has that id)"},
     };
