@@ -100,7 +100,8 @@ TEST(PreselectionEvidence, AWritersOwnSettingsAndFilesMoveAndInstallIt)
     home.fileWithContents(".zshrc", "export ZSH=\"$HOME/.local/share/oh-my-zsh\"\nZSH_CACHE_DIR=$HOME/.cache/omz\n"
                                     "plugins=(git)\nsource $ZSH/oh-my-zsh.sh\n");
     home.fileWithContents(".local/share/oh-my-zsh/oh-my-zsh.sh", "# Initializes Oh My Zsh\n");
-    home.fileWithContents(".config/go/env", "GOCACHE=" + home.native(".cache/gobuild") + "\nGOFLAGS=-mod=mod\n");
+    home.fileWithContents(".config/go/env", "GOCACHE=" + home.native(".cache/gobuild") + "\nGOFLAGS=-mod=mod\nGOMODCACHE="
+                                                + home.native(".cache/gomod") + "\n");
     home.fileWithContents(".config/ccache/ccache.conf", "# made by hand\nmax_size = 5G\ncache_dir = $HOME/.cache/cc-objects\n");
     home.fileWithContents(".config/mpv/mpv.conf", "profile=gpu-hq\nwatch-later-directory=~/.cache/mpv-positions\n"
                                                   "[slow]\nwatch-later-dir=$MPV_SOMEWHERE/positions\n");
@@ -118,6 +119,7 @@ TEST(PreselectionEvidence, AWritersOwnSettingsAndFilesMoveAndInstallIt)
     EXPECT_EQ(writerAt(".cache/omz"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".local/share/oh-my-zsh/cache"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/gobuild"), std::pair(std::string("go"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/gomod"), std::pair(std::string("go-modules"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/cc-objects"), std::pair(std::string("ccache"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/mpv-positions"), std::pair(std::string("mpv"), Kind::usersRecord));
     const std::size_t mpvPlaces = std::count_if(evidence.writers.begin(), evidence.writers.end(), [](const WriterPlace& writer) {

@@ -155,13 +155,31 @@ std::string otherWritersPlace(const Catalogue& catalogue, const Writer& entry)
     return {};
 }
 
+// The folder of the home a place lies in, with its last "/".
+std::string placeFolderOf(const WriterCatalogue::Place& place)
+{
+    return homeFolderOf(place.base == WriterCatalogue::Base::cache    ? "cache"
+                        : place.base == WriterCatalogue::Base::config ? "config"
+                        : place.base == WriterCatalogue::Base::data   ? "data"
+                        : place.base == WriterCatalogue::Base::state  ? "state"
+                                                                      : "home")
+        + place.path + "/";
+}
+
 // Whether the entry takes the path whatever the file's name: a rule that tells it by its content (a
-// database by its tables), or a store whose every file there is its own (a hook repository's clone).
+// database by its tables) or by its folders (a module's unpacked tree), or a store whose every file
+// there is its own (a hook repository's clone).
 bool entryTakesPath(const Writer& entry, const std::string& path)
 {
     const auto takes = [&](const std::vector<WriterCatalogue::Rule>& rules) {
-        return std::any_of(rules.begin(), rules.end(),
-                           [&](const WriterCatalogue::Rule& rule) { return rule.anywhere && rule.path.matches(path); });
+        return std::any_of(rules.begin(), rules.end(), [&](const WriterCatalogue::Rule& rule) {
+            if (rule.anywhere)
+                return rule.path.matches(path);
+            return std::any_of(entry.places.begin(), entry.places.end(), [&](const WriterCatalogue::Place& place) {
+                const std::string folder = placeFolderOf(place);
+                return path.starts_with(folder) && rule.path.matches(path.substr(folder.size()));
+            });
+        });
     };
     if (takes(entry.makes) || takes(entry.records))
         return true;
@@ -179,12 +197,7 @@ bool entryTakesPath(const Writer& entry, const std::string& path)
 bool isIndexPlace(const Writer& entry, const std::string& folder)
 {
     return std::any_of(entry.places.begin(), entry.places.end(), [&](const WriterCatalogue::Place& place) {
-        const std::string base = homeFolderOf(place.base == WriterCatalogue::Base::cache    ? "cache"
-                                              : place.base == WriterCatalogue::Base::config ? "config"
-                                              : place.base == WriterCatalogue::Base::data   ? "data"
-                                              : place.base == WriterCatalogue::Base::state  ? "state"
-                                                                                            : "home");
-        return place.holds == WriterCatalogue::Holds::index && folder.starts_with(base + place.path + "/");
+        return place.holds == WriterCatalogue::Holds::index && folder.starts_with(placeFolderOf(place));
     });
 }
 
