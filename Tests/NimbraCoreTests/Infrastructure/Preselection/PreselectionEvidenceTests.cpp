@@ -55,7 +55,7 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     ASSERT_NE(writerAt(home.native(".cache/zoxide")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".cache/zoxide"))->program, "the directory jumper zoxide");
 
-    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "node-gyp", "tracker3", "tracker", "gpaste"}));
+    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "go-modules", "node-gyp", "tracker3", "tracker", "gpaste"}));
 }
 
 // The commands and editor places the settings give are gathered with the histories; settings read
