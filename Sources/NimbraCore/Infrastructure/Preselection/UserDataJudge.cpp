@@ -38,6 +38,33 @@
 // Inside the judge's own namespace, where no other file's code is, so that a unity build carries the
 // using-directive nowhere else.
 namespace UserDataJudge {
+
+// The files of the folder a thread lists that wait to be read together: each judgement's are
+// read once its folder is listed (or once capacity of them wait), while the folder is still open.
+struct WaitingFile {
+    std::size_t nameAt = 0; // in WaitingBatch::names, NUL-terminated
+    struct stat st {};
+    unsigned byName = 0;
+    UserDataNames::FileNaming naming;
+};
+struct WaitingBatch {
+    std::string folder;
+    std::string names;
+    std::vector<WaitingFile> files;
+};
+// A folder of more files than one batch holds, whose batches the walk's other threads read: its
+// own descriptor, open while any of them waits, and how many wait.
+struct HandedFolder {
+    explicit HandedFolder(int descriptor) : fd(descriptor) {}
+    const OwnedDescriptor fd;
+    std::atomic<int> waiting{0};
+};
+struct WaitingFiles {
+    const void* judgement = nullptr; // whose files wait
+    WaitingBatch batch;
+    std::shared_ptr<HandedFolder> handed; // of the folder listed, once a batch was handed over
+};
+
 namespace {
 
 using namespace UserDataNames;
@@ -192,21 +219,9 @@ std::optional<std::string> resolvedThroughProc(const std::string& path)
     return std::string(real.get());
 }
 
-// The files of the folder a thread lists that wait to be read together: each judgement's are
-// read once its folder is listed (or once capacity of them wait), while the folder is still open.
-struct WaitingFile {
-    std::size_t nameAt = 0; // in WaitingFiles::names, NUL-terminated
-    struct stat st {};
-    unsigned byName = 0;
-    FileNaming naming;
-};
-struct WaitingFiles {
-    const void* judgement = nullptr; // whose files wait
-    std::string folder;
-    std::string names;
-    std::vector<WaitingFile> files;
-    std::vector<FileHead::ListedFile> listed; // the files as they are read, kept for its memory
-};
+// The batches of one folder handed to other threads and not yet read, at most: the lister reads
+// the others itself, so that a folder of a million files holds no million of them in memory.
+constexpr int handedBatchesAtMost = 16;
 
 WaitingFiles& threadWaitingFiles()
 {
@@ -460,44 +475,74 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     WaitingFiles& waiting = threadWaitingFiles();
     // Files left waiting by a listing that never ended (it threw) belong to another folder, and
     // perhaps to another judgement: they are not read through this folder.
-    if (!waiting.files.empty() && (waiting.judgement != this || waiting.folder != folder)) {
-        waiting.files.clear();
-        waiting.names.clear();
-    }
-    if (waiting.files.empty()) {
+    if (waiting.judgement != this || waiting.batch.folder != folder) {
+        waiting.batch.files.clear();
+        waiting.batch.names.clear();
+        waiting.handed.reset();
         waiting.judgement = this;
-        waiting.folder.assign(folder);
+        waiting.batch.folder.assign(folder);
     }
-    WaitingFile& file = waiting.files.emplace_back();
-    file.nameAt = waiting.names.size();
-    waiting.names.append(name).push_back('\0');
+    WaitingFile& file = waiting.batch.files.emplace_back();
+    file.nameAt = waiting.batch.names.size();
+    waiting.batch.names.append(name).push_back('\0');
     file.st = st;
     file.byName = heldByFileName(name, file.naming);
-    if (waiting.files.size() >= HeadReadRing::capacity)
-        listed(folder, folderFd);
+    if (waiting.batch.files.size() >= HeadReadRing::capacity && !handOver(waiting, folderFd))
+        readWaiting(waiting.batch, folderFd);
+}
+
+bool UserDataJudge::Judgement::handOver(WaitingFiles& waiting, int folderFd)
+{
+    Helpers* const helpers = helpers_.load(std::memory_order_relaxed);
+    if (!helpers)
+        return false;
+    if (!waiting.handed) {
+        const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return false;
+        waiting.handed = std::make_shared<HandedFolder>(copy);
+    }
+    if (waiting.handed->waiting.load(std::memory_order_relaxed) >= handedBatchesAtMost)
+        return false;
+    waiting.handed->waiting.fetch_add(1, std::memory_order_relaxed);
+    auto batch = std::make_shared<WaitingBatch>();
+    batch->folder = waiting.batch.folder;
+    batch->names.swap(waiting.batch.names);
+    batch->files.swap(waiting.batch.files);
+    helpers->hand([this, batch, handed = waiting.handed] {
+        readWaiting(*batch, handed->fd.get());
+        handed->waiting.fetch_sub(1, std::memory_order_relaxed);
+    });
+    return true;
 }
 
 void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
 {
     WaitingFiles& waiting = threadWaitingFiles();
-    if (waiting.files.empty() || waiting.judgement != this || waiting.folder != folder) {
-        waiting.files.clear();
-        waiting.names.clear();
+    if (waiting.judgement == this && waiting.batch.folder == folder)
+        readWaiting(waiting.batch, folderFd);
+    waiting.batch.files.clear();
+    waiting.batch.names.clear();
+    waiting.handed.reset();
+}
+
+void UserDataJudge::Judgement::readWaiting(WaitingBatch& batch, int folderFd)
+{
+    if (batch.files.empty())
         return;
-    }
-    std::vector<FileHead::ListedFile>& files = waiting.listed;
+    thread_local std::vector<FileHead::ListedFile> files; // kept for its memory
     files.clear();
-    for (const WaitingFile& file : waiting.files)
-        files.push_back({waiting.names.data() + file.nameAt, &file.st});
+    for (const WaitingFile& file : batch.files)
+        files.push_back({batch.names.data() + file.nameAt, &file.st});
     FileHead::readListedMany(folderFd, files, [&](std::size_t index, bool read, const FileHead::Head& head) {
-        const WaitingFile& file = waiting.files[index];
+        const WaitingFile& file = batch.files[index];
         if (read && witness_)
-            (*witness_)(waiting.folder, files[index].name, file.st, head);
-        judgeHead(waiting.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
+            (*witness_)(batch.folder, files[index].name, file.st, head);
+        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
                   head);
     });
-    waiting.files.clear();
-    waiting.names.clear();
+    batch.files.clear();
+    batch.names.clear();
 }
 
 bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderFd, std::string_view name,

@@ -77,6 +77,11 @@
 // every item is caution, with a note that says so.
 namespace UserDataJudge {
 
+// The files of a listed folder that wait to be read together, the listing thread's own, and one
+// batch of them (UserDataJudge.cpp).
+struct WaitingFiles;
+struct WaitingBatch;
+
 // What decided a verdict, for the note that names it.
 struct Finding {
     enum class Kind {
@@ -136,6 +141,8 @@ public:
     void readItself(const struct stat& st);
     // Tells `witness` (which outlives the judgement) of every head read from now on.
     void showHeads(const HeadWitness& witness) { witness_ = &witness; }
+    // The walk's helpers read the batches of a large folder's files while it is listed.
+    void helpedBy(Helpers* helpers) override { helpers_.store(helpers, std::memory_order_relaxed); }
 
     // Once the walk is over: what the item holds beyond what its program makes again (caution),
     // or, for an item that holds a place a known writer rebuilds or a store it vouches for, the
@@ -151,6 +158,11 @@ private:
     // its folder once the folder is listed.
     void judgeFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     void awaitRead(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
+    // A full batch of the listed folder's files goes to the walk's helpers, unless there are none or
+    // enough of its batches wait for them already (false: the lister reads it itself).
+    [[nodiscard]] bool handOver(WaitingFiles& waiting, int folderFd);
+    // Reads and judges the batch's files, of the open folder `folderFd`; empties it.
+    void readWaiting(WaitingBatch& batch, int folderFd);
     // What decides a file without reading it (empty, named by the settings, a known writer's, an
     // entry of a vouched store of the listed folder `folderFd`, -1 for the item itself); true when
     // that decided it.
@@ -284,6 +296,7 @@ private:
     // The stores of the rules that tell files by their path alone, by rule and root: confirmed or not.
     std::map<std::pair<const WriterCatalogue::Rule*, std::string>, RuleStore> ruleStores_;
     const HeadWitness* witness_ = nullptr;
+    std::atomic<Helpers*> helpers_{nullptr};
 };
 
 // An item measured and judged in one walk.

@@ -233,6 +233,11 @@ TEST(UserDataJudge, EveryFileIsReadHoweverManyThereAre)
         fixture.fileWithContents(QStringLiteral("browser/Cache_Data/") + QString::fromLatin1(name), binary);
     // A hashed name no longer spares a file its reading.
     fixture.fileWithContents(QStringLiteral("browser/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
+    // A folder of whole batches, which the walk's other threads read while it is listed: the
+    // judgement waits for each of them.
+    for (int i = 0; i < 20 * int(HeadReadRing::capacity) - 1; ++i)
+        fixture.fileWithContents(QStringLiteral("batches/Cache_Data/%1_0").arg(0x3f2a9b00 + i, 0, 16), binary);
+    fixture.fileWithContents(QStringLiteral("batches/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
 
     // The same whether a folder's files are read together (where the system offers it) or one by one.
     for (const bool together : {true, false}) {
@@ -241,6 +246,9 @@ TEST(UserDataJudge, EveryFileIsReadHoweverManyThereAre)
                   unvouchedDataNote + QStringLiteral("\nFound in named/entry-0/blob: no installed program is known to write it."));
         EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
                   documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document "
+                                                 "of type application/x-krita."));
+        EXPECT_EQ(UserDataJudge::measure(fixture.url("batches")).note,
+                  documentsNote + QStringLiteral("\nFound in batches/Cache_Data/f_00a1b2: its first bytes show a document "
                                                  "of type application/x-krita."));
     }
     HeadReadRing::setEnabled(true);
