@@ -111,21 +111,21 @@ bool widePattern(std::string_view bytes, std::size_t width, bool littleEndian)
     const std::size_t units = std::min<std::size_t>(bytes.size() / width, 128);
     if (units < 4)
         return false;
-    std::size_t ascii = 0;
+    // Most characters of such a text are ASCII; a few may be letters past it. Random bytes show
+    // more than that many others within the first units: the rest is not looked at.
+    std::size_t others = 0;
     for (std::size_t u = 0; u < units; ++u) {
         const std::string_view unit = bytes.substr(u * width, width);
         const std::size_t low = littleEndian ? 0 : width - 1;
         bool upperZero = true;
         for (std::size_t k = 0; k < width; ++k)
             upperZero = upperZero && (k == low || unit[k] == '\0');
-        if (upperZero) {
-            if (unit[low] == '\0')
-                return false;
-            ++ascii;
-        }
+        if (!upperZero && ++others * 4 > units)
+            return false;
+        if (upperZero && unit[low] == '\0')
+            return false;
     }
-    // Most characters of such a text are ASCII; a few may be letters past it.
-    return ascii * 4 >= units * 3;
+    return true;
 }
 
 char32_t wideUnit(std::string_view bytes, std::size_t at, std::size_t width, bool littleEndian)

@@ -204,10 +204,12 @@ void SizingWorkerPool::Crew::helperRun()
 
 void SizingWorkerPool::Crew::closeAndWait()
 {
-    // Every place it asked for is filled or withdrawn before the job is over: no wish outlives it.
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        done_.wait(lock, [this] { return running_ == 0; });
+    }
+    // No one of the job asks for more now: what it asked for and was not taken goes with it.
     if (recruited_.load(std::memory_order_relaxed) > 0)
         pool_.withdraw(this);
-    std::unique_lock lock(mutex_);
-    closed_ = true;
-    done_.wait(lock, [this] { return running_ == 0; });
 }

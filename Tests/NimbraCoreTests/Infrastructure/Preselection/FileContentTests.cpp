@@ -100,6 +100,22 @@ TEST(FileContent, TextIsTextInAnyCommonEncoding)
     EXPECT_EQ(converted, "PIN for the bank: 4417, call Marta on Tuesday\r\n");
 }
 
+// Whichever ASCII byte stands wherever in a head (its first words, past them, in its last short
+// word): only the blanks, line ends, escapes and bells of written text, and printable bytes, keep
+// it text.
+TEST(FileContent, EveryControlByteAnywhereMakesAsciiNoText)
+{
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const bool written = (byte >= 0x07 && byte <= 0x0d) || byte == 0x1b || (byte >= 0x20 && byte < 0x7f);
+        for (const std::size_t at : {0, 5, 63, 64, 71, 140}) {
+            std::string bytes(141, 'a');
+            bytes[at] = char(byte);
+            EXPECT_EQ(FileContent::textEncoding(bytes, false) == FileContent::Encoding::utf8, written)
+                << "byte " << byte << " at " << at;
+        }
+    }
+}
+
 // Random bytes are no text in any encoding, however short: a salt or a key is data.
 TEST(FileContent, RandomBytesAreNoText)
 {
