@@ -957,6 +957,19 @@ def build():
         wine_app(".wine", "GOG Games/The Witcher", "witcher.exe", "unins000.exe",
                  extra=("unins000.exe", "goggame-1207658924.ico", "goggame-1207658924.info", "Data/main.bif", "EULA.txt")))
     app("putty", h(".wine/drive_c/Tools/PuTTY"), wine_app(".wine", "Tools/PuTTY", "putty.exe"))
+    extracted()
+
+
+ARCHIVE_TIME = 1709251200  # 2024-03-01: when the vendors built their archives
+
+
+def extracted():
+    """Gives every file of the installations its archive's time, as an extractor or an installer
+    does (tar, unzip, a Windows installer's files); what the user adds later is newer."""
+    for entry in APPS:
+        for path in files_below(entry["root"]):
+            if not os.path.islink(path):
+                os.utime(path, (ARCHIVE_TIME, ARCHIVE_TIME))
 
 
 def listing(bench):

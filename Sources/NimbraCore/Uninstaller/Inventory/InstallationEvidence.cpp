@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,14 @@ constexpr int mostRounds = 16;
 constexpr std::uint64_t mostStringBytesAFile = 512ULL << 20;
 constexpr std::uint64_t mostStringBytes = 1ULL << 30;
 constexpr std::size_t mostHelperCandidates = 32;
+// What arrived with the installation: the files whose times tell its run, the lists read, the files
+// an installer's run is looked for in, and how much of a vendor's document is read.
+constexpr std::size_t mostAnchors = 256;
+constexpr std::size_t mostListsRead = 64;
+constexpr qint64 largestList = 64 * 1024;
+constexpr std::size_t mostInstallerFiles = 20000;
+constexpr int deepestInstallerFolder = 16;
+constexpr std::size_t documentHead = 4096;
 
 std::optional<std::string> linkFree(const std::string& path)
 {
@@ -613,8 +622,11 @@ void InstallationEvidence::settle()
         bool changed = acceptClaims();
         changed = addLayouts() || changed;
         changed = addLibraries() || changed;
-        // The programs' strings are read last, for what nothing cheaper named.
-        if (!changed && !addNamedHelpers())
+        changed = addProducts() || changed;
+        changed = addListedNames() || changed;
+        // The programs' strings are read last, for what nothing cheaper named, and what arrived
+        // with the installation once everything else of it is known.
+        if (!changed && !addNamedHelpers() && !addArrivedWith())
             return;
     }
 }
@@ -801,17 +813,24 @@ bool InstallationEvidence::addNamedHelpers()
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
             continue;
         std::vector<std::string> candidates;
+        std::vector<std::string> dataFiles;
         std::vector<std::string> speakers;
         for (const std::string& name : entries) {
             const std::string path = folder + '/' + name;
+            struct stat st {};
             if (isOwn(path)) {
                 if (searched_.count(path) == 0)
                     speakers.push_back(name);
             } else if (candidates.size() < mostHelperCandidates && name.size() >= 3
                        && (ExecutableFile::isProgramAt(dir.get(), name.c_str()) || ElfFile::isSharedLibraryAt(dir.get(), name.c_str()))) {
                 candidates.push_back(name);
+            } else if (dataFiles.size() < mostHelperCandidates && name.size() >= 5 && name.find('.', 1) != std::string::npos
+                       && !FolderNames::isHidden(name) && arrivedWith(dir.get(), name, st)) {
+                // A file of data the program opens by its name ("config-path.cfg"), which came with it.
+                dataFiles.push_back(name);
             }
         }
+        candidates.insert(candidates.end(), dataFiles.begin(), dataFiles.end());
         for (const std::string& speaker : speakers) {
             if (candidates.empty())
                 break;
@@ -829,6 +848,195 @@ bool InstallationEvidence::addNamedHelpers()
                 std::erase(candidates, named);
             }
         }
+    }
+    return changed;
+}
+
+bool InstallationEvidence::addProducts()
+{
+    bool changed = false;
+    for (const std::string& level : input_.levels) {
+        const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
+        std::vector<std::string> entries;
+        if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
+            continue;
+        const auto isOwnHere = [&](const std::string& relative) { return isOwn(level + '/' + relative); };
+        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere))
+            changed = addName(level + '/' + relative) || changed;
+    }
+    return changed;
+}
+
+// A file a start script or a manifest of the application's names, listing the installation's
+// entries one bare name a line (NetBeans' "etc/netbeans.clusters"): every name it lists, where all
+// of them lie in one folder from the file's own upward.
+bool InstallationEvidence::addListedNames()
+{
+    bool changed = false;
+    for (const Claim& claim : claims_) {
+        if (!claim.accepted)
+            continue;
+        for (const std::string& file : claim.files) {
+            if (listed_.size() >= mostListsRead || !listed_.insert(file).second)
+                continue;
+            const OwnedDescriptor dir(::open(parentOf(file).c_str(), noFollowFolderFlags));
+            const auto text = dir ? readCandidate(dir.get(), nameOf(file), largestList, input_.trusted) : std::nullopt;
+            if (!text || text->contains('\0'))
+                continue;
+            static const QRegularExpression bare(QStringLiteral(R"(^[A-Za-z0-9_+-][A-Za-z0-9._+-]*$)"));
+            QStringList names;
+            bool list = true;
+            for (const QString& line : QString::fromUtf8(*text).split(u'\n')) {
+                const QString name = line.trimmed();
+                if (name.isEmpty() || name.startsWith(u'#'))
+                    continue;
+                list = list && bare.match(name).hasMatch();
+                names << name;
+            }
+            if (!list || names.size() < 2)
+                continue;
+            for (const std::string& base : basesFrom(parentOf(file), input_.top)) {
+                const bool all = std::all_of(names.begin(), names.end(), [&](const QString& name) {
+                    struct stat st {};
+                    return ::lstat((base + '/' + name.toStdString()).c_str(), &st) == 0;
+                });
+                if (!all)
+                    continue;
+                for (const QString& name : names)
+                    changed = addName(base + '/' + name.toStdString()) || changed;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+const std::optional<ExtractionTimes>& InstallationEvidence::extraction()
+{
+    if (extraction_)
+        return *extraction_;
+    // The files its own evidence names (never what the launchers hand the program, which may be the user's).
+    std::vector<struct stat> anchors;
+    for (const std::string& path : own_) {
+        if (anchors.size() >= mostAnchors)
+            break;
+        if (std::find(input_.named.begin(), input_.named.end(), path) != input_.named.end())
+            continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)))
+            anchors.push_back(st);
+    }
+    extraction_ = ExtractionTimes::of(anchors);
+    return *extraction_;
+}
+
+bool InstallationEvidence::arrivedWith(int folderFd, const std::string& name, struct stat& st)
+{
+    const auto& times = extraction();
+    return times && ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && (!input_.trusted || input_.trusted(st)) && times->holds(st);
+}
+
+bool InstallationEvidence::addArrivedWith()
+{
+    if (arrivalsRead_)
+        return false;
+    arrivalsRead_ = true;
+    bool changed = false;
+    for (const std::string& level : input_.levels) {
+        const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
+        if (dir)
+            changed = addVendorDocuments(dir.get(), level, false) || changed;
+    }
+    if (input_.installedWith.empty())
+        return changed;
+    std::vector<struct stat> anchors;
+    for (const std::string& path : input_.installedWith) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)))
+            anchors.push_back(st);
+    }
+    if (struct stat st {}; !anchors.empty() && ::lstat(input_.program.c_str(), &st) == 0)
+        anchors.push_back(st);
+    const auto run = anchors.size() < 2 ? std::nullopt : ExtractionTimes::of(anchors);
+    std::size_t looked = 0;
+    for (const std::string& level : run ? input_.levels : std::vector<std::string>())
+        changed = addInstallerRun(level, *run, 0, looked) || changed;
+    return changed;
+}
+
+// A vendor's documents in a level of the installation (or licence texts in a licence folder of it),
+// and the files named after its program, that arrived with it.
+bool InstallationEvidence::addVendorDocuments(int folderFd, const std::string& folder, bool licences)
+{
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(folderFd, names) != 0)
+        return false;
+    const std::string programName = nameOf(input_.program);
+    const std::string programStem = InstallationLayouts::lowered(programName.substr(0, programName.find('.', 1)));
+    const std::vector<std::string> products{InstallationLayouts::productWord(programName), InstallationLayouts::productWord(nameOf(input_.top))};
+    bool changed = false;
+    for (const std::string& name : names) {
+        const std::string path = folder + '/' + name;
+        if (isOwn(path))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const bool level = std::find(input_.levels.begin(), input_.levels.end(), path) != input_.levels.end();
+            if (!level && (licences || InstallationLayouts::isLicenceFolderName(name)) && strictlyIn(path, input_.top)
+                && std::count(path.begin() + long(input_.top.size()), path.end(), '/') <= 8) {
+                const OwnedDescriptor inner(::openat(folderFd, name.c_str(), noFollowFolderFlags));
+                if (inner)
+                    changed = addVendorDocuments(inner.get(), path, true) || changed;
+            }
+            continue;
+        }
+        const bool document = licences || InstallationLayouts::isVendorDocumentName(name);
+        const std::string lower = InstallationLayouts::lowered(name);
+        const bool afterProgram = !licences && programStem.size() >= 3 && lower.size() > programStem.size() + 1
+            && lower.starts_with(programStem + '.') && !ExecutableFile::mayBeProgramAt(folderFd, name.c_str());
+        if ((!document && !afterProgram) || !arrivedWith(folderFd, name, st))
+            continue;
+        if (document && !afterProgram) {
+            const OwnedDescriptor fd = RegularFile::openAt(folderFd, name.c_str());
+            std::string head(documentHead, '\0');
+            const ssize_t read = fd ? ::pread(fd.get(), head.data(), head.size(), 0) : -1;
+            if (read <= 0)
+                continue;
+            head.resize(std::size_t(read));
+            if (!InstallationLayouts::speaksForProduct(head, products))
+                continue;
+        }
+        changed = own_.insert(path).second || changed;
+    }
+    return changed;
+}
+
+// Every file of the level (and of its folders, but the levels on the way down) that the installer's
+// run wrote.
+bool InstallationEvidence::addInstallerRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    if (!dir || depth > deepestInstallerFolder || FolderNames::listSorted(dir.get(), names) != 0)
+        return false;
+    bool changed = false;
+    for (const std::string& name : names) {
+        if (++looked > mostInstallerFiles)
+            return changed;
+        const std::string path = folder + '/' + name;
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (std::find(input_.levels.begin(), input_.levels.end(), path) == input_.levels.end())
+                changed = addInstallerRun(path, run, depth + 1, looked) || changed;
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)) && run.holds(st))
+            changed = own_.insert(path).second || changed;
     }
     return changed;
 }
