@@ -42,6 +42,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 SYNTHETIC = os.environ.get("KORVANE_INSTALLS_SYNTHETIC") == "1"
 SEED = int(os.environ.get("KORVANE_INSTALLS_SEED", "114"))
@@ -1033,9 +1034,17 @@ def levels(entry):
 def plant(entry, rng):
     """One entry of the user's at a place of the installation chosen from `rng`; its path."""
     place = rng.choice(levels(entry))
-    kind = rng.choice(["document", "program", "launched", "backup"])
+    kind = rng.choice(["document", "program", "launched", "backup", "note", "moved"])
     name = "users-%d" % rng.randrange(1000)
-    if kind == "document":
+    if kind in ("note", "moved"):
+        # Named as a vendor names its documents, or after the program, and naming the product and
+        # a licence: written there since, or moved in from elsewhere with the time it had there.
+        ending = rng.choice(["README-mine.md", "LICENSE.key", "CHANGELOG.user.txt", entry["id"] + ".txt"])
+        path = os.path.join(place, ending)
+        write(path, "My notes on %s %s: license key 1234-5678\n" % (entry["id"], os.path.basename(entry["root"])))
+        if kind == "moved":
+            os.utime(path, (ARCHIVE_TIME - 86400 * 400, ARCHIVE_TIME - 86400 * 400))
+    elif kind == "document":
         ending = rng.choice([".txt", ".md", ".pdf", ".odt", ".docx", ".jpg", ".png", ".sql", ".csv", ".json", ".xml", ".ini",
                              ".conf", ".log", ".bak", ".pak", ".so", ".dat", ""])
         path = os.path.join(place, name + ending)
@@ -1089,6 +1098,9 @@ def as_shipped(bench):
 
 def with_users_entries(bench):
     build()
+    # What the user adds arrives later than the installation's files, past the few seconds an
+    # extraction's files are told by.
+    time.sleep(3)
     rng = random.Random(SEED)
     planted = {entry["id"]: plant(entry, rng) for entry in list(APPS)}
     records = listing(bench)
