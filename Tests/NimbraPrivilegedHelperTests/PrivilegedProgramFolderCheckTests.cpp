@@ -240,3 +240,24 @@ TEST_F(ProgramFolderHelperTest, AnInstallationsOwnEvidenceLetsItsFolderInOptGo)
     for (const char* gone : {"root/opt/VSCode", "root/usr/local/bin/code", "root/opt/Postman"})
         EXPECT_FALSE(exists(gone)) << gone;
 }
+
+// As the user side, the helper takes what came with an installation in its archive and its own
+// files vouch for: a vendor's documents and licence texts, a picture named after its program, a
+// settings file its program names, Sublime Text's packages. A note of the administrator's named as
+// a vendor's document and naming the product, written since, refuses the folder, and nothing goes.
+TEST_F(ProgramFolderHelperTest, WhatCameWithAnInstallationInOptGoesWithItAndANoteWrittenSinceRefusesIt)
+{
+    InstallationSamples::vendorDocuments(fixture, "root/opt/Mattermost");
+    launcher("mattermost", "opt/Mattermost/mattermost-desktop");
+    InstallationSamples::sublime(fixture, "root/opt/sublime_text");
+    launcher("sublime", "opt/sublime_text/sublime_text");
+    fixture.fileWithContents("root/opt/sublime_text/README-admin.md", "Sublime Text licence key for the team: 1234-5678\n");
+    const Run whole = run(partLine(0, "opt/Mattermost"));
+    EXPECT_EQ(answersOnly(whole.out), "OK\t0\tremoved\n");
+    const Run refused = run(partLine(0, "opt/sublime_text"));
+    EXPECT_TRUE(answersOnly(refused.out).starts_with("SKIP\t0\t")) << refused.out;
+    EXPECT_NE(refused.out.find("README-admin.md (nothing of the application names it)"), std::string::npos) << refused.out;
+    EXPECT_FALSE(exists("root/opt/Mattermost"));
+    EXPECT_TRUE(exists("root/opt/sublime_text/sublime_text"));
+    EXPECT_TRUE(exists("root/opt/sublime_text/README-admin.md"));
+}

@@ -353,7 +353,8 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 }
 
 // What came with an installation is its own only where its own files vouch for it, and where it
-// arrived with them: a vendor's document whose text names neither the product nor a licence, one
+// arrived with them: a vendor's document naming the product and licence texts of its archive go
+// with it; a vendor's document whose text names neither the product nor a licence, one
 // that does but was written since, a file named after the program written since, Blender's version
 // folder without its startup scripts, a list of folders one of which is not there and Ghidra's
 // properties naming another product each keep their folder, the program going alone.
@@ -368,6 +369,12 @@ TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVo
         QString program;
         Seen expected;
     } cases[] = {
+        {"a vendor's document naming the product, and its licence texts, of its archive",
+         [&](auto& t) {
+             archivedFile(t, "G/README.md", "# Viewer\n");
+             archivedFile(t, "G/licenses/zlib.txt", "Copyright (C) 1995-2024 Jean-loup Gailly and Mark Adler\n");
+         },
+         "G/viewer", {"G", {"G"}, {}, {}}},
         {"a vendor's document naming nothing of it",
          [&](auto& t) { archivedFile(t, "A/README.md", "Build with make.\n"); },
          "A/viewer", {"", {"A/viewer"}, "A", {"README.md unnamed"}}},
