@@ -11,14 +11,16 @@
 // of the run as its modification time. A file the user wrote there later changed later; one the
 // user moved or copied in arrived later whatever modification time it kept.
 //
-// A file is of the same extraction where it arrived within the run (the span of its anchors'
-// change times, a few seconds either side) and was not modified after the newest of them. Where
-// the anchors arrived over more than an hour (the installation was updated or changed since) no
-// run can be told and nothing is of it. Pure; any thread.
+// The run is told by the files known to be the installation's (its anchors): most of them arrived
+// in it, one after another (never minutes apart), while a file the application or its updater
+// rewrote since arrived apart from them. A file is of the same extraction where it arrived within
+// the run (from the first to the last of those anchors, a few seconds either side) and was not
+// modified after the newest of them. Where no run holds most anchors, nothing is of it. Pure; any
+// thread.
 class ExtractionTimes {
 public:
     // From the status of files known to be the installation's (its program, what its own evidence
-    // names); none where there are none or their arrival spans more than an hour.
+    // names); none where there are none or no run holds most of them.
     [[nodiscard]] static std::optional<ExtractionTimes> of(const std::vector<struct stat>& anchors);
 
     [[nodiscard]] bool holds(const struct stat& st) const;
