@@ -680,6 +680,72 @@ def blender(root):
     write(os.path.join(root, "readme.html"), "<html><title>Blender 4.1</title></html>\n")
 
 
+def anki(root):
+    """Anki's archive: its program, the scripts that install and remove its launcher, the launcher,
+    icons, manual page and MIME types they name, its README and licence."""
+    elf(os.path.join(root, "anki"), needed=["libc.so.6"], runpaths=["$ORIGIN/lib"])
+    library(os.path.join(root, "lib/libankihelper.so"))
+    write(os.path.join(root, "install.sh"), """#!/bin/bash
+set -e
+if [ "$PREFIX" = "" ]; then
+    PREFIX=/usr/local
+fi
+rm -rf "$PREFIX"/share/anki "$PREFIX"/bin/anki
+mkdir -p "$PREFIX"/share/anki
+cp -av --no-preserve=owner,context -- * .version "$PREFIX"/share/anki/
+mkdir -p "$PREFIX"/bin
+ln -sf "$PREFIX"/share/anki/anki "$PREFIX"/bin/anki
+mkdir -p "$PREFIX"/share/pixmaps
+mkdir -p "$PREFIX"/share/applications
+mkdir -p "$PREFIX"/share/man/man1
+cd "$PREFIX"/share/anki && (\
+mv -Z anki.xpm anki.png "$PREFIX"/share/pixmaps/;\
+mv -Z anki.desktop "$PREFIX"/share/applications/;\
+mv -Z anki.1 "$PREFIX"/share/man/man1/)
+xdg-mime install anki.xml --novendor || true
+echo "Install complete. Type 'anki' to run."
+""", 0o755)
+    write(os.path.join(root, "uninstall.sh"), "#!/bin/bash\nrm -rf \"$PREFIX\"/share/anki \"$PREFIX\"/bin/anki\n"
+          "rm -rf \"$PREFIX\"/share/pixmaps/anki.xpm \"$PREFIX\"/share/pixmaps/anki.png\n", 0o755)
+    write(os.path.join(root, "anki.desktop"), "[Desktop Entry]\nName=Anki\nComment=An intelligent spaced-repetition memory training program\n"
+          "Exec=anki %f\nTryExec=anki\nIcon=anki\nType=Application\nMimeType=application/x-apkg;application/x-anki;\n")
+    png(os.path.join(root, "anki.png"))
+    write(os.path.join(root, "anki.xpm"), "/* XPM */\n")
+    write(os.path.join(root, "anki.1"), ".TH ANKI 1\n")
+    write(os.path.join(root, "anki.xml"), "<?xml version=\"1.0\"?>\n<mime-info/>\n")
+    write(os.path.join(root, ".version"), "2.1.66\n")
+    write(os.path.join(root, "README.md"), "# Anki\n\nTo install, run ./install.sh\n")
+
+
+def processing(root):
+    """Processing's archive: its start script, a Java runtime, its libraries, modes and tools, and
+    the scripts that install its launcher from a template."""
+    write(os.path.join(root, "processing"), """#!/bin/bash
+APPDIR="$(dirname -- "$(readlink -f -- "${0}")" )"
+for LIB in java/lib/rt.jar java/lib/tools.jar lib/*.jar ; do
+  CLASSPATH="${CLASSPATH}":"${APPDIR}/${LIB}"
+done
+export CLASSPATH
+export PATH="${APPDIR}/java/bin":"${PATH}"
+cd "$APPDIR"
+java -splash:lib/about-1x.png -Djna.nosys=true processing.app.Base "$@"
+""", 0o755)
+    write(os.path.join(root, "processing-java"), "#!/bin/sh\nAPPDIR=$(dirname \"$0\")\n"
+          "java -Djna.nosys=true -cp \"$APPDIR/lib/pde.jar:$APPDIR/core/library/core.jar\" processing.mode.java.Commander \"$@\"\n", 0o755)
+    java_runtime(os.path.join(root, "java"))
+    for name in ["pde.jar", "jna.jar", "antlr-4.7.2-complete.jar"]:
+        jar(os.path.join(root, "lib", name))
+    png(os.path.join(root, "lib/about-1x.png"))
+    write(os.path.join(root, "lib/desktop.template"), "[Desktop Entry]\nExec=<BINARY_LOCATION> %f\n")
+    jar(os.path.join(root, "core/library/core.jar"))
+    jar(os.path.join(root, "modes/java/mode/JavaMode.jar"))
+    jar(os.path.join(root, "tools/MovieMaker/tool/MovieMaker.jar"))
+    write(os.path.join(root, "install.sh"), "#!/bin/sh\nSCRIPT_PATH=$( cd $(dirname $0) ; pwd -P )\n"
+          "sed -e \"s,<BINARY_LOCATION>,${SCRIPT_PATH}/processing,g\" \"${SCRIPT_PATH}/lib/desktop.template\" > processing.desktop\n", 0o755)
+    write(os.path.join(root, "uninstall.sh"), "#!/bin/sh\nxdg-desktop-menu uninstall processing-pde.desktop\n", 0o755)
+    write(os.path.join(root, "revisions.md"), "# Processing 4.3\n\nRevisions since 4.2\n")
+
+
 def telegram(root):
     # Debian's build of Telegram Desktop (4.6.5) holds the updater's name as Qt writes it.
     elf(os.path.join(root, "Telegram"), strings=utf16("Updater"))
@@ -920,6 +986,10 @@ def build():
     # Others.
     blender(h("Applications/blender-4.1.0-linux-x64"))
     app("blender", h("Applications/blender-4.1.0-linux-x64"), h("Applications/blender-4.1.0-linux-x64/blender") + " %f")
+    anki(h("Applications/anki-2.1.66-linux-qt6"))
+    app("anki", h("Applications/anki-2.1.66-linux-qt6"), h("Applications/anki-2.1.66-linux-qt6/anki") + " %f", name="Anki")
+    processing(h("Applications/processing-4.3"))
+    app("processing", h("Applications/processing-4.3"), h("Applications/processing-4.3/processing") + " %f", name="Processing")
     telegram(h("Applications/Telegram"))
     app("telegram", h("Applications/Telegram"), h("Applications/Telegram/Telegram") + " -- %u")
     sublime(o("sublime_text"))

@@ -271,6 +271,22 @@ inline Sample listedFolders(FixtureHome& fixture, const QString& root)
     return sample;
 }
 
+// An application whose archive holds the scripts that install and remove its launcher, naming
+// its files by their bare names.
+inline Sample installerScripts(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("installer scripts"), QStringLiteral("anki"), {}, {QString()}};
+    Maker make(fixture, root, sample);
+    make.program("anki");
+    make.script("install.sh", "#!/bin/bash\nmkdir -p \"$PREFIX\"/share/anki\ncp -av -- * .version \"$PREFIX\"/share/anki/\n"
+                              "ln -sf \"$PREFIX\"/share/anki/anki \"$PREFIX\"/bin/anki\n"
+                              "cd \"$PREFIX\"/share/anki && mv -Z anki.xpm \"$PREFIX\"/share/pixmaps/\nxdg-mime install anki.xml --novendor\n");
+    make.script("uninstall.sh", "#!/bin/bash\nrm -rf \"$PREFIX\"/share/anki \"$PREFIX\"/bin/anki\n");
+    make.file("anki.xml", "<mime-info/>\n");
+    make.file(".version", "2.1.66\n");
+    return sample;
+}
+
 // Products their own marker files prove: Ghidra's start script beside its modules' properties,
 // Sublime Text's packages.
 inline Sample ghidra(FixtureHome& fixture, const QString& root)
@@ -332,7 +348,7 @@ using Maker_t = Sample (*)(FixtureHome&, const QString&);
 inline std::vector<Maker_t> all()
 {
     return {&electronEditor, &electronApp, &mozilla, &jetbrains, &eclipse, &vendorLauncher, &engineGame, &prefix,
-            &vendorDocuments, &listedFolders, &ghidra, &sublime};
+            &vendorDocuments, &listedFolders, &installerScripts, &ghidra, &sublime};
 }
 
 } // namespace InstallationSamples

@@ -52,6 +52,7 @@ constexpr qint64 largestList = 64 * 1024;
 constexpr std::size_t mostInstallerFiles = 20000;
 constexpr int deepestInstallerFolder = 16;
 constexpr std::size_t documentHead = 4096;
+constexpr std::size_t mostBareWords = 1024;
 
 std::optional<std::string> linkFree(const std::string& path)
 {
@@ -173,6 +174,7 @@ struct InstallationEvidence::Claim {
     std::vector<std::string> refs;    // it speaks for the installation once one of these is its own
     std::vector<std::string> files;   // what it then names
     std::vector<std::string> folders; // and the folders it names whole
+    std::vector<std::string> bare;    // a script's: the files of its folder it names by their bare names
     std::optional<InstallationLayouts::Manifest> product;
     bool accepted = false;
 };
@@ -252,7 +254,7 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
     const auto lines = WrapperScript::shellLines(text);
     if (!lines)
         return std::nullopt;
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     const LauncherProgramResolver resolver(FileURL(), {});
     addReached(WrapperScript::programsOf(resolver, *lines, FileURL::fromNative(path), {}), reading, claim.refs);
     std::erase(claim.refs, path);
@@ -263,6 +265,17 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
     // A path it names from its own folder speaks as what it starts does: which branch of a
     // condition sets "$VSCODE_PATH" the reading cannot tell, the path after it it can.
     addInstallationPaths(claim, *lines, parentOf(path), reading, true);
+    // The entries of its folder it names by their bare names, weighed once what arrived with the
+    // installation is known (InstallationEvidence::acceptArrivedScripts).
+    static const QRegularExpression word(QStringLiteral(R"(\.?[A-Za-z0-9_+@-][A-Za-z0-9._+@-]*)"));
+    std::set<std::string> words;
+    for (auto match = word.globalMatch(*lines); match.hasNext() && words.size() < mostBareWords;)
+        words.insert(match.next().captured(0).toStdString());
+    for (const std::string& name : words) {
+        const std::string entry = parentOf(path) + '/' + name;
+        if (struct stat st {}; entry != path && ::lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            claim.bare.push_back(entry);
+    }
     // A GOG game's start script, beside the installer's shell library and the game's info.
     struct stat st {};
     if (::lstat((parentOf(path) + "/gameinfo").c_str(), &st) == 0 && S_ISREG(st.st_mode)
@@ -349,7 +362,7 @@ std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& te
     const auto arguments = entry ? entry->execArguments(QString::fromStdString(path)) : std::nullopt;
     if (!arguments || arguments->isEmpty())
         return std::nullopt;
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     const std::string folder = parentOf(path);
     const QString working = entry->value(QStringLiteral("Path")).value_or(QString()).trimmed();
     const LauncherProgramResolver resolver(FileURL(), {});
@@ -396,7 +409,7 @@ std::optional<Claim> mozillaClaim(const std::string& path, const QByteArray& tex
 {
     static const QRegularExpression line(QStringLiteral(R"re(^\s*(?:remove|remove-cc|rmdir|add|add-if|add-if-not|patch|patch-if)\s+"([^"]+)"\s*$)re"),
                                          QRegularExpression::MultilineOption);
-    Claim claim{path, {}, {}, {}, InstallationLayouts::Manifest::mozillaUpdate, false};
+    Claim claim{path, {}, {}, {}, {}, InstallationLayouts::Manifest::mozillaUpdate, false};
     const std::string folder = parentOf(path);
     // It lists every file: a folder it lists is looked at entry by entry, never taken whole.
     for (auto match = line.globalMatch(QString::fromUtf8(text)); match.hasNext();) {
@@ -438,7 +451,7 @@ std::optional<Claim> jsonClaim(const std::string& path, const QByteArray& text, 
         return std::nullopt;
     QStringList strings;
     collectStrings(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), strings);
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     if (nameOf(path) == "product-info.json")
         claim.product = InstallationLayouts::Manifest::jetbrainsProduct;
     const std::string folder = parentOf(path);
@@ -476,7 +489,7 @@ std::optional<Claim> equinoxClaim(const std::string& path, const QByteArray& tex
     if (!launcherOption.match(lines).hasMatch())
         return std::nullopt;
     const std::string name = nameOf(path);
-    Claim claim{path, {parentOf(path) + '/' + name.substr(0, name.size() - 4)}, {}, {},
+    Claim claim{path, {parentOf(path) + '/' + name.substr(0, name.size() - 4)}, {}, {}, {},
                 InstallationLayouts::Manifest::equinoxLauncher, false};
     const std::string folder = parentOf(path);
     for (const QString& line : lines.split(u'\n')) {
@@ -636,9 +649,17 @@ bool InstallationEvidence::acceptClaims()
     bool changed = false;
     for (Claim& claim : claims_) {
         // A file of the application's (its start script run by the launcher) speaks for it anyway.
-        if (claim.accepted
-            || (!isOwn(claim.file) && !std::any_of(claim.refs.begin(), claim.refs.end(), [&](const std::string& ref) { return isOwn(ref); })))
-            continue;
+        if (!claim.accepted
+            && (isOwn(claim.file) || std::any_of(claim.refs.begin(), claim.refs.end(), [&](const std::string& ref) { return isOwn(ref); })))
+            changed = accept(claim) || changed;
+    }
+    return changed;
+}
+
+bool InstallationEvidence::accept(Claim& claim)
+{
+    bool changed = false;
+    {
         claim.accepted = true;
         changed = own_.insert(claim.file).second || changed;
         for (const std::string& file : claim.files)
@@ -646,7 +667,7 @@ bool InstallationEvidence::acceptClaims()
         for (const std::string& folder : claim.folders)
             changed = addWhole(folder) || changed;
         if (!claim.product)
-            continue;
+            return changed;
         const std::string folder = parentOf(claim.file);
         for (const std::string& name : InstallationLayouts::beside(*claim.product)) {
             const std::string path = folder + '/' + name;
@@ -655,6 +676,33 @@ bool InstallationEvidence::acceptClaims()
         }
         if (*claim.product == InstallationLayouts::Manifest::jetbrainsProduct)
             changed = addProductBin(folder) || changed;
+    }
+    return changed;
+}
+
+// A vendor's script that came with the installation (its installer, its uninstaller) and names a
+// file of the application's by its bare name ("mv anki.xpm anki.png ..."): it is the application's,
+// and so is every file of its folder it names so that came with it. One written since is the
+// user's, whatever it names.
+bool InstallationEvidence::acceptArrivedScripts()
+{
+    bool changed = false;
+    for (bool more = true; more;) {
+        more = false;
+        for (Claim& claim : claims_) {
+            if (claim.accepted || claim.bare.empty()
+                || !std::any_of(claim.bare.begin(), claim.bare.end(), [&](const std::string& name) { return isOwn(name); }))
+                continue;
+            const OwnedDescriptor dir(::open(parentOf(claim.file).c_str(), noFollowFolderFlags));
+            if (struct stat st {}; !dir || !arrivedWith(dir.get(), nameOf(claim.file), st))
+                continue;
+            more = true;
+            changed = accept(claim) || changed;
+            for (const std::string& name : claim.bare) {
+                if (struct stat st {}; !isOwn(name) && arrivedWith(dir.get(), nameOf(name), st))
+                    changed = own_.insert(name).second || changed;
+            }
+        }
     }
     return changed;
 }
@@ -943,6 +991,7 @@ bool InstallationEvidence::addArrivedWith()
         return false;
     arrivalsRead_ = true;
     bool changed = false;
+    changed = acceptArrivedScripts() || changed;
     for (const std::string& level : input_.levels) {
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         if (dir)

@@ -47,7 +47,9 @@
 //    "copyright.txt" ...) or a file of a licence folder ("license/GPL-3.0.txt") whose text names
 //    the product (the program's or the installation folder's first word) or reads as a licence; a
 //    file named after the program ("atom.png" beside "atom"); a file whose name a program of the
-//    application's holds among its strings ("config-path.cfg"); and, where the application's
+//    application's holds among its strings ("config-path.cfg"); a vendor's script (its installer,
+//    its uninstaller) naming a file of the application's by its bare name, with the files of its
+//    folder it names so; and, where the application's
 //    installer recorded its uninstaller (`installedWith`, a Windows installer under Wine keeping
 //    no list of what it wrote), every file of the levels written in the installer's run.
 //    A user's note, even one named so and naming the product, was written or moved in later.
@@ -96,6 +98,8 @@ private:
     void collectIn(const std::string& folder, int depth, bool level, std::size_t& looked);
     void settle();
     bool acceptClaims();
+    bool accept(Claim& claim);
+    bool acceptArrivedScripts();
     bool addLayouts();
     bool addLibraries();
     bool addNamedHelpers();

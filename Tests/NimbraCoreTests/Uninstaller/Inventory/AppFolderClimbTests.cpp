@@ -506,7 +506,7 @@ bool covered(const std::vector<FileURL>& parts, const FileURL& path)
 // Installations laid out as their vendors ship them, each with one entry that is not theirs added
 // at each place where it can be told from their own (every folder of theirs looked at entry by
 // entry, and the vendor's folder above them): a document of any extension, another program of any
-// kind, another launcher's program, a backup folder of the user's, a note named as a vendor's
+// kind (a script naming the program too), another launcher's program, a backup folder of the user's, a note named as a vendor's
 // document or after the program that names the product and a licence, written since. Every time the entry stays, the
 // folder holding it stays naming it (or the folder it lies in), and every file of the installation
 // goes. Names and extensions come from a fixed seed: every run adds the same entries.
@@ -543,7 +543,8 @@ TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOw
                 case Kind::program: {
                     const std::string ending = pick({"", ".sh", ".py", ".jar", ".AppImage", ".exe"});
                     foreign = folder + '/' + name + QString::fromStdString(ending);
-                    const std::string bytes = ending == ".sh" ? std::string("#!/bin/sh\necho hi\n")
+                    // A script of the user's naming the program by its bare name.
+                    const std::string bytes = ending == ".sh" ? "#!/bin/sh\ncp " + sample.program.section(u'/', -1).toStdString() + " ~/backup/\n"
                         : ending == ".py"                     ? std::string("print('hi')\n")
                         : ending == ".jar"                    ? std::string("PK\x03\x04")
                         : ending == ".AppImage"               ? appImageBytes()
