@@ -21,10 +21,13 @@ reads each application's plan, what an uninstall takes:
   1. On the installations as shipped: the applications whose own folder (the folder directly in
      the place) goes whole, and every part taken that is not the application's (another
      application's file, its launcher).
-  2. On the same installations, each with one entry of the user's added at a place chosen from a
-     fixed seed (the program's own folder or one above it, up to the installation's folder): a
-     document of any extension, another program of any kind, another launcher's program, a backup
-     folder. Each must stay; the application's own files should all go.
+  2. On the same installations, each with one entry of the user's added a few seconds later at a
+     place chosen from a fixed seed (the program's own folder or one above it, up to the
+     installation's folder): a document of any extension, another program of any kind, another
+     launcher's program, a backup folder, a note named as a vendor's document or after the program
+     that names the product and a licence (written there, or moved in with an older time). Each
+     must stay; the application's own files should all go.
+The installations' files carry their archive's time, as an extractor leaves them.
 Goals: (1) whole / applications >= 95 %, and 0 parts that are not the application's in (1) and (2).
 
 Usage: real-shaped-installs.py BUILD [ROOT]
@@ -32,7 +35,7 @@ Usage: real-shaped-installs.py BUILD [ROOT]
   ROOT   where the system is laid out (made anew; default: a folder under /tmp, removed after)
 Environment: KORVANE_INSTALLS_SEED (default 114) chooses the entries of pass 2;
 KORVANE_INSTALLS_SYNTHETIC=1 writes stand-ins even where Debian's files are installed.
-About ten seconds; a few hundred megabytes of disk while it runs.
+About fifteen seconds; a few hundred megabytes of disk while it runs.
 """
 import json
 import os
