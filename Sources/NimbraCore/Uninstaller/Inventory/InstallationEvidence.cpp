@@ -637,9 +637,9 @@ void InstallationEvidence::settle()
         changed = addLibraries() || changed;
         changed = addProducts() || changed;
         changed = addListedNames() || changed;
-        // The programs' strings are read last, for what nothing cheaper named, and what arrived
-        // with the installation once everything else of it is known.
-        if (!changed && !addNamedHelpers() && !addArrivedWith())
+        // What arrived with the installation once everything else of it is known, and the programs'
+        // strings last, for what nothing cheaper named.
+        if (!changed && !addArrivedWith() && !addNamedHelpers())
             return;
     }
 }
