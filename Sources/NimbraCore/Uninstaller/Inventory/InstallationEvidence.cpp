@@ -46,7 +46,7 @@ constexpr std::uint64_t mostStringBytes = 1ULL << 30;
 constexpr std::size_t mostHelperCandidates = 32;
 // What arrived with the installation: the files whose times tell its run, the lists read, the files
 // an installer's run is looked for in, and how much of a vendor's document is read.
-constexpr std::size_t mostAnchors = 256;
+constexpr std::size_t mostAnchors = 4096;
 constexpr std::size_t mostListsRead = 64;
 constexpr qint64 largestList = 64 * 1024;
 constexpr std::size_t mostInstallerFiles = 20000;
@@ -909,8 +909,15 @@ bool InstallationEvidence::addProducts()
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
             continue;
         const auto isOwnHere = [&](const std::string& relative) { return isOwn(level + '/' + relative); };
-        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere))
-            changed = addName(level + '/' + relative) || changed;
+        // Its data folders may hold what the user added since (a portable install's settings, an
+        // add-on): each is judged file by file by what arrived with the installation.
+        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere)) {
+            const std::string path = level + '/' + relative;
+            if (isFolderPath(path))
+                productFolders_.insert(path);
+            else
+                changed = addName(path) || changed;
+        }
     }
     return changed;
 }
@@ -992,6 +999,8 @@ bool InstallationEvidence::addArrivedWith()
     arrivalsRead_ = true;
     bool changed = false;
     changed = acceptArrivedScripts() || changed;
+    for (const std::string& folder : productFolders_)
+        changed = addArrivedFiles(folder, 0) || changed;
     for (const std::string& level : input_.levels) {
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         if (dir)
@@ -1085,6 +1094,27 @@ bool InstallationEvidence::addInstallerRun(const std::string& folder, const Extr
             continue;
         }
         if (S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)) && run.holds(st))
+            changed = own_.insert(path).second || changed;
+    }
+    return changed;
+}
+
+// Every file of a product's data folder that arrived with the installation.
+bool InstallationEvidence::addArrivedFiles(const std::string& folder, int depth)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    if (!dir || depth > deepestInstallerFolder || FolderNames::listSorted(dir.get(), names) != 0)
+        return false;
+    bool changed = false;
+    for (const std::string& name : names) {
+        if (++arrivedLooked_ > mostInstallerFiles)
+            return changed;
+        const std::string path = folder + '/' + name;
+        struct stat st {};
+        if (isFolderPath(path))
+            changed = addArrivedFiles(path, depth + 1) || changed;
+        else if (arrivedWith(dir.get(), name, st))
             changed = own_.insert(path).second || changed;
     }
     return changed;

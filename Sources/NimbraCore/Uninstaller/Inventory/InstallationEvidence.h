@@ -39,7 +39,9 @@
 //    program's strings may hold for any other reason;
 //  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
 //    in the levels and in any folder holding a file already the application's; a product whose
-//    own marker files prove it (Blender's "<version>/scripts/startup" beside its program ...);
+//    own marker files prove it (Blender's "<version>/scripts/startup" beside its program ...), its
+//    data folders file by file, what arrived with the installation (a portable install's
+//    settings, an add-on the user put there, stay);
 //  - a list a file of the application's keeps of the installation's folders, one bare name a line
 //    (the clusters a start script reads from "etc/<product>.clusters");
 //  - what arrived with the installation (ExtractionTimes, from the files already its own) and its
@@ -107,6 +109,7 @@ private:
     bool addProducts();
     bool addArrivedWith();
     bool addVendorDocuments(int folderFd, const std::string& folder, bool licences);
+    bool addArrivedFiles(const std::string& folder, int depth);
     bool addInstallerRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked);
     [[nodiscard]] const std::optional<ExtractionTimes>& extraction();
     [[nodiscard]] bool arrivedWith(int folderFd, const std::string& name, struct stat& st);
@@ -127,5 +130,7 @@ private:
     std::set<std::string> listed_;   // files read for the names they list
     std::optional<std::optional<ExtractionTimes>> extraction_;
     bool arrivalsRead_ = false;
+    std::set<std::string> productFolders_; // data folders of a product its marker files prove
+    std::size_t arrivedLooked_ = 0;
     std::uint64_t searchedBytes_ = 0;
 };

@@ -356,7 +356,8 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 // arrived with them: a vendor's document naming the product and licence texts of its archive go
 // with it; a vendor's document whose text names neither the product nor a licence, one
 // that does but was written since, a file named after the program written since, Blender's version
-// folder without its startup scripts, a list of folders one of which is not there and Ghidra's
+// folder without its startup scripts or holding a portable install's settings written since (its
+// scripts going), a list of folders one of which is not there and Ghidra's
 // properties naming another product each keep their folder, the program going alone.
 TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVouchForIt)
 {
@@ -387,6 +388,12 @@ TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVo
         {"a version folder without its startup scripts",
          [&](auto& t) { archivedFile(t, "D/4.1/datafiles/config.ocio", "ocio\n"); },
          "D/blender", {"", {"D/blender"}, "D", {"4.1 folder"}}},
+        {"a version folder holding a portable install's settings written since",
+         [&](auto& t) {
+             archivedFile(t, "H/4.1/scripts/startup/bl_ui/__init__.py", "import bpy\n");
+             t.fixture.fileWithContents("H/4.1/config/userpref.blend", "BLENDER-v401");
+         },
+         "H/blender", {"", {"H/blender", "H/4.1/scripts"}, "H", {"4.1 folder"}}},
         {"a list of folders one of which is not there",
          [&](auto& t) {
              InstallationSamples::archived(t.script("E/run.sh", "#!/bin/sh\nexec java -cp \"$(dirname \"$0\")/etc/clusters\" Main\n"));
