@@ -45,12 +45,12 @@ constexpr std::uint64_t mostStringBytesAFile = 512ULL << 20;
 constexpr std::uint64_t mostStringBytes = 1ULL << 30;
 constexpr std::size_t mostHelperCandidates = 32;
 // What arrived with the installation: the files whose times tell its run, the lists read, the files
-// an installer's run is looked for in, and how much of a vendor's document is read.
+// a run is looked for in, and how much of a vendor's document is read.
 constexpr std::size_t mostAnchors = 4096;
 constexpr std::size_t mostListsRead = 64;
 constexpr qint64 largestList = 64 * 1024;
-constexpr std::size_t mostInstallerFiles = 20000;
-constexpr int deepestInstallerFolder = 16;
+constexpr std::size_t mostRunFiles = 20000;
+constexpr int deepestRunFolder = 16;
 constexpr std::size_t documentHead = 4096;
 constexpr std::size_t mostBareWords = 1024;
 
@@ -997,10 +997,10 @@ bool InstallationEvidence::addArrivedWith()
     if (arrivalsRead_)
         return false;
     arrivalsRead_ = true;
-    bool changed = false;
-    changed = acceptArrivedScripts() || changed;
-    for (const std::string& folder : productFolders_)
-        changed = addArrivedFiles(folder, 0) || changed;
+    bool changed = acceptArrivedScripts();
+    std::size_t looked = 0;
+    for (const std::string& folder : extraction() ? productFolders_ : std::set<std::string>())
+        changed = addFilesOfRun(folder, *extraction(), 0, looked) || changed;
     for (const std::string& level : input_.levels) {
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         if (dir)
@@ -1017,9 +1017,9 @@ bool InstallationEvidence::addArrivedWith()
     if (struct stat st {}; !anchors.empty() && ::lstat(input_.program.c_str(), &st) == 0)
         anchors.push_back(st);
     const auto run = anchors.size() < 2 ? std::nullopt : ExtractionTimes::of(anchors);
-    std::size_t looked = 0;
+    looked = 0;
     for (const std::string& level : run ? input_.levels : std::vector<std::string>())
-        changed = addInstallerRun(level, *run, 0, looked) || changed;
+        changed = addFilesOfRun(level, *run, 0, looked) || changed;
     return changed;
 }
 
@@ -1072,17 +1072,18 @@ bool InstallationEvidence::addVendorDocuments(int folderFd, const std::string& f
     return changed;
 }
 
-// Every file of the level (and of its folders, but the levels on the way down) that the installer's
-// run wrote.
-bool InstallationEvidence::addInstallerRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked)
+// Every file of the folder (and of its folders, but the levels on the way down, each looked at on
+// its own) that the run wrote: the extraction's in a product's data folder, the installer's in a
+// level of a Windows program.
+bool InstallationEvidence::addFilesOfRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked)
 {
     const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
     std::vector<std::string> names;
-    if (!dir || depth > deepestInstallerFolder || FolderNames::listSorted(dir.get(), names) != 0)
+    if (!dir || depth > deepestRunFolder || FolderNames::listSorted(dir.get(), names) != 0)
         return false;
     bool changed = false;
     for (const std::string& name : names) {
-        if (++looked > mostInstallerFiles)
+        if (++looked > mostRunFiles)
             return changed;
         const std::string path = folder + '/' + name;
         struct stat st {};
@@ -1090,31 +1091,10 @@ bool InstallationEvidence::addInstallerRun(const std::string& folder, const Extr
             continue;
         if (S_ISDIR(st.st_mode)) {
             if (std::find(input_.levels.begin(), input_.levels.end(), path) == input_.levels.end())
-                changed = addInstallerRun(path, run, depth + 1, looked) || changed;
+                changed = addFilesOfRun(path, run, depth + 1, looked) || changed;
             continue;
         }
         if (S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)) && run.holds(st))
-            changed = own_.insert(path).second || changed;
-    }
-    return changed;
-}
-
-// Every file of a product's data folder that arrived with the installation.
-bool InstallationEvidence::addArrivedFiles(const std::string& folder, int depth)
-{
-    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
-    std::vector<std::string> names;
-    if (!dir || depth > deepestInstallerFolder || FolderNames::listSorted(dir.get(), names) != 0)
-        return false;
-    bool changed = false;
-    for (const std::string& name : names) {
-        if (++arrivedLooked_ > mostInstallerFiles)
-            return changed;
-        const std::string path = folder + '/' + name;
-        struct stat st {};
-        if (isFolderPath(path))
-            changed = addArrivedFiles(path, depth + 1) || changed;
-        else if (arrivedWith(dir.get(), name, st))
             changed = own_.insert(path).second || changed;
     }
     return changed;

@@ -109,8 +109,7 @@ private:
     bool addProducts();
     bool addArrivedWith();
     bool addVendorDocuments(int folderFd, const std::string& folder, bool licences);
-    bool addArrivedFiles(const std::string& folder, int depth);
-    bool addInstallerRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked);
+    bool addFilesOfRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked);
     [[nodiscard]] const std::optional<ExtractionTimes>& extraction();
     [[nodiscard]] bool arrivedWith(int folderFd, const std::string& name, struct stat& st);
     void addProductCommands(const std::string& level);
@@ -131,6 +130,5 @@ private:
     std::optional<std::optional<ExtractionTimes>> extraction_;
     bool arrivalsRead_ = false;
     std::set<std::string> productFolders_; // data folders of a product its marker files prove
-    std::size_t arrivedLooked_ = 0;
     std::uint64_t searchedBytes_ = 0;
 };
