@@ -189,7 +189,7 @@ inline Sample eclipse(FixtureHome& fixture, const QString& root)
 // A program with its vendor's launcher, icon and libraries in a run path, started by a script beside it.
 inline Sample vendorLauncher(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString()}};
+    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString(), QStringLiteral("4.1"), QStringLiteral("license")}};
     Maker make(fixture, root, sample);
     make.program("blender", {"libboost.so.1"}, {"$ORIGIN/lib"});
     make.library("lib/libboost.so.1");
@@ -240,7 +240,7 @@ inline Sample prefix(FixtureHome& fixture, const QString& root)
 // after its program and a settings file its program opens by name.
 inline Sample vendorDocuments(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("vendor documents"), QStringLiteral("mattermost-desktop"), {}, {QString()}};
+    Sample sample{QStringLiteral("vendor documents"), QStringLiteral("mattermost-desktop"), {}, {QString(), QStringLiteral("licenses")}};
     Maker make(fixture, root, sample);
     make.file("mattermost-desktop", elfBytes(true, {}, {}, std::string("\0mattermost.cfg\0", 16)), 0755);
     make.file("mattermost.cfg", "update=false\n");
@@ -254,7 +254,7 @@ inline Sample vendorDocuments(FixtureHome& fixture, const QString& root)
 // An IDE whose start script reads the list of its folders ("clusters") from its settings.
 inline Sample listedFolders(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("listed folders"), QStringLiteral("bin/netbeans"), {}, {QString(), QStringLiteral("bin")}};
+    Sample sample{QStringLiteral("listed folders"), QStringLiteral("bin/netbeans"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("ide")}};
     Maker make(fixture, root, sample);
     make.script("bin/netbeans", "#!/bin/sh\nprogdir=`dirname \"$0\"`\ncd \"$progdir\"/..\nbasedir=`pwd`\n"
                                 ". \"$basedir\"/etc/netbeans.conf\n"
@@ -291,7 +291,7 @@ inline Sample installerScripts(FixtureHome& fixture, const QString& root)
 // Sublime Text's packages.
 inline Sample ghidra(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("ghidra"), QStringLiteral("ghidraRun"), {}, {QString()}};
+    Sample sample{QStringLiteral("ghidra"), QStringLiteral("ghidraRun"), {}, {QString(), QStringLiteral("Ghidra"), QStringLiteral("docs")}};
     Maker make(fixture, root, sample);
     make.script("ghidraRun", "#!/usr/bin/env bash\nSCRIPT_FILE=\"$(readlink -f \"$0\")\"\nSCRIPT_DIR=\"${SCRIPT_FILE%/*}\"\n"
                              "\"${SCRIPT_DIR}\"/support/launch.sh bg jdk Ghidra \"\" ghidra.GhidraRun \"$@\"\n");
@@ -307,7 +307,7 @@ inline Sample ghidra(FixtureHome& fixture, const QString& root)
 
 inline Sample sublime(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("sublime"), QStringLiteral("sublime_text"), {}, {QString()}};
+    Sample sample{QStringLiteral("sublime"), QStringLiteral("sublime_text"), {}, {QString(), QStringLiteral("Packages")}};
     Maker make(fixture, root, sample);
     make.program("sublime_text");
     make.program("plugin_host-3.8");

@@ -924,7 +924,7 @@ bool InstallationEvidence::addProducts()
 
 // A file a start script or a manifest of the application's names, listing the installation's
 // entries one bare name a line (NetBeans' "etc/netbeans.clusters"): every name it lists, where all
-// of them lie in one folder from the file's own upward.
+// of them lie in one folder from the file's own upward, a folder with what arrived in it.
 bool InstallationEvidence::addListedNames()
 {
     bool changed = false;
@@ -957,8 +957,14 @@ bool InstallationEvidence::addListedNames()
                 });
                 if (!all)
                     continue;
-                for (const QString& name : names)
-                    changed = addName(base + '/' + name.toStdString()) || changed;
+                // A folder it lists is judged file by file, as a product's data folder.
+                for (const QString& name : names) {
+                    const std::string path = base + '/' + name.toStdString();
+                    if (isFolderPath(path))
+                        productFolders_.insert(path);
+                    else
+                        changed = addName(path) || changed;
+                }
                 break;
             }
         }

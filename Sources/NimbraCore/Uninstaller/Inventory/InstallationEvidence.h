@@ -43,7 +43,8 @@
 //    data folders file by file, what arrived with the installation (a portable install's
 //    settings, an add-on the user put there, stay);
 //  - a list a file of the application's keeps of the installation's folders, one bare name a line
-//    (the clusters a start script reads from "etc/<product>.clusters");
+//    (the clusters a start script reads from "etc/<product>.clusters"), each folder file by file,
+//    what arrived with the installation;
 //  - what arrived with the installation (ExtractionTimes, from the files already its own) and its
 //    own files vouch for: a vendor's document in the levels ("README.md", "LICENSE",
 //    "copyright.txt" ...) or a file of a licence folder ("license/GPL-3.0.txt") whose text names
@@ -129,6 +130,6 @@ private:
     std::set<std::string> listed_;   // files read for the names they list
     std::optional<std::optional<ExtractionTimes>> extraction_;
     bool arrivalsRead_ = false;
-    std::set<std::string> productFolders_; // data folders of a product its marker files prove
+    std::set<std::string> productFolders_; // data folders of a product its marker files prove, or a list names
     std::uint64_t searchedBytes_ = 0;
 };
