@@ -21,7 +21,7 @@ reads each application's plan, what an uninstall takes:
   1. On the installations as shipped: the applications whose own folder (the folder directly in
      the place) goes whole, and every part taken that is not the application's (another
      application's file, its launcher).
-  2. On the same installations, each with one entry of the user's added a few seconds later at a
+  2. On the same installations, each with one entry of the user's added eleven seconds later at a
      place chosen from a fixed seed (the program's own folder or one above it, up to the
      installation's folder): a document of any extension, another program of any kind, another
      launcher's program, a backup folder, a note named as a vendor's document or after the program
@@ -35,7 +35,7 @@ Usage: real-shaped-installs.py BUILD [ROOT]
   ROOT   where the system is laid out (made anew; default: a folder under /tmp, removed after)
 Environment: KORVANE_INSTALLS_SEED (default 114) chooses the entries of pass 2;
 KORVANE_INSTALLS_SYNTHETIC=1 writes stand-ins even where Debian's files are installed.
-About fifteen seconds; a few hundred megabytes of disk while it runs.
+About twenty-five seconds; a few hundred megabytes of disk while it runs.
 """
 import json
 import os
@@ -1171,9 +1171,9 @@ def as_shipped(bench):
 
 def with_users_entries(bench):
     build()
-    # What the user adds arrives later than the installation's files, past the few seconds an
+    # What the user adds arrives later than the installation's files, past the ten seconds an
     # extraction's files are told by.
-    time.sleep(3)
+    time.sleep(11)
     rng = random.Random(SEED)
     planted = {entry["id"]: plant(entry, rng) for entry in list(APPS)}
     records = listing(bench)

@@ -40,6 +40,14 @@ struct Sample {
 class Maker {
 public:
     Maker(FixtureHome& fixture, QString root, Sample& sample) : fixture_(fixture), root_(std::move(root)), sample_(sample) {}
+    // Its files arrive together at the end, as an extractor's do, however long the making took.
+    ~Maker()
+    {
+        for (const QString& relative : sample_.files)
+            archived(fixture_.url(root_ + '/' + relative));
+    }
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
 
     void file(const QString& relative, const std::string& contents, mode_t mode = 0644)
     {

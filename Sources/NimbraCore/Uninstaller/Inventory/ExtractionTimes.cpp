@@ -7,9 +7,10 @@
 namespace {
 
 // How far apart two files of one run may have arrived (a large file is written for minutes), and
-// how far beyond the span of its anchors a file of the run may have (they are a sample of it).
+// how far beyond the span of its anchors a file of the run may have (they are a sample of it, and
+// a busy machine may pause an extractor for seconds); a file the user moves in comes later.
 constexpr long longestGapSeconds = 5L * 60L;
-constexpr long slackSeconds = 2;
+constexpr long slackSeconds = 10;
 
 std::strong_ordering timeOrder(const struct timespec& a, const struct timespec& b)
 {

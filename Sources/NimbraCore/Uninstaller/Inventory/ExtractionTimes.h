@@ -14,7 +14,7 @@
 // The run is told by the files known to be the installation's (its anchors): most of them arrived
 // in it, one after another (never minutes apart), while a file the application or its updater
 // rewrote since arrived apart from them. A file is of the same extraction where it arrived within
-// the run (from the first to the last of those anchors, a few seconds either side) and was not
+// the run (from the first to the last of those anchors, ten seconds either side) and was not
 // modified after the newest of them. Where no run holds most anchors, nothing is of it. Pure; any
 // thread.
 class ExtractionTimes {

@@ -37,7 +37,7 @@ TEST(ExtractionTimes, AFileIsOfTheRunThatBroughtMostOfTheInstallationsFiles)
         bool held;
     } cases[] = {
         {"a vendor's file of the run", arrived(unpacked + 45, archive - 100), true},
-        {"one the extractor wrote a second after the last anchor", arrived(unpacked + 61, archive), true},
+        {"one the extractor wrote seconds after the last anchor", arrived(unpacked + 65, archive), true},
         {"a note written since", arrived(unpacked + 600, unpacked + 600), false},
         {"a note moved in since with its older time", arrived(unpacked + 600, archive - 86400), false},
         {"a note moved in before the installation", arrived(unpacked - 600, archive - 86400), false},
