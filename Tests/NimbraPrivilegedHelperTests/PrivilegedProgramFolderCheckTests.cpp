@@ -244,7 +244,8 @@ TEST_F(ProgramFolderHelperTest, AnInstallationsOwnEvidenceLetsItsFolderInOptGo)
 // As the user side, the helper takes what came with an installation in its archive and its own
 // files vouch for: a vendor's documents and licence texts, a picture named after its program, a
 // settings file its program names, Sublime Text's packages. A note of the administrator's named as
-// a vendor's document and naming the product, written since, refuses the folder, and nothing goes.
+// a vendor's document and naming the product, written since, refuses the folder, and nothing goes;
+// so does a product's package anyone may write.
 TEST_F(ProgramFolderHelperTest, WhatCameWithAnInstallationInOptGoesWithItAndANoteWrittenSinceRefusesIt)
 {
     InstallationSamples::vendorDocuments(fixture, "root/opt/Mattermost");
@@ -260,4 +261,11 @@ TEST_F(ProgramFolderHelperTest, WhatCameWithAnInstallationInOptGoesWithItAndANot
     EXPECT_FALSE(exists("root/opt/Mattermost"));
     EXPECT_TRUE(exists("root/opt/sublime_text/sublime_text"));
     EXPECT_TRUE(exists("root/opt/sublime_text/README-admin.md"));
+
+    // A product's package anyone may write proves nothing to root, nor came with the installation.
+    InstallationSamples::sublime(fixture, "root/opt/Writable");
+    launcher("writable", "opt/Writable/sublime_text");
+    ::chmod(system("opt/Writable/Packages/Python.sublime-package").c_str(), 0666);
+    EXPECT_TRUE(answersOnly(run(partLine(0, "opt/Writable")).out).starts_with("SKIP\t0\t"));
+    EXPECT_TRUE(exists("root/opt/Writable/Packages"));
 }

@@ -911,7 +911,7 @@ bool InstallationEvidence::addProducts()
         const auto isOwnHere = [&](const std::string& relative) { return isOwn(level + '/' + relative); };
         // Its data folders may hold what the user added since (a portable install's settings, an
         // add-on): each is judged file by file by what arrived with the installation.
-        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere)) {
+        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere, input_.trusted)) {
             const std::string path = level + '/' + relative;
             if (isFolderPath(path))
                 productFolders_.insert(path);

@@ -84,14 +84,18 @@ OwnedDescriptor folderAt(int folderFd, const std::string& relative)
     return at;
 }
 
-// The first bytes of the regular file at the path from the open folder; empty where there is none.
-std::string headAt(int folderFd, const std::string& relative, std::size_t size)
+// The first bytes of the regular file at the path from the open folder, where `trusted` lets it
+// speak (none: every file may); empty where there is none.
+std::string headAt(int folderFd, const std::string& relative, std::size_t size, const InstallationLayouts::Trusted& trusted)
 {
     const std::size_t slash = relative.rfind('/');
-    if (slash == std::string::npos)
-        return headOfEntry(folderFd, relative, size);
-    const OwnedDescriptor folder = folderAt(folderFd, relative.substr(0, slash));
-    return folder ? headOfEntry(folder.get(), relative.substr(slash + 1), size) : std::string();
+    const OwnedDescriptor folder = slash == std::string::npos ? OwnedDescriptor(::dup(folderFd)) : folderAt(folderFd, relative.substr(0, slash));
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    struct stat st {};
+    const OwnedDescriptor fd = folder ? RegularFile::openAt(folder.get(), name.c_str(), st) : OwnedDescriptor();
+    if (!fd || (trusted && !trusted(st)))
+        return {};
+    return headOfEntry(folder.get(), name, size);
 }
 
 std::vector<std::string> namesAt(int folderFd, const std::string& relative)
@@ -114,9 +118,11 @@ bool isVersionName(const std::string& name)
 }
 
 // One product proven by its marker files: the entries it keeps beside its program, or none.
-using ProductLayout = std::vector<std::string> (*)(int, const std::vector<std::string>&, const std::function<bool(const std::string&)>&);
+using ProductLayout = std::vector<std::string> (*)(int, const std::vector<std::string>&, const std::function<bool(const std::string&)>&,
+                                                   const InstallationLayouts::Trusted&);
 
-std::vector<std::string> blender(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> blender(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& /*trusted: its marker is a folder*/)
 {
     if (!isOwn("blender"))
         return {};
@@ -132,28 +138,31 @@ std::vector<std::string> blender(int folderFd, const std::vector<std::string>& n
     return own;
 }
 
-std::vector<std::string> ghidra(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> ghidra(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
 {
-    if (!isOwn("ghidraRun") || headAt(folderFd, "Ghidra/application.properties", 4096).find("application.name=Ghidra") == std::string::npos)
+    if (!isOwn("ghidraRun") || headAt(folderFd, "Ghidra/application.properties", 4096, trusted).find("application.name=Ghidra") == std::string::npos)
         return {};
     return {"Ghidra", "Extensions", "server", "support", "docs", "licenses", "LICENSE", "bom.json", "GPL"};
 }
 
-std::vector<std::string> arduino(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> arduino(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
 {
-    if (!isOwn("arduino") || !headAt(folderFd, "revisions.txt", 16).starts_with("ARDUINO "))
+    if (!isOwn("arduino") || !headAt(folderFd, "revisions.txt", 16, trusted).starts_with("ARDUINO "))
         return {};
     return {"revisions.txt", "examples",      "hardware",     "libraries", "reference",   "tools",   "tools-builder",
             "arduino-builder", "install.sh", "uninstall.sh", "arduino-linux-setup.sh", "lib", "java"};
 }
 
-std::vector<std::string> sublime(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> sublime(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
 {
     if (!isOwn("sublime_text") && !isOwn("sublime_merge"))
         return {};
     const std::vector<std::string> packages = namesAt(folderFd, "Packages");
     const bool packed = std::any_of(packages.begin(), packages.end(), [&](const std::string& name) {
-        return name.ends_with(".sublime-package") && headAt(folderFd, "Packages/" + name, 4) == "PK\x03\x04";
+        return name.ends_with(".sublime-package") && headAt(folderFd, "Packages/" + name, 4, trusted) == "PK\x03\x04";
     });
     if (!packed)
         return {};
@@ -165,18 +174,21 @@ std::vector<std::string> sublime(int folderFd, const std::vector<std::string>& n
     return own;
 }
 
-std::vector<std::string> kitty(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> kitty(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
 {
     const OwnedDescriptor package = folderAt(folderFd, "lib/kitty/kitty");
-    if (!isOwn("bin/kitty") || !package || !ElfFile::isSharedLibraryAt(package.get(), "fast_data_types.so"))
+    if (!isOwn("bin/kitty") || !package || headAt(folderFd, "lib/kitty/kitty/fast_data_types.so", 4, trusted) != "\x7f" "ELF"
+        || !ElfFile::isSharedLibraryAt(package.get(), "fast_data_types.so"))
         return {};
     return {"bin/kitten"};
 }
 
-std::vector<std::string> factorio(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn)
+std::vector<std::string> factorio(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
 {
-    if (!isOwn("bin/x64/factorio") || headAt(folderFd, "config-path.cfg", 4096).find("__PATH__executable__") == std::string::npos
-        || headAt(folderFd, "data/base/info.json", 1).empty() || headAt(folderFd, "data/core/info.json", 1).empty())
+    if (!isOwn("bin/x64/factorio") || headAt(folderFd, "config-path.cfg", 4096, trusted).find("__PATH__executable__") == std::string::npos
+        || headAt(folderFd, "data/base/info.json", 1, trusted).empty() || headAt(folderFd, "data/core/info.json", 1, trusted).empty())
         return {};
     return {"config-path.cfg", "data", "doc-html"};
 }
@@ -291,11 +303,11 @@ std::vector<std::string> engineEntries(int folderFd, const std::vector<std::stri
 }
 
 std::vector<std::string> productEntries(int folderFd, const std::vector<std::string>& names,
-                                        const std::function<bool(const std::string&)>& isOwn)
+                                        const std::function<bool(const std::string&)>& isOwn, const Trusted& trusted)
 {
     static constexpr std::array<ProductLayout, 6> layouts{&blender, &ghidra, &arduino, &sublime, &kitty, &factorio};
     for (const ProductLayout layout : layouts) {
-        std::vector<std::string> own = layout(folderFd, names, isOwn);
+        std::vector<std::string> own = layout(folderFd, names, isOwn, trusted);
         // Only what the folder holds.
         std::erase_if(own, [&](const std::string& path) {
             const std::size_t slash = path.rfind('/');

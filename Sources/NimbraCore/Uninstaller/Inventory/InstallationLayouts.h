@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 // The layouts that show one product in a folder, kept as data: what a runtime or a vendor's
 // installer writes beside its program, each told by files of its own format, never by a name alone.
 // What a layout misses keeps its folder (InstallationEvidence takes nothing it does not name).
@@ -52,11 +54,15 @@ enum class Manifest { mozillaUpdate, jetbrainsProduct, equinoxLauncher, gogGame 
 // where there is none.
 [[nodiscard]] std::vector<std::string> engineEntries(int folderFd, const std::vector<std::string>& names, const std::string& program);
 
+// Which files may speak for an installation (the root side: what root alone can change); none: every one.
+using Trusted = std::function<bool(const struct stat&)>;
+
 // What a product whose marker files the open folder `folderFd` holds keeps there of its own, as
 // paths from the folder ("4.1", "bin/kitten"); `isOwn` says whether a path from the folder is
-// already the application's (the product's program must be). Empty where no marker shows one.
+// already the application's (the product's program must be), and only marker files `trusted`
+// accepts speak. Empty where no marker shows one.
 [[nodiscard]] std::vector<std::string> productEntries(int folderFd, const std::vector<std::string>& names,
-                                                      const std::function<bool(const std::string&)>& isOwn);
+                                                      const std::function<bool(const std::string&)>& isOwn, const Trusted& trusted);
 
 // Whether the name is one a vendor gives the documents it ships beside its program ("README.md",
 // "LICENSE", "copyright.txt", "ChangeLog", "NOTICE", "THIRD-PARTY-NOTICES.txt"), by its first word.
