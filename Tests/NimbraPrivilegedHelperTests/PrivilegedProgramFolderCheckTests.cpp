@@ -269,3 +269,23 @@ TEST_F(ProgramFolderHelperTest, WhatCameWithAnInstallationInOptGoesWithItAndANot
     EXPECT_TRUE(answersOnly(run(partLine(0, "opt/Writable")).out).starts_with("SKIP\t0\t"));
     EXPECT_TRUE(exists("root/opt/Writable/Packages"));
 }
+
+// As the user side, the helper judges the folders of a prefix beside its bin file by file: what
+// came with the installation goes with it, and a backup of the administrator's in its etc, written
+// since, refuses the folder, and nothing goes.
+TEST_F(ProgramFolderHelperTest, APrefixsEtcHoldingTheAdministratorsBackupRefusesItsFolderInOpt)
+{
+    InstallationSamples::listedFolders(fixture, "root/opt/NetBeans");
+    launcher("netbeans", "opt/NetBeans/bin/netbeans");
+    EXPECT_EQ(answersOnly(run(partLine(0, "opt/NetBeans")).out), "OK\t0\tremoved\n");
+    EXPECT_FALSE(exists("root/opt/NetBeans"));
+
+    InstallationSamples::listedFolders(fixture, "root/opt/Kept");
+    launcher("kept", "opt/Kept/bin/netbeans");
+    fixture.fileWithContents("root/opt/Kept/etc/netbeans-backup.tar", std::string("ustar\0", 6));
+    const Run refused = run(partLine(0, "opt/Kept"));
+    EXPECT_TRUE(answersOnly(refused.out).starts_with("SKIP\t0\t")) << refused.out;
+    EXPECT_NE(refused.out.find("etc (it holds what is not the application's)"), std::string::npos) << refused.out;
+    EXPECT_TRUE(exists("root/opt/Kept/etc/netbeans-backup.tar"));
+    EXPECT_TRUE(exists("root/opt/Kept/bin/netbeans"));
+}

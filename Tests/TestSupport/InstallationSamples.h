@@ -231,7 +231,7 @@ inline Sample engineGame(FixtureHome& fixture, const QString& root)
 // A program laid out as a prefix: its bin beside lib and share.
 inline Sample prefix(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin")}};
+    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("share")}};
     Maker make(fixture, root, sample);
     make.program("bin/kitty", {"libkitty.so"}, {"$ORIGIN/../lib"});
     make.library("lib/libkitty.so");
@@ -262,7 +262,7 @@ inline Sample vendorDocuments(FixtureHome& fixture, const QString& root)
 // An IDE whose start script reads the list of its folders ("clusters") from its settings.
 inline Sample listedFolders(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("listed folders"), QStringLiteral("bin/netbeans"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("ide")}};
+    Sample sample{QStringLiteral("listed folders"), QStringLiteral("bin/netbeans"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("ide"), QStringLiteral("etc")}};
     Maker make(fixture, root, sample);
     make.script("bin/netbeans", "#!/bin/sh\nprogdir=`dirname \"$0\"`\ncd \"$progdir\"/..\nbasedir=`pwd`\n"
                                 ". \"$basedir\"/etc/netbeans.conf\n"

@@ -743,7 +743,9 @@ bool InstallationEvidence::addLayouts()
         }
         for (const std::string& name : found)
             changed = addName(level + '/' + name) || changed;
-        // A prefix laid out around its bin: the folders of its layout beside it.
+        // A prefix laid out around its bin: the folders of its layout beside it, each judged file
+        // by file by what arrived with the installation, as the user may keep a backup or a note
+        // in its "etc" or "share".
         if (nameOf(level) == "bin" && strictlyIn(level, input_.top)) {
             const std::string parent = parentOf(level);
             std::vector<std::string> beside;
@@ -751,7 +753,7 @@ bool InstallationEvidence::addLayouts()
                 continue;
             for (const std::string& name : beside) {
                 if (InstallationLayouts::isPrefixFolderName(name) && isFolderPath(parent + '/' + name))
-                    changed = addWhole(parent + '/' + name) || changed;
+                    productFolders_.insert(parent + '/' + name);
             }
         }
     }
@@ -1000,13 +1002,17 @@ bool InstallationEvidence::arrivedWith(int folderFd, const std::string& name, st
 
 bool InstallationEvidence::addArrivedWith()
 {
+    // A data folder found since the last look (a prefix's, once its bin held a program of the
+    // application's) is walked then.
+    bool changed = false;
+    for (const std::string& folder : extraction() ? productFolders_ : std::set<std::string>()) {
+        if (runWalked_.insert(folder).second)
+            changed = addFilesOfRun(folder, *extraction(), 0, runLooked_) || changed;
+    }
     if (arrivalsRead_)
-        return false;
+        return changed;
     arrivalsRead_ = true;
-    bool changed = acceptArrivedScripts();
-    std::size_t looked = 0;
-    for (const std::string& folder : extraction() ? productFolders_ : std::set<std::string>())
-        changed = addFilesOfRun(folder, *extraction(), 0, looked) || changed;
+    changed = acceptArrivedScripts() || changed;
     for (const std::string& level : input_.levels) {
         const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
         if (dir)
@@ -1023,7 +1029,7 @@ bool InstallationEvidence::addArrivedWith()
     if (struct stat st {}; !anchors.empty() && ::lstat(input_.program.c_str(), &st) == 0)
         anchors.push_back(st);
     const auto run = anchors.size() < 2 ? std::nullopt : ExtractionTimes::of(anchors);
-    looked = 0;
+    std::size_t looked = 0;
     for (const std::string& level : run ? input_.levels : std::vector<std::string>())
         changed = addFilesOfRun(level, *run, 0, looked) || changed;
     return changed;

@@ -130,6 +130,10 @@ private:
     std::set<std::string> listed_;   // files read for the names they list
     std::optional<std::optional<ExtractionTimes>> extraction_;
     bool arrivalsRead_ = false;
-    std::set<std::string> productFolders_; // data folders of a product its marker files prove, or a list names
+    // Data folders judged file by file by what arrived with the installation: a product's its
+    // marker files prove, those a list names, a prefix's beside its bin.
+    std::set<std::string> productFolders_;
+    std::set<std::string> runWalked_; // those of them walked
+    std::size_t runLooked_ = 0;       // files looked at in them
     std::uint64_t searchedBytes_ = 0;
 };

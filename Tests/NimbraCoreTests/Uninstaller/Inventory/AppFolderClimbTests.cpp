@@ -266,10 +266,10 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
          "blender"},
         {"a prefix around its bin",
          [](auto& t, const QString& r) {
-             t.elf(r + "/bin/kitty");
-             t.script(r + "/bin/launch", "#!/bin/sh\nexec \"$(dirname \"$0\")/kitty\" \"$@\"\n");
-             t.library(r + "/lib/kitty/fast.so");
-             t.fixture.file(r + "/share/icons/kitty.png", 10);
+             // Its folders beside its bin hold what arrived with it.
+             for (const FileURL& file : {t.elf(r + "/bin/kitty"), t.script(r + "/bin/launch", "#!/bin/sh\nexec \"$(dirname \"$0\")/kitty\" \"$@\"\n"),
+                                         t.library(r + "/lib/kitty/fast.so"), t.fixture.file(r + "/share/icons/kitty.png", 10)})
+                 InstallationSamples::archived(file);
          },
          "bin/launch"},
         {"a vendor's launcher naming where its package puts the program, and a script naming it below the system root",
@@ -358,7 +358,9 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 // that does but was written since, a file named after the program written since, Blender's version
 // folder without its startup scripts or holding a portable install's settings written since (its
 // scripts going), a list of folders one of which is not there and Ghidra's
-// properties naming another product each keep their folder, the program going alone.
+// properties naming another product each keep their folder, the program going alone; the user's
+// backup, notes or folder in a prefix's etc, share or lib keep that folder, what came with the
+// prefix going.
 TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVouchForIt)
 {
     const auto archivedFile = [](AppFolderClimbTest& t, const QString& relative, const std::string& text) {
@@ -401,6 +403,21 @@ TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVo
              archivedFile(t, "E/ide/a.jar", "PK");
          },
          "E/run.sh", {"", {"E/run.sh", "E/etc"}, "E", {"ide folder"}}},
+        {"a prefix's etc holding the user's backup and notes, written since",
+         [&](auto& t) {
+             archivedFile(t, "P/etc/viewer.conf", "zoom=1\n");
+             t.fixture.fileWithContents("P/etc/my-backup.tar", std::string("ustar\0", 6));
+             t.fixture.fileWithContents("P/etc/notes.txt", "viewer settings I changed\n");
+         },
+         "P/bin/viewer", {"P/bin", {"P/bin", "P/etc/viewer.conf"}, "P", {"etc folder"}}},
+        {"a folder of the user's in a prefix's share, and a file in its lib",
+         [&](auto& t) {
+             archivedFile(t, "Q/share/viewer/icons/viewer.png", "\x89PNG");
+             t.fixture.fileWithContents("Q/share/viewer/mine/db.sql", "CREATE TABLE t (x int);\n");
+             InstallationSamples::archived(t.library("Q/lib/libviewer.so"));
+             t.fixture.fileWithContents("Q/lib/plugin-notes.txt", "the plug-ins I tried\n");
+         },
+         "Q/bin/viewer", {"Q/bin", {"Q/bin", "Q/lib/libviewer.so", "Q/share/viewer/icons"}, "Q", {"lib folder", "share folder"}}},
         {"properties naming another product beside its start script",
          [&](auto& t) {
              InstallationSamples::archived(t.script("F/ghidraRun", "#!/bin/sh\necho\n"));
