@@ -197,7 +197,7 @@ inline Sample eclipse(FixtureHome& fixture, const QString& root)
 // A program with its vendor's launcher, icon and libraries in a run path, started by a script beside it.
 inline Sample vendorLauncher(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString(), QStringLiteral("4.1"), QStringLiteral("license")}};
+    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString(), QStringLiteral("4.1"), QStringLiteral("license"), QStringLiteral("lib")}};
     Maker make(fixture, root, sample);
     make.program("blender", {"libboost.so.1"}, {"$ORIGIN/lib"});
     make.library("lib/libboost.so.1");
@@ -231,7 +231,7 @@ inline Sample engineGame(FixtureHome& fixture, const QString& root)
 // A program laid out as a prefix: its bin beside lib and share.
 inline Sample prefix(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("share")}};
+    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share")}};
     Maker make(fixture, root, sample);
     make.program("bin/kitty", {"libkitty.so"}, {"$ORIGIN/../lib"});
     make.library("lib/libkitty.so");

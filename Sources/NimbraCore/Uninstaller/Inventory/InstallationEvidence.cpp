@@ -831,8 +831,11 @@ bool InstallationEvidence::addLibraries()
             }
             if (!runPath.starts_with('/'))
                 continue;
+            // A folder it searches for libraries holds what the installation put there, and may
+            // hold what the user put there since: file by file, by what arrived with it.
             if (auto real = linkFree(runPath); real && strictlyIn(*real, input_.top)) {
-                changed = addWhole(*real) || changed;
+                if (!isLevelOrAbove(*real))
+                    productFolders_.insert(*real);
                 searched.push_back(*real);
             }
         }

@@ -359,8 +359,8 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
 // folder without its startup scripts or holding a portable install's settings written since (its
 // scripts going), a list of folders one of which is not there and Ghidra's
 // properties naming another product each keep their folder, the program going alone; the user's
-// backup, notes or folder in a prefix's etc, share or lib keep that folder, what came with the
-// prefix going.
+// backup, notes or folder in a prefix's etc, share or lib, or in the folder a program's run path
+// names, keep that folder, what came with the installation going.
 TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVouchForIt)
 {
     const auto archivedFile = [](AppFolderClimbTest& t, const QString& relative, const std::string& text) {
@@ -418,6 +418,14 @@ TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVo
              t.fixture.fileWithContents("Q/lib/plugin-notes.txt", "the plug-ins I tried\n");
          },
          "Q/bin/viewer", {"Q/bin", {"Q/bin", "Q/lib/libviewer.so", "Q/share/viewer/icons"}, "Q", {"lib folder", "share folder"}}},
+        {"a note of the user's in the folder the program's run path names",
+         [&](auto& t) {
+             InstallationSamples::archived(t.elf("R/viewer", {"libviewer.so"}, {"$ORIGIN/lib"}));
+             InstallationSamples::archived(t.library("R/lib/libviewer.so"));
+             archivedFile(t, "R/lib/python/site.py", "import sys\n");
+             t.fixture.fileWithContents("R/lib/my-notes.txt", "which plug-ins I tried\n");
+         },
+         "R/viewer", {"", {"R/viewer", "R/lib/libviewer.so", "R/lib/python"}, "R", {"lib folder"}}},
         {"properties naming another product beside its start script",
          [&](auto& t) {
              InstallationSamples::archived(t.script("F/ghidraRun", "#!/bin/sh\necho\n"));
