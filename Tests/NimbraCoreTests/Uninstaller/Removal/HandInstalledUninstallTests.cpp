@@ -10,6 +10,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/ImmutableFile.h"
+#include "TestSupport/InstallationSamples.h"
 #include "TestSupport/ItemReplacement.h"
 #include "TestSupport/ShellLinkSample.h"
 
@@ -165,6 +166,9 @@ TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApp
     system.addPackage({.name = "viewer", .files = {{"/usr/bin/viewer", 100}, {"/usr/share/applications/viewer.desktop", 0}}});
     launcher("own", image("Applications/Own.AppImage").path(), "Applications/own.desktop");
     launcher("editor", inFolder.path(), ".local/opt/editor/share/editor.desktop");
+    // The editor's files arrived together, as an extractor leaves them: its launcher in its share with it.
+    InstallationSamples::archived(inFolder);
+    InstallationSamples::archived(system.home.appending(".local/opt/editor/share/editor.desktop"));
     launcher("notes", image("Downloads/Notes.AppImage").path(), "Documents/notes.desktop");
     system.fixture.symlink("home/.local/share/applications/alias.desktop", shown.native());
     system.fixture.symlink("home/.local/share/applications/viewer-link.desktop",
