@@ -255,9 +255,10 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
          "eclipse"},
         {"a vendor's launcher and its icon",
          [](auto& t, const QString& r) {
-             t.elf(r + "/blender", {"libblender.so"}, {"$ORIGIN/lib"});
-             t.library(r + "/lib/libblender.so");
-             t.fixture.file(r + "/lib/python/site.py", 10);
+             // Its run path's folder holds what arrived with it.
+             for (const FileURL& file : {t.elf(r + "/blender", {"libblender.so"}, {"$ORIGIN/lib"}), t.library(r + "/lib/libblender.so"),
+                                         t.fixture.file(r + "/lib/python/site.py", 10)})
+                 InstallationSamples::archived(file);
              t.script(r + "/blender-softwaregl", "#!/bin/sh\nBF_DIST_BIN=$(dirname \"$0\")\nexec \"$BF_DIST_BIN/blender\" \"$@\"\n");
              t.fixture.fileWithContents(r + "/blender.desktop", "[Desktop Entry]\nType=Application\nName=Blender\nExec=blender %f\n"
                                                                 "Icon=blender\nTryExec=blender\n");

@@ -1078,8 +1078,10 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     launcher("viewer", viewer.path());
     const FileURL suite = system.fixture.fileWithContents("home/.local/opt/Suite/bin/suite", "#!/bin/sh\nexec \"$(dirname \"$0\")/helper\"\n");
     ::chmod(suite.c_str(), 0755);
-    system.fixture.file("home/.local/opt/Suite/bin/helper", 100); // what its start script runs
-    system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100); // the bin is an installation's own
+    InstallationSamples::archived(suite);
+    InstallationSamples::archived(system.fixture.file("home/.local/opt/Suite/bin/helper", 100)); // what its start script runs
+    // The bin is an installation's own; its lib came with it.
+    InstallationSamples::archived(system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100));
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
     image(".local/opt/SuiteX/bin/x");
