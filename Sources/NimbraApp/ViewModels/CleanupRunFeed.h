@@ -14,11 +14,12 @@
 // store on the GUI thread. The worker never waits for the GUI thread between two items: it notes
 // here each item's start, its removal's progress and its outcomes, and goes on. The store takes
 // what has gathered when woken, and while a run goes on looks again once per interval rather than
-// being woken for every note, so a GUI thread that is busy, or waits for a core on a loaded machine,
-// takes many items at once instead of holding up each (a queued hand-over per item cost a run of a
-// thousand small items more than its removals on a loaded machine). A note made while the store is
-// not looking wakes it at once, so the first item, a long item's start after a quiet while and the
-// run's end show without waiting for the interval. Any thread; one worker notes, the GUI thread takes.
+// being woken for every note, so a GUI thread that is busy, or waits for a core on a loaded
+// machine, takes many items at once instead of holding up each (with a hand-over to the GUI thread
+// and back for every item, the worker of a run of a thousand small items waited a quarter of the
+// run). A note made while the store is not looking wakes it at once, so the first item, a long
+// item's start after a quiet while and the run's end show without waiting for the interval. Any
+// thread; one worker notes, the GUI thread takes.
 class CleanupRunFeed {
 public:
     // How often the store looks while a run goes on: the progress moves ten times a second.
