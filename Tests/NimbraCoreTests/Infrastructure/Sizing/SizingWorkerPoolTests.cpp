@@ -91,12 +91,13 @@ TEST(SizingWorkerPool, JobsRunFromPoolThreadsAndFromManyCallersAtOnce)
 // idle: a walk stuck on one large folder of its own is not left to one thread while others wait.
 TEST(SizingWorkerPool, HelpAskedForWhileAllWereBusyComesOnceOneFallsIdle)
 {
-    SizingWorkerPool pool(2);
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;
     int blocked = 0;
     bool joined = false;
+    // Last, so that its threads are joined before what they wait on goes out of scope.
+    SizingWorkerPool pool(2);
     for (int i = 0; i < pool.threadCount(); ++i)
         pool.post([&] {
             std::unique_lock lock(mutex);
