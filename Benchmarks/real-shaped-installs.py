@@ -23,7 +23,7 @@ reads each application's plan, what an uninstall takes:
      application's file, its launcher).
   2. On the same installations, each with one entry of the user's added eleven seconds later at a
      place chosen from a fixed seed (the program's own folder or one above it, up to the
-     installation's folder): a document of any extension, another program of any kind, another
+     installation's folder, or a folder of a prefix beside its bin, as "etc" or "share"): a document of any extension, another program of any kind, another
      launcher's program, a backup folder, a note named as a vendor's document or after the program
      that names the product and a licence (written there, or moved in with an older time). Each
      must stay; the application's own files should all go.
@@ -1104,9 +1104,29 @@ def levels(entry):
         folder = os.path.dirname(folder)
 
 
+# The folders of a prefix beside its bin, where a user keeps a backup or a note ("etc", "share").
+PREFIX_FOLDERS = ("etc", "share", "lib", "libexec", "data", "conf", "doc", "docs", "man", "include")
+
+
+def places(entry):
+    """Where an entry of the user's may be planted: the levels, and the folders of a prefix beside a
+    level named bin (but the folders a JetBrains IDE's manifest names, which are its archive's)."""
+    found = levels(entry)
+    for level in list(found):
+        parent = os.path.dirname(level)
+        if os.path.basename(level) != "bin" or not level.startswith(entry["root"] + "/"):
+            continue
+        manifest = os.path.exists(os.path.join(parent, "product-info.json"))
+        for name in PREFIX_FOLDERS:
+            folder = os.path.join(parent, name)
+            if os.path.isdir(folder) and not os.path.islink(folder) and not (manifest and name == "lib"):
+                found.append(folder)
+    return found
+
+
 def plant(entry, rng):
     """One entry of the user's at a place of the installation chosen from `rng`; its path."""
-    place = rng.choice(levels(entry))
+    place = rng.choice(places(entry))
     kind = rng.choice(["document", "program", "launched", "backup", "note", "moved"])
     name = "users-%d" % rng.randrange(1000)
     if kind in ("note", "moved"):

@@ -32,13 +32,15 @@
 //  - a JetBrains IDE's "bin" as its archive holds it, by its start scripts' stems ("idea" of
 //    "idea.sh") and its helpers' names; an Electron editor's commands in its "bin" as its
 //    "resources/app/product.json" names them;
-//  - the libraries and run-path folders a program of the application's needs (ElfFile);
+//  - the libraries a program of the application's needs (ElfFile), and the folders its run path
+//    names file by file, what arrived with the installation;
 //  - a program or a library beside a program or library of the application's that names it among
 //    its own strings (ElfFile::namedStrings: Telegram's "Updater", kitty's "kitten", a library it
 //    loads by name), once nothing else names it: never a document or a folder, whose name a
 //    program's strings may hold for any other reason;
 //  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
-//    in the levels and in any folder holding a file already the application's; a product whose
+//    in the levels and in any folder holding a file already the application's (a prefix's folders
+//    beside its bin file by file, what arrived with the installation); a product whose
 //    own marker files prove it (Blender's "<version>/scripts/startup" beside its program ...), its
 //    data folders file by file, what arrived with the installation (a portable install's
 //    settings, an add-on the user put there, stay);

@@ -23,7 +23,8 @@
 //    Godot's "<program>.pck" ("GDPC"), .NET's "<assembly>.runtimeconfig.json" and ".deps.json"
 //    (and the assembly an application host of its name runs), a visual novel engine's launch
 //    script ("<game>.sh") with its "<game>.py", engine, game and library folders.
-//  - A prefix laid out around the program's "bin": "lib", "share", a bundled runtime ("jbr") ...
+//  - A prefix laid out around the program's "bin": "etc", "lib", "share", a bundled runtime ("jbr")
+//    ..., whose files InstallationEvidence takes by what arrived with the installation.
 //  - A product whose own marker files prove it around a program of the application's
 //    (productEntries): Blender's "<version>/scripts/startup", Ghidra's "Ghidra/application.properties"
 //    naming it beside "ghidraRun", the Arduino IDE's "revisions.txt", Sublime Text's packages
