@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 
 #include <QRegularExpression>
 
@@ -200,6 +201,7 @@ struct ListFindings {
     std::unordered_map<std::string, QStringList> etcListers;  // every path below /etc, with its lists in order
     QHash<QString, QStringList> loginItems;
     QSet<QString> readLists;
+    QHash<QString, std::vector<std::string>> applicationsEntries; // by list, of the lists naming one
     InstalledOwnerTable::FileLists kept;
     QStringList warnings;
 };
@@ -242,6 +244,8 @@ public:
         const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
+        if (PackageApplicationCheck::isApplicationsEntry(path))
+            out_.applicationsEntries[listName].emplace_back(path);
         c_.watched.find(path, found_);
         if (found_.roles == 0 && found_.entryFolders.empty())
             return;
@@ -588,6 +592,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         for (auto it = found.loginItems.cbegin(); it != found.loginItems.cend(); ++it)
             loginItems_.insert(it.key(), it.value());
         readLists_.unite(found.readLists);
+        for (auto it = found.applicationsEntries.begin(); it != found.applicationsEntries.end(); ++it)
+            applicationsEntries_.insert(it.key(), std::move(it.value()));
         if (keptLists)
             keptLists->insert(found.kept);
     }
@@ -868,6 +874,15 @@ bool InstalledOwnerTable::namesNoCommand(const QString& listName) const
     // The pass looks at the paths of the lists of installed packages only, while the status reads.
     const bool looked = !statusRead_ || packages_.contains(listName);
     return looked && readLists_.contains(listName) && !commandLists_.contains(listName);
+}
+
+const std::vector<std::string>* InstalledOwnerTable::applicationsEntries(const QString& listName) const
+{
+    static const std::vector<std::string> none;
+    if (!readLists_.contains(listName))
+        return nullptr;
+    const auto found = applicationsEntries_.constFind(listName);
+    return found == applicationsEntries_.constEnd() ? &none : &*found;
 }
 
 bool InstalledOwnerTable::describesCurrentStatus() const

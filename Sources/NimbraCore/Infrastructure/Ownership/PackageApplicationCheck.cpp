@@ -119,6 +119,11 @@ Evidence read(const FileURL& systemRoot, const QString& listName)
                 files->emplace_back(path);
         });
     }
+    return read(systemRoot, listName, files ? &*files : nullptr);
+}
+
+Evidence read(const FileURL& systemRoot, const QString& listName, const std::vector<std::string>* applicationsEntries)
+{
     const auto below = [&](const std::string& path) {
         const std::size_t start = path.find_first_not_of('/');
         return start == std::string::npos ? systemRoot : systemRoot.appendingNative(std::string_view(path).substr(start));
@@ -128,7 +133,7 @@ Evidence read(const FileURL& systemRoot, const QString& listName)
         present = ::lstat(below(path).c_str(), &st) == 0;
         return present ? DesktopEntry::read(below(path)) : std::nullopt;
     };
-    return evidence(files ? &*files : nullptr, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), listName),
+    return evidence(applicationsEntries, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), listName),
                     readEntry);
 }
 

@@ -72,6 +72,9 @@ using ReadEntry = std::function<std::optional<DesktopEntry>(const std::string& s
 // The evidence as the user side reads it of the package of that list name: dpkg's database below
 // the root (a package without a list has no files), each launcher read there as a regular file.
 [[nodiscard]] Evidence read(const FileURL& systemRoot, const QString& listName);
+// The same of a list already read: the desktop entries it names in folders of launchers
+// (isApplicationsEntry), none where it could not be read.
+[[nodiscard]] Evidence read(const FileURL& systemRoot, const QString& listName, const std::vector<std::string>* applicationsEntries);
 
 // Why a package may not go on a line that names no launcher (a package apt takes along, one only
 // the application needs): it shows a launcher, a script may write one, or that cannot be told.
