@@ -559,7 +559,18 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     const ListPassContext context{watched, entryFolders, packages_, statusRead_, namedByLaunchers, keptLists != nullptr};
     // The lists are read in pieces on a few threads; the pieces' findings are taken in the order of
     // info/, so that the first list naming a path is the one recorded, as in one pass.
-    const std::vector<std::string> names = database.listFileNames(warnings).value_or(std::vector<std::string>());
+    std::vector<std::string> names;
+    if (auto infoNames = database.infoFileNames(warnings)) {
+        // The maintainer scripts there, so that the leftover search's package checks open only those
+        // that are (most packages have none of most).
+        maintainerScripts_.emplace();
+        for (std::string& name : *infoNames) {
+            if (name.size() > 5 && name.ends_with(".list"))
+                names.push_back(std::move(name));
+            else if (PackageApplicationCheck::isMaintainerScript(name))
+                maintainerScripts_->insert(std::move(name));
+        }
+    }
     const size_t threadCount = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
     const size_t pieces = std::max<size_t>(1, (names.size() + listsPerPassPiece - 1) / listsPerPassPiece);
     std::vector<ListFindings> findings(pieces);

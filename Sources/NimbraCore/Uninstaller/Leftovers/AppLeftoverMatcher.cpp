@@ -135,13 +135,14 @@ namespace {
 // (vlc-plugin-qt's qvlc runs /usr/bin/vlc), is the application's interface: it goes by default.
 // One that may be an application of its own would go with no launcher named for it, which the
 // administrator helper refuses: it stays, shown locked with why.
-// What of a package may be an application: its list as the listing's pass over dpkg's lists read
-// it, while dpkg's status is still the one the pass read beside it; else its list read anew.
+// What of a package may be an application: its list and which maintainer scripts it has as the
+// listing's pass over dpkg's lists read them, while dpkg's status is still the one the pass read
+// beside them; else read anew.
 PackageApplicationCheck::Evidence packageEvidence(const QString& listName, const FileURL& systemRoot, const InstalledOwnerTable& owners)
 {
     if (owners.listsRead() && owners.systemRoot() == systemRoot && owners.describesCurrentStatus()) {
         if (const std::vector<std::string>* entries = owners.applicationsEntries(listName))
-            return PackageApplicationCheck::read(systemRoot, listName, entries);
+            return PackageApplicationCheck::read(systemRoot, listName, entries, owners.maintainerScripts());
     }
     return PackageApplicationCheck::read(systemRoot, listName);
 }
