@@ -9,6 +9,7 @@
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Desktop/Launchers/LauncherProgramResolver.h"
 #include "NimbraCore/Infrastructure/Ownership/LeftoverMatchingRules.h"
+#include "NimbraCore/Infrastructure/Ownership/PackageApplicationCheck.h"
 
 #include <QRegularExpression>
 
@@ -200,6 +201,7 @@ struct ListFindings {
     std::unordered_map<std::string, QStringList> etcListers;  // every path below /etc, with its lists in order
     QHash<QString, QStringList> loginItems;
     QSet<QString> readLists;
+    QHash<QString, std::vector<std::string>> applicationsEntries; // by list, of the lists naming one
     InstalledOwnerTable::FileLists kept;
     QStringList warnings;
 };
@@ -242,6 +244,8 @@ public:
         const std::string_view path(line.data(), size_t(line.size()));
         if (!path.starts_with('/'))
             return;
+        if (PackageApplicationCheck::isApplicationsEntry(path))
+            out_.applicationsEntries[listName].emplace_back(path);
         c_.watched.find(path, found_);
         if (found_.roles == 0 && found_.entryFolders.empty())
             return;
@@ -555,7 +559,18 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
     const ListPassContext context{watched, entryFolders, packages_, statusRead_, namedByLaunchers, keptLists != nullptr};
     // The lists are read in pieces on a few threads; the pieces' findings are taken in the order of
     // info/, so that the first list naming a path is the one recorded, as in one pass.
-    const std::vector<std::string> names = database.listFileNames(warnings).value_or(std::vector<std::string>());
+    std::vector<std::string> names;
+    if (auto infoNames = database.infoFileNames(warnings)) {
+        // The maintainer scripts there, so that the leftover search's package checks open only those
+        // that are (most packages have none of most).
+        maintainerScripts_.emplace();
+        for (std::string& name : *infoNames) {
+            if (name.size() > 5 && name.ends_with(".list"))
+                names.push_back(std::move(name));
+            else if (PackageApplicationCheck::isMaintainerScript(name))
+                maintainerScripts_->insert(std::move(name));
+        }
+    }
     const size_t threadCount = std::clamp<size_t>(names.size() / listsPerPassThread, 1, passThreads);
     const size_t pieces = std::max<size_t>(1, (names.size() + listsPerPassPiece - 1) / listsPerPassPiece);
     std::vector<ListFindings> findings(pieces);
@@ -588,6 +603,8 @@ void InstalledOwnerTable::readPackages(const PlatformLocations& locations, const
         for (auto it = found.loginItems.cbegin(); it != found.loginItems.cend(); ++it)
             loginItems_.insert(it.key(), it.value());
         readLists_.unite(found.readLists);
+        for (auto it = found.applicationsEntries.begin(); it != found.applicationsEntries.end(); ++it)
+            applicationsEntries_.insert(it.key(), std::move(it.value()));
         if (keptLists)
             keptLists->insert(found.kept);
     }
@@ -868,6 +885,15 @@ bool InstalledOwnerTable::namesNoCommand(const QString& listName) const
     // The pass looks at the paths of the lists of installed packages only, while the status reads.
     const bool looked = !statusRead_ || packages_.contains(listName);
     return looked && readLists_.contains(listName) && !commandLists_.contains(listName);
+}
+
+const std::vector<std::string>* InstalledOwnerTable::applicationsEntries(const QString& listName) const
+{
+    static const std::vector<std::string> none;
+    if (!readLists_.contains(listName))
+        return nullptr;
+    const auto found = applicationsEntries_.constFind(listName);
+    return found == applicationsEntries_.constEnd() ? &none : &*found;
 }
 
 bool InstalledOwnerTable::describesCurrentStatus() const

@@ -181,6 +181,13 @@ public:
     [[nodiscard]] bool describesCurrentStatus() const;
     // The list of that listName was read to its end.
     [[nodiscard]] bool hasReadList(const QString& listName) const { return readLists_.contains(listName); }
+    // The desktop entries the list of that listName names at any depth of a folder of launchers
+    // (PackageApplicationCheck::isApplicationsEntry), as it names them; none where the list was not
+    // read to its end.
+    [[nodiscard]] const std::vector<std::string>* applicationsEntries(const QString& listName) const;
+    // The maintainer scripts info/ held when the pass listed it (PackageApplicationCheck's file
+    // names); none where it could not be listed.
+    [[nodiscard]] const std::unordered_set<std::string>* maintainerScripts() const { return maintainerScripts_ ? &*maintainerScripts_ : nullptr; }
     // The list of that listName, an installed package's (any package's, the status being unreadable),
     // was read to its end and names no command directly in a folder of the search path (a
     // library's); false where the pass cannot tell.
@@ -226,6 +233,8 @@ private:
     bool statusRead_ = true;
     bool listsRead_ = false;
     QSet<QString> readLists_;
+    QHash<QString, std::vector<std::string>> applicationsEntries_;
+    std::optional<std::unordered_set<std::string>> maintainerScripts_;
     std::unordered_map<std::string, QStringList> etcListers_;
     QHash<QString, QStringList> loginItems_;
 };

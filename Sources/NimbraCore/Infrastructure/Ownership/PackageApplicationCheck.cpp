@@ -44,10 +44,23 @@ bool namesLauncherFolder(QByteArrayView script)
                        [&](const char* sign) { return text.find(sign) != std::string_view::npos; });
 }
 
-std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName)
+bool isMaintainerScript(std::string_view fileName)
+{
+    return std::any_of(maintainerScripts.begin(), maintainerScripts.end(), [&](const char* script) {
+        const std::size_t length = std::char_traits<char>::length(script);
+        return fileName.size() > length + 1 && fileName.ends_with(script) && fileName[fileName.size() - length - 1] == '.';
+    });
+}
+
+std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName,
+                                              const std::unordered_set<std::string>* present)
 {
     const FileURL info = dpkgDatabase.appendingNative("info");
+    // Only a plain name is looked up: it is spelled the same in the listing and here.
+    const bool knowsAbsent = present && std::all_of(listName.begin(), listName.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
     for (const char* script : maintainerScripts) {
+        if (knowsAbsent && !present->contains(listName.toStdString() + '.' + script))
+            continue;
         int error = 0;
         const auto text = BoundedFileReader::read(info.appending(listName + u'.' + QLatin1String(script)), largestScript, &error);
         if (!text && error == ENOENT)
@@ -119,6 +132,12 @@ Evidence read(const FileURL& systemRoot, const QString& listName)
                 files->emplace_back(path);
         });
     }
+    return read(systemRoot, listName, files ? &*files : nullptr);
+}
+
+Evidence read(const FileURL& systemRoot, const QString& listName, const std::vector<std::string>* applicationsEntries,
+              const std::unordered_set<std::string>* presentScripts)
+{
     const auto below = [&](const std::string& path) {
         const std::size_t start = path.find_first_not_of('/');
         return start == std::string::npos ? systemRoot : systemRoot.appendingNative(std::string_view(path).substr(start));
@@ -128,7 +147,7 @@ Evidence read(const FileURL& systemRoot, const QString& listName)
         present = ::lstat(below(path).c_str(), &st) == 0;
         return present ? DesktopEntry::read(below(path)) : std::nullopt;
     };
-    return evidence(files ? &*files : nullptr, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), listName),
+    return evidence(applicationsEntries, scriptsNameLauncherFolder(PlatformLocations::dpkgDatabase(systemRoot), listName, presentScripts),
                     readEntry);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // Whether anything of an installed Debian package may be an application, told from dpkg's records.
@@ -62,7 +63,12 @@ using ReadEntry = std::function<std::optional<DesktopEntry>(const std::string& s
 // Whether a maintainer script (preinst, postinst, prerm, postrm, config) in dpkg's database of the
 // package of that list name (DpkgPackage::listName) names a folder of launchers; none when one
 // cannot be read.
-[[nodiscard]] std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName);
+// `present`: the maintainer scripts of info/ as a listing of it found them, where the caller holds
+// one; a script of a plain ASCII name it does not hold is not opened.
+[[nodiscard]] std::optional<bool> scriptsNameLauncherFolder(const FileURL& dpkgDatabase, const QString& listName,
+                                                            const std::unordered_set<std::string>* present = nullptr);
+// Whether a file name of info/ is that of a maintainer script ("vim.postinst").
+[[nodiscard]] bool isMaintainerScript(std::string_view fileName);
 // The desktop-file id the menu gives a launcher in a folder of the packages' launchers (a system
 // path): its folders below that folder and its name joined by "-", without ".desktop".
 [[nodiscard]] std::optional<QString> desktopFileID(const std::string& systemPath);
@@ -72,6 +78,10 @@ using ReadEntry = std::function<std::optional<DesktopEntry>(const std::string& s
 // The evidence as the user side reads it of the package of that list name: dpkg's database below
 // the root (a package without a list has no files), each launcher read there as a regular file.
 [[nodiscard]] Evidence read(const FileURL& systemRoot, const QString& listName);
+// The same of a list already read: the desktop entries it names in folders of launchers
+// (isApplicationsEntry), none where it could not be read.
+[[nodiscard]] Evidence read(const FileURL& systemRoot, const QString& listName, const std::vector<std::string>* applicationsEntries,
+                            const std::unordered_set<std::string>* presentScripts = nullptr);
 
 // Why a package may not go on a line that names no launcher (a package apt takes along, one only
 // the application needs): it shows a launcher, a script may write one, or that cannot be told.

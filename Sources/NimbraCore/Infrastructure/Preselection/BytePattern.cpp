@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -44,6 +45,17 @@ struct BytePattern::Code {
     bool anchored = false;
     std::bitset<256> firstBytes;
     std::size_t minLength = 0;
+    // The machine code is made on the first match: a catalogue holds hundreds of patterns and a
+    // process matches a few of them, while making it costs more than compiling the pattern. Every
+    // match runs it once it is made, so that a pattern matches the same on every call.
+    std::once_flag jitted;
+
+    [[nodiscard]] const pcre2_code* matcher()
+    {
+        // Without JIT (a system that refuses executable memory) the interpreter matches the same.
+        std::call_once(jitted, [this] { pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD); });
+        return code;
+    }
 
     [[nodiscard]] bool mayMatch(std::string_view subject) const
     {
@@ -111,11 +123,9 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
         error = reinterpret_cast<const char*>(message);
         return;
     }
-    // Without JIT (a system that refuses executable memory) the interpreter matches the same.
-    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     std::uint32_t minLength = 0;
     pcre2_pattern_info(compiled, PCRE2_INFO_MINLENGTH, &minLength);
-    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength});
+    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength, {}});
 }
 
 BytePattern::~BytePattern() = default;
@@ -125,7 +135,7 @@ bool BytePattern::matches(std::string_view subject, bool cutShort) const
     if (!code_ || !code_->mayMatch(subject))
         return false;
     const std::uint32_t options = cutShort ? PCRE2_PARTIAL_HARD : 0;
-    const int result = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+    const int result = pcre2_match(code_->matcher(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
                                    threadMatchData(), nullptr);
     return result >= 0;
 }
@@ -138,7 +148,7 @@ bool BytePattern::matches(std::string_view subject, const std::vector<int>& grou
         return false;
     const std::uint32_t options = 0;
     pcre2_match_data* data = threadMatchData();
-    if (pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options, data, nullptr) < 0)
+    if (pcre2_match(code_->matcher(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options, data, nullptr) < 0)
         return false;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     for (std::size_t i = 0; i < groupNumbers.size(); ++i) {

@@ -381,14 +381,21 @@ void DpkgDatabase::forEachListedPath(QStringList& warnings,
     forEachList(warnings, lines);
 }
 
-std::optional<std::vector<std::string>> DpkgDatabase::listFileNames(QStringList& warnings) const
+std::optional<std::vector<std::string>> DpkgDatabase::infoFileNames(QStringList& warnings) const
 {
     std::vector<std::string> names;
     if (const int error = FolderNames::listSorted(infoFolder_, names); error != 0) {
         warnings.append(UnreadableText::cannotRead(infoFolder_, error));
         return std::nullopt;
     }
-    std::erase_if(names, [](const std::string& name) { return name.size() <= 5 || !name.ends_with(".list"); });
+    return names;
+}
+
+std::optional<std::vector<std::string>> DpkgDatabase::listFileNames(QStringList& warnings) const
+{
+    auto names = infoFileNames(warnings);
+    if (names)
+        std::erase_if(*names, [](const std::string& name) { return name.size() <= 5 || !name.ends_with(".list"); });
     return names;
 }
 

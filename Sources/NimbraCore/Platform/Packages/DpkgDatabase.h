@@ -136,6 +136,8 @@ public:
     // The file names of every list of info/, in text order; none when info/ cannot be read (with
     // "Cannot read <path>: <reason>").
     [[nodiscard]] std::optional<std::vector<std::string>> listFileNames(QStringList& warnings) const;
+    // The same of every file of info/ (lists, maintainer scripts, sums...).
+    [[nodiscard]] std::optional<std::vector<std::string>> infoFileNames(QStringList& warnings) const;
 
 private:
     // The stanzas of a piece of the status that no stanza crosses.

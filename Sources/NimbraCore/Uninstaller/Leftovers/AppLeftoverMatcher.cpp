@@ -135,14 +135,26 @@ namespace {
 // (vlc-plugin-qt's qvlc runs /usr/bin/vlc), is the application's interface: it goes by default.
 // One that may be an application of its own would go with no launcher named for it, which the
 // administrator helper refuses: it stays, shown locked with why.
+// What of a package may be an application: its list and which maintainer scripts it has as the
+// listing's pass over dpkg's lists read them, while dpkg's status is still the one the pass read
+// beside them; else read anew.
+PackageApplicationCheck::Evidence packageEvidence(const QString& listName, const FileURL& systemRoot, const InstalledOwnerTable& owners)
+{
+    if (owners.listsRead() && owners.systemRoot() == systemRoot && owners.describesCurrentStatus()) {
+        if (const std::vector<std::string>* entries = owners.applicationsEntries(listName))
+            return PackageApplicationCheck::read(systemRoot, listName, entries, owners.maintainerScripts());
+    }
+    return PackageApplicationCheck::read(systemRoot, listName);
+}
+
 AppLeftoverItem packageItem(const ExclusivePackage& package, AppInstallOwner::Kind manager, const ProgramStartingCommands& commands,
-                            const FileURL& systemRoot)
+                            const FileURL& systemRoot, const InstalledOwnerTable& owners)
 {
     AppLeftoverItem item = AppLeftoverItem::exclusivePackage(package, manager);
     const QString list = package.place.lastComponent();
     if (manager != AppInstallOwner::Kind::debianPackage || !list.endsWith(QLatin1String(".list")))
         return item;
-    if (const auto refusal = PackageApplicationCheck::unnamedRefusal(PackageApplicationCheck::read(systemRoot, list.chopped(5)))) {
+    if (const auto refusal = PackageApplicationCheck::unnamedRefusal(packageEvidence(list.chopped(5), systemRoot, owners))) {
         item.isSharedLocked = true;
         item.note = PackageApplicationCheck::stayingNote(*refusal);
         return item;
@@ -178,7 +190,7 @@ AppInspectionResult AppLeftoverMatcher::inspectApp(const InstalledAppRecord& app
     result.items = validateAndMeasure(hits, app, allApps, result.warnings, stop);
     const ProgramStartingCommands commands(app, *owners, locations_, systemRoot_);
     for (const ExclusivePackage& package : app.exclusivePackages)
-        result.items.push_back(packageItem(package, app.owner.kind, commands, systemRoot_));
+        result.items.push_back(packageItem(package, app.owner.kind, commands, systemRoot_, *owners));
     result.bundle = SystemComponentScanner::inspectBundle(app, receipts, locations_, systemRoot_, stop, *owners,
                                                           launchersRunning(owners));
     return result;

@@ -273,18 +273,23 @@ TEST_F(AppLeftoverMatcherTest, APackageOnlyTheApplicationNeedsThatMayBeAnApplica
     for (const char* name : {"scribble-deep", "scribble-hidden", "scribble-menu", "libscribble1"})
         app.exclusivePackages.emplace_back(name, 4096, system.root.appendingNative(std::string("var/lib/dpkg/info/") + name + ".list"));
 
-    const auto items = matcher().inspectApp(app, {app}).items;
-
-    const struct {
-        const char* name;
-        bool locked;
-    } cases[] = {{"scribble-deep", true}, {"scribble-hidden", false}, {"scribble-menu", true}, {"libscribble1", false}};
-    for (const auto& c : cases) {
-        const auto found = std::find_if(items.begin(), items.end(), [&](const AppLeftoverItem& item) { return item.displayName == c.name; });
-        ASSERT_NE(found, items.end()) << c.name;
-        EXPECT_TRUE(found->isExclusivePackage()) << c.name;
-        EXPECT_EQ(found->isSharedLocked, c.locked) << c.name;
-        EXPECT_EQ(found->note == AppLeftoverItem::exclusivePackageNote, !c.locked) << c.name << ": a locked one says why";
+    // Alone, and with the listing's table, whose pass over the lists the check reuses.
+    QStringList warnings;
+    const auto owners = std::make_shared<const InstalledOwnerTable>(InstalledOwnerTable::read(system.locations(), system.root, warnings));
+    const AppLeftoverMatcher withTable(system.locations(), system.root, nullptr, [owners] { return owners; });
+    for (const AppLeftoverMatcher& searching : {matcher(), withTable}) {
+        const auto items = searching.inspectApp(app, {app}).items;
+        const struct {
+            const char* name;
+            bool locked;
+        } cases[] = {{"scribble-deep", true}, {"scribble-hidden", false}, {"scribble-menu", true}, {"libscribble1", false}};
+        for (const auto& c : cases) {
+            const auto found = std::find_if(items.begin(), items.end(), [&](const AppLeftoverItem& item) { return item.displayName == c.name; });
+            ASSERT_NE(found, items.end()) << c.name;
+            EXPECT_TRUE(found->isExclusivePackage()) << c.name;
+            EXPECT_EQ(found->isSharedLocked, c.locked) << c.name;
+            EXPECT_EQ(found->note == AppLeftoverItem::exclusivePackageNote, !c.locked) << c.name << ": a locked one says why";
+        }
     }
 }
 
