@@ -1,19 +1,12 @@
 #pragma once
 
 #include "BenchmarkSize.h"
+#include "GeneratedTree.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 // Generates, once, a home shaped like a real desktop's for the whole-scan benchmark: root/home and
@@ -31,25 +24,13 @@
 //   a few large files in Videos and Downloads (allocated, not written)
 // The smallest workload (BenchmarkSize) makes a hundredth of each. A marker file written last
 // records the entry count, so a finished tree is reused and a half-made one is made again.
-class RealHomeFixture {
+class RealHomeFixture : public GeneratedTree {
 public:
-    static std::int64_t ensure(const std::string& root)
-    {
-        const std::string marker = root + "/.real-home-v1";
-        if (std::ifstream in(marker); in) {
-            std::int64_t count = 0;
-            if (in >> count && count > 0)
-                return count;
-        }
-        std::filesystem::remove_all(root);
-        RealHomeFixture fixture(root);
-        fixture.generate();
-        std::ofstream(marker) << fixture.entries_ << "\n";
-        return fixture.entries_;
-    }
+    static std::int64_t ensure(const std::string& root) { return GeneratedTree::ensure<RealHomeFixture>(root, ".real-home-v1"); }
 
 private:
-    explicit RealHomeFixture(std::string root) : root_(std::move(root)), home_(root_ + "/home") {}
+    friend class GeneratedTree;
+    explicit RealHomeFixture(std::string root) : GeneratedTree(0x2545f4914f6cdd1dull), root_(std::move(root)), home_(root_ + "/home") {}
 
     void generate()
     {
@@ -181,47 +162,6 @@ private:
         return (upper ? hex.toUpper() : hex).toStdString();
     }
 
-    // --- Entries -----------------------------------------------------------------------------
-
-    void folders(const std::string& path)
-    {
-        std::error_code error;
-        if (std::filesystem::create_directories(path, error))
-            ++entries_;
-        if (error)
-            throw std::runtime_error("cannot make " + path);
-    }
-
-    void written(const std::string& path, const std::string& contents)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool ok = fd >= 0 && ::write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
-            throw std::runtime_error("cannot write " + path);
-        ++entries_;
-    }
-
-    void allocated(const std::string& path, std::int64_t length)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool ok = fd >= 0 && ::posix_fallocate(fd, 0, length) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
-            throw std::runtime_error("cannot allocate " + path);
-        ++entries_;
-    }
-
-    std::uint64_t next()
-    {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return state_ >> 17;
-    }
-
     std::string root_;
     std::string home_;
-    std::int64_t entries_ = 0;
-    std::uint64_t state_ = 0x2545f4914f6cdd1dull;
 };

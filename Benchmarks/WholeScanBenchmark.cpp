@@ -4,6 +4,8 @@
 //   WholeScanBenchmark --generate ROOT  makes the tree at ROOT unless it is complete; prints its entries
 //   WholeScanBenchmark --generate-real ROOT  makes the real-shaped home at ROOT (RealHomeFixture.h) unless
 //                                       it is complete; prints its entries
+//   WholeScanBenchmark --generate-text-caches ROOT  makes the home of text caches at ROOT
+//                                       (TextCacheHomeFixture.h) unless it is complete; prints its entries
 //   WholeScanBenchmark --scan ROOT      one whole scan of ROOT/home (temporary folder ROOT/tmp)
 //   WholeScanBenchmark --walk ROOT      one parallel walk of ROOT (every entry listed and examined)
 //   WholeScanBenchmark --plain-walk ROOT the same walk written apart from the program (IndependentTreeWalk.h)
@@ -26,9 +28,9 @@
 // standard output, followed by the process's CPU nanoseconds (user + system) during the timed work;
 // --scan puts the nanoseconds of the login-shell probe before the CPU time, and prints what each
 // category found, how long each step took and the page faults of the scan on standard error. The
-// probe (the user's login shell asked for its PATH) runs once per program run, whatever the home
-// holds, and takes seconds on a busy machine: it is made before the scan is timed, so that the
-// figure is the scan's own.
+// probe (the user's login shell asked for its PATH, and the writer catalogue read, as the program
+// does at its start) runs once per program run, whatever the home holds, and takes seconds on a busy
+// machine: it is made before the scan is timed, so that the figure is the scan's own.
 // The tree's size is KORVANE_SCAN_ENTRIES (default 1,000,000; 10,000 on the smallest workload, see
 // BenchmarkSize.h); the cached tree lives in
 // scan-home-<entries> of the benchmarks' cache folder (BenchmarkCache.h), or where KORVANE_SCAN_HOME
@@ -39,6 +41,7 @@
 #include "BenchmarkCache.h"
 #include "HomeTreeFixture.h"
 #include "RealHomeFixture.h"
+#include "TextCacheHomeFixture.h"
 #include "IndependentTreeWalk.h"
 
 #include "NimbraApp/Platform/DesktopHostBridge.h"
@@ -46,6 +49,7 @@
 #include "NimbraApp/ViewModels/CleanerServices.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
@@ -217,9 +221,14 @@ void printFindings(const CleanerStore& store)
     }
 }
 
+// What the program does at its start, before any scan (NimbraApplication): asks the user's login
+// shell for its PATH and reads the writer catalogue. Returns its wall time.
 std::int64_t probeLoginShell()
 {
-    return wallNanoseconds([] { (void)LoginShellPathResolver::shared().resolvedPathString(); });
+    return wallNanoseconds([] {
+        (void)WriterCatalogue::Catalogue::builtIn();
+        (void)LoginShellPathResolver::shared().resolvedPathString();
+    });
 }
 
 int scanOnce(const std::string& root)
@@ -486,6 +495,10 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--generate-real") == 0) {
         std::cout << RealHomeFixture::ensure(argv[2]) << "\n";
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--generate-text-caches") == 0) {
+        std::cout << TextCacheHomeFixture::ensure(argv[2]) << "\n";
         return 0;
     }
     // What reading one file at a time costs, where the system offers no ring (a container's

@@ -21,10 +21,13 @@ reads each application's plan, what an uninstall takes:
   1. On the installations as shipped: the applications whose own folder (the folder directly in
      the place) goes whole, and every part taken that is not the application's (another
      application's file, its launcher).
-  2. On the same installations, each with one entry of the user's added at a place chosen from a
-     fixed seed (the program's own folder or one above it, up to the installation's folder): a
-     document of any extension, another program of any kind, another launcher's program, a backup
-     folder. Each must stay; the application's own files should all go.
+  2. On the same installations, each with one entry of the user's added eleven seconds later at a
+     place chosen from a fixed seed (the program's own folder or one above it, up to the
+     installation's folder, or a folder of a prefix beside its bin, as "etc" or "share"): a document of any extension, another program of any kind, another
+     launcher's program, a backup folder, a note named as a vendor's document or after the program
+     that names the product and a licence (written there, or moved in with an older time). Each
+     must stay; the application's own files should all go.
+The installations' files carry their archive's time, as an extractor leaves them.
 Goals: (1) whole / applications >= 95 %, and 0 parts that are not the application's in (1) and (2).
 
 Usage: real-shaped-installs.py BUILD [ROOT]
@@ -32,7 +35,7 @@ Usage: real-shaped-installs.py BUILD [ROOT]
   ROOT   where the system is laid out (made anew; default: a folder under /tmp, removed after)
 Environment: KORVANE_INSTALLS_SEED (default 114) chooses the entries of pass 2;
 KORVANE_INSTALLS_SYNTHETIC=1 writes stand-ins even where Debian's files are installed.
-About ten seconds; a few hundred megabytes of disk while it runs.
+About twenty-five seconds; a few hundred megabytes of disk while it runs.
 """
 import json
 import os
@@ -42,6 +45,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 SYNTHETIC = os.environ.get("KORVANE_INSTALLS_SYNTHETIC") == "1"
 SEED = int(os.environ.get("KORVANE_INSTALLS_SEED", "114"))
@@ -679,6 +683,72 @@ def blender(root):
     write(os.path.join(root, "readme.html"), "<html><title>Blender 4.1</title></html>\n")
 
 
+def anki(root):
+    """Anki's archive: its program, the scripts that install and remove its launcher, the launcher,
+    icons, manual page and MIME types they name, its README and licence."""
+    elf(os.path.join(root, "anki"), needed=["libc.so.6"], runpaths=["$ORIGIN/lib"])
+    library(os.path.join(root, "lib/libankihelper.so"))
+    write(os.path.join(root, "install.sh"), """#!/bin/bash
+set -e
+if [ "$PREFIX" = "" ]; then
+    PREFIX=/usr/local
+fi
+rm -rf "$PREFIX"/share/anki "$PREFIX"/bin/anki
+mkdir -p "$PREFIX"/share/anki
+cp -av --no-preserve=owner,context -- * .version "$PREFIX"/share/anki/
+mkdir -p "$PREFIX"/bin
+ln -sf "$PREFIX"/share/anki/anki "$PREFIX"/bin/anki
+mkdir -p "$PREFIX"/share/pixmaps
+mkdir -p "$PREFIX"/share/applications
+mkdir -p "$PREFIX"/share/man/man1
+cd "$PREFIX"/share/anki && (\
+mv -Z anki.xpm anki.png "$PREFIX"/share/pixmaps/;\
+mv -Z anki.desktop "$PREFIX"/share/applications/;\
+mv -Z anki.1 "$PREFIX"/share/man/man1/)
+xdg-mime install anki.xml --novendor || true
+echo "Install complete. Type 'anki' to run."
+""", 0o755)
+    write(os.path.join(root, "uninstall.sh"), "#!/bin/bash\nrm -rf \"$PREFIX\"/share/anki \"$PREFIX\"/bin/anki\n"
+          "rm -rf \"$PREFIX\"/share/pixmaps/anki.xpm \"$PREFIX\"/share/pixmaps/anki.png\n", 0o755)
+    write(os.path.join(root, "anki.desktop"), "[Desktop Entry]\nName=Anki\nComment=An intelligent spaced-repetition memory training program\n"
+          "Exec=anki %f\nTryExec=anki\nIcon=anki\nType=Application\nMimeType=application/x-apkg;application/x-anki;\n")
+    png(os.path.join(root, "anki.png"))
+    write(os.path.join(root, "anki.xpm"), "/* XPM */\n")
+    write(os.path.join(root, "anki.1"), ".TH ANKI 1\n")
+    write(os.path.join(root, "anki.xml"), "<?xml version=\"1.0\"?>\n<mime-info/>\n")
+    write(os.path.join(root, ".version"), "2.1.66\n")
+    write(os.path.join(root, "README.md"), "# Anki\n\nTo install, run ./install.sh\n")
+
+
+def processing(root):
+    """Processing's archive: its start script, a Java runtime, its libraries, modes and tools, and
+    the scripts that install its launcher from a template."""
+    write(os.path.join(root, "processing"), """#!/bin/bash
+APPDIR="$(dirname -- "$(readlink -f -- "${0}")" )"
+for LIB in java/lib/rt.jar java/lib/tools.jar lib/*.jar ; do
+  CLASSPATH="${CLASSPATH}":"${APPDIR}/${LIB}"
+done
+export CLASSPATH
+export PATH="${APPDIR}/java/bin":"${PATH}"
+cd "$APPDIR"
+java -splash:lib/about-1x.png -Djna.nosys=true processing.app.Base "$@"
+""", 0o755)
+    write(os.path.join(root, "processing-java"), "#!/bin/sh\nAPPDIR=$(dirname \"$0\")\n"
+          "java -Djna.nosys=true -cp \"$APPDIR/lib/pde.jar:$APPDIR/core/library/core.jar\" processing.mode.java.Commander \"$@\"\n", 0o755)
+    java_runtime(os.path.join(root, "java"))
+    for name in ["pde.jar", "jna.jar", "antlr-4.7.2-complete.jar"]:
+        jar(os.path.join(root, "lib", name))
+    png(os.path.join(root, "lib/about-1x.png"))
+    write(os.path.join(root, "lib/desktop.template"), "[Desktop Entry]\nExec=<BINARY_LOCATION> %f\n")
+    jar(os.path.join(root, "core/library/core.jar"))
+    jar(os.path.join(root, "modes/java/mode/JavaMode.jar"))
+    jar(os.path.join(root, "tools/MovieMaker/tool/MovieMaker.jar"))
+    write(os.path.join(root, "install.sh"), "#!/bin/sh\nSCRIPT_PATH=$( cd $(dirname $0) ; pwd -P )\n"
+          "sed -e \"s,<BINARY_LOCATION>,${SCRIPT_PATH}/processing,g\" \"${SCRIPT_PATH}/lib/desktop.template\" > processing.desktop\n", 0o755)
+    write(os.path.join(root, "uninstall.sh"), "#!/bin/sh\nxdg-desktop-menu uninstall processing-pde.desktop\n", 0o755)
+    write(os.path.join(root, "revisions.md"), "# Processing 4.3\n\nRevisions since 4.2\n")
+
+
 def telegram(root):
     # Debian's build of Telegram Desktop (4.6.5) holds the updater's name as Qt writes it.
     elf(os.path.join(root, "Telegram"), strings=utf16("Updater"))
@@ -919,6 +989,10 @@ def build():
     # Others.
     blender(h("Applications/blender-4.1.0-linux-x64"))
     app("blender", h("Applications/blender-4.1.0-linux-x64"), h("Applications/blender-4.1.0-linux-x64/blender") + " %f")
+    anki(h("Applications/anki-2.1.66-linux-qt6"))
+    app("anki", h("Applications/anki-2.1.66-linux-qt6"), h("Applications/anki-2.1.66-linux-qt6/anki") + " %f", name="Anki")
+    processing(h("Applications/processing-4.3"))
+    app("processing", h("Applications/processing-4.3"), h("Applications/processing-4.3/processing") + " %f", name="Processing")
     telegram(h("Applications/Telegram"))
     app("telegram", h("Applications/Telegram"), h("Applications/Telegram/Telegram") + " -- %u")
     sublime(o("sublime_text"))
@@ -957,6 +1031,19 @@ def build():
         wine_app(".wine", "GOG Games/The Witcher", "witcher.exe", "unins000.exe",
                  extra=("unins000.exe", "goggame-1207658924.ico", "goggame-1207658924.info", "Data/main.bif", "EULA.txt")))
     app("putty", h(".wine/drive_c/Tools/PuTTY"), wine_app(".wine", "Tools/PuTTY", "putty.exe"))
+    extracted()
+
+
+ARCHIVE_TIME = 1709251200  # 2024-03-01: when the vendors built their archives
+
+
+def extracted():
+    """Gives every file of the installations its archive's time, as an extractor or an installer
+    does (tar, unzip, a Windows installer's files); what the user adds later is newer."""
+    for entry in APPS:
+        for path in files_below(entry["root"]):
+            if not os.path.islink(path):
+                os.utime(path, (ARCHIVE_TIME, ARCHIVE_TIME))
 
 
 def listing(bench):
@@ -1017,12 +1104,40 @@ def levels(entry):
         folder = os.path.dirname(folder)
 
 
+# The folders of a prefix beside its bin, where a user keeps a backup or a note ("etc", "share").
+PREFIX_FOLDERS = ("etc", "share", "lib", "libexec", "data", "conf", "doc", "docs", "man", "include")
+
+
+def places(entry):
+    """Where an entry of the user's may be planted: the levels, and the folders of a prefix beside a
+    level named bin (but the folders a JetBrains IDE's manifest names, which are its archive's)."""
+    found = levels(entry)
+    for level in list(found):
+        parent = os.path.dirname(level)
+        if os.path.basename(level) != "bin" or not level.startswith(entry["root"] + "/"):
+            continue
+        manifest = os.path.exists(os.path.join(parent, "product-info.json"))
+        for name in PREFIX_FOLDERS:
+            folder = os.path.join(parent, name)
+            if os.path.isdir(folder) and not os.path.islink(folder) and not (manifest and name == "lib"):
+                found.append(folder)
+    return found
+
+
 def plant(entry, rng):
     """One entry of the user's at a place of the installation chosen from `rng`; its path."""
-    place = rng.choice(levels(entry))
-    kind = rng.choice(["document", "program", "launched", "backup"])
+    place = rng.choice(places(entry))
+    kind = rng.choice(["document", "program", "launched", "backup", "note", "moved"])
     name = "users-%d" % rng.randrange(1000)
-    if kind == "document":
+    if kind in ("note", "moved"):
+        # Named as a vendor names its documents, or after the program, and naming the product and
+        # a licence: written there since, or moved in from elsewhere with the time it had there.
+        ending = rng.choice(["README-mine.md", "LICENSE.key", "CHANGELOG.user.txt", entry["id"] + ".txt"])
+        path = os.path.join(place, ending)
+        write(path, "My notes on %s %s: license key 1234-5678\n" % (entry["id"], os.path.basename(entry["root"])))
+        if kind == "moved":
+            os.utime(path, (ARCHIVE_TIME - 86400 * 400, ARCHIVE_TIME - 86400 * 400))
+    elif kind == "document":
         ending = rng.choice([".txt", ".md", ".pdf", ".odt", ".docx", ".jpg", ".png", ".sql", ".csv", ".json", ".xml", ".ini",
                              ".conf", ".log", ".bak", ".pak", ".so", ".dat", ""])
         path = os.path.join(place, name + ending)
@@ -1076,6 +1191,9 @@ def as_shipped(bench):
 
 def with_users_entries(bench):
     build()
+    # What the user adds arrives later than the installation's files, past the ten seconds an
+    # extraction's files are told by.
+    time.sleep(11)
     rng = random.Random(SEED)
     planted = {entry["id"]: plant(entry, rng) for entry in list(APPS)}
     records = listing(bench)

@@ -54,3 +54,7 @@ build_id = re.search(r"Build ID: ([0-9a-f]+)", notes)
 if build_id:
     os.makedirs(f"buildid/{build_id.group(1)}", exist_ok=True)
     shutil.copy("/usr/bin/ls", f"buildid/{build_id.group(1)}/executable")
+# Two modules for Deno to fetch by their URLs (its remote module cache).
+os.makedirs("deno", exist_ok=True)
+open("deno/greet.js", "w").write('export function greet(name) {\n  return `hello ${name}`;\n}\n')
+open("deno/main.js", "w").write('import { greet } from "./greet.js";\nconsole.log(greet("kv"));\n')

@@ -240,3 +240,52 @@ TEST_F(ProgramFolderHelperTest, AnInstallationsOwnEvidenceLetsItsFolderInOptGo)
     for (const char* gone : {"root/opt/VSCode", "root/usr/local/bin/code", "root/opt/Postman"})
         EXPECT_FALSE(exists(gone)) << gone;
 }
+
+// As the user side, the helper takes what came with an installation in its archive and its own
+// files vouch for: a vendor's documents and licence texts, a picture named after its program, a
+// settings file its program names, Sublime Text's packages. A note of the administrator's named as
+// a vendor's document and naming the product, written since, refuses the folder, and nothing goes;
+// so does a product's package anyone may write.
+TEST_F(ProgramFolderHelperTest, WhatCameWithAnInstallationInOptGoesWithItAndANoteWrittenSinceRefusesIt)
+{
+    InstallationSamples::vendorDocuments(fixture, "root/opt/Mattermost");
+    launcher("mattermost", "opt/Mattermost/mattermost-desktop");
+    InstallationSamples::sublime(fixture, "root/opt/sublime_text");
+    launcher("sublime", "opt/sublime_text/sublime_text");
+    fixture.fileWithContents("root/opt/sublime_text/README-admin.md", "Sublime Text licence key for the team: 1234-5678\n");
+    const Run whole = run(partLine(0, "opt/Mattermost"));
+    EXPECT_EQ(answersOnly(whole.out), "OK\t0\tremoved\n");
+    const Run refused = run(partLine(0, "opt/sublime_text"));
+    EXPECT_TRUE(answersOnly(refused.out).starts_with("SKIP\t0\t")) << refused.out;
+    EXPECT_NE(refused.out.find("README-admin.md (nothing of the application names it)"), std::string::npos) << refused.out;
+    EXPECT_FALSE(exists("root/opt/Mattermost"));
+    EXPECT_TRUE(exists("root/opt/sublime_text/sublime_text"));
+    EXPECT_TRUE(exists("root/opt/sublime_text/README-admin.md"));
+
+    // A product's package anyone may write proves nothing to root, nor came with the installation.
+    InstallationSamples::sublime(fixture, "root/opt/Writable");
+    launcher("writable", "opt/Writable/sublime_text");
+    ::chmod(system("opt/Writable/Packages/Python.sublime-package").c_str(), 0666);
+    EXPECT_TRUE(answersOnly(run(partLine(0, "opt/Writable")).out).starts_with("SKIP\t0\t"));
+    EXPECT_TRUE(exists("root/opt/Writable/Packages"));
+}
+
+// As the user side, the helper judges the folders of a prefix beside its bin file by file: what
+// came with the installation goes with it, and a backup of the administrator's in its etc, written
+// since, refuses the folder, and nothing goes.
+TEST_F(ProgramFolderHelperTest, APrefixsEtcHoldingTheAdministratorsBackupRefusesItsFolderInOpt)
+{
+    InstallationSamples::listedFolders(fixture, "root/opt/NetBeans");
+    launcher("netbeans", "opt/NetBeans/bin/netbeans");
+    EXPECT_EQ(answersOnly(run(partLine(0, "opt/NetBeans")).out), "OK\t0\tremoved\n");
+    EXPECT_FALSE(exists("root/opt/NetBeans"));
+
+    InstallationSamples::listedFolders(fixture, "root/opt/Kept");
+    launcher("kept", "opt/Kept/bin/netbeans");
+    fixture.fileWithContents("root/opt/Kept/etc/netbeans-backup.tar", std::string("ustar\0", 6));
+    const Run refused = run(partLine(0, "opt/Kept"));
+    EXPECT_TRUE(answersOnly(refused.out).starts_with("SKIP\t0\t")) << refused.out;
+    EXPECT_NE(refused.out.find("etc (it holds what is not the application's)"), std::string::npos) << refused.out;
+    EXPECT_TRUE(exists("root/opt/Kept/etc/netbeans-backup.tar"));
+    EXPECT_TRUE(exists("root/opt/Kept/bin/netbeans"));
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,10 +15,20 @@
 
 // Installations laid out as their vendors ship them, small: the entries of each archive by name and
 // kind (ELF programs and libraries, start scripts, packs, manifests), their contents only as long
-// as their kind needs. Each makes its files below `root` (a path below the fixture) and says which
+// as their kind needs, each file with its archive's time (archiveTime) as an extractor leaves it. Each makes its files below `root` (a path below the fixture) and says which
 // file its launcher runs, every file it made, and the folders of it where nothing of its own files
 // names every entry whole (where a file of the user's dropped in can be told from its own).
 namespace InstallationSamples {
+
+// When the vendors built their archives (2024-03-01): what an extractor gives the files it writes.
+inline constexpr time_t archiveTime = 1709251200;
+
+// Gives the file or folder the archive's time, as an extractor does.
+inline void archived(const FileURL& url)
+{
+    const struct timespec times[2] = {{archiveTime, 0}, {archiveTime, 0}};
+    ::utimensat(AT_FDCWD, url.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
 
 struct Sample {
     QString name;
@@ -29,11 +40,20 @@ struct Sample {
 class Maker {
 public:
     Maker(FixtureHome& fixture, QString root, Sample& sample) : fixture_(fixture), root_(std::move(root)), sample_(sample) {}
+    // Its files arrive together at the end, as an extractor's do, however long the making took.
+    ~Maker()
+    {
+        for (const QString& relative : sample_.files)
+            archived(fixture_.url(root_ + '/' + relative));
+    }
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
 
     void file(const QString& relative, const std::string& contents, mode_t mode = 0644)
     {
         const FileURL url = fixture_.fileWithContents(root_ + '/' + relative, contents);
         ::chmod(url.c_str(), mode);
+        archived(url);
         sample_.files << relative;
     }
     void program(const QString& relative, const std::vector<std::string>& needed = {}, const std::vector<std::string>& runPaths = {})
@@ -177,7 +197,7 @@ inline Sample eclipse(FixtureHome& fixture, const QString& root)
 // A program with its vendor's launcher, icon and libraries in a run path, started by a script beside it.
 inline Sample vendorLauncher(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString()}};
+    Sample sample{QStringLiteral("vendor launcher"), QStringLiteral("blender"), {}, {QString(), QStringLiteral("4.1"), QStringLiteral("license"), QStringLiteral("lib")}};
     Maker make(fixture, root, sample);
     make.program("blender", {"libboost.so.1"}, {"$ORIGIN/lib"});
     make.library("lib/libboost.so.1");
@@ -185,6 +205,13 @@ inline Sample vendorLauncher(FixtureHome& fixture, const QString& root)
     make.script("blender-softwaregl", "#!/bin/sh\nBF_DIST_BIN=$(dirname \"$0\")\nexec \"$BF_DIST_BIN/blender\" \"$@\"\n");
     make.file("blender.desktop", "[Desktop Entry]\nType=Application\nName=Blender\nExec=blender %f\nIcon=blender\nTryExec=blender\n");
     make.data("blender.svg");
+    // Its data of the version, its documents and a helper nothing names.
+    make.file("4.1/scripts/startup/bl_ui/__init__.py", "import bpy\n");
+    make.file("4.1/datafiles/colormanagement/config.ocio", "ocio_profile_version: 2\n");
+    make.program("blender-thumbnailer");
+    make.file("copyright.txt", "Copyright (C) 2001-2024 Blender Authors\n");
+    make.file("readme.html", "<html><title>Blender 4.1</title></html>\n");
+    make.file("license/GPL-3.0.txt", "GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n");
     return sample;
 }
 
@@ -204,13 +231,99 @@ inline Sample engineGame(FixtureHome& fixture, const QString& root)
 // A program laid out as a prefix: its bin beside lib and share.
 inline Sample prefix(FixtureHome& fixture, const QString& root)
 {
-    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin")}};
+    Sample sample{QStringLiteral("prefix"), QStringLiteral("bin/kitty"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share")}};
     Maker make(fixture, root, sample);
     make.program("bin/kitty", {"libkitty.so"}, {"$ORIGIN/../lib"});
     make.library("lib/libkitty.so");
     make.data("lib/kitty/fonts.py");
     make.data("share/icons/hicolor/256x256/apps/kitty.png");
     make.file("share/applications/kitty.desktop", "[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nIcon=kitty\n");
+    // Its Python extension, beside which its second program is its own.
+    make.library("lib/kitty/kitty/fast_data_types.so");
+    make.program("bin/kitten");
+    return sample;
+}
+
+// An application whose archive holds its vendor's documents and licence texts, a picture named
+// after its program and a settings file its program opens by name.
+inline Sample vendorDocuments(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("vendor documents"), QStringLiteral("mattermost-desktop"), {}, {QString(), QStringLiteral("licenses")}};
+    Maker make(fixture, root, sample);
+    make.file("mattermost-desktop", elfBytes(true, {}, {}, std::string("\0mattermost.cfg\0", 16)), 0755);
+    make.file("mattermost.cfg", "update=false\n");
+    make.file("mattermost-desktop.png", "\x89PNG\r\n\x1a\n");
+    make.file("README.md", "# Mattermost Desktop\n\nRun ./create_desktop_file.sh to add a launcher.\n");
+    make.file("LICENSE.txt", "Apache License\nVersion 2.0, January 2004\n");
+    make.file("licenses/third_party.txt", "Permission is hereby granted, free of charge\n");
+    return sample;
+}
+
+// An IDE whose start script reads the list of its folders ("clusters") from its settings.
+inline Sample listedFolders(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("listed folders"), QStringLiteral("bin/netbeans"), {}, {QString(), QStringLiteral("bin"), QStringLiteral("ide"), QStringLiteral("etc")}};
+    Maker make(fixture, root, sample);
+    make.script("bin/netbeans", "#!/bin/sh\nprogdir=`dirname \"$0\"`\ncd \"$progdir\"/..\nbasedir=`pwd`\n"
+                                ". \"$basedir\"/etc/netbeans.conf\n"
+                                "clusters=`cat \"$basedir\"/etc/netbeans.clusters | tr '\\012' ':'`\n"
+                                "exec sh \"$basedir/platform/lib/nbexec\" --clusters \"$clusters\" \"$@\"\n");
+    make.file("etc/netbeans.conf", "netbeans_default_options=\"-J-Xss2m\"\n");
+    make.file("etc/netbeans.clusters", "platform\nide\njava\n");
+    make.script("platform/lib/nbexec", "#!/bin/sh\nexec java -cp \"$(dirname \"$0\")/boot.jar\" org.netbeans.Main \"$@\"\n");
+    make.data("platform/lib/boot.jar");
+    make.data("ide/modules/org-netbeans-ide.jar");
+    make.data("java/modules/org-netbeans-java.jar");
+    make.file("netbeans.css", "body {}\n");
+    make.file("NOTICE", "Apache NetBeans\nCopyright 2017-2023 The Apache Software Foundation\n");
+    return sample;
+}
+
+// An application whose archive holds the scripts that install and remove its launcher, naming
+// its files by their bare names.
+inline Sample installerScripts(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("installer scripts"), QStringLiteral("anki"), {}, {QString()}};
+    Maker make(fixture, root, sample);
+    make.program("anki");
+    make.script("install.sh", "#!/bin/bash\nmkdir -p \"$PREFIX\"/share/anki\ncp -av -- * .version \"$PREFIX\"/share/anki/\n"
+                              "ln -sf \"$PREFIX\"/share/anki/anki \"$PREFIX\"/bin/anki\n"
+                              "cd \"$PREFIX\"/share/anki && mv -Z anki.xpm \"$PREFIX\"/share/pixmaps/\nxdg-mime install anki.xml --novendor\n");
+    make.script("uninstall.sh", "#!/bin/bash\nrm -rf \"$PREFIX\"/share/anki \"$PREFIX\"/bin/anki\n");
+    make.file("anki.xml", "<mime-info/>\n");
+    make.file(".version", "2.1.66\n");
+    return sample;
+}
+
+// Products their own marker files prove: Ghidra's start script beside its modules' properties,
+// Sublime Text's packages.
+inline Sample ghidra(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("ghidra"), QStringLiteral("ghidraRun"), {}, {QString(), QStringLiteral("Ghidra"), QStringLiteral("docs")}};
+    Maker make(fixture, root, sample);
+    make.script("ghidraRun", "#!/usr/bin/env bash\nSCRIPT_FILE=\"$(readlink -f \"$0\")\"\nSCRIPT_DIR=\"${SCRIPT_FILE%/*}\"\n"
+                             "\"${SCRIPT_DIR}\"/support/launch.sh bg jdk Ghidra \"\" ghidra.GhidraRun \"$@\"\n");
+    make.script("support/launch.sh", "#!/usr/bin/env bash\nexec java -cp \"$(dirname \"$0\")/LaunchSupport.jar\" ghidra.Ghidra \"$@\"\n");
+    make.data("support/LaunchSupport.jar");
+    make.file("Ghidra/application.properties", "application.name=Ghidra\napplication.version=11.0\n");
+    make.data("Ghidra/Framework/Utility/lib/Utility.jar");
+    make.data("Extensions/Ghidra/README.txt");
+    make.data("docs/GhidraClass/README.html");
+    make.file("bom.json", "{}");
+    return sample;
+}
+
+inline Sample sublime(FixtureHome& fixture, const QString& root)
+{
+    Sample sample{QStringLiteral("sublime"), QStringLiteral("sublime_text"), {}, {QString(), QStringLiteral("Packages")}};
+    Maker make(fixture, root, sample);
+    make.program("sublime_text");
+    make.program("plugin_host-3.8");
+    make.program("crash_reporter");
+    make.library("libcrypto.so.1.1");
+    make.file("Packages/Python.sublime-package", "PK\x03\x04");
+    make.file("Lib/python38/sublime.py", "import sublime_api\n");
+    make.file("changelog.txt", "<h2>Build 4169</h2>\n");
     return sample;
 }
 
@@ -242,7 +355,8 @@ inline std::string innoSetupLog(const QStringList& windowsPaths)
 using Maker_t = Sample (*)(FixtureHome&, const QString&);
 inline std::vector<Maker_t> all()
 {
-    return {&electronEditor, &electronApp, &mozilla, &jetbrains, &eclipse, &vendorLauncher, &engineGame, &prefix};
+    return {&electronEditor, &electronApp, &mozilla, &jetbrains, &eclipse, &vendorLauncher, &engineGame, &prefix,
+            &vendorDocuments, &listedFolders, &installerScripts, &ghidra, &sublime};
 }
 
 } // namespace InstallationSamples

@@ -8,12 +8,14 @@
 #include "NimbraApp/Views/Design/AccessibilitySettingsSource.h"
 #include "NimbraApp/Views/Design/AppFont.h"
 #include "NimbraApp/Views/MainWindow/MainWindowView.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Platform/Desktop/GraphicalSession.h"
 #include "NimbraCore/Platform/Processes/ProcessSession.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -64,6 +66,9 @@ int NimbraApplication::run(int argc, char** argv)
         return 0;
     }
 
+    // The writer catalogue (its patterns compiled) is read while the window opens, not when the
+    // first scan needs it.
+    QThreadPool::globalInstance()->start([] { (void)WriterCatalogue::Catalogue::builtIn(); });
     AppFont::registerInterfaceFont();
     AccessibilitySettingsSource accessibility(AccessibilitySettingsSource::gsettingsReader());
     accessibility.refresh();

@@ -1,6 +1,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
 #include "NimbraApp/ViewModels/CleanerStoreWork.h"
+#include "NimbraApp/ViewModels/CleanupRunFeed.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 
 #include "NimbraCore/Infrastructure/Sizing/SizingWorkerPool.h"
@@ -32,6 +33,9 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
 // Workers still running keep their inbox; closing it here makes what they deliver later vanish.
 CleanerStore::~CleanerStore()
 {
+    // A cleanup's worker finishes the item in hand and starts no other.
+    if (cleanupRun_)
+        cleanupRun_->feed->close();
     inbox_->close();
 }
 

@@ -41,6 +41,7 @@
 #include <stop_token>
 #include <vector>
 
+class CleanupRunFeed;
 class RunPaths;
 
 // The application model of the main program: scan results, selection, cleanup state and the
@@ -521,13 +522,13 @@ private:
         // Tells the GUI thread, from whichever thread cancels the scan, to end it.
         std::unique_ptr<std::stop_callback<std::function<void()>>> onCancel;
     };
-    // The cleanup run in progress once its body has started.
+    // The cleanup run in progress once its body has started: one worker cleans its items in turn
+    // and hands what it did over through the feed.
     struct CleanupRun {
         std::int64_t id = 0;
         TaskHandle handle;
-        std::vector<CleanupCandidate> items; // in execution order
-        size_t next = 0;
-        CleanupOptions options;
+        std::shared_ptr<const std::vector<CleanupCandidate>> items; // in execution order
+        std::shared_ptr<CleanupRunFeed> feed;
         QDateTime startedAt;
         std::optional<std::int64_t> freeBefore;
     };
@@ -591,10 +592,9 @@ private:
     static void sortByCategoryOrder(std::vector<CleanupCategorySummary>& categories);
 
     void startCleanupRun(std::optional<CleanupCategoryKind> kind, const TaskHandle& handle, std::int64_t id);
-    void cleanNextItem();
-    void itemCleaned(std::int64_t runID, const std::vector<CleanupItemOutcome>& outcomes);
-    // How far the removal of the run's item `index` has come; ignored once that item is done.
-    void itemRemovalProgressed(std::int64_t runID, size_t index, const RemovalProgress& removal);
+    // Shows what the run's worker did since the last look (its outcomes, the item at hand and how
+    // far its removal came), and ends the run once the worker is done.
+    void takeCleanupFeed(std::int64_t runID);
 
     void trashMeasured(std::int64_t generation, const TaskHandle& handle,
                        const std::optional<CleanupCategorySummary>& summary);

@@ -1,13 +1,16 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 
+#include "NimbraApp/ViewModels/CleanupRunFeed.h"
 #include "NimbraApp/ViewModels/RunPaths.h"
 #include "NimbraApp/ViewModels/StoreWorkerPool.h"
 #include "NimbraCore/Scanners/Support/CleanupRunShare.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,6 +54,27 @@ std::vector<CleanupItemOutcome> cleanOnWorker(const CleanItem& clean, const Clea
     } catch (...) {
         return {failedOutcome(candidate, QStringLiteral("The cleaner stopped with an unknown error."))};
     }
+}
+
+// The run's items, cleaned one after another on one worker thread. Cancellation is looked at only
+// before an item: a stop that ended the last item's tool leaves nothing unprocessed, and that
+// item's own outcome says it was cancelled. A store that went starts no further item.
+void cleanInTurn(const std::shared_ptr<CleanupRunFeed>& feed, const std::vector<CleanupCandidate>& items, const CleanItem& clean,
+                 const CleanupOptions& runOptions, const TaskHandle& handle)
+{
+    for (size_t index = 0; index < items.size(); ++index) {
+        if (handle.isCancelled() || feed->isClosed()) {
+            feed->ended(true);
+            return;
+        }
+        feed->itemStarted(index);
+        CleanupOptions options = runOptions;
+        options.onRemovalProgress = [feed, index](const RemovalProgress& removal) {
+            feed->removalProgressed(index, removal);
+        };
+        feed->itemFinished(cleanOnWorker(clean, items[index], options));
+    }
+    feed->ended(false);
 }
 
 // Candidates a run took away without an outcome of their own: the same file found by two
@@ -98,75 +122,62 @@ void CleanerStore::startCleanupRun(std::optional<CleanupCategoryKind> kind, cons
     auto run = std::make_unique<CleanupRun>();
     run->id = id;
     run->handle = handle;
-    run->items = inExecutionOrder(selectedCandidates(kind));
-    run->options = CleanupOptions{permanentDelete_, lastScanRoots_, host_, handle.token(), {},
-                                  std::make_shared<CleanupRunShare>()};
+    run->items = std::make_shared<const std::vector<CleanupCandidate>>(inExecutionOrder(selectedCandidates(kind)));
+    run->feed = std::make_shared<CleanupRunFeed>([inbox = inbox_, store = this, id] {
+        inbox->post([store, id] { store->takeCleanupFeed(id); });
+    });
+    const CleanupOptions options{permanentDelete_, lastScanRoots_, host_, handle.token(), {},
+                                 std::make_shared<CleanupRunShare>()};
     setCleanupOutcomes({});
     setCleanupReport(std::nullopt);
-    setCleanupProgress(CleanupProgress{0, int(run->items.size()), std::nullopt, 0});
+    setCleanupProgress(CleanupProgress{0, int(run->items->size()), std::nullopt, 0});
     run->startedAt = QDateTime::currentDateTime();
     run->freeBefore = readFreeBytes();
+    StoreWorkerPool::start([feed = run->feed, items = run->items, clean = services_.cleanItem, options, handle] {
+        cleanInTurn(feed, *items, clean, options, handle);
+    });
     cleanupRun_ = std::move(run);
-    cleanNextItem();
 }
 
-void CleanerStore::cleanNextItem()
+void CleanerStore::takeCleanupFeed(std::int64_t runID)
 {
+    if (!cleanupRun_ || cleanupRun_->id != runID)
+        return;
     auto& run = *cleanupRun_;
-    // Cancellation is looked at only before an item: a stop that ended the last item's tool leaves
-    // nothing unprocessed, and that item's own outcome says it was cancelled.
-    const bool cancelled = run.next < run.items.size() && run.handle.isCancelled();
-    if (cancelled || run.next == run.items.size()) {
+    bool lookAgain = false;
+    CleanupRunFeed::Taken taken = run.feed->take(lookAgain);
+    auto progress = cleanupProgress_;
+    if (taken.finishedItems > 0) {
+        // Appended where they are: a copy of every outcome so far at each item cost a run of a
+        // thousand items half a million copies.
+        progress.reclaimedBytes += CleanupItemOutcome::freedBytes(taken.outcomes);
+        cleanupOutcomes_.insert(cleanupOutcomes_.end(), std::make_move_iterator(taken.outcomes.begin()),
+                                std::make_move_iterator(taken.outcomes.end()));
+        notify(Field::cleanupOutcomes);
+        progress.completedItems += taken.finishedItems;
+        progress.currentItemBytes = 0;
+        progress.currentItemFreedBytes = 0;
+    }
+    if (taken.current) {
+        const CleanupCandidate& candidate = (*run.items)[*taken.current];
+        progress.currentItemName = candidate.displayName;
+        progress.currentItemBytes = candidate.allocatedBytes;
+        progress.currentItemFreedBytes = 0;
+    }
+    // The scan's size bounds the figure: the item's outcome never claims more.
+    if (taken.removal)
+        progress.currentItemFreedBytes = std::clamp<std::int64_t>(taken.removal->bytes, 0, progress.currentItemBytes);
+    setCleanupProgress(std::move(progress));
+    if (taken.ended) {
         QStringList logs;
-        if (cancelled)
-            logs.append(cancellationLine(int(run.items.size()) - cleanupProgress_.completedItems));
+        if (taken.stoppedBeforeAnItem)
+            logs.append(cancellationLine(int(run.items->size()) - cleanupProgress_.completedItems));
         const auto finished = std::exchange(cleanupRun_, nullptr);
         finishCleanup(finished->startedAt, finished->freeBefore, logs);
         return;
     }
-    const size_t index = run.next++;
-    const CleanupCandidate& candidate = run.items[index];
-    auto progress = cleanupProgress_;
-    progress.currentItemName = candidate.displayName;
-    progress.currentItemBytes = candidate.allocatedBytes;
-    progress.currentItemFreedBytes = 0;
-    setCleanupProgress(std::move(progress));
-    CleanupOptions options = run.options;
-    options.onRemovalProgress = [inbox = inbox_, store = this, id = run.id, index](const RemovalProgress& removal) {
-        inbox->post([store, id, index, removal] { store->itemRemovalProgressed(id, index, removal); });
-    };
-    StoreWorkerPool::start(
-        [inbox = inbox_, store = this, clean = services_.cleanItem, candidate, options = std::move(options), id = run.id] {
-            auto outcomes = cleanOnWorker(clean, candidate, options);
-            inbox->post([store, id, outcomes = std::move(outcomes)] { store->itemCleaned(id, outcomes); });
-        });
-}
-
-void CleanerStore::itemCleaned(std::int64_t runID, const std::vector<CleanupItemOutcome>& outcomes)
-{
-    if (!cleanupRun_ || cleanupRun_->id != runID)
-        return;
-    // Appended where they are: a copy of every outcome so far at each item cost a run of a
-    // thousand items half a million copies.
-    cleanupOutcomes_.insert(cleanupOutcomes_.end(), outcomes.begin(), outcomes.end());
-    notify(Field::cleanupOutcomes);
-    auto progress = cleanupProgress_;
-    progress.completedItems += 1;
-    progress.reclaimedBytes += CleanupItemOutcome::freedBytes(outcomes);
-    progress.currentItemBytes = 0;
-    progress.currentItemFreedBytes = 0;
-    setCleanupProgress(std::move(progress));
-    cleanNextItem();
-}
-
-void CleanerStore::itemRemovalProgressed(std::int64_t runID, size_t index, const RemovalProgress& removal)
-{
-    if (!cleanupRun_ || cleanupRun_->id != runID || cleanupRun_->next != index + 1)
-        return;
-    auto progress = cleanupProgress_;
-    // The scan's size bounds the figure: the item's outcome never claims more.
-    progress.currentItemFreedBytes = std::clamp<std::int64_t>(removal.bytes, 0, progress.currentItemBytes);
-    setCleanupProgress(std::move(progress));
+    if (lookAgain)
+        QTimer::singleShot(CleanupRunFeed::lookInterval, this, [this, runID] { takeCleanupFeed(runID); });
 }
 
 void CleanerStore::finishCleanup(const QDateTime& startedAt, std::optional<std::int64_t> freeBefore,

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-// The worker threads on which the store calls its blocking services: the scan steps, one cleanup
-// item at a time, the Trash measurement and the hardware-health reading. One shared, bounded pool,
+// The worker threads on which the store calls its blocking services: the scan steps, a cleanup
+// run's items (one after another on one thread), the Trash measurement and the hardware-health reading. One shared, bounded pool,
 // large enough that every scan step of one scan runs at the same time alongside the other kinds of
 // work; work beyond the bound waits for a free thread. Work must not throw: what it finds is
 // handed back to the store as a plain value through its inbox.

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +338,12 @@ TEST(DesktopHostBridgeLiveTests, AProgramInATerminalIsLeftToTheUserThere)
 {
     const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     ASSERT_FALSE(xterm.isEmpty()) << "xterm is missing (package xterm)";
+    // A terminal needs a pseudo-terminal; a container or chroot without /dev/pts has none, and
+    // xterm then ends at once.
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty < 0)
+        GTEST_SKIP() << "this system offers no pseudo-terminal (is /dev/pts mounted?)";
+    ::close(pty);
     const auto desktop = startDesktop();
     ASSERT_TRUE(desktop);
     FixtureHome home;

@@ -204,7 +204,10 @@ TEST(CleanerStoreCleanup, CancellingMidRunStopsBeforeTheNextItem)
 
     store->executeCleanup(K::largeFiles);
     ASSERT_TRUE(waitUntil([&] { return inThird->arrived() == 1; })) << "the GUI thread stays free during an item";
-    EXPECT_EQ(store->cleanupProgress().currentItemName, QStringLiteral("item3"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto& progress = store->cleanupProgress();
+        return progress.completedItems == 2 && progress.currentItemName == QStringLiteral("item3");
+    })) << "the progress shows the item at hand while the run goes on";
     store->cleanupTask()->cancel();
     inThird->open();
     ASSERT_TRUE(waitUntil([&] { return runEnded(*store); }));
@@ -214,6 +217,43 @@ TEST(CleanerStoreCleanup, CancellingMidRunStopsBeforeTheNextItem)
     EXPECT_EQ(store->cleanupReport()->outcomes.size(), 3u);
     EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{3, 10, std::nullopt, 3}));
     EXPECT_EQ(store->allCandidates().size(), 7u);
+}
+
+// The worker goes from one item to the next without waiting for the GUI thread, which on a loaded
+// machine may wait for a core at every hand-over: a run's items are all cleaned while the GUI
+// thread is held, and what they did shows, in order, once it is free again.
+TEST(CleanerStoreCleanup, ItemsFollowOneAnotherWhileTheGuiThreadIsHeld)
+{
+    RunFixture fixture;
+    RecordingCleaner cleaner;
+    cleaner.install(fixture.services);
+    const auto lastCleaned = std::make_shared<ThreadGate>();
+    cleaner.state->answers["item40"] = [lastCleaned](const CleanupCandidate& c) {
+        lastCleaned->open();
+        return CleanerServices::Outcomes{RecordingCleaner::succeeded(c)};
+    };
+    std::vector<CleanupCandidate> items;
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        names.append(QStringLiteral("item%1").arg(i));
+        items.push_back(makeCandidate(K::largeFiles, i, SafetyLevel::caution, false, names.back()));
+    }
+    const auto store = fixture.make();
+    store->setCategories({makeSummary(K::largeFiles, items)});
+    for (const auto& item : items)
+        store->setSelected(item, true);
+
+    store->executeCleanup(K::largeFiles);
+    ASSERT_TRUE(waitUntil([&] { return !cleaner.cleaned().isEmpty(); }));
+    EXPECT_TRUE(lastCleaned->wait()) << "every item cleaned while the GUI thread took no event";
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*store); }));
+
+    EXPECT_EQ(cleaner.cleaned(), names);
+    ASSERT_EQ(store->cleanupReport()->outcomes.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(store->cleanupReport()->outcomes[size_t(i)].displayName, names[i]);
+    EXPECT_EQ(store->cleanupProgress(), (CleanupProgress{40, 40, std::nullopt, 40 * 41 / 2}));
+    EXPECT_TRUE(store->allCandidates().empty());
 }
 
 TEST(CleanerStoreCleanup, CancellingBeforeTheFirstItemProcessesNothing)

@@ -4,6 +4,7 @@
 #include "NimbraCore/Platform/Desktop/Launchers/DesktopLaunchers.h"
 #include "NimbraCore/Platform/Files/Reading/BoundedFileReader.h"
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
+#include "NimbraCore/Platform/Packages/PackageListReader.h"
 #include "NimbraCore/Platform/Places/AdministratorPlaces.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -106,11 +107,18 @@ Evidence read(const FileURL& systemRoot, const QString& listName)
 {
     int error = 0;
     const auto text = BoundedFileReader::read(DpkgDatabase(systemRoot).listFile(listName), DpkgDatabase::listSizeLimit, &error);
+    // Only the entries that may be launchers are kept: the evidence looks at no other, and a listing
+    // asks this of every package only an application needs, whose lists run to thousands of lines.
     std::optional<std::vector<std::string>> files;
-    if (text)
-        files = DpkgDatabase::parseFileList(*text);
-    else if (error == ENOENT)
+    if (text || error == ENOENT)
         files.emplace();
+    if (text) {
+        PackageListReader::forEachLine(QByteArrayView(*text), [&](QByteArrayView line) {
+            const std::string_view path(line.data(), std::size_t(line.size()));
+            if (path.starts_with('/') && isApplicationsEntry(path))
+                files->emplace_back(path);
+        });
+    }
     const auto below = [&](const std::string& path) {
         const std::size_t start = path.find_first_not_of('/');
         return start == std::string::npos ? systemRoot : systemRoot.appendingNative(std::string_view(path).substr(start));

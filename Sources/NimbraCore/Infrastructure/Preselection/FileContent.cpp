@@ -20,25 +20,50 @@ namespace FileContent {
 namespace {
 
 // Written text holds no control byte but the blanks, line ends, a terminal's escapes and bells, and
-// no DEL. Eight bytes at a time, each looked at alone only where one of them may be such a byte.
+// no DEL. Eight bytes at a time, each looked at alone only where one of them may be such a byte (a
+// line end is one: every line of a text has such a word).
 bool holdsOnlyWrittenBytes(std::string_view bytes)
 {
     constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
         | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto unwritten = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
+    };
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, 8);
         const std::uint64_t deletes = word ^ (0x7f * ones);
-        if ((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
-            break;
+        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            && std::any_of(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 8), unwritten))
+            return false;
     }
-    return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
-    });
+    return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), unwritten);
+}
+
+// Written ASCII: no byte past ASCII, no control byte but those of written text (holdsOnlyWrittenBytes).
+// Most text is such, and is then UTF-8 without a byte looked at alone but where a control byte may be.
+bool isWrittenAscii(std::string_view bytes)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if (word & highs)
+            return false;
+        const std::uint64_t deletes = word ^ (0x7f * ones);
+        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
+            && !holdsOnlyWrittenBytes(bytes.substr(at, 8)))
+            return false;
+    }
+    const std::string_view tail = bytes.substr(at);
+    return std::none_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+        && holdsOnlyWrittenBytes(tail);
 }
 
 bool isAsciiLetter(unsigned char c)
@@ -86,21 +111,21 @@ bool widePattern(std::string_view bytes, std::size_t width, bool littleEndian)
     const std::size_t units = std::min<std::size_t>(bytes.size() / width, 128);
     if (units < 4)
         return false;
-    std::size_t ascii = 0;
+    // Most characters of such a text are ASCII; a few may be letters past it. Random bytes show
+    // more than that many others within the first units: the rest is not looked at.
+    std::size_t others = 0;
     for (std::size_t u = 0; u < units; ++u) {
         const std::string_view unit = bytes.substr(u * width, width);
         const std::size_t low = littleEndian ? 0 : width - 1;
         bool upperZero = true;
         for (std::size_t k = 0; k < width; ++k)
             upperZero = upperZero && (k == low || unit[k] == '\0');
-        if (upperZero) {
-            if (unit[low] == '\0')
-                return false;
-            ++ascii;
-        }
+        if (!upperZero && ++others * 4 > units)
+            return false;
+        if (upperZero && unit[low] == '\0')
+            return false;
     }
-    // Most characters of such a text are ASCII; a few may be letters past it.
-    return ascii * 4 >= units * 3;
+    return true;
 }
 
 char32_t wideUnit(std::string_view bytes, std::size_t at, std::size_t width, bool littleEndian)
@@ -323,7 +348,9 @@ FileContent::Encoding FileContent::textEncoding(std::string_view bytes, bool tru
 {
     if (bytes.empty())
         return Encoding::none;
-    // Most text is UTF-8 (ASCII too): the cheapest test first.
+    // Most text is written ASCII, and so UTF-8: the cheapest test first.
+    if (isWrittenAscii(bytes))
+        return Encoding::utf8;
     if (bytes.find('\0') == std::string_view::npos) {
         if (holdsOnlyWrittenBytes(bytes)
             && TextFileSample::readsAsText(QByteArrayView(bytes.data(), qsizetype(bytes.size())), truncated))

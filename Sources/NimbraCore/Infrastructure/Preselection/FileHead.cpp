@@ -112,26 +112,6 @@ std::string_view firstTextLine(std::string_view text)
     return {};
 }
 
-// What text says it holds.
-FileHead::Finding judgedHeadText(std::string_view text, bool truncated, std::optional<TypedLines::Commands> typedLines)
-{
-    FileHead::Finding finding;
-    finding.content = text;
-    finding.contentTruncated = truncated;
-    finding.text = true;
-    if (isDocumentText(text))
-        finding.kind = FileHead::Kind::document;
-    else if (typedLines && TypedLines::readsAsTyped(text, truncated, *typedLines, &finding.sample))
-        finding.kind = FileHead::Kind::commandHistory;
-    else if (ConversationLines::readsAsConversation(headBytesOf(text))) {
-        finding.kind = FileHead::Kind::conversation;
-        finding.sample = firstTextLine(text);
-    }
-    if (finding.kind == FileHead::Kind::commandHistory && finding.sample.empty())
-        finding.sample = firstTextLine(text);
-    return finding;
-}
-
 bool beginsAsText(std::string_view start)
 {
     return start.find('\0') == std::string_view::npos && TextFileSample::readsAsText(headBytesOf(start), true);
@@ -142,9 +122,9 @@ bool beginsAsText(std::string_view start)
 namespace {
 
 // What bytes that are no compressed stream say they are: a database, a picture, a zipped document,
-// or text in any common encoding (wide text turned into UTF-8 in `wide`, which `bytes` is not).
-FileHead::Finding judgedContent(std::string_view bytes, bool truncated, std::optional<TypedLines::Commands> typedLines,
-                                std::string& wide)
+// or text in any common encoding (wide text turned into UTF-8 in `wide`, which `bytes` is not);
+// what text says of itself is asked apart (FileHead::judgeText).
+FileHead::Finding decodedContent(std::string_view bytes, bool truncated, std::string& wide)
 {
     FileHead::Finding finding;
     finding.content = bytes;
@@ -163,32 +143,57 @@ FileHead::Finding judgedContent(std::string_view bytes, bool truncated, std::opt
         return finding;
     }
     const FileContent::Encoding encoding = FileContent::textEncoding(bytes, truncated);
-    switch (encoding) {
-    case FileContent::Encoding::none: return finding;
-    case FileContent::Encoding::utf8:
-    case FileContent::Encoding::legacy: return judgedHeadText(bytes, truncated, typedLines);
-    default: break;
+    if (encoding == FileContent::Encoding::none)
+        return finding;
+    finding.text = true;
+    if (encoding != FileContent::Encoding::utf8 && encoding != FileContent::Encoding::legacy) {
+        wide.clear();
+        FileContent::appendAsUtf8(bytes, encoding, wide);
+        finding.content = wide;
     }
-    wide.clear();
-    FileContent::appendAsUtf8(bytes, encoding, wide);
-    return judgedHeadText(wide, truncated, typedLines);
+    return finding;
 }
 
 } // namespace
 
-FileHead::Finding FileHead::judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
-                                  Decoded& decoded)
+FileHead::Finding FileHead::decode(std::string_view head, bool truncated, Decoded& decoded)
 {
     const FileContent::Packing packing = FileContent::packingOf(head);
     if (packing == FileContent::Packing::none)
-        return judgedContent(head, truncated, typedLines, decoded.wide);
+        return decodedContent(head, truncated, decoded.wide);
     // A compressed stream is judged by what it holds, as any other file.
     Finding finding;
     if (FileContent::unpack(packing, head, headBytes, decoded.unpacked)) {
-        finding = judgedContent(decoded.unpacked, true, typedLines, decoded.wide);
+        finding = decodedContent(decoded.unpacked, true, decoded.wide);
         finding.unpacked = true;
     }
     finding.packing = packing;
+    return finding;
+}
+
+void FileHead::judgeText(Finding& finding, std::optional<TypedLines::Commands> typedLines)
+{
+    if (!finding.text || finding.kind != Kind::nothing)
+        return;
+    const std::string_view text = finding.content;
+    // The first sign found decides: a document, else lines typed, else a conversation.
+    if (isDocumentText(text)) {
+        finding.kind = Kind::document;
+    } else if (typedLines && TypedLines::readsAsTyped(text, finding.contentTruncated, *typedLines, &finding.sample)) {
+        finding.kind = Kind::commandHistory;
+        if (finding.sample.empty())
+            finding.sample = firstTextLine(text);
+    } else if (ConversationLines::readsAsConversation(headBytesOf(text))) {
+        finding.kind = Kind::conversation;
+        finding.sample = firstTextLine(text);
+    }
+}
+
+FileHead::Finding FileHead::judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
+                                  Decoded& decoded)
+{
+    Finding finding = decode(head, truncated, decoded);
+    judgeText(finding, typedLines);
     return finding;
 }
 

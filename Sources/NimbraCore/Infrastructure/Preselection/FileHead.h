@@ -64,8 +64,17 @@ struct Decoded {
 // judged by the start of its content, and text is read in any common encoding. `truncated`: the
 // file goes on. `typedLines`: the user's commands, when the text is asked whether it was typed at
 // a prompt (none for a file of program code). Views in the finding point into `head` or `decoded`.
+// The same as decode, then judgeText.
 [[nodiscard]] Finding judge(std::string_view head, bool truncated, std::optional<TypedLines::Commands> typedLines,
                             Decoded& decoded);
+// The first of judge's two steps: what the bytes are by their magic (a database, a picture, a
+// zipped document), or whether they are text, and what the file holds (unpacked, in UTF-8); text
+// is not yet asked what it says (its kind is nothing).
+[[nodiscard]] Finding decode(std::string_view head, bool truncated, Decoded& decoded);
+// The second: what the text of a decoded finding says it holds, by its lines (a document's markup,
+// lines typed at a prompt, a conversation), the first that shows decides. Costs most of judge's
+// time: the judge asks it only of a file no writer vouches for.
+void judgeText(Finding& finding, std::optional<TypedLines::Commands> typedLines);
 // Whether the bytes are all zero, as in a file preallocated and never written.
 [[nodiscard]] bool isBlank(std::string_view bytes);
 // Whether an SVG's beginning shows a drawing editor wrote it (an icon a program fetched does not).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -96,8 +97,41 @@ QSet<QString> InstalledWriters::commandsOnPath(const QProcessEnvironment& enviro
     return found;
 }
 
+QSet<QString> InstalledWriters::filesPresent(const FileURL& home, const FileURL& systemRoot,
+                                             const QProcessEnvironment& environment, const QHash<QString, QString>& variables)
+{
+    // A folder named absolutely: the home's as it is, any other below systemRoot, as the system's are.
+    const auto folderOf = [&](const std::string& folder) {
+        return folder == home.native() || folder.starts_with(home.native() + "/") ? FileURL::fromNative(folder)
+                                                                                    : systemRoot.appendingNative(folder.substr(1));
+    };
+    QSet<QString> found;
+    for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
+        for (const std::string& file : entry.files) {
+            const std::size_t slash = file.find('/');
+            const std::string below = file.substr(slash + 1);
+            std::vector<FileURL> folders;
+            if (file.starts_with("~/")) {
+                folders.push_back(home);
+            } else if (file.starts_with('$')) {
+                const QString name = QString::fromStdString(file.substr(1, slash - 1));
+                for (const QString& value : {environment.value(name), variables.value(name)}) {
+                    if (value.startsWith(u'/'))
+                        folders.push_back(folderOf(value.toStdString()));
+                }
+            } else {
+                folders.push_back(systemRoot);
+            }
+            if (std::any_of(folders.begin(), folders.end(),
+                            [&](const FileURL& folder) { return isRegularFile(folder.appendingNative(below).native(), false); }))
+                found.insert(QString::fromStdString(file));
+        }
+    }
+    return found;
+}
+
 InstalledWriters::Set InstalledWriters::among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled,
-                                              const QSet<QString>& commands)
+                                              const QSet<QString>& commands, const QSet<QString>& files)
 {
     const auto anyIn = [](const std::vector<std::string>& names, const QSet<QString>& installed) {
         return std::any_of(names.begin(), names.end(),
@@ -108,7 +142,7 @@ InstalledWriters::Set InstalledWriters::among(const QSet<QString>& debianPackage
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const WriterCatalogue::Entry& entry = entries[i];
         installed.set(i, anyIn(entry.debianPackages, debianPackages) || anyIn(entry.npmPackages, npmInstalled)
-                             || anyIn(entry.commands, commands));
+                             || anyIn(entry.commands, commands) || anyIn(entry.files, files));
     }
     return installed;
 }

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Models/Files/FileURL.h"
 
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
@@ -41,10 +42,17 @@ private:
 // home's ~/.local/bin and the system's own folders, below systemRoot.
 [[nodiscard]] QSet<QString> commandsOnPath(const QProcessEnvironment& environment, const FileURL& home,
                                            const FileURL& systemRoot);
-// The writers among the packages dpkg says are installed, those of npm's global folder and the
-// commands found (`npmInstalled`, `commands`: by name). Pure.
+// The files the catalogue asks after that are regular files, as the catalogue writes them
+// ("~/.oh-my-zsh/oh-my-zsh.sh", "$ZSH/oh-my-zsh.sh"): below the home, below the value a variable
+// is given (an absolute path, in the environment or, where it gives none, in `variables`: what
+// the startup files give, HistorySettings), or the system's below systemRoot.
+[[nodiscard]] QSet<QString> filesPresent(const FileURL& home, const FileURL& systemRoot, const QProcessEnvironment& environment,
+                                         const QHash<QString, QString>& variables = {});
+// The writers among the packages dpkg says are installed, those of npm's global folder, the
+// commands found and the files present (`npmInstalled`, `commands`, `files`: as the catalogue
+// names them). Pure.
 [[nodiscard]] Set among(const QSet<QString>& debianPackages, const QSet<QString>& npmInstalled,
-                        const QSet<QString>& commands = {});
+                        const QSet<QString>& commands = {}, const QSet<QString>& files = {});
 // Every Debian package the catalogue asks after.
 [[nodiscard]] QSet<QString> debianPackageNames();
 

@@ -21,9 +21,13 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
     // package counts as installed.
     const QSet<QString> installed =
         DpkgDatabase(systemRoot).installedAmong(InstalledWriters::debianPackageNames()).value_or(QSet<QString>());
-    evidence.installedWriters = InstalledWriters::among(installed, InstalledWriters::npmPackages(systemRoot),
-                                                        InstalledWriters::commandsOnPath(environment, locations.home(), systemRoot));
-    evidence.writers = WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment, settings.variables);
+    evidence.installedWriters = InstalledWriters::among(
+        installed, InstalledWriters::npmPackages(systemRoot),
+        InstalledWriters::commandsOnPath(environment, locations.home(), systemRoot),
+        InstalledWriters::filesPresent(locations.home(), systemRoot, environment, settings.variables));
+    evidence.writers =
+        WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment, settings.variables,
+                                 WriterSettings::read(locations, environment, settings.variables, systemRoot));
     return evidence;
 }
 

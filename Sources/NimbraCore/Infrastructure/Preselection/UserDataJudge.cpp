@@ -3,6 +3,7 @@
 #include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 #include "NimbraCore/Infrastructure/Preselection/RecordFormats.h"
+#include "NimbraCore/Infrastructure/Preselection/RuleStoreSample.h"
 #include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
 #include "NimbraCore/Infrastructure/Preselection/TypedLines.h"
@@ -32,10 +33,38 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Inside the judge's own namespace, where no other file's code is, so that a unity build carries the
 // using-directive nowhere else.
 namespace UserDataJudge {
+
+// The files of the folder a thread lists that wait to be read together: each judgement's are
+// read once its folder is listed (or once capacity of them wait), while the folder is still open.
+struct WaitingFile {
+    std::size_t nameAt = 0; // in WaitingBatch::names, NUL-terminated
+    struct stat st {};
+    unsigned byName = 0;
+    UserDataNames::FileNaming naming;
+};
+struct WaitingBatch {
+    std::string folder;
+    std::string names;
+    std::vector<WaitingFile> files;
+};
+// A folder of more files than one batch holds, whose batches the walk's other threads read: its
+// own descriptor, open while any of them waits, and how many wait.
+struct HandedFolder {
+    explicit HandedFolder(int descriptor) : fd(descriptor) {}
+    const OwnedDescriptor fd;
+    std::atomic<int> waiting{0};
+};
+struct WaitingFiles {
+    const void* judgement = nullptr; // whose files wait
+    WaitingBatch batch;
+    std::shared_ptr<HandedFolder> handed; // of the folder listed, once a batch was handed over
+};
+
 namespace {
 
 using namespace UserDataNames;
@@ -94,6 +123,32 @@ constexpr const char* findingLines[] = {
     "Found in %1: no installed program is known to write it.",
 };
 constexpr const char* untypedDocumentLine = "Found in %1: its first bytes show a document or drawing.";
+
+// How many files of a store of a rule that tells its files by their path alone must show them its
+// writer's, each one tried, for its other files to be taken so unread.
+constexpr int ruleStoreSampleSize = 4;
+
+// Whether a file's mode lets the process of that user and groups read it, by its owner's, group's
+// or others' bits: a file taken unread must be one that could be read, for what cannot be read is
+// judged so.
+bool modeAllowsReading(const struct stat& st, uid_t user, const std::vector<gid_t>& groups)
+{
+    if (user == 0)
+        return true;
+    if (st.st_uid == user)
+        return (st.st_mode & S_IRUSR) != 0;
+    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        return (st.st_mode & S_IRGRP) != 0;
+    return (st.st_mode & S_IROTH) != 0;
+}
+
+std::vector<gid_t> processGroups()
+{
+    std::vector<gid_t> all(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    all.resize(std::size_t(std::max(::getgroups(int(all.size()), all.data()), 0)));
+    all.push_back(::getegid());
+    return all;
+}
 
 // How much of a line a note shows.
 constexpr std::size_t shownSampleBytes = 60;
@@ -164,21 +219,9 @@ std::optional<std::string> resolvedThroughProc(const std::string& path)
     return std::string(real.get());
 }
 
-// The files of the folder a thread lists that wait to be read together: each judgement's are
-// read once its folder is listed (or once capacity of them wait), while the folder is still open.
-struct WaitingFile {
-    std::size_t nameAt = 0; // in WaitingFiles::names, NUL-terminated
-    struct stat st {};
-    unsigned byName = 0;
-    FileNaming naming;
-};
-struct WaitingFiles {
-    const void* judgement = nullptr; // whose files wait
-    std::string folder;
-    std::string names;
-    std::vector<WaitingFile> files;
-    std::vector<FileHead::ListedFile> listed; // the files as they are read, kept for its memory
-};
+// The batches of one folder handed to other threads and not yet read, at most: the lister reads
+// the others itself, so that a folder of a million files holds no million of them in memory.
+constexpr int handedBatchesAtMost = 16;
 
 WaitingFiles& threadWaitingFiles()
 {
@@ -307,7 +350,8 @@ std::optional<std::string> UserDataJudge::pathWithoutLinks(const std::string& pa
 UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
                                     std::string_view folderWithoutLinks, TextRule textRule)
     : root_(item.native()), commands_(evidence.commands), installedWriters_(evidence.installedWriters),
-      textRule_(textRule), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1)
+      textRule_(textRule), id_(judgementsMade.fetch_add(1, std::memory_order_relaxed) + 1), user_(::geteuid()),
+      groups_(processGroups())
 {
     const std::string_view path(root_);
     const std::size_t slash = path.rfind('/');
@@ -431,44 +475,74 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     WaitingFiles& waiting = threadWaitingFiles();
     // Files left waiting by a listing that never ended (it threw) belong to another folder, and
     // perhaps to another judgement: they are not read through this folder.
-    if (!waiting.files.empty() && (waiting.judgement != this || waiting.folder != folder)) {
-        waiting.files.clear();
-        waiting.names.clear();
-    }
-    if (waiting.files.empty()) {
+    if (waiting.judgement != this || waiting.batch.folder != folder) {
+        waiting.batch.files.clear();
+        waiting.batch.names.clear();
+        waiting.handed.reset();
         waiting.judgement = this;
-        waiting.folder.assign(folder);
+        waiting.batch.folder.assign(folder);
     }
-    WaitingFile& file = waiting.files.emplace_back();
-    file.nameAt = waiting.names.size();
-    waiting.names.append(name).push_back('\0');
+    WaitingFile& file = waiting.batch.files.emplace_back();
+    file.nameAt = waiting.batch.names.size();
+    waiting.batch.names.append(name).push_back('\0');
     file.st = st;
     file.byName = heldByFileName(name, file.naming);
-    if (waiting.files.size() >= HeadReadRing::capacity)
-        listed(folder, folderFd);
+    if (waiting.batch.files.size() >= HeadReadRing::capacity && !handOver(waiting, folderFd))
+        readWaiting(waiting.batch, folderFd);
+}
+
+bool UserDataJudge::Judgement::handOver(WaitingFiles& waiting, int folderFd)
+{
+    Helpers* const helpers = helpers_.load(std::memory_order_relaxed);
+    if (!helpers)
+        return false;
+    if (!waiting.handed) {
+        const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return false;
+        waiting.handed = std::make_shared<HandedFolder>(copy);
+    }
+    if (waiting.handed->waiting.load(std::memory_order_relaxed) >= handedBatchesAtMost)
+        return false;
+    waiting.handed->waiting.fetch_add(1, std::memory_order_relaxed);
+    auto batch = std::make_shared<WaitingBatch>();
+    batch->folder = waiting.batch.folder;
+    batch->names.swap(waiting.batch.names);
+    batch->files.swap(waiting.batch.files);
+    helpers->hand([this, batch, handed = waiting.handed] {
+        readWaiting(*batch, handed->fd.get());
+        handed->waiting.fetch_sub(1, std::memory_order_relaxed);
+    });
+    return true;
 }
 
 void UserDataJudge::Judgement::listed(std::string_view folder, int folderFd)
 {
     WaitingFiles& waiting = threadWaitingFiles();
-    if (waiting.files.empty() || waiting.judgement != this || waiting.folder != folder) {
-        waiting.files.clear();
-        waiting.names.clear();
+    if (waiting.judgement == this && waiting.batch.folder == folder)
+        readWaiting(waiting.batch, folderFd);
+    waiting.batch.files.clear();
+    waiting.batch.names.clear();
+    waiting.handed.reset();
+}
+
+void UserDataJudge::Judgement::readWaiting(WaitingBatch& batch, int folderFd)
+{
+    if (batch.files.empty())
         return;
-    }
-    std::vector<FileHead::ListedFile>& files = waiting.listed;
+    thread_local std::vector<FileHead::ListedFile> files; // kept for its memory
     files.clear();
-    for (const WaitingFile& file : waiting.files)
-        files.push_back({waiting.names.data() + file.nameAt, &file.st});
+    for (const WaitingFile& file : batch.files)
+        files.push_back({batch.names.data() + file.nameAt, &file.st});
     FileHead::readListedMany(folderFd, files, [&](std::size_t index, bool read, const FileHead::Head& head) {
-        const WaitingFile& file = waiting.files[index];
+        const WaitingFile& file = batch.files[index];
         if (read && witness_)
-            (*witness_)(waiting.folder, files[index].name, file.st, head);
-        judgeHead(waiting.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
+            (*witness_)(batch.folder, files[index].name, file.st, head);
+        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
                   head);
     });
-    waiting.files.clear();
-    waiting.names.clear();
+    batch.files.clear();
+    batch.names.clear();
 }
 
 bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderFd, std::string_view name,
@@ -477,8 +551,21 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
     // An empty file holds nothing to lose, whatever it is called.
     if (st.st_size == 0)
         return true;
-    if (!writers_.empty() || !historyFiles_.empty() || !historyPatterns_.empty() || !recordFolders_.empty()) {
-        const std::string path = evidencePath(folder, name);
+    const bool evidence = !writers_.empty() || !historyFiles_.empty() || !historyPatterns_.empty() || !recordFolders_.empty();
+    // What the folder's files share is found once for the folder (the item itself, a file, alone).
+    const FolderFacts* facts = folderFd >= 0 && folder.size() >= root_.size() ? &folderFacts(folder) : nullptr;
+    // The file's path without links, as the evidence names places: a thread's own buffer.
+    thread_local std::string path;
+    const PreselectionEvidence::Writer* place = nullptr;
+    if (evidence) {
+        if (facts) {
+            path.assign(facts->resolved);
+            if (!path.ends_with('/'))
+                path.push_back('/');
+            path.append(name);
+        } else {
+            path = evidencePath(folder, name);
+        }
         // What the user's settings name as a history is theirs, even in a place a program rebuilds.
         if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()
             || std::any_of(historyPatterns_.begin(), historyPatterns_.end(),
@@ -486,27 +573,185 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             add(commandHistory, {Finding::Kind::settings, shownPath(folder, name), {}, {}});
             return true;
         }
-        for (const PreselectionEvidence::RecordFolder* record : recordFolders_) {
-            if (record->pattern ? SettingsValue::matches(record->path, std::string(holdingFolder(path)))
-                                : record->path == holdingFolder(path)) {
-                add(heldInRecordFolder(record->keeps), {Finding::Kind::settingsFolder, shownPath(folder, name), {}, {}});
-                return true;
+        if (const PreselectionEvidence::RecordFolder* record = facts ? facts->recordFolder : recordFolderOf(holdingFolder(path))) {
+            add(heldInRecordFolder(record->keeps), {Finding::Kind::settingsFolder, shownPath(folder, name), {}, {}});
+            return true;
+        }
+        place = facts ? facts->place : writerOf(path);
+        if (facts) {
+            // A place that is a file of the folder is the innermost that holds it.
+            for (const PreselectionEvidence::Writer* own : facts->filePlaces) {
+                if (own->place == path)
+                    place = own;
             }
         }
-        if (const PreselectionEvidence::Writer* writer = writerOf(path)) {
-            switch (writer->kind) {
+        if (place) {
+            switch (place->kind) {
             case PreselectionEvidence::Writer::Kind::usersRecord:
-                add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, writer->program});
+                add(keptRecord, {Finding::Kind::keptBy, shownPath(folder, name), {}, place->program});
                 return true;
             case PreselectionEvidence::Writer::Kind::rebuiltIndex:
-                noteRebuilt(shownPlace(*writer), writer->program, rebuiltIndexNote);
+                noteRebuilt(shownPlace(*place), place->program, rebuiltIndexNote);
                 return true;
             case PreselectionEvidence::Writer::Kind::writersFiles:
                 break; // its files are known by its rules, once read (judgedByFormat)
             }
         }
     }
-    return folderFd >= 0 && isStoreEntry(folder, folderFd, name);
+    return facts && (isStoreEntry(folder, folderFd, name) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
+}
+
+const PreselectionEvidence::RecordFolder* UserDataJudge::Judgement::recordFolderOf(std::string_view folder) const
+{
+    for (const PreselectionEvidence::RecordFolder* record : recordFolders_) {
+        if (record->pattern ? SettingsValue::matches(record->path, std::string(folder)) : record->path == folder)
+            return record;
+    }
+    return nullptr;
+}
+
+const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFacts(std::string_view folder) const
+{
+    thread_local FolderFacts facts;
+    if (facts.judgement == id_ && facts.folder == folder)
+        return facts;
+    facts.judgement = id_;
+    facts.folder.assign(folder);
+    facts.resolved = resolvedRoot_;
+    facts.resolved.append(folder.substr(root_.size()));
+    facts.recordFolder = recordFolders_.empty() ? nullptr : recordFolderOf(facts.resolved);
+    facts.place = writers_.empty() ? nullptr : writerOf(facts.resolved);
+    facts.filePlaces.clear();
+    for (const PreselectionEvidence::Writer* writer : writers_) {
+        if (holdingFolder(writer->place) == facts.resolved)
+            facts.filePlaces.push_back(writer);
+    }
+    // The folder's path below its place, for the rules that hold below one.
+    WriterRules::Placed placed;
+    if (facts.place && facts.place->entry != PreselectionEvidence::Writer::noEntry) {
+        placed.entry = facts.place->entry;
+        placed.installed = facts.place->installed;
+        placed.below = facts.resolved.size() > facts.place->place.size()
+            ? std::string_view(facts.resolved).substr(facts.place->place.size() + 1)
+            : std::string_view();
+    }
+    facts.storeRules = WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), folder, placed, installedWriters_);
+    return facts;
+}
+
+WriterRules::Placed UserDataJudge::Judgement::placedAt(const std::string& placePath, const PreselectionEvidence::Writer* place)
+{
+    WriterRules::Placed placed;
+    if (place && place->entry != PreselectionEvidence::Writer::noEntry && placePath.size() > place->place.size()) {
+        placed.entry = place->entry;
+        placed.installed = place->installed;
+        placed.below = std::string_view(placePath).substr(place->place.size() + 1);
+    }
+    return placed;
+}
+
+bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name,
+                                               const struct stat& st, const std::string& placePath,
+                                               const PreselectionEvidence::Writer* place, const FolderFacts& facts)
+{
+    if (facts.storeRules.empty() || name.starts_with('.') || !modeAllowsReading(st, user_, groups_))
+        return false;
+    thread_local std::string path;
+    path.assign(folder);
+    if (!path.ends_with('/'))
+        path.push_back('/');
+    path.append(name);
+    const WriterRules::Placed placed = placedAt(placePath, place);
+    const std::optional<WriterRules::StoreFile> store =
+        WriterRules::storeFileOf(facts.storeRules, path, name, std::int64_t(st.st_size), placed);
+    if (!store || path.find("/.", store->rootLength) != std::string::npos)
+        return false;
+    // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
+    if (placed.entry != store->entry) {
+        FileNaming naming;
+        if (heldByFileName(name, naming) != 0)
+            return false;
+    }
+    RuleStore* sampled = ruleStoreOf(*store, path, folderFd);
+    if (!sampled->vouched)
+        return false;
+    // The note names the store's writer, its place or the item, the same for each of its files but
+    // where any copy of the program writes it (the file itself is then named): said once.
+    if (WriterCatalogue::Catalogue::builtIn().entries()[store->entry].anyCopy
+        || !sampled->noted.exchange(true, std::memory_order_relaxed)) {
+        FileWriter writer;
+        writer.found = {WriterRules::Outcome::made, store->entry};
+        writer.place = place;
+        noteMadeBy(writer, folder, name);
+    }
+    return true;
+}
+
+UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const WriterRules::StoreFile& store,
+                                                                           std::string_view path, int folderFd)
+{
+    // A folder's many files look their store up once.
+    struct Last {
+        std::uint64_t judgement = 0;
+        const WriterCatalogue::Rule* rule = nullptr;
+        std::string root;
+        RuleStore* store = nullptr;
+    };
+    thread_local Last last;
+    const std::string_view root = path.substr(0, store.rootLength);
+    if (last.judgement == id_ && last.rule == store.rule && last.root == root)
+        return last.store;
+    std::pair<const WriterCatalogue::Rule*, std::string> key(store.rule, root);
+    RuleStore* known = nullptr;
+    {
+        std::lock_guard lock(storesMutex_);
+        if (const auto found = ruleStores_.find(key); found != ruleStores_.end())
+            known = &found->second;
+    }
+    if (!known) {
+        // Sampled while the walk's other threads go on, from the root reached from the listed
+        // folder itself and opened anew.
+        const std::string_view below = path.substr(store.rootLength + 1);
+        std::string up = ".";
+        for (std::size_t slash = below.find('/'); slash != std::string_view::npos; slash = below.find('/', slash + 1))
+            up += "/..";
+        const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const RegularFile::Opener opener;
+        const auto tryFile = [&](std::string_view relative, int fd, const char* name, const struct stat& st) {
+            const std::string file = std::string(root) + "/" + std::string(relative);
+            const std::string placePath =
+                file.starts_with(root_) ? resolvedRoot_ + file.substr(root_.size()) : file;
+            const WriterRules::Placed placed = placedAt(placePath, writers_.empty() ? nullptr : writerOf(placePath));
+            WriterRules::Placed folderPlaced = placed;
+            folderPlaced.below = placed.below.substr(0, std::min(placed.below.rfind('/'), placed.below.size()));
+            if (placed.below.find('/') == std::string_view::npos)
+                folderPlaced.below = {};
+            const std::optional<WriterRules::StoreFile> one = WriterRules::storeFileOf(
+                WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), holdingFolder(file), folderPlaced,
+                                          installedWriters_),
+                file, std::string_view(name), std::int64_t(st.st_size), placed);
+            if (!one || one->rule != store.rule || one->rootLength != store.rootLength)
+                return RuleStoreSample::Tried::notOne;
+            // Judged as any file of the store is when read: by what its bytes hold.
+            FileHead::Head& head = FileHead::threadHead();
+            if (!FileHead::readAt(fd, name, opener, head) || head.length == 0)
+                return RuleStoreSample::Tried::notFormed;
+            FileHead::Finding found = FileHead::decode(head.view(), head.truncated, threadDecoded());
+            if (found.packing != FileContent::Packing::none
+                || RecordFormats::recordOf(std::string_view(name), found.content, found.contentTruncated, found.text))
+                return RuleStoreSample::Tried::notFormed;
+            const WriterRules::File read{file, std::string_view(name), head.view(), found.content, found.text,
+                                         found.contentTruncated, std::int64_t(st.st_size), fd};
+            const WriterRules::Found writer = WriterRules::judge(WriterCatalogue::Catalogue::builtIn(), read, placed, installedWriters_);
+            return writer.outcome == WriterRules::Outcome::made && writer.entry == store.entry ? RuleStoreSample::Tried::formed
+                                                                                               : RuleStoreSample::Tried::notFormed;
+        };
+        const bool vouched = rootFd && RuleStoreSample::everyTriedFormed(rootFd.get(), ruleStoreSampleSize, tryFile);
+        std::lock_guard lock(storesMutex_);
+        known = &ruleStores_.try_emplace(std::move(key), vouched).first->second;
+    }
+    last = {id_, store.rule, std::string(root), known};
+    return known;
 }
 
 bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name)
@@ -603,21 +848,20 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     if (head.length == 0)
         return;
     FileHead::Decoded& decoded = threadDecoded();
-    const std::optional<TypedLines::Commands> commands = naming.programCode ? std::nullopt : std::optional(commands_);
-    FileHead::Finding found = FileHead::judge(head.view(), head.truncated, commands, decoded);
+    FileHead::Finding found = FileHead::decode(head.view(), head.truncated, decoded);
     // A stream that shows nothing before its first block is read on, within bounds.
     std::string longer;
     if (found.packing != FileContent::Packing::none && !found.unpacked && head.truncated && folderFd >= 0
         && readLonger(folderFd, name, longer, FileContent::packedReadLimit))
-        found = FileHead::judge(longer, true, commands, decoded);
+        found = FileHead::decode(longer, true, decoded);
     const bool text = found.text;
     // A picture is no one's work by its name, whatever it or its folders are called; only files
     // received over Bluetooth are the user's, pictures or not, and a picture a clipboard's place
     // keeps is one the user copied.
     const bool picture = found.kind == FileHead::Kind::picture;
-    // A compressed stream is judged by what it holds, never as the file a writer wrote.
-    const FileWriter writer =
-        found.packing == FileContent::Packing::none ? writerOfFile(folder, folderFd, name, size, head, found) : FileWriter{};
+    // A compressed stream is judged by what it holds: its writer's only where a rule names its
+    // compression and the format of what it holds (WriterRules::holds).
+    const FileWriter writer = writerOfFile(folder, folderFd, name, size, head, found);
     // In its writer's own place, a file its installed writer makes is the writer's whatever it is
     // called (a completion of a command named "...-recovery-time").
     if (writer.found.outcome == WriterRules::Outcome::made && writer.place && writer.place->entry == writer.found.entry) {
@@ -629,6 +873,9 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     }
     if (judgedByFormat(folder, name, found, writer))
         return;
+    // What its lines say is asked only of a file no writer vouched for: of one that is made again,
+    // the answer would change nothing.
+    FileHead::judgeText(found, naming.programCode ? std::nullopt : std::optional(commands_));
     switch (found.kind) {
     case FileHead::Kind::document:
         add(documents, {Finding::Kind::document, shownPath(folder, name), std::string(found.detail), {}});
@@ -749,7 +996,9 @@ UserDataJudge::Judgement::FileWriter UserDataJudge::Judgement::writerOfFile(std:
                                                                             const FileHead::Finding& found) const
 {
     const std::string path = FolderNames::childPath(folder, name);
-    const WriterRules::File file{path, name, head.view(), found.content, found.text, found.contentTruncated, size, folderFd};
+    const bool packed = found.packing != FileContent::Packing::none;
+    const WriterRules::File file{path, name, packed ? found.content : head.view(), found.content, found.text,
+                                 found.contentTruncated, size, folderFd, found.packing};
     WriterRules::Placed placed;
     FileWriter writer;
     if (!writers_.empty()) {

@@ -77,6 +77,11 @@
 // every item is caution, with a note that says so.
 namespace UserDataJudge {
 
+// The files of a listed folder that wait to be read together, the listing thread's own, and one
+// batch of them (UserDataJudge.cpp).
+struct WaitingFiles;
+struct WaitingBatch;
+
 // What decided a verdict, for the note that names it.
 struct Finding {
     enum class Kind {
@@ -136,6 +141,8 @@ public:
     void readItself(const struct stat& st);
     // Tells `witness` (which outlives the judgement) of every head read from now on.
     void showHeads(const HeadWitness& witness) { witness_ = &witness; }
+    // The walk's helpers read the batches of a large folder's files while it is listed.
+    void helpedBy(Helpers* helpers) override { helpers_.store(helpers, std::memory_order_relaxed); }
 
     // Once the walk is over: what the item holds beyond what its program makes again (caution),
     // or, for an item that holds a place a known writer rebuilds or a store it vouches for, the
@@ -151,6 +158,11 @@ private:
     // its folder once the folder is listed.
     void judgeFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     void awaitRead(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
+    // A full batch of the listed folder's files goes to the walk's helpers, unless there are none or
+    // enough of its batches wait for them already (false: the lister reads it itself).
+    [[nodiscard]] bool handOver(WaitingFiles& waiting, int folderFd);
+    // Reads and judges the batch's files, of the open folder `folderFd`; empties it.
+    void readWaiting(WaitingBatch& batch, int folderFd);
     // What decides a file without reading it (empty, named by the settings, a known writer's, an
     // entry of a vouched store of the listed folder `folderFd`, -1 for the item itself); true when
     // that decided it.
@@ -206,6 +218,43 @@ private:
     // holds the file.
     [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
     [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
+    // Whether the file `name` of the listed folder is one an installed writer's rule tells by its
+    // path alone, in a store of that rule confirmed from its sample (ruleStoreVouched): its writer's
+    // without being read. Not where its name warns of someone's work outside its writer's place,
+    // below a folder whose name begins with a dot, or where its owner's bits refuse reading it.
+    // `placePath`, `place`: its path without links and the writer's place that holds it, where
+    // the evidence names places.
+    // What the files of a listed folder share, found once for the folder: its path without links,
+    // the writer's place that holds it and those that are its files, the folder the settings name
+    // as an editor's it is, and the rules that may tell its files by their path (WriterRules).
+    struct FolderFacts {
+        std::uint64_t judgement = 0; // whose; 0 for none
+        std::string folder;          // as the walk names it
+        std::string resolved;
+        const PreselectionEvidence::Writer* place = nullptr;
+        std::vector<const PreselectionEvidence::Writer*> filePlaces;
+        const PreselectionEvidence::RecordFolder* recordFolder = nullptr;
+        std::vector<WriterRules::FolderRule> storeRules;
+    };
+    // The calling thread's own, for the folder it lists.
+    [[nodiscard]] const FolderFacts& folderFacts(std::string_view folder) const;
+    // The first folder the settings name as an editor's that the folder (without links) is.
+    [[nodiscard]] const PreselectionEvidence::RecordFolder* recordFolderOf(std::string_view folder) const;
+    [[nodiscard]] bool isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st,
+                                       const std::string& placePath, const PreselectionEvidence::Writer* place,
+                                       const FolderFacts& facts);
+    // The store of a rule that tells its files by their path alone, at a root, sampled once first met.
+    struct RuleStore {
+        explicit RuleStore(bool confirmed) : vouched(confirmed) {}
+        // A few of its files (RuleStoreSample), read and judged as any file, are each its writer's.
+        const bool vouched;
+        std::atomic<bool> noted{false}; // its note's candidate is taken
+    };
+    // The store of that rule whose root is the file's path up to the store's root.
+    [[nodiscard]] RuleStore* ruleStoreOf(const WriterRules::StoreFile& store, std::string_view path, int folderFd);
+    // Where a file whose path without links is `placePath` lies, in the writer's place `place` (null
+    // for none): `below` views placePath.
+    [[nodiscard]] static WriterRules::Placed placedAt(const std::string& placePath, const PreselectionEvidence::Writer* place);
     // A place its writer makes again lies in the item: the first by path names it in the note.
     void noteRebuilt(std::string shown, QString program, const char* note);
 
@@ -237,11 +286,17 @@ private:
     };
     std::optional<Rebuilt> rebuilt_;
     const std::uint64_t id_; // this judgement's own, among all the program's
+    // Who reads: a file its mode refuses them is never taken unread.
+    const uid_t user_;
+    const std::vector<gid_t> groups_;
     std::mutex storesMutex_;
     // By layout and root: every folder may be a store's root (pre-commit's), so an item of many
     // folders meets as many stores, each looked up again by the files of its folder.
     std::map<std::pair<KnownStores::Layout, std::string>, Store> stores_;
+    // The stores of the rules that tell files by their path alone, by rule and root: confirmed or not.
+    std::map<std::pair<const WriterCatalogue::Rule*, std::string>, RuleStore> ruleStores_;
     const HeadWitness* witness_ = nullptr;
+    std::atomic<Helpers*> helpers_{nullptr};
 };
 
 // An item measured and judged in one walk.

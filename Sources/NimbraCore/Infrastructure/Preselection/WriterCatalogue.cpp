@@ -132,6 +132,17 @@ std::optional<Value> namedOf(const std::array<std::pair<const char*, Value>, cou
     return std::nullopt;
 }
 
+// The compression of that name ("gzip"); none for a name of none.
+FileContent::Packing packingNamed(std::string_view name)
+{
+    for (const FileContent::Packing packing : {FileContent::Packing::gzip, FileContent::Packing::xz, FileContent::Packing::bzip2,
+                                               FileContent::Packing::zstd, FileContent::Packing::lz4}) {
+        if (name == FileContent::name(packing))
+            return packing;
+    }
+    return FileContent::Packing::none;
+}
+
 bool isVariableName(std::string_view name)
 {
     return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), [](char c) {
@@ -208,32 +219,40 @@ std::string templateTail(std::string_view text)
     return tail == std::string_view::npos ? std::string() : std::string(text.substr(tail));
 }
 
-// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
-// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
-std::string plainLastName(std::string_view pattern)
+// Calls `visit` with the place of each character of the pattern that stands at its top level:
+// outside every group and character class, and not escaped.
+template <typename Visit>
+void forEachTopLevel(std::string_view pattern, Visit visit)
 {
     int depth = 0;
     bool inClass = false;
-    std::size_t lastSlash = std::string_view::npos;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '\\') {
             ++i;
-            continue;
-        }
-        if (inClass) {
+        } else if (inClass) {
             inClass = c != ']';
-            continue;
-        }
-        if (c == '[')
+        } else if (c == '[') {
             inClass = true;
-        else if (c == '(')
+        } else if (c == '(') {
             ++depth;
-        else if (c == ')')
+        } else if (c == ')') {
             --depth;
-        else if (c == '/' && depth == 0)
-            lastSlash = i;
+        } else if (depth == 0) {
+            visit(i);
+        }
     }
+}
+
+// The name a path's pattern ends with where it is plain (no group, class or repetition reaches it):
+// "nvim/lsp\\.log" ends with "lsp.log"; empty where the last name is a pattern.
+std::string plainLastName(std::string_view pattern)
+{
+    std::size_t lastSlash = std::string_view::npos;
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        if (pattern[i] == '/')
+            lastSlash = i;
+    });
     const std::string_view tail = pattern.substr(lastSlash == std::string_view::npos ? 0 : lastSlash + 1);
     std::string name;
     for (std::size_t i = 0; i < tail.size(); ++i) {
@@ -253,35 +272,48 @@ std::string plainLastName(std::string_view pattern)
 // ("trim\\.txt|testexpire\\.txt"); none where one ends with a pattern.
 std::vector<std::string> plainLastNames(std::string_view pattern)
 {
+    std::vector<std::size_t> bars;
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        if (pattern[i] == '|')
+            bars.push_back(i);
+    });
+    bars.push_back(pattern.size());
     std::vector<std::string> names;
-    int depth = 0;
-    bool inClass = false;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= pattern.size(); ++i) {
-        const char c = i < pattern.size() ? pattern[i] : '|';
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (inClass) {
-            inClass = c != ']';
-            continue;
-        }
-        if (c == '[')
-            inClass = true;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        else if (c == '|' && depth == 0) {
-            std::string name = plainLastName(pattern.substr(start, i - start));
-            if (name.empty())
-                return {};
-            names.push_back(std::move(name));
-            start = i + 1;
-        }
+    for (const std::size_t bar : bars) {
+        std::string name = plainLastName(pattern.substr(start, bar - start));
+        if (name.empty())
+            return {};
+        names.push_back(std::move(name));
+        start = bar + 1;
     }
     return names;
+}
+
+// The folders a path's pattern begins with plainly, each name free of any pattern's sign:
+// "deno/npm" of "deno/npm/[^/]+/.+", "" of "(?<shard>[0-9a-f]{2})/..." or "README".
+std::string plainLeadingFolders(std::string_view pattern)
+{
+    const std::size_t sign = pattern.find_first_of("\\.[](){}?*+|^$");
+    const std::string_view plain = pattern.substr(0, sign);
+    const std::size_t slash = plain.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(plain.substr(0, slash));
+}
+
+// Whether a path's pattern ends with "/.+" or "/[^/]+" and holds no alternative at its top level: its
+// last name may be any (one of "/[^/]+": no deeper).
+bool endsWithAnyLastName(std::string_view pattern)
+{
+    if (!pattern.ends_with("/.+") && !pattern.ends_with("/[^/]+"))
+        return false;
+    const std::size_t slash = pattern.ends_with("/.+") ? pattern.size() - 3 : pattern.size() - 6;
+    bool alternatives = false;
+    bool slashStands = false; // the "/" is no escaped one and stands at the top level
+    forEachTopLevel(pattern, [&](std::size_t i) {
+        alternatives = alternatives || pattern[i] == '|';
+        slashStands = slashStands || i == slash;
+    });
+    return slashStands && !alternatives;
 }
 
 BytePattern compiled(const QJsonObject& object, const char* key, BytePattern::Anchor anchor, const Faults& faults)
@@ -322,7 +354,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     const QJsonObject object = value.toObject();
     onlyKnownFields(object,
                     {"about", "path", "anywhere", "magic", "magicAt", "begins", "head", "lines", "jsonKeys", "sqliteTables",
-                     "size", "minSize", "beside", "anyText", "anyContent"},
+                     "size", "minSize", "beside", "anyText", "anyContent", "packed"},
                     faults);
     Rule rule;
     rule.anywhere = boolOf(object, "anywhere", faults);
@@ -357,6 +389,15 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     rule.beside = stringOf(object, "beside", faults, false).value_or(std::string());
     rule.anyText = boolOf(object, "anyText", faults);
     rule.anyContent = boolOf(object, "anyContent", faults);
+    if (const std::optional<std::string> packed = stringOf(object, "packed", faults, false)) {
+        rule.packed = packingNamed(*packed);
+        if (rule.packed == FileContent::Packing::none)
+            faults.at(QStringLiteral("packed")).add(QStringLiteral("unknown compression \"%1\"").arg(QString::fromStdString(*packed)));
+        // A compressed stream of anyone's text or data must not pass: what it holds shows the format.
+        if (rule.anyContent || rule.anyText || !rule.sqliteTables.empty())
+            faults.at(QStringLiteral("packed")).add(
+                QStringLiteral("a compressed stream is told by the format of what it holds: give magic, begins, head, lines or jsonKeys"));
+    }
     for (const std::string* text : {&rule.begins, &rule.beside}) {
         for (std::string& group : templateGroups(*text)) {
             const std::optional<int> number = rule.path.groupNumber(group);
@@ -385,6 +426,10 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
                        [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
+    if (rule.anyContent) {
+        rule.storeFolders = plainLeadingFolders(rule.source);
+        rule.anyLastName = endsWithAnyLastName(rule.source);
+    }
     return rule;
 }
 
@@ -406,6 +451,34 @@ std::vector<Rule> rulesOf(const QJsonObject& object, const char* key, bool recor
     return rules;
 }
 
+// A place's or a settings file's base, path and the variables that move it, into `base`, `path`
+// and `movedBy`.
+void readLocation(const QJsonObject& object, const Faults& at, Base& base, std::string& path, std::vector<std::string>& movedBy)
+{
+    const std::optional<std::string> baseName = stringOf(object, "base", at, true);
+    if (baseName && !namedOf(baseNames, *baseName))
+        at.add(QStringLiteral("unknown base \"%1\"").arg(QString::fromStdString(*baseName)));
+    base = baseName ? namedOf(baseNames, *baseName).value_or(Base::cache) : Base::cache;
+    path = stringOf(object, "path", at, true).value_or(std::string());
+    if (!path.empty() && !isPlainRelativePath(path))
+        at.add(QStringLiteral("\"path\" must be a path of names below its base"));
+    movedBy = stringsOf(object, "movedBy", at);
+    for (const std::string& moved : movedBy) {
+        const std::size_t slash = moved.find('/');
+        if (!isVariableName(std::string_view(moved).substr(0, slash))
+            || (slash != std::string::npos && !isPlainRelativePath(std::string_view(moved).substr(slash + 1))))
+            at.add(QStringLiteral("\"%1\" is no variable's name, nor one followed by a path of names").arg(QString::fromStdString(moved)));
+    }
+}
+
+// A settings file's key: letters, digits, "_", "-" and ".".
+bool isSettingsKey(std::string_view key)
+{
+    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return c == '_' || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
 {
     std::vector<Place> places;
@@ -420,29 +493,48 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
     for (qsizetype i = 0; i < array.size(); ++i) {
         const Faults at = faults.at(QStringLiteral("places[%1]").arg(i));
         const QJsonObject placeObject = array[i].toObject();
-        onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds"}, at);
+        onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds", "setIn"}, at);
         Place place;
-        const std::optional<std::string> base = stringOf(placeObject, "base", at, true);
-        if (base && !namedOf(baseNames, *base))
-            at.add(QStringLiteral("unknown base \"%1\"").arg(QString::fromStdString(*base)));
-        place.base = base ? namedOf(baseNames, *base).value_or(Base::cache) : Base::cache;
-        place.path = stringOf(placeObject, "path", at, true).value_or(std::string());
-        if (!place.path.empty() && !isPlainRelativePath(place.path))
-            at.add(QStringLiteral("\"path\" must be a path of names below its base"));
-        place.movedBy = stringsOf(placeObject, "movedBy", at);
-        for (const std::string& variable : place.movedBy) {
-            if (!isVariableName(variable))
-                at.add(QStringLiteral("\"%1\" is no variable's name").arg(QString::fromStdString(variable)));
-        }
+        readLocation(placeObject, at, place.base, place.path, place.movedBy);
         if (const std::optional<std::string> holds = stringOf(placeObject, "holds", at, false)) {
             if (const std::optional<Holds> known = namedOf(holdsNames, *holds))
                 place.holds = *known;
             else
                 at.add(QStringLiteral("unknown \"holds\": \"%1\"").arg(QString::fromStdString(*holds)));
         }
+        place.setIn = stringsOf(placeObject, "setIn", at);
+        for (const std::string& key : place.setIn) {
+            if (!isSettingsKey(key))
+                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key").arg(QString::fromStdString(key)));
+        }
         places.push_back(std::move(place));
     }
     return places;
+}
+
+std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Faults& faults)
+{
+    std::vector<SettingsFile> files;
+    const QJsonValue value = object.value(QStringLiteral("settings"));
+    if (value.isUndefined())
+        return files;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"settings\" must be a list"));
+        return files;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const Faults at = faults.at(QStringLiteral("settings[%1]").arg(i));
+        const QJsonObject fileObject = array[i].toObject();
+        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax"}, at);
+        SettingsFile file;
+        readLocation(fileObject, at, file.base, file.path, file.movedBy);
+        const std::optional<std::string> syntax = stringOf(fileObject, "syntax", at, true);
+        if (syntax && *syntax != "keyValue")
+            at.add(QStringLiteral("unknown syntax \"%1\"").arg(QString::fromStdString(*syntax)));
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 void readInstalled(const QJsonObject& object, Entry& entry, const Faults& faults)
@@ -458,11 +550,21 @@ void readInstalled(const QJsonObject& object, Entry& entry, const Faults& faults
     }
     const Faults at = faults.at(QStringLiteral("installed"));
     const QJsonObject installed = value.toObject();
-    onlyKnownFields(installed, {"debian", "npm", "commands"}, at);
+    onlyKnownFields(installed, {"debian", "npm", "commands", "files"}, at);
     entry.debianPackages = stringsOf(installed, "debian", at);
     entry.npmPackages = stringsOf(installed, "npm", at);
     entry.commands = stringsOf(installed, "commands", at);
-    if (entry.debianPackages.empty() && entry.npmPackages.empty() && entry.commands.empty())
+    entry.files = stringsOf(installed, "files", at);
+    for (const std::string& file : entry.files) {
+        const std::string_view path(file);
+        const std::size_t slash = path.find('/');
+        const bool rooted = path.starts_with("~/") || path.starts_with('/')
+            || (path.starts_with('$') && slash != std::string_view::npos && isVariableName(path.substr(1, slash - 1)));
+        if (!rooted || slash == std::string_view::npos || !isPlainRelativePath(path.substr(slash + 1)))
+            at.add(QStringLiteral("files: \"%1\" must begin with \"~/\", \"$VARIABLE/\" or \"/\", then a path of names")
+                       .arg(QString::fromStdString(file)));
+    }
+    if (entry.debianPackages.empty() && entry.npmPackages.empty() && entry.commands.empty() && entry.files.empty())
         at.add(QStringLiteral("names no package and no command"));
 }
 
@@ -481,7 +583,7 @@ std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& k
         faults.add(QStringLiteral("must be an object"));
         return std::nullopt;
     }
-    onlyKnownFields(object, {"about", "id", "program", "installed", "places", "makes", "records", "store"}, faults);
+    onlyKnownFields(object, {"about", "id", "program", "installed", "places", "settings", "makes", "records", "store"}, faults);
     Entry entry;
     entry.id = stringOf(object, "id", faults, true).value_or(std::string());
     if (!entry.id.empty() && !std::all_of(entry.id.begin(), entry.id.end(), [](char c) {
@@ -493,6 +595,10 @@ std::optional<Entry> entryOf(const QJsonValue& value, const std::vector<Kind>& k
         faults.at(QStringLiteral("program")).add(QStringLiteral("begins with none of the kinds (\"the compiler \" ...): add its kind"));
     readInstalled(object, entry, faults);
     entry.places = placesOf(object, faults);
+    entry.settings = settingsFilesOf(object, faults);
+    if (entry.settings.empty()
+        && std::any_of(entry.places.begin(), entry.places.end(), [](const Place& place) { return !place.setIn.empty(); }))
+        faults.add(QStringLiteral("a place is setIn keys of settings files, but the writer has none"));
     entry.makes = rulesOf(object, "makes", false, faults);
     entry.records = rulesOf(object, "records", true, faults);
     if (const std::optional<std::string> store = stringOf(object, "store", faults, false)) {
@@ -585,8 +691,13 @@ void Catalogue::index()
         for (const bool record : {true, false}) {
             for (const Rule& rule : record ? entries_[i].records : entries_[i].makes) {
                 RuleRef ref{i, &rule, record};
-                for (const std::string& name : rule.lastNames)
+                if (rule.anyContent)
+                    pathOnlyRules_.push_back(ref);
+                for (const std::string& name : rule.lastNames) {
                     namedRules_[name].push_back(ref);
+                    namedFirstBytes_.set(static_cast<unsigned char>(name.front()));
+                    namedLengths_.set(std::min<std::size_t>(name.size(), 255));
+                }
                 if (!rule.lastNames.empty())
                     continue;
                 if (rule.anywhere && !takesAnyName(rule)) {
@@ -623,7 +734,8 @@ std::optional<std::size_t> Catalogue::storeIndex(KnownStores::Layout layout) con
 const std::vector<RuleRef>& Catalogue::rulesNamed(std::string_view name) const
 {
     static const std::vector<RuleRef> none;
-    if (namedRules_.empty())
+    if (name.empty() || !namedFirstBytes_.test(static_cast<unsigned char>(name.front()))
+        || !namedLengths_.test(std::min<std::size_t>(name.size(), 255)))
         return none;
     const auto found = namedRules_.find(name);
     return found == namedRules_.end() ? none : found->second;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
+#include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,8 +39,30 @@ enum class Holds : unsigned char {
 struct Place {
     Base base = Base::cache;
     std::string path;                 // below the base folder, without a leading "/"
-    std::vector<std::string> movedBy; // the variables whose value, a path, is the place itself
+    // The variables whose value, a path, is the place itself ("GOCACHE"), or a folder the place
+    // lies below ("ZSH/cache": the folder "cache" of $ZSH).
+    std::vector<std::string> movedBy;
     Holds holds = Holds::files;
+    // The keys of the writer's settings files whose value, a path, is the place itself
+    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf).
+    std::vector<std::string> setIn;
+};
+
+// How a settings file is written.
+enum class Syntax : unsigned char {
+    // A "key = value" a line ("key=value", "--key=value"), "#" beginning a comment line, "[name]"
+    // a section's head (every section counts); a value may be quoted, and "~/", "~~/" (the file's
+    // own folder), "$NAME" and "${NAME}" are put in where they are told.
+    keyValue,
+};
+
+// A settings file of the writer whose keys may move its places (Place::setIn): where it lies, as a
+// place does (movedBy: the variables whose value is the file itself, or "CCACHE_DIR/ccache.conf").
+struct SettingsFile {
+    Base base = Base::config;
+    std::string path;
+    std::vector<std::string> movedBy;
+    Syntax syntax = Syntax::keyValue;
 };
 
 // Which files a rule says are its writer's, and the format they show: every predicate given holds.
@@ -63,6 +87,16 @@ struct Rule {
     std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
+    // The compressed stream the file must be; the other predicates then hold of what it holds (a
+    // gzip stream of a build's JSON profile). A rule without one never holds for a compressed file.
+    FileContent::Packing packed = FileContent::Packing::none;
+    // Of a rule that tells its files by their path alone (anyContent): the folders its pattern
+    // begins with plainly ("deno/npm" of "deno/npm/[^/]+/..."), below which its files are a store
+    // confirmed from a sample (WriterRules::storeFileOf); empty where the pattern begins otherwise.
+    std::string storeFolders;
+    // The pattern ends with a name of any kind after its last "/" (".../.+" or ".../[^/]+", no
+    // alternative beside it): whether it holds for a file of a folder is told once for the folder.
+    bool anyLastName = false;
 
     // Whether the rule reads the file as text.
     [[nodiscard]] bool needsText() const;
@@ -75,7 +109,13 @@ struct Entry {
     std::vector<std::string> debianPackages;
     std::vector<std::string> npmPackages;
     std::vector<std::string> commands;
+    // Files whose presence shows the program where no package manager installed it (a framework
+    // cloned into the home): "~/.oh-my-zsh/oh-my-zsh.sh" (below the home), "$ZSH/oh-my-zsh.sh"
+    // (below a variable's value, as the environment or the startup files give it) or
+    // "/usr/share/oh-my-zsh/oh-my-zsh.sh" (the system's).
+    std::vector<std::string> files;
     std::vector<Place> places;
+    std::vector<SettingsFile> settings; // read for the keys its places are setIn
     std::vector<Rule> makes;   // what it makes again
     std::vector<Rule> records; // the user's records it keeps
     std::optional<KnownStores::Layout> store;
@@ -116,6 +156,9 @@ public:
     // The rules that may hold for a file of that name: those of its name, then those of a pattern.
     [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
     [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
+    // The rules that tell a file by its path alone (anyContent), of what writers make again and of
+    // their records, by the catalogue's order.
+    [[nodiscard]] const std::vector<RuleRef>& pathOnlyRules() const { return pathOnlyRules_; }
     // The paths of every rule of a pattern that holds anywhere and tells a file by its path, as
     // alternatives: one match tells most files none of them can hold for them.
     [[nodiscard]] const BytePattern& anyPath() const { return anyPath_; }
@@ -135,8 +178,12 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
     std::unordered_map<std::string, std::vector<RuleRef>, NameHash, std::equal_to<>> namedRules_;
+    // The first bytes and lengths of those names: most files' names are told none without a lookup.
+    std::bitset<256> namedFirstBytes_;
+    std::bitset<256> namedLengths_;
     std::vector<RuleRef> patternRules_;
     BytePattern anyPath_;
+    std::vector<RuleRef> pathOnlyRules_;
     std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};
 };
 

@@ -46,9 +46,29 @@ WriterPlace::Kind kindOf(Holds holds, bool installed)
 
 } // namespace
 
+std::vector<std::string> WriterPlaces::locationsOf(const PlatformLocations& locations, WriterCatalogue::Base base,
+                                                   const std::string& path, const std::vector<std::string>& movedBy,
+                                                   const QProcessEnvironment& environment,
+                                                   const QHash<QString, QString>& settings)
+{
+    std::vector<std::string> paths = {baseFolder(locations, base).appendingNative(path).native()};
+    for (const std::string& moved : movedBy) {
+        // "ZSH/cache": the folder below the variable's value.
+        const std::size_t slash = moved.find('/');
+        const QString name = QString::fromStdString(moved.substr(0, slash));
+        const QString below = slash == std::string::npos ? QString() : QString::fromStdString(moved.substr(slash));
+        for (const QString& value : {environment.value(name), settings.value(name)}) {
+            const std::string located = QDir::cleanPath(value + below).toStdString();
+            if (value.startsWith(u'/') && std::find(paths.begin(), paths.end(), located) == paths.end())
+                paths.push_back(located);
+        }
+    }
+    return paths;
+}
+
 std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locations, const QSet<QString>& debianPackages,
                                                   const InstalledWriters::Set& installed, const QProcessEnvironment& environment,
-                                                  const QHash<QString, QString>& settings)
+                                                  const QHash<QString, QString>& settings, const WriterSettings::Values& writerSettings)
 {
     std::vector<WriterPlace> places;
     const std::vector<WriterCatalogue::Entry>& entries = WriterCatalogue::Catalogue::builtIn().entries();
@@ -60,10 +80,12 @@ std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locat
         const QString program = package.isEmpty() ? QString::fromStdString(entry.program)
                                                   : QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry.program), package);
         for (const WriterCatalogue::Place& place : entry.places) {
-            std::vector<std::string> paths = {baseFolder(locations, place.base).appendingNative(place.path).native()};
-            for (const std::string& variable : place.movedBy) {
-                const QString name = QString::fromStdString(variable);
-                for (const QString& value : {environment.value(name), settings.value(name)}) {
+            std::vector<std::string> paths = locationsOf(locations, place.base, place.path, place.movedBy, environment, settings);
+            // Where the writer's own settings files move it.
+            for (const std::string& key : place.setIn) {
+                if (i >= writerSettings.size())
+                    break;
+                for (const QString& value : writerSettings[i].value(QString::fromStdString(key))) {
                     const std::string path = QDir::cleanPath(value).toStdString();
                     if (value.startsWith(u'/') && std::find(paths.begin(), paths.end(), path) == paths.end())
                         paths.push_back(path);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/InstalledWriters.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterSettings.h"
 
 #include <QHash>
 #include <QProcessEnvironment>
@@ -44,12 +46,23 @@ struct WriterPlace {
 // writers of one place, the first the catalogue lists, unless only the other is installed. Pure.
 namespace WriterPlaces {
 
+// Where a place (or a settings file) of the catalogue lies: below its base folder, and where each
+// variable of `movedBy` puts it ("GOCACHE": its value; "ZSH/cache": below its value), in the
+// environment or in `settings` (what the startup files give), where that is an absolute path.
+// Without repeats, the base folder's first.
+[[nodiscard]] std::vector<std::string> locationsOf(const PlatformLocations& locations, WriterCatalogue::Base base,
+                                                   const std::string& path, const std::vector<std::string>& movedBy,
+                                                   const QProcessEnvironment& environment,
+                                                   const QHash<QString, QString>& settings);
+
 // `debianPackages`: the packages dpkg's status says are installed, which name a writer's package;
 // `installed`: the writers installed by any means (InstalledWriters); `settings`: the values the
-// startup files give variables (HistorySettings), besides the environment's.
+// startup files give variables (HistorySettings), besides the environment's; `writerSettings`: what
+// the writers' own settings files give the keys their places are setIn (WriterSettings).
 [[nodiscard]] std::vector<WriterPlace> knownAmong(const PlatformLocations& locations, const QSet<QString>& debianPackages,
                                                   const InstalledWriters::Set& installed,
                                                   const QProcessEnvironment& environment = {},
-                                                  const QHash<QString, QString>& settings = {});
+                                                  const QHash<QString, QString>& settings = {},
+                                                  const WriterSettings::Values& writerSettings = {});
 
 } // namespace WriterPlaces

@@ -110,6 +110,18 @@ bool tablesAre(const std::vector<std::string>& tables, const std::vector<std::st
                        [&](const std::string& table) { return std::find(known.begin(), known.end(), table) != known.end(); });
 }
 
+// Whether the folder's path holds the folders, whole names: "deno/npm" in ".../.cache/deno/npm" or
+// ".../deno/npm/x" (or at its start, for a path below a place).
+bool holdsFolders(std::string_view folder, std::string_view folders)
+{
+    for (std::size_t at = folder.find(folders); at != std::string_view::npos; at = folder.find(folders, at + 1)) {
+        const std::size_t end = at + folders.size();
+        if ((at == 0 || folder[at - 1] == '/') && (end == folder.size() || folder[end] == '/'))
+            return true;
+    }
+    return false;
+}
+
 // Whether a rule of the entry may hold for a file so placed.
 bool applies(const WriterCatalogue::Catalogue& catalogue, const RuleRef& ref, const Placed& placed)
 {
@@ -122,7 +134,10 @@ bool applies(const WriterCatalogue::Catalogue& catalogue, const RuleRef& ref, co
 
 bool holds(const Rule& rule, const File& file, std::string_view below)
 {
-    // The checks that cost least and fail most come first.
+    // The checks that cost least and fail most come first. A compressed stream is its writer's only
+    // where the rule names its compression (and what it holds then shows the format).
+    if (rule.packed != file.packing)
+        return false;
     if ((rule.size && file.size != *rule.size) || (rule.minSize && file.size < *rule.minSize))
         return false;
     if (!rule.magic.empty() && file.raw.substr(std::min(rule.magicAt, file.raw.size()), rule.magic.size()) != rule.magic)
@@ -157,6 +172,91 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// Where the rule's store's root ends in the path of a file it holds (as the walk names it; `below`
+// the path below its place), or none where the rule does not hold by the path.
+std::optional<std::size_t> storeRootLength(const Rule& rule, std::string_view path, const Placed& placed, std::string_view below)
+{
+    static const std::vector<int> wholeMatch = {0};
+    thread_local std::vector<std::string_view> match;
+    std::size_t placeEnd = 0; // where the match begins: after the folder above it
+    if (rule.anywhere) {
+        if (!rule.path.matches(path, wholeMatch, match) || match.front().empty())
+            return std::nullopt;
+        placeEnd = std::size_t(match.front().data() - path.data());
+        if (path[placeEnd] != '/')
+            return std::nullopt; // a walk's path names its folders: a match begins after one
+        ++placeEnd;
+    } else {
+        // Its store's root is named as the walk names the place: where the walk's path ends as the
+        // path below the place does.
+        if (!placed.entry || !rule.path.matches(below) || path.size() <= below.size() || !path.ends_with(below)
+            || path[path.size() - below.size() - 1] != '/')
+            return std::nullopt;
+        placeEnd = path.size() - below.size();
+    }
+    return rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
+}
+
+} // namespace
+
+std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder, const Placed& placed,
+                                     const InstalledWriters::Set& installed)
+{
+    std::vector<FolderRule> rules;
+    thread_local std::string anyFile;
+    thread_local std::string anyBelow;
+    for (const RuleRef& ref : catalogue.pathOnlyRules()) {
+        const Rule& rule = *ref.rule;
+        if (!applies(catalogue, ref, placed))
+            continue;
+        const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
+        if (!ref.record && !entry.anyCopy && !installed.has(ref.entry) && !(placed.entry == ref.entry && placed.installed))
+            continue;
+        if (!rule.storeFolders.empty() && !holdsFolders(rule.anywhere ? folder : placed.below, rule.storeFolders))
+            continue;
+        FolderRule folderRule{&ref};
+        if (rule.anyLastName) {
+            // A file of any name there: the rule holds for each or for none.
+            anyFile.assign(folder).append("/x");
+            anyBelow.assign(placed.below).append(placed.below.empty() ? "x" : "/x");
+            const std::optional<std::size_t> rootLength = storeRootLength(rule, anyFile, placed, anyBelow);
+            if (!rootLength)
+                continue;
+            folderRule.told = true;
+            folderRule.rootLength = *rootLength;
+        }
+        rules.push_back(folderRule);
+    }
+    return rules;
+}
+
+std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path, std::string_view name,
+                                    std::int64_t size, const Placed& placed)
+{
+    std::optional<StoreFile> found;
+    for (const FolderRule& folderRule : rules) {
+        const RuleRef& ref = *folderRule.ref;
+        const Rule& rule = *ref.rule;
+        if (found && !ref.record)
+            continue;
+        // What costs least and fails most first: the size, the file's plain names.
+        if ((rule.size && size != *rule.size) || (rule.minSize && size < *rule.minSize))
+            continue;
+        if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
+            continue;
+        const std::optional<std::size_t> rootLength =
+            folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, placed.below);
+        if (!rootLength)
+            continue;
+        if (ref.record)
+            return std::nullopt;
+        found = StoreFile{ref.entry, &rule, *rootLength};
+    }
+    return found;
 }
 
 Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const Placed& placed,

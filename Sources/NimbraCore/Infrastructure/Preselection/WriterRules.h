@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Which writer of the catalogue a file the judge read is, by the catalogue's rules: its place, its
 // path and its own format. A record rule of any writer that holds makes it the user's record; else
@@ -20,12 +21,13 @@ namespace WriterRules {
 struct File {
     std::string_view path; // as the walk names it: its folder and its name
     std::string_view name;
-    std::string_view raw;  // its first bytes as read
+    std::string_view raw;  // its first bytes as read; of a compressed stream, the start of what it holds
     std::string_view text; // what it holds, as UTF-8 text, where `isText`
     bool isText = false;
     bool textCutShort = false; // the file goes on past `text`
     std::int64_t size = -1;
     int folderFd = -1; // the open folder that holds it; -1 where none is open
+    FileContent::Packing packing = FileContent::Packing::none; // the compressed stream it is
 };
 
 // Where the file lies among the writers' places.
@@ -53,5 +55,34 @@ struct Found {
 // Whether the rule holds for the file, its path below a place being `below` where it lies in one
 // of its writer's places (the caller tells which rules may apply where).
 [[nodiscard]] bool holds(const WriterCatalogue::Rule& rule, const File& file, std::string_view below);
+
+// A file that a rule of what an installed writer makes again tells by its path alone (anyContent),
+// and the root of its store: the rule's plain leading folders where the file's path meets them
+// (".../.cache/deno/npm" for "deno/npm/[^/]+/..."), or its writer's place.
+struct StoreFile {
+    std::size_t entry = 0;
+    const WriterCatalogue::Rule* rule = nullptr;
+    std::size_t rootLength = 0; // the root is the file's path up to here
+};
+// A rule that tells a file by its path alone and may hold for the files of a folder.
+struct FolderRule {
+    const WriterCatalogue::RuleRef* ref = nullptr;
+    // Told for every file of the folder at once (WriterCatalogue::Rule::anyLastName): it holds,
+    // the store's root lying at rootLength of each file's path.
+    bool told = false;
+    std::size_t rootLength = 0;
+};
+// The rules that tell a file by its path alone that may hold for the files of a folder (as the walk
+// names it; `placed.below` its path below the place that holds it): those of an installed writer
+// that apply there and whose plain leading folders its path holds, and every such rule of a
+// writer's records; of one whose pattern takes any last name, only where it holds for the folder's
+// files. Found once for a folder's many files, in the catalogue's order.
+[[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
+                                                   const Placed& placed, const InstalledWriters::Set& installed);
+// The first of those rules, by the catalogue's order, that holds for the file of that path (as the
+// walk names it: its folder and `name`) and size, so placed; none where none does, or where a rule
+// of a writer's records tells it by its path (it is then read as any file is).
+[[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path,
+                                                   std::string_view name, std::int64_t size, const Placed& placed);
 
 } // namespace WriterRules

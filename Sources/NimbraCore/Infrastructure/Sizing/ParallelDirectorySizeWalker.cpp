@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,9 +95,11 @@ private:
 };
 
 // Shared by the workers of one walk. `pending` is a last-in, first-out stack of folders to list;
-// `busy` counts folders taken but not yet published. The walk is over when both are empty.
+// `tasks`, what a watch handed the walk's threads while it listed (ListingWatch::Helpers), taken
+// before any folder; `busy` counts folders and tasks taken but not yet done. The walk is over when
+// all three are empty.
 template <class Lister>
-class WalkState {
+class WalkState final : public ListingWatch::Helpers {
 public:
     WalkState(Lister& lister, const ParallelDirectorySizeWalker::CancelCheck& isCancelled)
         : lister_(lister), isCancelled_(isCancelled)
@@ -106,19 +109,38 @@ public:
 
     void work(SizingWorkerPool::Crew& crew)
     {
+        crew_.store(&crew, std::memory_order_relaxed);
         std::int64_t subtotal = 0;
-        while (auto path = next()) {
+        while (auto taken = next()) {
+            if (taken->task) {
+                // Run whatever the walk's state: the watch's judgement waits for it.
+                taken->task();
+                if (publish({}))
+                    crew.recruit();
+                continue;
+            }
             DirectorySizeListing listing;
             if (!lister_.refused() && !(isCancelled_ && isCancelled_()))
-                listing = lister_.list(*path);
+                listing = lister_.list(taken->folder);
             subtotal += claim(listing.hardLinks) + listing.bytes;
             if (listing.unreadable != 0)
-                noteUnreadable(*path, listing.unreadable);
+                noteUnreadable(taken->folder, listing.unreadable);
             if (publish(std::move(listing.subdirectories)))
                 crew.recruit();
         }
         std::lock_guard lock(mutex_);
         sum_ += subtotal;
+    }
+
+    void hand(std::function<void()> task) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        changed_.notify_one();
+        if (SizingWorkerPool::Crew* crew = crew_.load(std::memory_order_relaxed))
+            crew->recruit();
     }
 
     // Once the walk is over, with what the sampler of shared blocks found, when there was one.
@@ -135,17 +157,28 @@ public:
     }
 
 private:
-    std::optional<std::string> next()
+    struct Taken {
+        std::string folder;
+        std::function<void()> task; // set for a task
+    };
+
+    std::optional<Taken> next()
     {
         std::unique_lock lock(mutex_);
         // A folder still being listed may publish more work, so an empty stack is not the end.
-        changed_.wait(lock, [this] { return !pending_.empty() || busy_ == 0; });
-        if (pending_.empty())
+        changed_.wait(lock, [this] { return !tasks_.empty() || !pending_.empty() || busy_ == 0; });
+        if (tasks_.empty() && pending_.empty())
             return std::nullopt;
         ++busy_;
-        std::string path = std::move(pending_.back());
-        pending_.pop_back();
-        return path;
+        Taken taken;
+        if (!tasks_.empty()) {
+            taken.task = std::move(tasks_.back());
+            tasks_.pop_back();
+        } else {
+            taken.folder = std::move(pending_.back());
+            pending_.pop_back();
+        }
+        return taken;
     }
 
     // One lock per folder, however many of its files have several links.
@@ -166,7 +199,7 @@ private:
         unreadable_.push_back({FileURL::fromNative(path), error});
     }
 
-    // True when more than one folder now waits, so more workers would help.
+    // True when more than one folder or task now waits, so more workers would help.
     bool publish(std::vector<std::string>&& subfolders)
     {
         bool crowded = false;
@@ -175,7 +208,7 @@ private:
             for (auto& folder : subfolders)
                 pending_.push_back(std::move(folder));
             --busy_;
-            crowded = pending_.size() > 1;
+            crowded = pending_.size() + tasks_.size() > 1;
         }
         changed_.notify_all();
         return crowded;
@@ -183,9 +216,11 @@ private:
 
     Lister& lister_;
     const ParallelDirectorySizeWalker::CancelCheck& isCancelled_;
+    std::atomic<SizingWorkerPool::Crew*> crew_{nullptr};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> pending_;
+    std::vector<std::function<void()>> tasks_;
     int busy_ = 0;
     std::int64_t sum_ = 0;
     LinkedFileTally linked_;
@@ -209,8 +244,12 @@ ParallelDirectorySizeWalker::Measurement walkPlain(const FileURL& folder, std::u
     const std::unique_ptr<SharedBlockSampler> shared = sharedBlocksOf(folder);
     PlainLister lister(folder.native(), device, shared.get(), watch);
     WalkState state(lister, isCancelled);
+    if (watch)
+        watch->helpedBy(&state);
     pool.run(ParallelDirectorySizeWalker::workerCount(activeProcessorCount()) - 1,
              [&state](SizingWorkerPool::Crew& crew) { state.work(crew); });
+    if (watch)
+        watch->helpedBy(nullptr);
     return state.takeMeasurement(shared.get());
 }
 

@@ -58,7 +58,7 @@ int SizingWorkerPool::threadCountFor(unsigned processors) noexcept
 
 void SizingWorkerPool::updateIdle()
 {
-    idle_.store(waiting_ - int(queue_.size()), std::memory_order_relaxed);
+    idle_.store(waiting_ - int(queue_.size()) - wished_, std::memory_order_relaxed);
 }
 
 void SizingWorkerPool::threadLoop()
@@ -67,20 +67,54 @@ void SizingWorkerPool::threadLoop()
     for (;;) {
         ++waiting_;
         updateIdle();
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !wishes_.empty(); });
         --waiting_;
-        if (queue_.empty()) {
+        if (!queue_.empty()) {
+            auto task = std::move(queue_.front());
+            queue_.pop_front();
+            updateIdle();
+            lock.unlock();
+            task();
+            task = nullptr;
+        } else if (!stopping_) {
+            // A crew still asking for help; one whose job is over takes no one (helperRun).
+            Wish& wish = wishes_.front();
+            std::shared_ptr<Crew> crew = wish.crew.lock();
+            --wished_;
+            if (--wish.places == 0 || !crew)
+                dropWish();
+            updateIdle();
+            lock.unlock();
+            if (crew)
+                crew->helperRun();
+            crew = nullptr;
+        } else {
             updateIdle();
             return;
         }
-        auto task = std::move(queue_.front());
-        queue_.pop_front();
-        updateIdle();
-        lock.unlock();
-        task();
-        task = nullptr;
         lock.lock();
     }
+}
+
+void SizingWorkerPool::dropWish()
+{
+    wished_ -= wishes_.front().places;
+    wishes_.pop_front();
+}
+
+void SizingWorkerPool::withdraw(const Crew* crew)
+{
+    std::lock_guard lock(mutex_);
+    const auto gone = std::remove_if(wishes_.begin(), wishes_.end(), [&](const Wish& wish) {
+        if (wish.asking != crew)
+            return false;
+        wished_ -= wish.places;
+        return true;
+    });
+    if (gone == wishes_.end())
+        return;
+    wishes_.erase(gone, wishes_.end());
+    updateIdle();
 }
 
 void SizingWorkerPool::post(std::function<void()> task)
@@ -93,21 +127,27 @@ void SizingWorkerPool::post(std::function<void()> task)
     wake_.notify_one();
 }
 
-int SizingWorkerPool::postIfIdle(int wanted, const std::function<void()>& task)
+void SizingWorkerPool::postIfIdle(int wanted, const std::function<void()>& task, const std::weak_ptr<Crew>& asked)
 {
-    if (wanted <= 0 || idle_.load(std::memory_order_relaxed) <= 0)
-        return 0;
-    int posted = 0;
+    if (wanted <= 0)
+        return;
+    int woken = 0;
     {
         std::lock_guard lock(mutex_);
-        posted = std::min(wanted, waiting_ - int(queue_.size()));
+        if (stopping_)
+            return;
+        const int posted = std::clamp(waiting_ - int(queue_.size()) - wished_, 0, wanted);
         for (int i = 0; i < posted; ++i)
             queue_.push_back(task);
+        if (wanted > posted) {
+            wishes_.push_back({asked, asked.lock().get(), wanted - posted});
+            wished_ += wanted - posted;
+        }
         updateIdle();
+        woken = posted;
     }
-    for (int i = 0; i < posted; ++i)
+    for (int i = 0; i < woken; ++i)
         wake_.notify_one();
-    return std::max(posted, 0);
 }
 
 void SizingWorkerPool::run(int maxHelpers, const Work& work)
@@ -128,9 +168,10 @@ SizingWorkerPool::Crew::Crew(SizingWorkerPool& pool, const Work& work, int maxHe
 void SizingWorkerPool::Crew::recruit()
 {
     int already = recruited_.load(std::memory_order_relaxed);
-    if (already >= maxHelpers_ || pool_.idle_.load(std::memory_order_relaxed) <= 0)
+    if (already >= maxHelpers_)
         return;
-    // Reserve the places first so that concurrent recruiters never exceed maxHelpers_.
+    // Reserve the places first so that concurrent recruiters never exceed maxHelpers_: those no
+    // idle thread takes now stay asked for until the job is over.
     int wanted = 0;
     do {
         wanted = maxHelpers_ - already;
@@ -138,11 +179,13 @@ void SizingWorkerPool::Crew::recruit()
             return;
     } while (!recruited_.compare_exchange_weak(already, maxHelpers_, std::memory_order_relaxed));
     std::weak_ptr<Crew> weak = weak_from_this();
-    const int posted = pool_.postIfIdle(wanted, [weak] {
-        if (const auto crew = weak.lock())
-            crew->helperRun();
-    });
-    recruited_.fetch_sub(wanted - posted, std::memory_order_relaxed);
+    pool_.postIfIdle(
+        wanted,
+        [weak] {
+            if (const auto crew = weak.lock())
+                crew->helperRun();
+        },
+        weak);
 }
 
 void SizingWorkerPool::Crew::helperRun()
@@ -161,7 +204,12 @@ void SizingWorkerPool::Crew::helperRun()
 
 void SizingWorkerPool::Crew::closeAndWait()
 {
-    std::unique_lock lock(mutex_);
-    closed_ = true;
-    done_.wait(lock, [this] { return running_ == 0; });
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        done_.wait(lock, [this] { return running_ == 0; });
+    }
+    // No one of the job asks for more now: what it asked for and was not taken goes with it.
+    if (recruited_.load(std::memory_order_relaxed) > 0)
+        pool_.withdraw(this);
 }

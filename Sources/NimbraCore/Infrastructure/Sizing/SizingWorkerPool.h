@@ -52,17 +52,31 @@ public:
 private:
     friend class Crew;
     void threadLoop();
-    // Queues at most `wanted` tasks, and no more than there are idle threads to take them.
-    int postIfIdle(int wanted, const std::function<void()>& task);
+    // Queues at most `wanted` tasks, and no more than there are idle threads to take them; the
+    // places left over stay asked for (`asked`).
+    void postIfIdle(int wanted, const std::function<void()>& task, const std::weak_ptr<Crew>& asked);
     void updateIdle();
+    // Under the lock: the first wish goes, with the places it still holds.
+    void dropWish();
+    // The wishes of a crew whose job is over go.
+    void withdraw(const Crew* crew);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
+    // Crews that asked for more helpers than were idle, oldest first, with how many more each
+    // may take: a thread that falls idle with no task queued joins the first of them.
+    struct Wish {
+        std::weak_ptr<Crew> crew;
+        const Crew* asking = nullptr; // the same, to withdraw it
+        int places = 0;
+    };
+    std::deque<Wish> wishes_;
+    int wished_ = 0; // the places the wishes hold
     int waiting_ = 0;
     bool stopping_ = false;
-    std::atomic<int> idle_{0}; // waiting threads minus queued tasks; read without the lock
+    std::atomic<int> idle_{0}; // waiting threads minus queued tasks and wished places; read without the lock
 };
 
 // The shared state of one job run by SizingWorkerPool::run.
@@ -71,7 +85,9 @@ public:
     Crew(SizingWorkerPool& pool, const Work& work, int maxHelpers);
 
     // Asks idle pool threads to join. Never blocks, and does nothing when the job already has
-    // maxHelpers helpers or no pool thread is idle.
+    // maxHelpers helpers. Places no idle thread takes now stay asked for: the first pool threads
+    // that fall idle join then (a job that has long been busy on one thread, its helpers taken by
+    // other jobs, is helped once those are done, not only when it asks again).
     void recruit();
 
 private:

@@ -361,6 +361,16 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
                                                   const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::lock_guard lock(mutex_);
+    // What the settings and the installed programs say is gathered while the processes are read.
+    const auto gatherEvidence = [this] {
+        return PreselectionEvidenceSources::gathered(evidence_, BasePlaceRule::livePlaces(home_));
+    };
+    std::future<PreselectionEvidence> evidence;
+    try {
+        evidence = std::async(std::launch::async, gatherEvidence);
+    } catch (const std::system_error&) {
+        evidence = std::async(std::launch::deferred, gatherEvidence); // no thread to be had: when awaited
+    }
     const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
     // The Trash is measured while the caches are; its progress follows theirs.
     TrashProgressAfterCaches trashProgress(onProgress);
@@ -372,7 +382,7 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
         trash = std::async(std::launch::deferred, scanTrashFolder); // no thread to be had: after the caches
     }
     ScanResult result;
-    result.appCaches = scanCaches(snapshot, onProgress, stop);
+    result.appCaches = scanCaches(snapshot, evidence, onProgress, stop);
     trashProgress.release(result.appCaches.totalBytes());
     result.trash = trash.get();
     return result;
@@ -385,6 +395,7 @@ CleanupCategorySummary AppCacheCleaner::scanTrash(const ScanProgressHandler& onP
 }
 
 CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& snapshot,
+                                                   std::future<PreselectionEvidence>& gathered,
                                                    const ScanProgressHandler& onProgress, std::stop_token stop) const
 {
     const PlatformLocations places = BasePlaceRule::livePlaces(home_);
@@ -409,7 +420,7 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
-    const PreselectionEvidence evidence = PreselectionEvidenceSources::gathered(evidence_, places);
+    const PreselectionEvidence evidence = gathered.get();
     HeldUserData held(evidence, folder);
     const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 

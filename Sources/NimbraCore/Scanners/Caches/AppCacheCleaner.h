@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <stop_token>
 #include <vector>
@@ -115,7 +116,9 @@ private:
     // The phase texts name the real folders, from "~" when they lie in the home folder.
     [[nodiscard]] QString cachesPhase() const;
     [[nodiscard]] QString trashPhase() const;
+    // `gathered`: the evidence, gathered meanwhile.
     [[nodiscard]] CleanupCategorySummary scanCaches(const RunningAppsSnapshot& snapshot,
+                                                    std::future<PreselectionEvidence>& gathered,
                                                     const ScanProgressHandler& onProgress, std::stop_token stop) const;
     [[nodiscard]] CleanupCategorySummary scanTrashEntries(double lower, double upper, std::int64_t baseBytes,
                                                           const ScanProgressHandler& onProgress,

@@ -251,7 +251,7 @@ std::optional<AppFolderClimb::Result> AppFolderClimb::climbFrom(const FileURL& p
     std::vector<std::string> named = linkFreeOf(evidence.named);
     const auto realRoot = evidence.systemRoot.isEmpty() ? std::nullopt : climbRealPath(evidence.systemRoot.native());
     const InstallationEvidence reading({realTop, levels, *realProgram, named, linkFreeOf(evidence.runWhole), evidence.trusted,
-                                        realRoot && *realRoot != "/" ? *realRoot : std::string()});
+                                        realRoot && *realRoot != "/" ? *realRoot : std::string(), linkFreeOf(evidence.installedWith)});
     // The application's own program and what its launchers name are no other application's.
     std::vector<std::string> ownLaunched = named;
     ownLaunched.push_back(*realProgram);

@@ -71,6 +71,10 @@ public:
         InstallationEvidence::Trusted trusted;
         // The system root the absolute paths its files name lie below; empty for "/".
         FileURL systemRoot = {};
+        // Files the application's installer wrote in the run that wrote its files, where it kept no
+        // list of them (the uninstaller a Windows installer recorded): what else that run wrote in
+        // the program's folders is the application's too.
+        std::vector<FileURL> installedWith = {};
     };
 
     struct Result {

@@ -476,8 +476,13 @@ void AppRecordBuilder::describeHandInstalled(Draft& draft, LauncherReading& read
             AppFolderClimb::Evidence evidence;
             if (const auto covering = WineInstallRecords::covering(wineRecords(wine->prefix), *wine->file)) {
                 const auto& record = covering;
-                if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder)))
+                if (record->location && (*record->location == *wine->folder || isInside(*record->location, *wine->folder))) {
                     evidence.named = WineInstallRecords::loggedFiles(*record, wine->prefix);
+                    // An installer that keeps no log (NSIS keeps its list inside its uninstaller):
+                    // what its run wrote beside the uninstaller it recorded there is its own.
+                    if (evidence.named.empty() && record->uninstaller && isInside(*record->uninstaller, *record->location))
+                        evidence.installedWith = {*record->uninstaller};
+                }
                 for (const auto& file : {record->uninstaller, record->icon}) {
                     if (file)
                         evidence.named.push_back(*file);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,15 @@ constexpr int mostRounds = 16;
 constexpr std::uint64_t mostStringBytesAFile = 512ULL << 20;
 constexpr std::uint64_t mostStringBytes = 1ULL << 30;
 constexpr std::size_t mostHelperCandidates = 32;
+// What arrived with the installation: the files whose times tell its run, the lists read, the files
+// a run is looked for in, and how much of a vendor's document is read.
+constexpr std::size_t mostAnchors = 4096;
+constexpr std::size_t mostListsRead = 64;
+constexpr qint64 largestList = 64 * 1024;
+constexpr std::size_t mostRunFiles = 20000;
+constexpr int deepestRunFolder = 16;
+constexpr std::size_t documentHead = 4096;
+constexpr std::size_t mostBareWords = 1024;
 
 std::optional<std::string> linkFree(const std::string& path)
 {
@@ -164,6 +174,7 @@ struct InstallationEvidence::Claim {
     std::vector<std::string> refs;    // it speaks for the installation once one of these is its own
     std::vector<std::string> files;   // what it then names
     std::vector<std::string> folders; // and the folders it names whole
+    std::vector<std::string> bare;    // a script's: the files of its folder it names by their bare names
     std::optional<InstallationLayouts::Manifest> product;
     bool accepted = false;
 };
@@ -243,7 +254,7 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
     const auto lines = WrapperScript::shellLines(text);
     if (!lines)
         return std::nullopt;
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     const LauncherProgramResolver resolver(FileURL(), {});
     addReached(WrapperScript::programsOf(resolver, *lines, FileURL::fromNative(path), {}), reading, claim.refs);
     std::erase(claim.refs, path);
@@ -254,6 +265,17 @@ std::optional<Claim> scriptClaim(const std::string& path, const QByteArray& text
     // A path it names from its own folder speaks as what it starts does: which branch of a
     // condition sets "$VSCODE_PATH" the reading cannot tell, the path after it it can.
     addInstallationPaths(claim, *lines, parentOf(path), reading, true);
+    // The entries of its folder it names by their bare names, weighed once what arrived with the
+    // installation is known (InstallationEvidence::acceptArrivedScripts).
+    static const QRegularExpression word(QStringLiteral(R"(\.?[A-Za-z0-9_+@-][A-Za-z0-9._+@-]*)"));
+    std::set<std::string> words;
+    for (auto match = word.globalMatch(*lines); match.hasNext() && words.size() < mostBareWords;)
+        words.insert(match.next().captured(0).toStdString());
+    for (const std::string& name : words) {
+        const std::string entry = parentOf(path) + '/' + name;
+        if (struct stat st {}; entry != path && ::lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            claim.bare.push_back(entry);
+    }
     // A GOG game's start script, beside the installer's shell library and the game's info.
     struct stat st {};
     if (::lstat((parentOf(path) + "/gameinfo").c_str(), &st) == 0 && S_ISREG(st.st_mode)
@@ -340,7 +362,7 @@ std::optional<Claim> launcherClaim(const std::string& path, const QByteArray& te
     const auto arguments = entry ? entry->execArguments(QString::fromStdString(path)) : std::nullopt;
     if (!arguments || arguments->isEmpty())
         return std::nullopt;
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     const std::string folder = parentOf(path);
     const QString working = entry->value(QStringLiteral("Path")).value_or(QString()).trimmed();
     const LauncherProgramResolver resolver(FileURL(), {});
@@ -387,7 +409,7 @@ std::optional<Claim> mozillaClaim(const std::string& path, const QByteArray& tex
 {
     static const QRegularExpression line(QStringLiteral(R"re(^\s*(?:remove|remove-cc|rmdir|add|add-if|add-if-not|patch|patch-if)\s+"([^"]+)"\s*$)re"),
                                          QRegularExpression::MultilineOption);
-    Claim claim{path, {}, {}, {}, InstallationLayouts::Manifest::mozillaUpdate, false};
+    Claim claim{path, {}, {}, {}, {}, InstallationLayouts::Manifest::mozillaUpdate, false};
     const std::string folder = parentOf(path);
     // It lists every file: a folder it lists is looked at entry by entry, never taken whole.
     for (auto match = line.globalMatch(QString::fromUtf8(text)); match.hasNext();) {
@@ -429,7 +451,7 @@ std::optional<Claim> jsonClaim(const std::string& path, const QByteArray& text, 
         return std::nullopt;
     QStringList strings;
     collectStrings(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), strings);
-    Claim claim{path, {}, {}, {}, std::nullopt, false};
+    Claim claim{path, {}, {}, {}, {}, std::nullopt, false};
     if (nameOf(path) == "product-info.json")
         claim.product = InstallationLayouts::Manifest::jetbrainsProduct;
     const std::string folder = parentOf(path);
@@ -467,7 +489,7 @@ std::optional<Claim> equinoxClaim(const std::string& path, const QByteArray& tex
     if (!launcherOption.match(lines).hasMatch())
         return std::nullopt;
     const std::string name = nameOf(path);
-    Claim claim{path, {parentOf(path) + '/' + name.substr(0, name.size() - 4)}, {}, {},
+    Claim claim{path, {parentOf(path) + '/' + name.substr(0, name.size() - 4)}, {}, {}, {},
                 InstallationLayouts::Manifest::equinoxLauncher, false};
     const std::string folder = parentOf(path);
     for (const QString& line : lines.split(u'\n')) {
@@ -613,8 +635,11 @@ void InstallationEvidence::settle()
         bool changed = acceptClaims();
         changed = addLayouts() || changed;
         changed = addLibraries() || changed;
-        // The programs' strings are read last, for what nothing cheaper named.
-        if (!changed && !addNamedHelpers())
+        changed = addProducts() || changed;
+        changed = addListedNames() || changed;
+        // What arrived with the installation once everything else of it is known, and the programs'
+        // strings last, for what nothing cheaper named.
+        if (!changed && !addArrivedWith() && !addNamedHelpers())
             return;
     }
 }
@@ -624,9 +649,17 @@ bool InstallationEvidence::acceptClaims()
     bool changed = false;
     for (Claim& claim : claims_) {
         // A file of the application's (its start script run by the launcher) speaks for it anyway.
-        if (claim.accepted
-            || (!isOwn(claim.file) && !std::any_of(claim.refs.begin(), claim.refs.end(), [&](const std::string& ref) { return isOwn(ref); })))
-            continue;
+        if (!claim.accepted
+            && (isOwn(claim.file) || std::any_of(claim.refs.begin(), claim.refs.end(), [&](const std::string& ref) { return isOwn(ref); })))
+            changed = accept(claim) || changed;
+    }
+    return changed;
+}
+
+bool InstallationEvidence::accept(Claim& claim)
+{
+    bool changed = false;
+    {
         claim.accepted = true;
         changed = own_.insert(claim.file).second || changed;
         for (const std::string& file : claim.files)
@@ -634,7 +667,7 @@ bool InstallationEvidence::acceptClaims()
         for (const std::string& folder : claim.folders)
             changed = addWhole(folder) || changed;
         if (!claim.product)
-            continue;
+            return changed;
         const std::string folder = parentOf(claim.file);
         for (const std::string& name : InstallationLayouts::beside(*claim.product)) {
             const std::string path = folder + '/' + name;
@@ -643,6 +676,33 @@ bool InstallationEvidence::acceptClaims()
         }
         if (*claim.product == InstallationLayouts::Manifest::jetbrainsProduct)
             changed = addProductBin(folder) || changed;
+    }
+    return changed;
+}
+
+// A vendor's script that came with the installation (its installer, its uninstaller) and names a
+// file of the application's by its bare name ("mv anki.xpm anki.png ..."): it is the application's,
+// and so is every file of its folder it names so that came with it. One written since is the
+// user's, whatever it names.
+bool InstallationEvidence::acceptArrivedScripts()
+{
+    bool changed = false;
+    for (bool more = true; more;) {
+        more = false;
+        for (Claim& claim : claims_) {
+            if (claim.accepted || claim.bare.empty()
+                || !std::any_of(claim.bare.begin(), claim.bare.end(), [&](const std::string& name) { return isOwn(name); }))
+                continue;
+            const OwnedDescriptor dir(::open(parentOf(claim.file).c_str(), noFollowFolderFlags));
+            if (struct stat st {}; !dir || !arrivedWith(dir.get(), nameOf(claim.file), st))
+                continue;
+            more = true;
+            changed = accept(claim) || changed;
+            for (const std::string& name : claim.bare) {
+                if (struct stat st {}; !isOwn(name) && arrivedWith(dir.get(), nameOf(name), st))
+                    changed = own_.insert(name).second || changed;
+            }
+        }
     }
     return changed;
 }
@@ -683,7 +743,9 @@ bool InstallationEvidence::addLayouts()
         }
         for (const std::string& name : found)
             changed = addName(level + '/' + name) || changed;
-        // A prefix laid out around its bin: the folders of its layout beside it.
+        // A prefix laid out around its bin: the folders of its layout beside it, each judged file
+        // by file by what arrived with the installation, as the user may keep a backup or a note
+        // in its "etc" or "share".
         if (nameOf(level) == "bin" && strictlyIn(level, input_.top)) {
             const std::string parent = parentOf(level);
             std::vector<std::string> beside;
@@ -691,7 +753,7 @@ bool InstallationEvidence::addLayouts()
                 continue;
             for (const std::string& name : beside) {
                 if (InstallationLayouts::isPrefixFolderName(name) && isFolderPath(parent + '/' + name))
-                    changed = addWhole(parent + '/' + name) || changed;
+                    productFolders_.insert(parent + '/' + name);
             }
         }
     }
@@ -769,8 +831,11 @@ bool InstallationEvidence::addLibraries()
             }
             if (!runPath.starts_with('/'))
                 continue;
+            // A folder it searches for libraries holds what the installation put there, and may
+            // hold what the user put there since: file by file, by what arrived with it.
             if (auto real = linkFree(runPath); real && strictlyIn(*real, input_.top)) {
-                changed = addWhole(*real) || changed;
+                if (!isLevelOrAbove(*real))
+                    productFolders_.insert(*real);
                 searched.push_back(*real);
             }
         }
@@ -801,17 +866,24 @@ bool InstallationEvidence::addNamedHelpers()
         if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
             continue;
         std::vector<std::string> candidates;
+        std::vector<std::string> dataFiles;
         std::vector<std::string> speakers;
         for (const std::string& name : entries) {
             const std::string path = folder + '/' + name;
+            struct stat st {};
             if (isOwn(path)) {
                 if (searched_.count(path) == 0)
                     speakers.push_back(name);
             } else if (candidates.size() < mostHelperCandidates && name.size() >= 3
                        && (ExecutableFile::isProgramAt(dir.get(), name.c_str()) || ElfFile::isSharedLibraryAt(dir.get(), name.c_str()))) {
                 candidates.push_back(name);
+            } else if (dataFiles.size() < mostHelperCandidates && name.size() >= 5 && name.find('.', 1) != std::string::npos
+                       && !FolderNames::isHidden(name) && arrivedWith(dir.get(), name, st)) {
+                // A file of data the program opens by its name ("config-path.cfg"), which came with it.
+                dataFiles.push_back(name);
             }
         }
+        candidates.insert(candidates.end(), dataFiles.begin(), dataFiles.end());
         for (const std::string& speaker : speakers) {
             if (candidates.empty())
                 break;
@@ -829,6 +901,216 @@ bool InstallationEvidence::addNamedHelpers()
                 std::erase(candidates, named);
             }
         }
+    }
+    return changed;
+}
+
+bool InstallationEvidence::addProducts()
+{
+    bool changed = false;
+    for (const std::string& level : input_.levels) {
+        const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
+        std::vector<std::string> entries;
+        if (!dir || FolderNames::listSorted(dir.get(), entries) != 0)
+            continue;
+        const auto isOwnHere = [&](const std::string& relative) { return isOwn(level + '/' + relative); };
+        // Its data folders may hold what the user added since (a portable install's settings, an
+        // add-on): each is judged file by file by what arrived with the installation.
+        for (const std::string& relative : InstallationLayouts::productEntries(dir.get(), entries, isOwnHere, input_.trusted)) {
+            const std::string path = level + '/' + relative;
+            if (isFolderPath(path))
+                productFolders_.insert(path);
+            else
+                changed = addName(path) || changed;
+        }
+    }
+    return changed;
+}
+
+// A file a start script or a manifest of the application's names, listing the installation's
+// entries one bare name a line (NetBeans' "etc/netbeans.clusters"): every name it lists, where all
+// of them lie in one folder from the file's own upward, a folder with what arrived in it.
+bool InstallationEvidence::addListedNames()
+{
+    bool changed = false;
+    for (const Claim& claim : claims_) {
+        if (!claim.accepted)
+            continue;
+        for (const std::string& file : claim.files) {
+            if (listed_.size() >= mostListsRead || !listed_.insert(file).second)
+                continue;
+            const OwnedDescriptor dir(::open(parentOf(file).c_str(), noFollowFolderFlags));
+            const auto text = dir ? readCandidate(dir.get(), nameOf(file), largestList, input_.trusted) : std::nullopt;
+            if (!text || text->contains('\0'))
+                continue;
+            static const QRegularExpression bare(QStringLiteral(R"(^[A-Za-z0-9_+-][A-Za-z0-9._+-]*$)"));
+            QStringList names;
+            bool list = true;
+            for (const QString& line : QString::fromUtf8(*text).split(u'\n')) {
+                const QString name = line.trimmed();
+                if (name.isEmpty() || name.startsWith(u'#'))
+                    continue;
+                list = list && bare.match(name).hasMatch();
+                names << name;
+            }
+            if (!list || names.size() < 2)
+                continue;
+            for (const std::string& base : basesFrom(parentOf(file), input_.top)) {
+                const bool all = std::all_of(names.begin(), names.end(), [&](const QString& name) {
+                    struct stat st {};
+                    return ::lstat((base + '/' + name.toStdString()).c_str(), &st) == 0;
+                });
+                if (!all)
+                    continue;
+                // A folder it lists is judged file by file, as a product's data folder.
+                for (const QString& name : names) {
+                    const std::string path = base + '/' + name.toStdString();
+                    if (isFolderPath(path))
+                        productFolders_.insert(path);
+                    else
+                        changed = addName(path) || changed;
+                }
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+const std::optional<ExtractionTimes>& InstallationEvidence::extraction()
+{
+    if (extraction_)
+        return *extraction_;
+    // The files its own evidence names (never what the launchers hand the program, which may be the user's).
+    std::vector<struct stat> anchors;
+    for (const std::string& path : own_) {
+        if (anchors.size() >= mostAnchors)
+            break;
+        if (std::find(input_.named.begin(), input_.named.end(), path) != input_.named.end())
+            continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)))
+            anchors.push_back(st);
+    }
+    extraction_ = ExtractionTimes::of(anchors);
+    return *extraction_;
+}
+
+bool InstallationEvidence::arrivedWith(int folderFd, const std::string& name, struct stat& st)
+{
+    const auto& times = extraction();
+    return times && ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && (!input_.trusted || input_.trusted(st)) && times->holds(st);
+}
+
+bool InstallationEvidence::addArrivedWith()
+{
+    // A data folder found since the last look (a prefix's, once its bin held a program of the
+    // application's) is walked then.
+    bool changed = false;
+    for (const std::string& folder : extraction() ? productFolders_ : std::set<std::string>()) {
+        if (runWalked_.insert(folder).second)
+            changed = addFilesOfRun(folder, *extraction(), 0, runLooked_) || changed;
+    }
+    if (arrivalsRead_)
+        return changed;
+    arrivalsRead_ = true;
+    changed = acceptArrivedScripts() || changed;
+    for (const std::string& level : input_.levels) {
+        const OwnedDescriptor dir(::open(level.c_str(), noFollowFolderFlags));
+        if (dir)
+            changed = addVendorDocuments(dir.get(), level, false) || changed;
+    }
+    if (input_.installedWith.empty())
+        return changed;
+    std::vector<struct stat> anchors;
+    for (const std::string& path : input_.installedWith) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)))
+            anchors.push_back(st);
+    }
+    if (struct stat st {}; !anchors.empty() && ::lstat(input_.program.c_str(), &st) == 0)
+        anchors.push_back(st);
+    const auto run = anchors.size() < 2 ? std::nullopt : ExtractionTimes::of(anchors);
+    std::size_t looked = 0;
+    for (const std::string& level : run ? input_.levels : std::vector<std::string>())
+        changed = addFilesOfRun(level, *run, 0, looked) || changed;
+    return changed;
+}
+
+// A vendor's documents in a level of the installation (or licence texts in a licence folder of it),
+// and the files named after its program, that arrived with it.
+bool InstallationEvidence::addVendorDocuments(int folderFd, const std::string& folder, bool licences)
+{
+    std::vector<std::string> names;
+    if (FolderNames::listSorted(folderFd, names) != 0)
+        return false;
+    const std::string programName = nameOf(input_.program);
+    const std::string programStem = InstallationLayouts::lowered(programName.substr(0, programName.find('.', 1)));
+    const std::vector<std::string> products{InstallationLayouts::productWord(programName), InstallationLayouts::productWord(nameOf(input_.top))};
+    bool changed = false;
+    for (const std::string& name : names) {
+        const std::string path = folder + '/' + name;
+        if (isOwn(path))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const bool level = std::find(input_.levels.begin(), input_.levels.end(), path) != input_.levels.end();
+            if (!level && (licences || InstallationLayouts::isLicenceFolderName(name)) && strictlyIn(path, input_.top)
+                && std::count(path.begin() + long(input_.top.size()), path.end(), '/') <= 8) {
+                const OwnedDescriptor inner(::openat(folderFd, name.c_str(), noFollowFolderFlags));
+                if (inner)
+                    changed = addVendorDocuments(inner.get(), path, true) || changed;
+            }
+            continue;
+        }
+        const bool document = licences || InstallationLayouts::isVendorDocumentName(name);
+        const std::string lower = InstallationLayouts::lowered(name);
+        const bool afterProgram = !licences && programStem.size() >= 3 && lower.size() > programStem.size() + 1
+            && lower.starts_with(programStem + '.') && !ExecutableFile::mayBeProgramAt(folderFd, name.c_str());
+        if ((!document && !afterProgram) || !arrivedWith(folderFd, name, st))
+            continue;
+        if (document && !afterProgram) {
+            const OwnedDescriptor fd = RegularFile::openAt(folderFd, name.c_str());
+            std::string head(documentHead, '\0');
+            const ssize_t read = fd ? ::pread(fd.get(), head.data(), head.size(), 0) : -1;
+            if (read <= 0)
+                continue;
+            head.resize(std::size_t(read));
+            if (!InstallationLayouts::speaksForProduct(head, products))
+                continue;
+        }
+        changed = own_.insert(path).second || changed;
+    }
+    return changed;
+}
+
+// Every file of the folder (and of its folders, but the levels on the way down, each looked at on
+// its own) that the run wrote: the extraction's in a product's data folder, the installer's in a
+// level of a Windows program.
+bool InstallationEvidence::addFilesOfRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked)
+{
+    const OwnedDescriptor dir(::open(folder.c_str(), noFollowFolderFlags));
+    std::vector<std::string> names;
+    if (!dir || depth > deepestRunFolder || FolderNames::listSorted(dir.get(), names) != 0)
+        return false;
+    bool changed = false;
+    for (const std::string& name : names) {
+        if (++looked > mostRunFiles)
+            return changed;
+        const std::string path = folder + '/' + name;
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (std::find(input_.levels.begin(), input_.levels.end(), path) == input_.levels.end())
+                changed = addFilesOfRun(path, run, depth + 1, looked) || changed;
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && (!input_.trusted || input_.trusted(st)) && run.holds(st))
+            changed = own_.insert(path).second || changed;
     }
     return changed;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "NimbraCore/Uninstaller/Inventory/ExtractionTimes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,13 +32,32 @@
 //  - a JetBrains IDE's "bin" as its archive holds it, by its start scripts' stems ("idea" of
 //    "idea.sh") and its helpers' names; an Electron editor's commands in its "bin" as its
 //    "resources/app/product.json" names them;
-//  - the libraries and run-path folders a program of the application's needs (ElfFile);
+//  - the libraries a program of the application's needs (ElfFile), and the folders its run path
+//    names file by file, what arrived with the installation;
 //  - a program or a library beside a program or library of the application's that names it among
 //    its own strings (ElfFile::namedStrings: Telegram's "Updater", kitty's "kitten", a library it
 //    loads by name), once nothing else names it: never a document or a folder, whose name a
 //    program's strings may hold for any other reason;
 //  - a runtime's or an engine's layout around a program of the application's (InstallationLayouts),
-//    in the levels and in any folder holding a file already the application's.
+//    in the levels and in any folder holding a file already the application's (a prefix's folders
+//    beside its bin file by file, what arrived with the installation); a product whose
+//    own marker files prove it (Blender's "<version>/scripts/startup" beside its program ...), its
+//    data folders file by file, what arrived with the installation (a portable install's
+//    settings, an add-on the user put there, stay);
+//  - a list a file of the application's keeps of the installation's folders, one bare name a line
+//    (the clusters a start script reads from "etc/<product>.clusters"), each folder file by file,
+//    what arrived with the installation;
+//  - what arrived with the installation (ExtractionTimes, from the files already its own) and its
+//    own files vouch for: a vendor's document in the levels ("README.md", "LICENSE",
+//    "copyright.txt" ...) or a file of a licence folder ("license/GPL-3.0.txt") whose text names
+//    the product (the program's or the installation folder's first word) or reads as a licence; a
+//    file named after the program ("atom.png" beside "atom"); a file whose name a program of the
+//    application's holds among its strings ("config-path.cfg"); a vendor's script (its installer,
+//    its uninstaller) naming a file of the application's by its bare name, with the files of its
+//    folder it names so; and, where the application's
+//    installer recorded its uninstaller (`installedWith`, a Windows installer under Wine keeping
+//    no list of what it wrote), every file of the levels written in the installer's run.
+//    A user's note, even one named so and naming the product, was written or moved in later.
 // A folder named so is taken whole; a file named so is itself. A name found in no such file, a
 // path leading out of the installation, and a folder on the way down (a level) are never named.
 // Absolute paths a file names ("/opt/App/app") are read below `systemRoot` (a test's or a
@@ -57,6 +79,8 @@ public:
         Trusted trusted;                 // none: every file may speak
         // Where absolute paths named in the installation's files lie: link-free, empty for "/".
         std::string systemRoot = {};
+        // Link-free files the application's installer wrote in the run that wrote its files.
+        std::vector<std::string> installedWith = {};
     };
 
     // What one file of the installation says of it (InstallationEvidence.cpp).
@@ -79,9 +103,18 @@ private:
     void collectIn(const std::string& folder, int depth, bool level, std::size_t& looked);
     void settle();
     bool acceptClaims();
+    bool accept(Claim& claim);
+    bool acceptArrivedScripts();
     bool addLayouts();
     bool addLibraries();
     bool addNamedHelpers();
+    bool addListedNames();
+    bool addProducts();
+    bool addArrivedWith();
+    bool addVendorDocuments(int folderFd, const std::string& folder, bool licences);
+    bool addFilesOfRun(const std::string& folder, const ExtractionTimes& run, int depth, std::size_t& looked);
+    [[nodiscard]] const std::optional<ExtractionTimes>& extraction();
+    [[nodiscard]] bool arrivedWith(int folderFd, const std::string& name, struct stat& st);
     void addProductCommands(const std::string& level);
     bool addProductBin(const std::string& root);
     bool addName(const std::string& path);
@@ -96,5 +129,13 @@ private:
     std::set<std::string> linked_;   // ELF files whose needs were read
     std::set<std::string> laidOut_;  // folders whose layouts were read
     std::set<std::string> searched_; // ELF files whose strings were read
+    std::set<std::string> listed_;   // files read for the names they list
+    std::optional<std::optional<ExtractionTimes>> extraction_;
+    bool arrivalsRead_ = false;
+    // Data folders judged file by file by what arrived with the installation: a product's its
+    // marker files prove, those a list names, a prefix's beside its bin.
+    std::set<std::string> productFolders_;
+    std::set<std::string> runWalked_; // those of them walked
+    std::size_t runLooked_ = 0;       // files looked at in them
     std::uint64_t searchedBytes_ = 0;
 };

@@ -1,15 +1,18 @@
 #include "NimbraCore/Uninstaller/Inventory/InstallationLayouts.h"
 
+#include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Programs/ElfFile.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,129 @@ std::string programStem(const std::string& program)
 {
     const std::size_t dot = program.rfind('.');
     return dot == std::string::npos || dot == 0 ? program : program.substr(0, dot);
+}
+
+// The folder at the path from the open folder, every part a folder and no link; closed where none.
+OwnedDescriptor folderAt(int folderFd, const std::string& relative)
+{
+    OwnedDescriptor at(::dup(folderFd));
+    std::size_t start = 0;
+    while (at && start < relative.size()) {
+        const std::size_t slash = relative.find('/', start);
+        const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        at = OwnedDescriptor(::openat(at.get(), part.c_str(), noFollowFolderFlags));
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+    }
+    return at;
+}
+
+// The first bytes of the regular file at the path from the open folder, where `trusted` lets it
+// speak (none: every file may); empty where there is none.
+std::string headAt(int folderFd, const std::string& relative, std::size_t size, const InstallationLayouts::Trusted& trusted)
+{
+    const std::size_t slash = relative.rfind('/');
+    const OwnedDescriptor folder = slash == std::string::npos ? OwnedDescriptor(::dup(folderFd)) : folderAt(folderFd, relative.substr(0, slash));
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    struct stat st {};
+    const OwnedDescriptor fd = folder ? RegularFile::openAt(folder.get(), name.c_str(), st) : OwnedDescriptor();
+    if (!fd || (trusted && !trusted(st)))
+        return {};
+    return headOfEntry(folder.get(), name, size);
+}
+
+std::vector<std::string> namesAt(int folderFd, const std::string& relative)
+{
+    std::vector<std::string> names;
+    const OwnedDescriptor folder = folderAt(folderFd, relative);
+    if (!folder || FolderNames::listSorted(folder.get(), names) != 0)
+        names.clear();
+    return names;
+}
+
+// A version's folder as Blender names it ("4.1", "3.6").
+bool isVersionName(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        return to > from && std::all_of(name.begin() + long(from), name.begin() + long(to), [](unsigned char c) { return std::isdigit(c); });
+    };
+    return dot != std::string::npos && digits(0, dot) && digits(dot + 1, name.size());
+}
+
+// One product proven by its marker files: the entries it keeps beside its program, or none.
+using ProductLayout = std::vector<std::string> (*)(int, const std::vector<std::string>&, const std::function<bool(const std::string&)>&,
+                                                   const InstallationLayouts::Trusted&);
+
+std::vector<std::string> blender(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& /*trusted: its marker is a folder*/)
+{
+    if (!isOwn("blender"))
+        return {};
+    std::vector<std::string> own;
+    for (const std::string& name : names) {
+        if (isVersionName(name) && folderAt(folderFd, name + "/scripts/startup"))
+            own.push_back(name);
+    }
+    if (own.empty())
+        return {};
+    for (const char* name : {"blender-thumbnailer", "blender-softwaregl", "blender-launcher", "lib", "license", "copyright.txt", "readme.html"})
+        own.emplace_back(name);
+    return own;
+}
+
+std::vector<std::string> ghidra(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
+{
+    if (!isOwn("ghidraRun") || headAt(folderFd, "Ghidra/application.properties", 4096, trusted).find("application.name=Ghidra") == std::string::npos)
+        return {};
+    return {"Ghidra", "Extensions", "server", "support", "docs", "licenses", "LICENSE", "bom.json", "GPL"};
+}
+
+std::vector<std::string> arduino(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
+{
+    if (!isOwn("arduino") || !headAt(folderFd, "revisions.txt", 16, trusted).starts_with("ARDUINO "))
+        return {};
+    return {"revisions.txt", "examples",      "hardware",     "libraries", "reference",   "tools",   "tools-builder",
+            "arduino-builder", "install.sh", "uninstall.sh", "arduino-linux-setup.sh", "lib", "java"};
+}
+
+std::vector<std::string> sublime(int folderFd, const std::vector<std::string>& names, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
+{
+    if (!isOwn("sublime_text") && !isOwn("sublime_merge"))
+        return {};
+    const std::vector<std::string> packages = namesAt(folderFd, "Packages");
+    const bool packed = std::any_of(packages.begin(), packages.end(), [&](const std::string& name) {
+        return name.ends_with(".sublime-package") && headAt(folderFd, "Packages/" + name, 4, trusted) == "PK\x03\x04";
+    });
+    if (!packed)
+        return {};
+    std::vector<std::string> own{"Packages", "Lib", "Icon", "changelog.txt", "crash_reporter", "sublime_text.desktop", "sublime_merge.desktop"};
+    for (const std::string& name : names) {
+        if (name.starts_with("plugin_host-") || name.starts_with("libcrypto.so.") || name.starts_with("libssl.so.") || name == "libsqlite3.so")
+            own.push_back(name);
+    }
+    return own;
+}
+
+std::vector<std::string> kitty(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
+{
+    const OwnedDescriptor package = folderAt(folderFd, "lib/kitty/kitty");
+    if (!isOwn("bin/kitty") || !package || headAt(folderFd, "lib/kitty/kitty/fast_data_types.so", 4, trusted) != "\x7f" "ELF"
+        || !ElfFile::isSharedLibraryAt(package.get(), "fast_data_types.so"))
+        return {};
+    return {"bin/kitten"};
+}
+
+std::vector<std::string> factorio(int folderFd, const std::vector<std::string>&, const std::function<bool(const std::string&)>& isOwn,
+                                 const InstallationLayouts::Trusted& trusted)
+{
+    if (!isOwn("bin/x64/factorio") || headAt(folderFd, "config-path.cfg", 4096, trusted).find("__PATH__executable__") == std::string::npos
+        || headAt(folderFd, "data/base/info.json", 1, trusted).empty() || headAt(folderFd, "data/core/info.json", 1, trusted).empty())
+        return {};
+    return {"config-path.cfg", "data", "doc-html"};
 }
 
 } // namespace
@@ -174,6 +300,82 @@ std::vector<std::string> engineEntries(int folderFd, const std::vector<std::stri
         }
     }
     return own;
+}
+
+std::vector<std::string> productEntries(int folderFd, const std::vector<std::string>& names,
+                                        const std::function<bool(const std::string&)>& isOwn, const Trusted& trusted)
+{
+    static constexpr std::array<ProductLayout, 6> layouts{&blender, &ghidra, &arduino, &sublime, &kitty, &factorio};
+    for (const ProductLayout layout : layouts) {
+        std::vector<std::string> own = layout(folderFd, names, isOwn, trusted);
+        // Only what the folder holds.
+        std::erase_if(own, [&](const std::string& path) {
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string::npos)
+                return !isListed(names, path);
+            struct stat st {};
+            const OwnedDescriptor folder = folderAt(folderFd, path.substr(0, slash));
+            return !folder || ::fstatat(folder.get(), path.substr(slash + 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+        });
+        if (!own.empty())
+            return own;
+    }
+    return {};
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The first word of four letters or more of a name, lower-cased: the product it names ("ghidra" of
+// "ghidra_11.0_PUBLIC", "mattermost" of "mattermost-desktop", "notepad" of "notepad++.exe").
+std::string productWord(const std::string& name)
+{
+    std::string word;
+    for (const char c : name + '.') {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += c;
+            continue;
+        }
+        if (word.size() >= 4)
+            return lowered(word);
+        word.clear();
+    }
+    return {};
+}
+
+// Whether a vendor's document, by its first bytes, names the product or reads as a licence.
+bool speaksForProduct(const std::string& head, const std::vector<std::string>& products)
+{
+    const std::string text = lowered(head);
+    for (const char* licence : {"license", "licence", "copyright", "permission is hereby granted"}) {
+        if (text.find(licence) != std::string::npos)
+            return true;
+    }
+    return std::any_of(products.begin(), products.end(),
+                       [&](const std::string& product) { return !product.empty() && text.find(product) != std::string::npos; });
+}
+
+bool isVendorDocumentName(const std::string& name)
+{
+    static const std::array<const char*, 22> words{"readme",    "license",      "licence",      "licenses",      "copying",   "notice",
+                                                   "notices",   "changelog",    "changes",      "change",        "copyright", "authors",
+                                                   "credits",   "eula",         "thirdparty",   "third-party",   "third_party", "dependencies",
+                                                   "history",   "release-notes", "releasenotes", "release_notes"};
+    const std::string lower = lowered(name);
+    return std::any_of(words.begin(), words.end(), [&](const char* word) {
+        const std::string_view first(word);
+        return lower.starts_with(first)
+            && (lower.size() == first.size() || std::string_view(".-_ ").find(lower[first.size()]) != std::string_view::npos);
+    });
+}
+
+bool isLicenceFolderName(const std::string& name)
+{
+    const std::string lower = lowered(name);
+    return lower == "license" || lower == "licenses" || lower == "licence" || lower == "licences" || lower == "legal";
 }
 
 } // namespace InstallationLayouts

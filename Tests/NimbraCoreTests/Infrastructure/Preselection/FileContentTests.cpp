@@ -86,6 +86,11 @@ TEST(FileContent, TextIsTextInAnyCommonEncoding)
         {"Latin-1", "Konto f\xfcr Marta: 8812, Kennwort ge\xe4ndert am Montag\n", Encoding::legacy},
         {"a lone surrogate", utf16(u"PIN \xd800 4417 for the bank account", true, true), Encoding::none},
         {"control bytes", std::string("\x01\x02\x03state\x04\x05\x06\x07\x0e\x0f", 14), Encoding::none},
+        // A control byte lines after the first line's end, in the word of another line end or alone.
+        {"a control byte in a later line's word", "state: saved\nsecond line \x02\nthird line of it\n", Encoding::none},
+        {"a control byte after many lines", std::string(200, 'a') + "\nb\nc\nd\n" + std::string(40, 'e') + "\x10" + "fg\n",
+         Encoding::none},
+        {"a terminal's escapes and tabs", "\x1b[1mbold\x1b[0m\tcolumn\r\nnext line\a\n", Encoding::utf8},
     };
     for (const auto& row : rows)
         EXPECT_EQ(FileContent::textEncoding(row.bytes, false), row.encoding) << row.what;
@@ -93,6 +98,22 @@ TEST(FileContent, TextIsTextInAnyCommonEncoding)
     std::string converted;
     FileContent::appendAsUtf8(utf16(note, false, true), Encoding::utf16be, converted);
     EXPECT_EQ(converted, "PIN for the bank: 4417, call Marta on Tuesday\r\n");
+}
+
+// Whichever ASCII byte stands wherever in a head (its first words, past them, in its last short
+// word): only the blanks, line ends, escapes and bells of written text, and printable bytes, keep
+// it text.
+TEST(FileContent, EveryControlByteAnywhereMakesAsciiNoText)
+{
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const bool written = (byte >= 0x07 && byte <= 0x0d) || byte == 0x1b || (byte >= 0x20 && byte < 0x7f);
+        for (const std::size_t at : {0, 5, 63, 64, 71, 140}) {
+            std::string bytes(141, 'a');
+            bytes[at] = char(byte);
+            EXPECT_EQ(FileContent::textEncoding(bytes, false) == FileContent::Encoding::utf8, written)
+                << "byte " << byte << " at " << at;
+        }
+    }
 }
 
 // Random bytes are no text in any encoding, however short: a salt or a key is data.

@@ -1,6 +1,8 @@
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
 
 #include "NimbraCore/Infrastructure/Preselection/PreselectionEvidenceSource.h"
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
@@ -11,6 +13,9 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 // One gathering for a fixture home and a fixture system: the histories the settings name, the
 // places the user's records are kept in, and the writers whose packages the status lists as
@@ -50,7 +55,7 @@ TEST(PreselectionEvidence, GathersHistoriesAndInstalledWriters)
     ASSERT_NE(writerAt(home.native(".cache/zoxide")), evidence.writers.end());
     EXPECT_EQ(writerAt(home.native(".cache/zoxide"))->program, "the directory jumper zoxide");
 
-    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "node-gyp", "tracker3", "tracker", "gpaste"}));
+    EXPECT_EQ(evidence.installedWriters, InstalledWriters::withIds({"go", "go-modules", "node-gyp", "tracker3", "tracker", "gpaste"}));
 }
 
 // The commands and editor places the settings give are gathered with the histories; settings read
@@ -82,4 +87,64 @@ TEST(PreselectionEvidence, SaysWhatCouldNotBeGathered)
         [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); }, locations);
     EXPECT_EQ(failed.unheard, QStringList{QString::fromLatin1(PreselectionEvidence::failedWarning)});
     EXPECT_TRUE(PreselectionEvidenceSources::gathered({}, locations).unheard.isEmpty());
+}
+
+// A writer found by its files where no package installed it (Oh My Zsh, cloned where $ZSH says),
+// and the places its variables and the writers' own settings files move (go env -w's env file,
+// ccache.conf, mpv.conf), as the real programs write them; a value the reading cannot tell whole
+// moves nothing.
+TEST(PreselectionEvidence, AWritersOwnSettingsAndFilesMoveAndInstallIt)
+{
+    FixtureHome home;
+    FixtureHome root;
+    home.fileWithContents(".zshrc", "export ZSH=\"$HOME/.local/share/oh-my-zsh\"\nZSH_CACHE_DIR=$HOME/.cache/omz\n"
+                                    "plugins=(git)\nsource $ZSH/oh-my-zsh.sh\n");
+    home.fileWithContents(".local/share/oh-my-zsh/oh-my-zsh.sh", "# Initializes Oh My Zsh\n");
+    home.fileWithContents(".config/go/env", "GOCACHE=" + home.native(".cache/gobuild") + "\nGOFLAGS=-mod=mod\nGOMODCACHE="
+                                                + home.native(".cache/gomod") + "\n");
+    home.fileWithContents(".config/ccache/ccache.conf", "# made by hand\nmax_size = 5G\ncache_dir = $HOME/.cache/cc-objects\n");
+    home.fileWithContents(".config/mpv/mpv.conf", "profile=gpu-hq\nwatch-later-directory=~/.cache/mpv-positions\n"
+                                                  "[slow]\nwatch-later-dir=$MPV_SOMEWHERE/positions\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    const auto writerAt = [&](const char* place) -> std::optional<std::pair<std::string, WriterPlace::Kind>> {
+        for (const WriterPlace& writer : evidence.writers) {
+            if (writer.place == home.native(QString::fromLatin1(place)))
+                return std::pair(WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id, writer.kind);
+        }
+        return std::nullopt;
+    };
+    using Kind = WriterPlace::Kind;
+    EXPECT_TRUE(evidence.installedWriters.has(*WriterCatalogue::Catalogue::builtIn().indexOf("oh-my-zsh")));
+    EXPECT_EQ(writerAt(".cache/omz"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".local/share/oh-my-zsh/cache"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/gobuild"), std::pair(std::string("go"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/gomod"), std::pair(std::string("go-modules"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/cc-objects"), std::pair(std::string("ccache"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/mpv-positions"), std::pair(std::string("mpv"), Kind::usersRecord));
+    const std::size_t mpvPlaces = std::count_if(evidence.writers.begin(), evidence.writers.end(), [](const WriterPlace& writer) {
+        return WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id == "mpv";
+    });
+    EXPECT_EQ(mpvPlaces, 3U) << "its two own places and the one mpv.conf tells";
+
+    // What they wrote there: Oh My Zsh's generated completion is its own, mpv's positions the
+    // user's record wherever mpv.conf puts them.
+    home.fileWithContents(".cache/omz/completions/_deno", "#compdef deno\n\n_deno_commands() {\n    local commands\n}\n");
+    home.fileWithContents(".cache/omz/.zsh-update", "LAST_EPOCH=20804\n");
+    home.fileWithContents(".cache/mpv-positions/51E358E227D38225FF2D9F531CCC8745", "start=3.772870\n");
+    const UserDataJudge::Measured completions = UserDataJudge::measure(home.url(".cache/omz"), {}, evidence);
+    EXPECT_EQ(completions.note, std::nullopt);
+    EXPECT_TRUE(completions.rebuiltNote && completions.rebuiltNote->contains(QStringLiteral("the shell framework Oh My Zsh")));
+    const std::optional<QString> positions = UserDataJudge::measure(home.url(".cache/mpv-positions"), {}, evidence).note;
+    EXPECT_TRUE(positions && positions->contains(QStringLiteral("kept by the media player mpv")))
+        << positions.value_or(QString()).toStdString();
+
+    // Without its checkout, Oh My Zsh vouches for nothing.
+    FixtureHome bare;
+    bare.fileWithContents(".zshrc", "export ZSH=\"$HOME/.oh-my-zsh\"\nsource $ZSH/oh-my-zsh.sh\n");
+    bare.fileWithContents(".cache/oh-my-zsh/completions/_deno", "#compdef deno\n\n_deno_commands() {\n    local commands\n}\n");
+    const PreselectionEvidence without =
+        PreselectionEvidence::gather(BasePlaceRule::places(bare.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
+    EXPECT_FALSE(without.installedWriters.has(*WriterCatalogue::Catalogue::builtIn().indexOf("oh-my-zsh")));
+    EXPECT_TRUE(UserDataJudge::measure(bare.url(".cache/oh-my-zsh"), {}, without).note.has_value());
 }

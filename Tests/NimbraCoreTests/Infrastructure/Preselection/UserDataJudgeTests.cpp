@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -232,6 +233,11 @@ TEST(UserDataJudge, EveryFileIsReadHoweverManyThereAre)
         fixture.fileWithContents(QStringLiteral("browser/Cache_Data/") + QString::fromLatin1(name), binary);
     // A hashed name no longer spares a file its reading.
     fixture.fileWithContents(QStringLiteral("browser/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
+    // A folder of whole batches, which the walk's other threads read while it is listed: the
+    // judgement waits for each of them.
+    for (int i = 0; i < 20 * int(HeadReadRing::capacity) - 1; ++i)
+        fixture.fileWithContents(QStringLiteral("batches/Cache_Data/%1_0").arg(0x3f2a9b00 + i, 0, 16), binary);
+    fixture.fileWithContents(QStringLiteral("batches/Cache_Data/f_00a1b2"), zipStarting("mimetype", "application/x-krita"));
 
     // The same whether a folder's files are read together (where the system offers it) or one by one.
     for (const bool together : {true, false}) {
@@ -240,6 +246,9 @@ TEST(UserDataJudge, EveryFileIsReadHoweverManyThereAre)
                   unvouchedDataNote + QStringLiteral("\nFound in named/entry-0/blob: no installed program is known to write it."));
         EXPECT_EQ(UserDataJudge::measure(fixture.url("browser")).note,
                   documentsNote + QStringLiteral("\nFound in browser/Cache_Data/f_00a1b2: its first bytes show a document "
+                                                 "of type application/x-krita."));
+        EXPECT_EQ(UserDataJudge::measure(fixture.url("batches")).note,
+                  documentsNote + QStringLiteral("\nFound in batches/Cache_Data/f_00a1b2: its first bytes show a document "
                                                  "of type application/x-krita."));
     }
     HeadReadRing::setEnabled(true);
@@ -889,6 +898,70 @@ TEST(UserDataJudge, FishsCompletionsFromTheManualPagesAreFishsWhereItIsInstalled
             << item;
     }
     EXPECT_EQ(judgeFirstLineOf(measureStore(fixture, "elsewhere", evidence).note), recoveryNote) << "outside fish's place";
+}
+
+// A store of files its writer tells by their path alone (Go's build cache: entries named by their
+// hash, whatever they hold) is confirmed from a sample: a few of its files are read and judged as
+// any file, and when each is its writer's the others are its writer's unread. A sample that meets a
+// record, a compressed stream or a file that cannot be read confirms nothing: every file is then
+// read and judged. Without its writer installed no store is one.
+TEST(UserDataJudge, AStoreOfFilesToldByTheirPathIsConfirmedFromASample)
+{
+    const auto entryName = [](int i) {
+        const QString hash = QString::number(0x10 + i, 16).rightJustified(2, u'0');
+        return hash + QLatin1Char('/') + hash + QString(62, QLatin1Char('7')) + (i % 2 ? QStringLiteral("-a") : QStringLiteral("-d"));
+    };
+    static constexpr char archive[] = "!<arch>\n__.PKGDEF       0           0     0     644     \0\x01\x02\x03";
+    const std::string compiled(archive, sizeof archive - 1); // a compiled package, NUL and all
+    const std::string readme = "This directory holds cached build artifacts from the Go build system.\n"
+                               "Run \"go clean -cache\" if the directory is getting too large.\n";
+    const std::string vimUndo = std::string("Vim\x9fUnDo\xe5\x00\x00\x00\x03", 13) + std::string(40, '\x01');
+    const struct {
+        const char* what;
+        std::string first; // what the store's first entry holds
+        bool goInstalled;
+        bool unreadable;
+        std::optional<QString> noteStart; // none: safe, rebuilt by Go
+    } rows[] = {
+        {"each entry Go's", compiled, true, false, std::nullopt},
+        {"an undo file first", vimUndo, true, false,
+         QStringLiteral("Holds a local history of your edits, which cannot be rebuilt. Review before removing.")},
+        {"a packed note first", GzipTestSupport::gzipped("PIN for the bank: 4417\ncall Marta on Tuesday\n"), true, false, unvouchedNote},
+        {"Go not installed", compiled, false, false, unvouchedNote}, // its README too
+        {"a first entry that cannot be read", compiled, true, true, unreadNote},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureHome fixture;
+        fixture.fileWithContents("go-build/README", readme);
+        constexpr int entries = 24;
+        for (int i = 0; i < entries; ++i)
+            fixture.fileWithContents(QStringLiteral("go-build/") + entryName(i), i == 0 ? row.first : compiled);
+        std::optional<UnprivilegedScope> unprivileged;
+        if (row.unreadable) {
+            fixture.setMode(QStringLiteral("go-build/") + entryName(0), 0);
+            unprivileged.emplace(fixture);
+            if (!unprivileged->active())
+                continue; // root's privileges cannot be dropped here: nothing is unreadable to it
+        }
+        PreselectionEvidence evidence = judgeUserEvidence();
+        evidence.installedWriters = row.goInstalled ? InstalledWriters::all() : InstalledWriters::Set();
+        std::atomic<int> entriesRead{0};
+        const UserDataJudge::HeadWitness witness = [&](std::string_view, std::string_view name, const struct stat&,
+                                                       const FileHead::Head&) {
+            if (name != "README")
+                ++entriesRead;
+        };
+        const UserDataJudge::Measured measured = UserDataJudge::measure(fixture.url("go-build"), {}, evidence, witness);
+        if (!row.noteStart) {
+            EXPECT_EQ(measured.note, std::nullopt);
+            EXPECT_EQ(measured.rebuiltNote, storeNote + QStringLiteral("\nFound in go-build: rebuilt by the compiler Go."));
+            EXPECT_EQ(entriesRead.load(), 0) << "the entries past the sample are its writer's unread";
+        } else {
+            EXPECT_EQ(judgeFirstLineOf(measured.note), row.noteStart);
+            EXPECT_GE(entriesRead.load(), entries - 1) << "every entry is read";
+        }
+    }
 }
 
 // A folder the settings name for an editor's undo or swap files holds the user's own records,

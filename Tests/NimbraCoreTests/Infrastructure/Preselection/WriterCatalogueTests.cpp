@@ -155,13 +155,31 @@ std::string otherWritersPlace(const Catalogue& catalogue, const Writer& entry)
     return {};
 }
 
+// The folder of the home a place lies in, with its last "/".
+std::string placeFolderOf(const WriterCatalogue::Place& place)
+{
+    return homeFolderOf(place.base == WriterCatalogue::Base::cache    ? "cache"
+                        : place.base == WriterCatalogue::Base::config ? "config"
+                        : place.base == WriterCatalogue::Base::data   ? "data"
+                        : place.base == WriterCatalogue::Base::state  ? "state"
+                                                                      : "home")
+        + place.path + "/";
+}
+
 // Whether the entry takes the path whatever the file's name: a rule that tells it by its content (a
-// database by its tables), or a store whose every file there is its own (a hook repository's clone).
+// database by its tables) or by its folders (a module's unpacked tree), or a store whose every file
+// there is its own (a hook repository's clone).
 bool entryTakesPath(const Writer& entry, const std::string& path)
 {
     const auto takes = [&](const std::vector<WriterCatalogue::Rule>& rules) {
-        return std::any_of(rules.begin(), rules.end(),
-                           [&](const WriterCatalogue::Rule& rule) { return rule.anywhere && rule.path.matches(path); });
+        return std::any_of(rules.begin(), rules.end(), [&](const WriterCatalogue::Rule& rule) {
+            if (rule.anywhere)
+                return rule.path.matches(path);
+            return std::any_of(entry.places.begin(), entry.places.end(), [&](const WriterCatalogue::Place& place) {
+                const std::string folder = placeFolderOf(place);
+                return path.starts_with(folder) && rule.path.matches(path.substr(folder.size()));
+            });
+        });
     };
     if (takes(entry.makes) || takes(entry.records))
         return true;
@@ -179,12 +197,7 @@ bool entryTakesPath(const Writer& entry, const std::string& path)
 bool isIndexPlace(const Writer& entry, const std::string& folder)
 {
     return std::any_of(entry.places.begin(), entry.places.end(), [&](const WriterCatalogue::Place& place) {
-        const std::string base = homeFolderOf(place.base == WriterCatalogue::Base::cache    ? "cache"
-                                              : place.base == WriterCatalogue::Base::config ? "config"
-                                              : place.base == WriterCatalogue::Base::data   ? "data"
-                                              : place.base == WriterCatalogue::Base::state  ? "state"
-                                                                                            : "home");
-        return place.holds == WriterCatalogue::Holds::index && folder.starts_with(base + place.path + "/");
+        return place.holds == WriterCatalogue::Holds::index && folder.starts_with(placeFolderOf(place));
     });
 }
 
@@ -249,6 +262,20 @@ TEST(WriterCatalogue, AMalformedEntryIsAnErrorNamingIt)
          R"(writer "w": places[0]: unknown base "tmp")"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "../w"}]})",
          R"(writer "w": places[0]: "path" must be a path of names below its base)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "rar", "magic": "00"}]})",
+         R"(writer "w": makes[0]: packed: unknown compression "rar")"},
+        // A compressed stream of anyone's text must not pass by its name.
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "gzip", "anyText": true}]})",
+         R"(writer "w": makes[0]: packed: a compressed stream is told by the format of what it holds)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "setIn": ["cache_dir"]}]})",
+         R"(writer "w": a place is setIn keys of settings files, but the writer has none)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "setIn": ["dir"]}],
+             "settings": [{"base": "config", "path": "w.conf", "syntax": "yaml"}]})",
+         R"(writer "w": settings[0]: unknown syntax "yaml")"},
+        {R"({"id": "w", "program": "the compiler W", "installed": {"files": ["w/w.sh"]}, "store": "gecko"})",
+         R"(writer "w": installed: files: "w/w.sh" must begin with)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "w", "movedBy": ["W/../x"]}]})",
+         R"(writer "w": places[0]: "W/../x" is no variable's name, nor one followed by a path of names)"},
         {R"({"id": "good", "program": "the compiler Twin", "installed": "any", "store": "gecko"})",
          R"(writer "good": another writer has that id)"},
     };

@@ -1,8 +1,15 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterRules.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include "NimbraCoreTests/Infrastructure/Preselection/PackedStreams.h"
 #include "TestSupport/FixtureHome.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcessEnvironment>
 
 #include <optional>
 #include <string>
@@ -231,4 +238,110 @@ TEST(WriterRules, PreCommitsStoreIsItsWhereItIsInstalled)
     EXPECT_TRUE(UserDataJudge::measure(fixture.url("pre-commit"), {}, {}).note.has_value()) << "without pre-commit";
     EXPECT_TRUE(UserDataJudge::measure(fixture.url("other-store"), {}, rulesInstalledWriters(InstalledWriters::all())).note.has_value())
         << "a database of other tables";
+}
+
+// A file a rule tells by its path alone lies in a store whose root is where the rule's plain leading
+// folders meet its path (or the folder above its match, or its writer's place): the rule of the
+// writer first in the catalogue that is installed and applies there tells it, and a rule of a
+// writer's records that tells it by its path leaves it to be read.
+TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
+{
+    const WriterCatalogue::Catalogue catalogue = WriterCatalogue::Catalogue::parse(R"({
+        "kinds": [{"en": "the runtime ", "vi": "môi trường chạy "}],
+        "writers": [
+          {"id": "jumper", "program": "the runtime Jumper", "installed": {"debian": ["jumper"]},
+           "records": [{"path": "deno/npm/[^/]+/history", "anywhere": true},
+                       {"path": "deno/npm/[^/]+/[0-9.]+/keys/.+", "anywhere": true}]},
+          {"id": "deno", "program": "the runtime Deno", "installed": {"commands": ["deno"]},
+           "places": [{"base": "cache", "path": "deno"}],
+           "makes": [{"path": "deno/npm/[^/]+/[0-9.]+/.+", "anywhere": true, "anyContent": true},
+                     {"path": "(?<shard>[0-9a-f]{2})/\\k<shard>[0-9a-f]{6}", "anywhere": true, "anyContent": true},
+                     {"path": "gen/v[0-9]/[^/]+\\.js", "anyContent": true}]},
+          {"id": "later", "program": "the runtime Later", "installed": {"commands": ["later"]},
+           "makes": [{"path": "deno/npm/[^/]+/[0-9.]+/.+", "anywhere": true, "anyContent": true}]}
+        ]})");
+    ASSERT_EQ(catalogue.errors(), QStringList());
+    const std::size_t deno = *catalogue.indexOf("deno");
+    const std::size_t later = *catalogue.indexOf("later");
+    InstalledWriters::Set both;
+    both.set(deno);
+    both.set(later);
+    InstalledWriters::Set laterOnly;
+    laterOnly.set(later);
+    const std::string place = "/h/.cache/deno";
+    const struct {
+        std::string path;
+        const InstalledWriters::Set& installed;
+        bool inPlace; // in deno's place, its path below it the path's part after it
+        std::optional<std::size_t> entry;
+        std::string root;
+    } rows[] = {
+        {place + "/npm/chalk/5.3.0/source/index.js", both, true, deno, place + "/npm"},
+        {"/h/elsewhere/deno/npm/chalk/5.3.0/package.json", both, false, deno, "/h/elsewhere/deno/npm"},
+        {place + "/npm/chalk/5.3.0/package.json", laterOnly, true, std::nullopt, {}}, // another's rule not in its place
+        {"/h/elsewhere/deno/npm/chalk/5.3.0/package.json", laterOnly, false, later, "/h/elsewhere/deno/npm"},
+        {place + "/npm/chalk/registry.json", both, true, std::nullopt, {}},
+        {place + "/npm/chalk/history", both, true, std::nullopt, {}}, // a record's path: read
+        {place + "/npm/chalk/5.3.0/keys/id", both, true, std::nullopt, {}},
+        {"/h/go/ab/ab12cd34", both, false, deno, "/h/go"},
+        {"/h/go/ab/ac12cd34", both, false, std::nullopt, {}},
+        {place + "/gen/v1/main.js", both, true, deno, place + "/gen"},
+        {"/h/other/gen/v1/main.js", both, false, std::nullopt, {}}, // held only below its place
+    };
+    for (const auto& row : rows) {
+        WriterRules::Placed placed;
+        if (row.inPlace) {
+            placed.entry = deno;
+            placed.installed = row.installed.has(deno);
+            placed.below = std::string_view(row.path).substr(place.size() + 1);
+        }
+        const std::string_view folder(row.path.data(), row.path.rfind('/'));
+        WriterRules::Placed folderPlaced = placed;
+        if (row.inPlace)
+            folderPlaced.below = folderPlaced.below.substr(0, std::max<std::size_t>(folderPlaced.below.rfind('/'), 0));
+        if (row.inPlace && placed.below.find('/') == std::string_view::npos)
+            folderPlaced.below = {};
+        const std::string_view name = std::string_view(row.path).substr(row.path.rfind('/') + 1);
+        const std::optional<WriterRules::StoreFile> found = WriterRules::storeFileOf(
+            WriterRules::storeRulesOf(catalogue, folder, folderPlaced, row.installed), row.path, name, 100, placed);
+        EXPECT_EQ(found ? std::optional(found->entry) : std::nullopt, row.entry) << row.path;
+        if (found && row.entry)
+            EXPECT_EQ(row.path.substr(0, found->rootLength), row.root) << row.path;
+    }
+}
+
+// A compressed stream is its writer's only where a rule names its compression and what it holds
+// shows the writer's format (Bazel's build profile, a gzip stream of its JSON trace); the same name
+// holding a compressed note, another compression, or the profile not compressed at all is no one's.
+TEST(WriterRules, ACompressedStreamIsItsWritersOnlyByWhatItHolds)
+{
+    const std::string profile =
+        "{\"otherData\":{\"build_id\":\"b03fcb3a-39d4-4450-ac76-10ff3ec3aca2\",\"output_base\":\"/home/u/.cache/bazel/_bazel_u/"
+        + std::string(32, 'e') + "\",\"date\":\"Thu Dec 17 21:19:36 UTC 2026\"},\"traceEvents\":[\n"
+          "    {\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":1,\"tid\":0,\"args\":{\"name\":\"Critical Path\"}},\n";
+    const std::string note = "PIN for the bank: 8812\ncall Marta about the contract\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool vouched;
+    } rows[] = {
+        {"gzip of the profile", PackedStreams::packed(PackedStreams::Tool::gzip, profile), true},
+        {"gzip of a note", PackedStreams::packed(PackedStreams::Tool::gzip, note), false},
+        {"gzip of JSON of other keys", PackedStreams::packed(PackedStreams::Tool::gzip, "{\"otherData\":{},\"notes\":[\"8812\"]}"), false},
+        {"xz of the profile", PackedStreams::packed(PackedStreams::Tool::xz, profile), false},
+        {"the profile not compressed", profile, false},
+    };
+    for (const auto& row : rows) {
+        FixtureHome fixture;
+        const PlatformLocations locations = BasePlaceRule::places(fixture.url(), QProcessEnvironment());
+        PreselectionEvidence evidence = rulesInstalledWriters(InstalledWriters::all());
+        evidence.writers = WriterPlaces::knownAmong(locations, {}, evidence.installedWriters);
+        const std::string base = ".cache/bazel/_bazel_u/" + std::string(32, 'e') + "/";
+        fixture.fileWithContents(QString::fromStdString(base + "README"), "WORKSPACE: /home/u/src/hello\n");
+        fixture.fileWithContents(QString::fromStdString(base + "command.profile.gz"), row.bytes);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(".cache/bazel"), {}, evidence).note.has_value(), !row.vouched) << row.what;
+        // Outside Bazel's place the profile is no one's.
+        fixture.fileWithContents(QStringLiteral(".cache/tool/command.profile.gz"), row.bytes);
+        EXPECT_TRUE(UserDataJudge::measure(fixture.url(".cache/tool"), {}, evidence).note.has_value()) << row.what;
+    }
 }

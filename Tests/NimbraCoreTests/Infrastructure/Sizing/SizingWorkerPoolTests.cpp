@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -83,4 +85,44 @@ TEST(SizingWorkerPool, JobsRunFromPoolThreadsAndFromManyCallersAtOnce)
         std::this_thread::yield();
     EXPECT_EQ(innerDone.load(), 7 * 5 * 20);
     EXPECT_LE(occupancy.peak.load(), pool.threadCount() + 3);
+}
+
+// A job that asked for help while every pool thread was busy elsewhere is joined once one falls
+// idle: a walk stuck on one large folder of its own is not left to one thread while others wait.
+TEST(SizingWorkerPool, HelpAskedForWhileAllWereBusyComesOnceOneFallsIdle)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int blocked = 0;
+    bool joined = false;
+    // Last, so that its threads are joined before what they wait on goes out of scope.
+    SizingWorkerPool pool(2);
+    for (int i = 0; i < pool.threadCount(); ++i)
+        pool.post([&] {
+            std::unique_lock lock(mutex);
+            ++blocked;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocked == pool.threadCount(); });
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    pool.run(1, [&](SizingWorkerPool::Crew& crew) {
+        if (std::this_thread::get_id() != caller) {
+            const std::lock_guard lock(mutex);
+            joined = true;
+            changed.notify_all();
+            return;
+        }
+        crew.recruit(); // no thread is idle now
+        std::unique_lock lock(mutex);
+        released = true;
+        changed.notify_all();
+        // Generous: the helper comes as soon as a released thread takes the job.
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return joined; });
+    });
+    EXPECT_TRUE(joined);
 }

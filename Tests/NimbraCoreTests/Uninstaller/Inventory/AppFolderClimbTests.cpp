@@ -151,13 +151,14 @@ TEST_F(AppFolderClimbTest, AFolderGoesOnlyWhereEveryEntryInItIsTheApplications)
         {"a link to a program elsewhere",
          [](auto& t) { t.elf("Link/app"); t.fixture.symlink("Link/python3", "/usr/bin/python3"); }, "Link/app", "Link", {},
          {"", {"Link/app"}, "Link", {"python3 link"}}},
-        {"a program whose strings name a document and a folder beside it",
+        {"a program whose strings name a file of its archive, and a document and a folder written since",
          [](auto& t) {
-             t.elf("Str/app", {}, {}, std::string("\0notes.txt\0saves\0", 17));
+             InstallationSamples::archived(t.elf("Str/app", {}, {}, std::string("\0notes.txt\0saves\0settings.cfg\0", 30)));
+             InstallationSamples::archived(t.fixture.fileWithContents("Str/settings.cfg", "update=false\n"));
              t.fixture.fileWithContents("Str/notes.txt", "my notes\n");
              t.fixture.file("Str/saves/1.sav", 10);
          },
-         "Str/app", "Str", {}, {"", {"Str/app"}, "Str", {"notes.txt unnamed", "saves folder"}}},
+         "Str/app", "Str", {}, {"", {"Str/app", "Str/settings.cfg"}, "Str", {"notes.txt unnamed", "saves folder"}}},
         {"the program, an empty folder and a file the launcher names",
          [](auto& t) { t.elf("Own/app"); t.fixture.folder("Own/cache"); t.fixture.file("Own/app.conf", 10); }, "Own/app", "Own",
          {"Own/app.conf"}, {"Own", {"Own"}, "", {}}},
@@ -254,9 +255,10 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
          "eclipse"},
         {"a vendor's launcher and its icon",
          [](auto& t, const QString& r) {
-             t.elf(r + "/blender", {"libblender.so"}, {"$ORIGIN/lib"});
-             t.library(r + "/lib/libblender.so");
-             t.fixture.file(r + "/lib/python/site.py", 10);
+             // Its run path's folder holds what arrived with it.
+             for (const FileURL& file : {t.elf(r + "/blender", {"libblender.so"}, {"$ORIGIN/lib"}), t.library(r + "/lib/libblender.so"),
+                                         t.fixture.file(r + "/lib/python/site.py", 10)})
+                 InstallationSamples::archived(file);
              t.script(r + "/blender-softwaregl", "#!/bin/sh\nBF_DIST_BIN=$(dirname \"$0\")\nexec \"$BF_DIST_BIN/blender\" \"$@\"\n");
              t.fixture.fileWithContents(r + "/blender.desktop", "[Desktop Entry]\nType=Application\nName=Blender\nExec=blender %f\n"
                                                                 "Icon=blender\nTryExec=blender\n");
@@ -265,10 +267,10 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
          "blender"},
         {"a prefix around its bin",
          [](auto& t, const QString& r) {
-             t.elf(r + "/bin/kitty");
-             t.script(r + "/bin/launch", "#!/bin/sh\nexec \"$(dirname \"$0\")/kitty\" \"$@\"\n");
-             t.library(r + "/lib/kitty/fast.so");
-             t.fixture.file(r + "/share/icons/kitty.png", 10);
+             // Its folders beside its bin hold what arrived with it.
+             for (const FileURL& file : {t.elf(r + "/bin/kitty"), t.script(r + "/bin/launch", "#!/bin/sh\nexec \"$(dirname \"$0\")/kitty\" \"$@\"\n"),
+                                         t.library(r + "/lib/kitty/fast.so"), t.fixture.file(r + "/share/icons/kitty.png", 10)})
+                 InstallationSamples::archived(file);
          },
          "bin/launch"},
         {"a vendor's launcher naming where its package puts the program, and a script naming it below the system root",
@@ -348,6 +350,96 @@ TEST_F(AppFolderClimbTest, AnInstallationsOwnEvidenceNamesWhatIsItsOwn)
         EXPECT_EQ(kept.kept, QStringList{"notes.txt unnamed"});
         EXPECT_TRUE(kept.parts.contains(root + '/' + c.program)) << kept.parts.join(u',').toStdString();
         EXPECT_FALSE(kept.parts.contains(programFolder + "/notes.txt"));
+    }
+}
+
+// What came with an installation is its own only where its own files vouch for it, and where it
+// arrived with them: a vendor's document naming the product and licence texts of its archive go
+// with it; a vendor's document whose text names neither the product nor a licence, one
+// that does but was written since, a file named after the program written since, Blender's version
+// folder without its startup scripts or holding a portable install's settings written since (its
+// scripts going), a list of folders one of which is not there and Ghidra's
+// properties naming another product each keep their folder, the program going alone; the user's
+// backup, notes or folder in a prefix's etc, share or lib, or in the folder a program's run path
+// names, keep that folder, what came with the installation going.
+TEST_F(AppFolderClimbTest, WhatCameWithAnInstallationIsItsOwnOnlyWhereItsFilesVouchForIt)
+{
+    const auto archivedFile = [](AppFolderClimbTest& t, const QString& relative, const std::string& text) {
+        InstallationSamples::archived(t.fixture.fileWithContents(relative, text));
+    };
+    const struct {
+        const char* name;
+        std::function<void(AppFolderClimbTest&)> make;
+        QString program;
+        Seen expected;
+    } cases[] = {
+        {"a vendor's document naming the product, and its licence texts, of its archive",
+         [&](auto& t) {
+             archivedFile(t, "G/README.md", "# Viewer\n");
+             archivedFile(t, "G/licenses/zlib.txt", "Copyright (C) 1995-2024 Jean-loup Gailly and Mark Adler\n");
+         },
+         "G/viewer", {"G", {"G"}, {}, {}}},
+        {"a vendor's document naming nothing of it",
+         [&](auto& t) { archivedFile(t, "A/README.md", "Build with make.\n"); },
+         "A/viewer", {"", {"A/viewer"}, "A", {"README.md unnamed"}}},
+        {"a document naming the product, written since",
+         [&](auto& t) { t.fixture.fileWithContents("B/README.md", "Viewer: license key 1234\n"); },
+         "B/viewer", {"", {"B/viewer"}, "B", {"README.md unnamed"}}},
+        {"a file named after the program, written since",
+         [&](auto& t) { t.fixture.fileWithContents("C/viewer.txt", "my settings\n"); },
+         "C/viewer", {"", {"C/viewer"}, "C", {"viewer.txt unnamed"}}},
+        {"a version folder without its startup scripts",
+         [&](auto& t) { archivedFile(t, "D/4.1/datafiles/config.ocio", "ocio\n"); },
+         "D/blender", {"", {"D/blender"}, "D", {"4.1 folder"}}},
+        {"a version folder holding a portable install's settings written since",
+         [&](auto& t) {
+             archivedFile(t, "H/4.1/scripts/startup/bl_ui/__init__.py", "import bpy\n");
+             t.fixture.fileWithContents("H/4.1/config/userpref.blend", "BLENDER-v401");
+         },
+         "H/blender", {"", {"H/blender", "H/4.1/scripts"}, "H", {"4.1 folder"}}},
+        {"a list of folders one of which is not there",
+         [&](auto& t) {
+             InstallationSamples::archived(t.script("E/run.sh", "#!/bin/sh\nexec java -cp \"$(dirname \"$0\")/etc/clusters\" Main\n"));
+             archivedFile(t, "E/etc/clusters", "ide\nmissing\n");
+             archivedFile(t, "E/ide/a.jar", "PK");
+         },
+         "E/run.sh", {"", {"E/run.sh", "E/etc"}, "E", {"ide folder"}}},
+        {"a prefix's etc holding the user's backup and notes, written since",
+         [&](auto& t) {
+             archivedFile(t, "P/etc/viewer.conf", "zoom=1\n");
+             t.fixture.fileWithContents("P/etc/my-backup.tar", std::string("ustar\0", 6));
+             t.fixture.fileWithContents("P/etc/notes.txt", "viewer settings I changed\n");
+         },
+         "P/bin/viewer", {"P/bin", {"P/bin", "P/etc/viewer.conf"}, "P", {"etc folder"}}},
+        {"a folder of the user's in a prefix's share, and a file in its lib",
+         [&](auto& t) {
+             archivedFile(t, "Q/share/viewer/icons/viewer.png", "\x89PNG");
+             t.fixture.fileWithContents("Q/share/viewer/mine/db.sql", "CREATE TABLE t (x int);\n");
+             InstallationSamples::archived(t.library("Q/lib/libviewer.so"));
+             t.fixture.fileWithContents("Q/lib/plugin-notes.txt", "the plug-ins I tried\n");
+         },
+         "Q/bin/viewer", {"Q/bin", {"Q/bin", "Q/lib/libviewer.so", "Q/share/viewer/icons"}, "Q", {"lib folder", "share folder"}}},
+        {"a note of the user's in the folder the program's run path names",
+         [&](auto& t) {
+             InstallationSamples::archived(t.elf("R/viewer", {"libviewer.so"}, {"$ORIGIN/lib"}));
+             InstallationSamples::archived(t.library("R/lib/libviewer.so"));
+             archivedFile(t, "R/lib/python/site.py", "import sys\n");
+             t.fixture.fileWithContents("R/lib/my-notes.txt", "which plug-ins I tried\n");
+         },
+         "R/viewer", {"", {"R/viewer", "R/lib/libviewer.so", "R/lib/python"}, "R", {"lib folder"}}},
+        {"properties naming another product beside its start script",
+         [&](auto& t) {
+             InstallationSamples::archived(t.script("F/ghidraRun", "#!/bin/sh\necho\n"));
+             archivedFile(t, "F/Ghidra/application.properties", "application.name=Other\n");
+         },
+         "F/ghidraRun", {"", {"F/ghidraRun"}, "F", {"Ghidra folder"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(*this);
+        if (struct stat st {}; ::lstat(fixture.native(c.program).c_str(), &st) != 0)
+            InstallationSamples::archived(elf(c.program));
+        EXPECT_EQ(climb(c.program, c.program.section(u'/', 0, 0)), c.expected);
     }
 }
 
@@ -447,7 +539,8 @@ bool covered(const std::vector<FileURL>& parts, const FileURL& path)
 // Installations laid out as their vendors ship them, each with one entry that is not theirs added
 // at each place where it can be told from their own (every folder of theirs looked at entry by
 // entry, and the vendor's folder above them): a document of any extension, another program of any
-// kind, another launcher's program, a backup folder of the user's. Every time the entry stays, the
+// kind (a script naming the program too), another launcher's program, a backup folder of the user's, a note named as a vendor's
+// document or after the program that names the product and a licence, written since. Every time the entry stays, the
 // folder holding it stays naming it (or the folder it lies in), and every file of the installation
 // goes. Names and extensions come from a fixed seed: every run adds the same entries.
 TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOwnFilesGo)
@@ -456,14 +549,14 @@ TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOw
     const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
     const std::vector<std::string> documentEndings{".txt", ".md", ".pdf", ".odt", ".docx", ".jpg", ".png", ".sql", ".csv", ".json",
                                                    ".xml", ".ini", ".conf", ".log", ".bak", ".pak", ".so", ".dat", ""};
-    enum class Kind { document, program, launched, backup };
+    enum class Kind { document, program, launched, backup, note };
     int trial = 0;
     for (const auto make : InstallationSamples::all()) {
         // Each place of this installation, and the vendor's folder above it.
         FixtureHome probe;
         QStringList places = make(probe, QStringLiteral("App")).checkedFolders;
         places << QStringLiteral("..");
-        for (const Kind kind : {Kind::document, Kind::program, Kind::launched, Kind::backup}) {
+        for (const Kind kind : {Kind::document, Kind::program, Kind::launched, Kind::backup, Kind::note}) {
             for (const QString& place : places) {
                 const QString vendor = QStringLiteral("trial%1/Vendor").arg(trial++);
                 const QString root = vendor + "/App";
@@ -483,7 +576,8 @@ TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOw
                 case Kind::program: {
                     const std::string ending = pick({"", ".sh", ".py", ".jar", ".AppImage", ".exe"});
                     foreign = folder + '/' + name + QString::fromStdString(ending);
-                    const std::string bytes = ending == ".sh" ? std::string("#!/bin/sh\necho hi\n")
+                    // A script of the user's naming the program by its bare name.
+                    const std::string bytes = ending == ".sh" ? "#!/bin/sh\ncp " + sample.program.section(u'/', -1).toStdString() + " ~/backup/\n"
                         : ending == ".py"                     ? std::string("print('hi')\n")
                         : ending == ".jar"                    ? std::string("PK\x03\x04")
                         : ending == ".AppImage"               ? appImageBytes()
@@ -499,6 +593,16 @@ TEST_F(AppFolderClimbTest, EveryEntryAddedToARealShapedInstallationStaysAndItsOw
                     ::chmod(fixture.url(foreign).c_str(), 0755);
                     evidence.launched = {fixture.native(foreign)};
                     break;
+                case Kind::note: {
+                    // Named as a vendor names its documents or after the program, naming the
+                    // product and a licence, but written since the installation was unpacked.
+                    const QString program = sample.program.section(u'/', -1);
+                    const QString stem = program.section(u'.', 0, 0);
+                    const std::string written = pick({"README-mine.md", "LICENSE.key", "CHANGELOG.user.txt", "program.txt"});
+                    foreign = folder + '/' + (written == "program.txt" ? stem + ".txt" : QString::fromStdString(written));
+                    fixture.fileWithContents(foreign, "My notes on " + program.toStdString() + ": license key 1234-5678\n");
+                    break;
+                }
                 case Kind::backup:
                     foreign = folder + '/' + name + "-backup";
                     fixture.fileWithContents(foreign + "/db.sql", "CREATE TABLE t (x int);\n");

@@ -384,8 +384,9 @@ TEST_F(EvidencedFolderUninstall, TheFormsThatStartAnApplicationNameItsProgramWhe
 // installer wrote there, as its uninstall log lists it (Inno Setup's, beside its uninstaller): a
 // note, another program, another launcher's program or a backup folder the user put there since,
 // beside the program or in a folder of it, stays, with the folder holding it; all the installer
-// wrote goes. Where the uninstaller keeps no log (an NSIS uninstaller), the program and the
-// uninstaller the record names go, and the rest stays.
+// wrote goes. Where the uninstaller keeps no log (an NSIS uninstaller), the program, the
+// uninstaller the record names and what the installer's run wrote beside them go, and what came
+// since stays.
 TEST_F(EvidencedFolderUninstall, AWindowsProgramsRecordedFolderKeepsWhatItsInstallerDidNotWrite)
 {
     const FileURL prefix = system.home.appending(".wine");
@@ -431,10 +432,10 @@ TEST_F(EvidencedFolderUninstall, AWindowsProgramsRecordedFolderKeepsWhatItsInsta
             trials.emplace_back(folder.toLower(), folder, foreign);
         }
     }
-    // An NSIS installation: its uninstaller keeps no log beside it.
-    text("home/.wine/drive_c/GOG Games/Nsis/game.exe", "MZ");
-    text("home/.wine/drive_c/GOG Games/Nsis/uninstall.exe", "MZ");
-    text("home/.wine/drive_c/GOG Games/Nsis/langs.xml", "<langs/>");
+    // An NSIS installation: its uninstaller keeps no log beside it, and the installer's run gave
+    // its files their archive's time; the user's note came since.
+    for (const char* file : {"game.exe", "uninstall.exe", "langs.xml"})
+        InstallationSamples::archived(text(QStringLiteral("home/.wine/drive_c/GOG Games/Nsis/") + file, std::string(file).ends_with(".exe") ? "MZ" : "<langs/>"));
     text("home/.wine/drive_c/GOG Games/Nsis/notes.txt", "my notes\n");
     recorded("Nsis", "uninstall.exe");
     launcher("nsis", "Nsis");
@@ -456,8 +457,7 @@ TEST_F(EvidencedFolderUninstall, AWindowsProgramsRecordedFolderKeepsWhatItsInsta
     }
     const InstalledAppRecord& nsis = records.at("nsis");
     const FileURL root = prefix.appending("drive_c/GOG Games/Nsis");
-    EXPECT_EQ(nsis.owner.files, (std::vector<FileURL>{root.appending("game.exe"), root.appending("uninstall.exe")}));
+    EXPECT_EQ(nsis.owner.files, (std::vector<FileURL>{root.appending("game.exe"), root.appending("langs.xml"), root.appending("uninstall.exe")}));
     ASSERT_TRUE(nsis.sharedFolder.has_value());
-    EXPECT_EQ(nsis.sharedFolder->others,
-              (std::vector<InstalledAppRecord::StayingEntry>{{root.appending("langs.xml"), Staying::unnamed}, {root.appending("notes.txt"), Staying::unnamed}}));
+    EXPECT_EQ(nsis.sharedFolder->others, (std::vector<InstalledAppRecord::StayingEntry>{{root.appending("notes.txt"), Staying::unnamed}}));
 }

@@ -10,6 +10,7 @@
 #include "NimbraCore/Uninstaller/Leftovers/SystemComponentScanner.h"
 #include "TestSupport/AppImageSample.h"
 #include "TestSupport/ImmutableFile.h"
+#include "TestSupport/InstallationSamples.h"
 #include "TestSupport/ItemReplacement.h"
 #include "TestSupport/ShellLinkSample.h"
 
@@ -165,6 +166,9 @@ TEST_F(HandInstalledUninstall, WhatALinkedLauncherLeadsToGoesOnlyWhereItIsTheApp
     system.addPackage({.name = "viewer", .files = {{"/usr/bin/viewer", 100}, {"/usr/share/applications/viewer.desktop", 0}}});
     launcher("own", image("Applications/Own.AppImage").path(), "Applications/own.desktop");
     launcher("editor", inFolder.path(), ".local/opt/editor/share/editor.desktop");
+    // The editor's files arrived together, as an extractor leaves them: its launcher in its share with it.
+    InstallationSamples::archived(inFolder);
+    InstallationSamples::archived(system.home.appending(".local/opt/editor/share/editor.desktop"));
     launcher("notes", image("Downloads/Notes.AppImage").path(), "Documents/notes.desktop");
     system.fixture.symlink("home/.local/share/applications/alias.desktop", shown.native());
     system.fixture.symlink("home/.local/share/applications/viewer-link.desktop",
@@ -1074,8 +1078,10 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     launcher("viewer", viewer.path());
     const FileURL suite = system.fixture.fileWithContents("home/.local/opt/Suite/bin/suite", "#!/bin/sh\nexec \"$(dirname \"$0\")/helper\"\n");
     ::chmod(suite.c_str(), 0755);
-    system.fixture.file("home/.local/opt/Suite/bin/helper", 100); // what its start script runs
-    system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100); // the bin is an installation's own
+    InstallationSamples::archived(suite);
+    InstallationSamples::archived(system.fixture.file("home/.local/opt/Suite/bin/helper", 100)); // what its start script runs
+    // The bin is an installation's own; its lib came with it.
+    InstallationSamples::archived(system.fixture.file("home/.local/opt/Suite/lib/suite.dat", 100));
     system.fixture.symlink("home/.local/bin/suite", "../opt/Suite/bin/suite");
     system.fixture.symlink("home/.local/bin/suite-helper", "../opt/Suite/bin/helper");
     image(".local/opt/SuiteX/bin/x");

@@ -6,6 +6,7 @@
 
 #include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "TestSupport/AppImageSample.h"
+#include "TestSupport/InstallationSamples.h"
 
 #include <gmock/gmock.h>
 
@@ -83,15 +84,18 @@ TEST_F(VendorFolderUninstall, AVendorsOtherProgramItsLinkAndTheVendorFolderStayI
 // program elsewhere keeps it, and its bin goes alone.
 TEST_F(VendorFolderUninstall, AFolderWhoseOtherEntriesItsInstallationShowsAsItsOwnIsTheApplicationsWhole)
 {
+    // Each installation's files arrived together, as an extractor leaves them.
     const FileURL home = program("home/.local/opt/Notes/bin/notes");
-    system.fixture.file("home/.local/opt/Notes/share/notes/data.bin", 10000);
-    system.fixture.fileWithContents("home/.local/opt/Notes/lib/libnotes.so", appImageBytes()); // may not run
+    InstallationSamples::archived(home);
+    InstallationSamples::archived(system.fixture.file("home/.local/opt/Notes/share/notes/data.bin", 10000));
+    InstallationSamples::archived(system.fixture.fileWithContents("home/.local/opt/Notes/lib/libnotes.so", appImageBytes())); // may not run
     const FileURL link = system.fixture.symlink("home/.local/opt/Linked/python3", "/usr/bin/python3");
     const FileURL linked = program("home/.local/opt/Linked/bin/linked");
     system.userEntry("linked.desktop", UninstallerFixture::entry("Linked", linked.path()));
     system.userEntry("notes.desktop", UninstallerFixture::entry("Notes", home.path()));
     const FileURL opt = program("root/opt/Paint/bin/paint");
-    system.fixture.file("root/opt/Paint/share/brushes.bin", 10000);
+    InstallationSamples::archived(opt);
+    InstallationSamples::archived(system.fixture.file("root/opt/Paint/share/brushes.bin", 10000));
     system.userEntry("paint.desktop", UninstallerFixture::entry("Paint", opt.path()));
 
     const auto records = scanned();
@@ -156,7 +160,7 @@ TEST_F(VendorFolderUninstall, InAWinePrefixTheVendorsOtherProgramAndCommonFilesS
     system.fixture.symlink("home/.wine/dosdevices/c:", "../drive_c");
     for (const char* file : {"Vendor/App1/app1.exe", "Vendor/Tool2/tool2.exe", "Vendor/Common Files/Updater/update.exe",
                              "Solo/bin/solo.exe", "Solo/data/levels.pak", "Common Files/Vendor/shared.exe"})
-        system.fixture.file("home/.wine/drive_c/Program Files/" + QString::fromLatin1(file), 1000);
+        InstallationSamples::archived(system.fixture.file("home/.wine/drive_c/Program Files/" + QString::fromLatin1(file), 1000));
     const struct {
         const char* id;
         const char* windowsPath;

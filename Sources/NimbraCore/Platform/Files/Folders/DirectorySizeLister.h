@@ -52,6 +52,21 @@ public:
     // Every entry of the watched folder has been seen (or the folder could not be read to its end);
     // `folderFd` is still open, so that the watch can read together what it saw one by one.
     virtual void listed(std::string_view folder, int folderFd) = 0;
+
+    // The walk's other threads, to which a watch may hand part of its work on a folder while the
+    // folder is still being listed (the reading of a large folder's files), so that one folder of
+    // many files is not one thread's work. Each task runs once, on one of the walk's threads, before
+    // the walk is over; it owns what it uses (the walk closes the folder's descriptor once listed).
+    class Helpers {
+    public:
+        virtual void hand(std::function<void()> task) = 0;
+
+    protected:
+        ~Helpers() = default;
+    };
+    // Told by a walk before it lists anything (and with null once it is over) where its helpers are;
+    // a watch that is told none does all its work itself.
+    virtual void helpedBy(Helpers* /*helpers*/) {}
 };
 
 // Lists one folder for a size walk: one fstat of the opened folder, one bulk read of its entries,

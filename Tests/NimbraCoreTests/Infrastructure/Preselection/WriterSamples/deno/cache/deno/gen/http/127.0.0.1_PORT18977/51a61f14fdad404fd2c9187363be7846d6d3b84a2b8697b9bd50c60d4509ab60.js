@@ -1,0 +1,5 @@
+export function greet(name) {
+  return `hello ${name}`;
+}
+//# sourceMappingURL=data:application/json;base64,eyJ2ZXJzaW9uIjozLCJzb3VyY2VzIjpbImh0dHA6Ly8xMjcuMC4wLjE6MTg5NzcvbW9kLnRzIl0sInNvdXJjZXNDb250ZW50IjpbImV4cG9ydCBmdW5jdGlvbiBncmVldChuYW1lOiBzdHJpbmcpOiBzdHJpbmcgeyByZXR1cm4gYGhlbGxvICR7bmFtZX1gOyB9XG4iXSwibmFtZXMiOltdLCJtYXBwaW5ncyI6IkFBQUEsT0FBTyxTQUFTLE1BQU0sSUFBWTtFQUFZLE9BQU8sQ0FBQyxNQUFNLEVBQUUsTUFBTTtBQUFFIn0=
+// denoCacheMetadata=3109150752675831164,8061798623655791357
