@@ -51,15 +51,19 @@ void spin(int milliseconds)
 
 namespace {
 
-// Counts the events the application delivers while it is installed.
+// Counts the events the application delivers while it is installed, and apart those that do more
+// than repaint (an endless animation keeps asking for repaints).
 class DeliveryCounter : public QObject {
 public:
     int count = 0;
+    int work = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent*) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         ++count;
+        if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Paint)
+            ++work;
         return false;
     }
 };
@@ -72,22 +76,30 @@ bool anyFiniteAnimationRuns(const QWidget& root)
     });
 }
 
-} // namespace
-
-void settle()
+// Runs rounds of posted events until two in a row deliver nothing; true when any round delivered
+// more than repaints.
+bool deliverPosted()
 {
     DeliveryCounter counter;
+    bool delivered = false;
     int quietRounds = 0;
     for (int round = 0; round < 10'000 && quietRounds < 2; ++round) {
         // Due timers first (a zero-time single shot is due at once), then what is still posted.
         QApplication::processEvents(QEventLoop::AllEvents);
         QApplication::instance()->installEventFilter(&counter);
         counter.count = 0;
+        counter.work = 0;
         QApplication::sendPostedEvents();
         QApplication::instance()->removeEventFilter(&counter);
+        delivered = delivered || counter.work != 0;
         quietRounds = counter.count == 0 ? quietRounds + 1 : 0;
     }
+    return delivered;
 }
+
+} // namespace
+
+void settle() { deliverPosted(); }
 
 QString galleryFolder(const QString& scratch)
 {
@@ -106,14 +118,20 @@ bool settle(QWidget& root, int limitMilliseconds)
     QElapsedTimer timer;
     timer.start();
     qint64 quietSince = 0;
-    while (timer.elapsed() - quietSince < quietMilliseconds) {
-        if (timer.elapsed() > limitMilliseconds)
-            return false;
-        waiter.deliver();
-        if (anyFiniteAnimationRuns(root))
-            quietSince = timer.elapsed();
+    for (;;) {
+        while (timer.elapsed() - quietSince < quietMilliseconds) {
+            if (timer.elapsed() > limitMilliseconds)
+                return false;
+            waiter.deliver();
+            if (anyFiniteAnimationRuns(root))
+                quietSince = timer.elapsed();
+        }
+        // On a loaded machine one pass of the loop can outlast the quiet spell and leave its
+        // consequences posted (a reflow, the moves it queued): the spell counts once they are done.
+        if (!deliverPosted() && !anyFiniteAnimationRuns(root))
+            return true;
+        quietSince = timer.elapsed();
     }
-    return true;
 }
 
 QImage render(QWidget& widget)

@@ -20,7 +20,8 @@ void settle();
 // `scratch`.
 QString galleryFolder(const QString& scratch);
 // Runs the event loop until no finite animation below `root` has run for a short quiet spell
-// (endless ones, such as a scan's pulse, do not count), or the limit passes; false then.
+// (endless ones, such as a scan's pulse, do not count) and nothing but repaints is still posted
+// (a reflow and what it queued are done), or the limit passes; false then.
 bool settle(QWidget& root, int limitMilliseconds = 10000);
 // Lays out and shows `widget`, then renders it (children and their effects included) at 1x.
 QImage render(QWidget& widget);
