@@ -2,8 +2,12 @@
 # Adds to a developer's home (after fill-developer.sh) the writers whose own settings files move
 # their folders into the caches folder, and a shell framework cloned into the home: `go env -w`
 # (GOCACHE, GOMODCACHE: Go's env file), ccache's cache_dir (ccache.conf), Deno fetching modules by
-# their URLs, and Oh My Zsh with its cache folder set in ~/.zshrc. Run it as the home's owner, with
-# the local site served (README.md):
+# their URLs, Oh My Zsh with its cache folder set in ~/.zshrc, Go fetching a module from its
+# repository without a proxy (the module cache's cache/vcs), and the package managers' own
+# settings in each of their syntaxes, each written by the program itself: pip.conf's [global]
+# cache-dir (INI), npm's and pnpm's `cache`/`cache-dir` lines, yarn's .yarnrc (`key "value"`),
+# Poetry's config.toml (TOML), Composer's config.json (JSON) and Yarn 2+'s .yarnrc.yml (YAML,
+# through corepack). Run it as the home's owner, with the local site served (README.md):
 #   runuser -u USER -- env -i HOME=/home/USER PATH=/usr/local/bin:/usr/bin:/bin USER=USER bash fill-moved.sh
 # Oh My Zsh is a git checkout no registry here serves: a stand-in checkout does to its cache folder
 # what the framework's loader and its deno plugin do (its generated completions, the completion
@@ -71,4 +75,51 @@ plugins=(deno)
 source "$ZSH/oh-my-zsh.sh"
 ZSHRC
 t zsh -i -c 'cd ~/src; true'
+
+step go-vcs
+# A module fetched from its repository (GOPROXY=direct): git's insteadOf points the made-up host at
+# a local repository, as a mirror's would.
+rm -rf "$src/greetvcs" && mkdir -p "$src/greetvcs" && cd "$src/greetvcs" && git init -q -b main . &&
+  printf 'module example.invalid/greetvcs.git\n\ngo 1.19\n' >go.mod &&
+  printf 'package greetvcs\n\nfunc Hi() string { return "hi" }\n' >hi.go &&
+  git add . && git -c user.email=kv@example.invalid -c user.name=kv commit -qm one && git tag v1.0.0
+git config --global url."$src/greetvcs".insteadOf https://example.invalid/greetvcs
+mkdir -p "$src/usevcs" && cd "$src/usevcs"
+printf 'module example.invalid/usevcs\n\ngo 1.19\n\nrequire example.invalid/greetvcs.git v1.0.0\n' >go.mod
+printf 'package main\n\nimport (\n\t"fmt"\n\n\t"example.invalid/greetvcs.git"\n)\n\nfunc main() { fmt.Println(greetvcs.Hi()) }\n' >main.go
+GOPROXY=direct GOSUMDB=off GOFLAGS=-mod=mod t go build ./...
+
+step pip-conf
+t pip3 config --user set global.cache-dir "$HOME/.cache/pip-moved"
+T=60 t pip3 install --user --break-system-packages --no-build-isolation --no-binary :all: --force-reinstall \
+  --index-url "$site/simple/" kvhello
+[ -f "$tls_cert" ] && T=40 t pip3 download --no-deps -d "/tmp/kv-pip-$USER-tls" --cert "$tls_cert" --index-url "$tls_site/simple/" kvhello
+
+step npmrc
+t npm config set cache "$HOME/.cache/npm-moved"
+mkdir -p "$src/hello-npm-moved" && cd "$src/hello-npm-moved" && { [ -f package.json ] || t npm init -y; } && T=120 t npm install is-number
+
+step pnpm-rc
+t pnpm config set cache-dir "$HOME/.cache/pnpm-moved"
+mkdir -p "$src/hello-pnpm-moved" && cd "$src/hello-pnpm-moved" && printf '{"name":"hpm","version":"1.0.0"}\n' >package.json && T=120 t pnpm add is-odd
+
+step yarnrc
+t yarn config set cache-folder "$HOME/.cache/yarn-moved"
+mkdir -p "$src/hello-yarn-moved" && cd "$src/hello-yarn-moved" && printf '{"name":"hym","version":"1.0.0"}\n' >package.json && T=120 t yarn add is-odd
+
+step poetry-config
+t poetry config cache-dir "$HOME/.cache/poetry-moved"
+cd "$src" && { [ -d hello-poetry-moved ] || t poetry new hello-poetry-moved; } && cd "$src/hello-poetry-moved" && T=120 t poetry install
+
+step composer-config
+t composer config -g cache-dir "$HOME/.cache/composer-moved"
+mkdir -p "$src/hello-composer-moved" && cd "$src/hello-composer-moved" &&
+  printf '{"name":"kv/hello","require":{"psr/log":"^3.0"}}\n' >composer.json && T=60 t composer install --no-interaction
+
+step yarnrc-yml
+# Yarn 2+ resolves a relative path from the settings file's folder and puts in ${NAME} only.
+grep -q globalFolder "$HOME/.yarnrc.yml" 2>/dev/null || printf 'globalFolder: "${HOME}/.cache/yarn-berry"\nnpmRegistryServer: "https://registry.npmjs.org"\nhttpsCaFilePath: /etc/ssl/certs/ca-certificates.crt\nenableTelemetry: false\n' >>"$HOME/.yarnrc.yml"
+mkdir -p "$src/hello-berry" && cd "$src/hello-berry" && printf '{"name":"hb","version":"1.0.0"}\n' >package.json &&
+  COREPACK_NPM_REGISTRY=https://registry.npmjs.org COREPACK_INTEGRITY_KEYS=0 COREPACK_ENABLE_DOWNLOAD_PROMPT=0 \
+  T=180 t corepack yarn@4.5.3 add is-even
 true

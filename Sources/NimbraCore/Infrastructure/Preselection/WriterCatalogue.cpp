@@ -32,6 +32,10 @@ constexpr std::array<std::pair<const char*, Base>, 5> baseNames = {{
     {"cache", Base::cache}, {"config", Base::config}, {"data", Base::data}, {"state", Base::state}, {"home", Base::home},
 }};
 
+constexpr std::array<std::pair<const char*, Syntax>, 5> syntaxNames = {{
+    {"keyValue", Syntax::keyValue}, {"ini", Syntax::ini}, {"toml", Syntax::toml}, {"yaml", Syntax::yaml}, {"json", Syntax::json},
+}};
+
 constexpr std::array<std::pair<const char*, Holds>, 3> holdsNames = {{
     {"files", Holds::files}, {"index", Holds::index}, {"records", Holds::records},
 }};
@@ -526,12 +530,29 @@ std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Fault
     for (qsizetype i = 0; i < array.size(); ++i) {
         const Faults at = faults.at(QStringLiteral("settings[%1]").arg(i));
         const QJsonObject fileObject = array[i].toObject();
-        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax"}, at);
+        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax", "expands"}, at);
         SettingsFile file;
         readLocation(fileObject, at, file.base, file.path, file.movedBy);
         const std::optional<std::string> syntax = stringOf(fileObject, "syntax", at, true);
-        if (syntax && *syntax != "keyValue")
+        if (syntax && !namedOf(syntaxNames, *syntax))
             at.add(QStringLiteral("unknown syntax \"%1\"").arg(QString::fromStdString(*syntax)));
+        file.syntax = syntax ? namedOf(syntaxNames, *syntax).value_or(Syntax::keyValue) : Syntax::keyValue;
+        bool anyVariable = false;
+        bool bracedVariable = false;
+        for (const std::string& expansion : stringsOf(fileObject, "expands", at)) {
+            if (expansion == "~")
+                file.expands.home = true;
+            else if (expansion == "~~")
+                file.expands.fileFolder = true;
+            else if (expansion == "$")
+                anyVariable = true;
+            else if (expansion == "${}")
+                bracedVariable = true;
+            else
+                at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\"").arg(QString::fromStdString(expansion)));
+        }
+        file.expands.variables = anyVariable || bracedVariable;
+        file.expands.bracedVariablesOnly = bracedVariable && !anyVariable;
         files.push_back(std::move(file));
     }
     return files;

@@ -1,12 +1,36 @@
 #include "NimbraCore/Infrastructure/Preselection/WriterSettings.h"
 
+#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
+#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
+
+#include "TestSupport/FixtureHome.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using WriterCatalogue::Syntax;
+
+WriterCatalogue::SettingsFile fileOf(Syntax syntax, WriterCatalogue::Expands expands = {})
+{
+    WriterCatalogue::SettingsFile file;
+    file.syntax = syntax;
+    file.expands = expands;
+    return file;
+}
+
+} // namespace
 
 // A writer's settings file read as "key = value" lines, as Go's env file, ccache.conf and mpv.conf
 // are written: its keys' values as paths where they can be told whole, nothing where they cannot.
 TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
 {
     const QHash<QString, QString> known = {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/home/u/.cache"}};
+    const WriterCatalogue::SettingsFile everything = fileOf(Syntax::keyValue, {.home = true, .fileFolder = true, .variables = true});
     const struct {
         const char* line;
         const char* key;
@@ -28,12 +52,142 @@ TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
     };
     for (const auto& row : rows) {
         const QHash<QString, QStringList> values =
-            WriterSettings::keyValues(QString::fromUtf8(row.line), "/home/u", "/home/u/.config/mpv", known);
+            WriterSettings::keyValues(QString::fromUtf8(row.line), everything, "/home/u", "/home/u/.config/mpv", known);
         EXPECT_EQ(values.value(QString::fromUtf8(row.key)), row.path ? QStringList{QString::fromUtf8(row.path)} : QStringList())
             << row.line;
     }
     // Every value a key is given counts (a profile's section too), the last one last.
-    EXPECT_EQ(WriterSettings::keyValues("watch-later-dir=/a\n[slow]\nwatch-later-dir=/b\nwatch-later-dir=/a\n", "/home/u", "/c", known)
+    EXPECT_EQ(WriterSettings::keyValues("watch-later-dir=/a\n[slow]\nwatch-later-dir=/b\nwatch-later-dir=/a\n", everything, "/home/u",
+                                        "/c", known)
                   .value("watch-later-dir"),
               (QStringList{"/b", "/a"}));
+}
+
+// Each syntax gives the values its program reads, as the real programs wrote or read them (pip.conf,
+// Poetry's config.toml, pnpm's config.yaml and Yarn's .yarnrc.yml, Composer's config.json), with
+// only what that program puts in; what a reader cannot read whole (a multi-line string, a sequence,
+// a block scalar, a key before any section, a file that is not JSON) gives nothing, never another
+// value.
+TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
+{
+    const QHash<QString, QString> known = {{"HOME", "/home/u"}};
+    const WriterCatalogue::Expands tilde{.home = true};
+    const WriterCatalogue::Expands braced{.variables = true, .bracedVariablesOnly = true};
+    const WriterCatalogue::Expands tildeAndVariables{.home = true, .variables = true};
+    const struct {
+        Syntax syntax;
+        WriterCatalogue::Expands expands;
+        const char* text;
+        const char* key;
+        const char* path; // nullptr: the key gives no path
+    } rows[] = {
+        // pip.conf, as `pip config --user set global.cache-dir` writes it; pip puts in "~" only.
+        {Syntax::ini, tilde, "[global]\ncache-dir = /home/u/.cache/pip-moved\n\n", "global.cache-dir", "/home/u/.cache/pip-moved"},
+        {Syntax::ini, tilde, "; mine\n[global]\ntimeout = 60\n[install]\nCache-Dir: ~/.cache/pip2\n", "install.cache-dir", "/home/u/.cache/pip2"},
+        {Syntax::ini, tilde, "[global]\ncache-dir = $HOME/.cache/pip\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "[global]\ncache-dir = \"/srv/pip\"\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "[global]\ncache-dir = /srv/a\n    /srv/b\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "cache-dir = /srv/a\n[global]\ncache-dir = /srv/b\n", "global.cache-dir", nullptr},
+        // Poetry's config.toml, as `poetry config cache-dir` writes it, and TOML's tables and keys.
+        {Syntax::toml, tilde, "cache-dir = \"/home/u/.cache/poetry-moved\"\n", "cache-dir", "/home/u/.cache/poetry-moved"},
+        {Syntax::toml, tilde, "[virtualenvs]\nin-project = true\npath = '~/venvs' # kept apart\n", "virtualenvs.path", "/home/u/venvs"},
+        {Syntax::toml, tilde, "[ install . cache ]\ndir = \"/srv/b\\\\c\"\n", "install.cache.dir", "/srv/b\\c"},
+        {Syntax::toml, tilde, "\"install\".cache.dir = \"/srv/d\"\n", "install.cache.dir", "/srv/d"},
+        {Syntax::toml, tilde, "note = \"\"\"\ncache-dir = \"/srv/inside\"\n\"\"\"\n", "cache-dir", nullptr},
+        {Syntax::toml, tilde, "[[source]]\ncache-dir = \"/srv/array\"\n", "source.cache-dir", nullptr},
+        {Syntax::toml, tilde, "cache-dir = \"/srv/a\" left over\n", "cache-dir", nullptr},
+        {Syntax::toml, tilde, "cache-dir = \"\\u002fsrv\"\n", "cache-dir", nullptr},
+        // pnpm's config.yaml and Yarn's .yarnrc.yml: Yarn puts in "${NAME}", never "~".
+        {Syntax::yaml, {}, "cacheDir: /home/u/.cache/pnpm-moved\n", "cacheDir", "/home/u/.cache/pnpm-moved"},
+        {Syntax::yaml, braced, "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n", "globalFolder",
+         "/home/u/.cache/yarn-berry"},
+        {Syntax::yaml, braced, "globalFolder: ~/.cache/yarn-berry\n", "globalFolder", nullptr},
+        {Syntax::yaml, braced, "globalFolder: $HOME/.cache/yarn-berry\n", "globalFolder", nullptr},
+        {Syntax::yaml, {}, "---\nnpmScopes:\n  kv:\n    cacheFolder: '/srv/it''s' # quoted\nother: 1\n", "npmScopes.kv.cacheFolder",
+         "/srv/it's"},
+        {Syntax::yaml, {}, "a:\n  b: /srv/one\nb: /srv/two\n", "b", "/srv/two"},
+        {Syntax::yaml, {}, "list:\n  - cacheFolder: /srv/item\n", "list.cacheFolder", nullptr},
+        {Syntax::yaml, {}, "cacheFolder: |\n  /srv/block\n", "cacheFolder", nullptr},
+        {Syntax::yaml, {}, "cacheFolder: &kept /srv/anchored\n", "cacheFolder", nullptr},
+        {Syntax::yaml, {}, "outer: some text\n  cacheFolder: /srv/continued\n", "outer.cacheFolder", nullptr},
+        {Syntax::yaml, {}, "outer:\n\tcacheFolder: /srv/tab\n", "outer.cacheFolder", nullptr},
+        // Composer's config.json, as `composer config -g cache-dir` writes it.
+        {Syntax::json, tildeAndVariables, "{\n    \"config\": {\n        \"cache-dir\": \"/home/u/.cache/composer-moved\"}\n}\n",
+         "config.cache-dir", "/home/u/.cache/composer-moved"},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"$HOME/.cache/c\"}}", "config.cache-dir", "/home/u/.cache/c"},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"{$home}/cache\"}}", "config.cache-dir", nullptr},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"/srv/c\",}", "config.cache-dir", nullptr},
+        {Syntax::json, tildeAndVariables, "{\"config\": [\"cache-dir\", \"/srv/c\"]}", "config.cache-dir", nullptr},
+    };
+    for (const auto& row : rows) {
+        const QHash<QString, QStringList> values =
+            WriterSettings::keyValues(QString::fromUtf8(row.text), fileOf(row.syntax, row.expands), "/home/u", "/home/u/.config/w", known);
+        EXPECT_EQ(values.value(QString::fromUtf8(row.key)), row.path ? QStringList{QString::fromUtf8(row.path)} : QStringList())
+            << row.text;
+        if (!row.path) {
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                EXPECT_FALSE(it.value().join(u' ').contains(QStringLiteral("/srv/"))) << row.text << ": " << it.key().toStdString();
+        }
+    }
+}
+
+// The package managers' own settings files, where the real programs wrote them, move their caches:
+// what lies there in its writer's layout is vouched for, anything else there is not; a records
+// place stays records however it is moved, and a settings file that cannot be read moves nothing.
+TEST(WriterSettings, APackageManagersSettingsFileMovesItsCacheForItsOwnFilesOnly)
+{
+    FixtureHome home;
+    FixtureHome root;
+    root.fileWithContents("var/lib/dpkg/status", "Package: python3-pip\nStatus: install ok installed\n\n"
+                                                 "Package: pnpm\nStatus: install ok installed\n");
+    home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
+    home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n");
+    home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
+    home.fileWithContents(".config/pnpm/config.yaml", "cacheDir: " + home.native(".cache/pnpm-moved") + "\n");
+    home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
+    home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
+    home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    const auto writerAt = [&](const char* place) -> std::optional<std::pair<std::string, WriterPlace::Kind>> {
+        for (const WriterPlace& writer : evidence.writers) {
+            if (writer.place == home.native(QString::fromLatin1(place)))
+                return std::pair(WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id, writer.kind);
+        }
+        return std::nullopt;
+    };
+    using Kind = WriterPlace::Kind;
+    EXPECT_EQ(writerAt(".cache/pip-moved"), std::pair(std::string("pip"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/poetry-moved"), std::pair(std::string("poetry"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/composer-moved"), std::pair(std::string("composer"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/pnpm-moved"), std::pair(std::string("pnpm"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/yarn-berry"), std::pair(std::string("yarn-berry"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/npm-moved"), std::pair(std::string("npm"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/positions"), std::pair(std::string("mpv"), Kind::usersRecord));
+
+    // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
+    // cache; a note beside them, or the same entry in the folder of a writer that is not pip, is not.
+    const std::string entry = std::string("cc=4,") + std::string(40, '\0') + "HTTP/1.1 200 OK";
+    const char* entryPath = "http/7/e/c/4/2/7ec42989f0f780642bef6d8ed223fb8730a427a9e29fb12bf24f22e9";
+    home.fileWithContents(QStringLiteral(".cache/pip-moved/") + QLatin1String(entryPath), entry);
+    home.fileWithContents(".cache/pip-moved/wheels/ce/74/80/e40293bc31f39639826faeff98c1e75f3e7393fcb3b827eecd/origin.json",
+                          "{\"archive_info\": {}, \"url\": \"http://127.0.0.1/kvhello-1.0.tar.gz\"}");
+    const UserDataJudge::Measured moved = UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence);
+    EXPECT_EQ(moved.note, std::nullopt);
+    EXPECT_TRUE(moved.rebuiltNote && moved.rebuiltNote->contains(QStringLiteral("the package manager pip")));
+    home.fileWithContents(".cache/pnpm-moved/" + QLatin1String(entryPath), entry);
+    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pnpm-moved"), {}, evidence).note.has_value());
+    home.fileWithContents(".cache/pip-moved/notes.txt", "my bank PIN is 4921\n");
+    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence).note.has_value());
+
+    // A settings file its program could not read moves nothing.
+    FixtureHome broken;
+    broken.fileWithContents(".config/pip/pip.conf", "cache-dir = " + broken.native(".cache/pip-moved") + "\n");
+    broken.fileWithContents(".config/composer/config.json", "{\"config\": {\"cache-dir\": \"" + broken.native(".cache/composer-moved") + "\",}");
+    const PreselectionEvidence unread =
+        PreselectionEvidence::gather(BasePlaceRule::places(broken.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
+    for (const WriterPlace& writer : unread.writers) {
+        EXPECT_NE(writer.place, broken.native(".cache/pip-moved"));
+        EXPECT_NE(writer.place, broken.native(".cache/composer-moved"));
+    }
 }
