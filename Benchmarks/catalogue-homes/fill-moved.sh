@@ -7,7 +7,8 @@
 # settings in each of their syntaxes, each written by the program itself: pip.conf's [global]
 # cache-dir (INI), npm's and pnpm's `cache`/`cache-dir` lines, yarn's .yarnrc (`key "value"`),
 # Poetry's config.toml (TOML), Composer's config.json (JSON) and Yarn 2+'s .yarnrc.yml (YAML,
-# through corepack). Run it as the home's owner, with the local site served (README.md):
+# through corepack), mypy's config (INI), sccache's (TOML) and RuboCop's config.yml (YAML). Run
+# it as the home's owner, with the local site served (README.md):
 #   runuser -u USER -- env -i HOME=/home/USER PATH=/usr/local/bin:/usr/bin:/bin USER=USER bash fill-moved.sh
 # Oh My Zsh is a git checkout no registry here serves: a stand-in checkout does to its cache folder
 # what the framework's loader and its deno plugin do (its generated completions, the completion
@@ -115,6 +116,20 @@ step composer-config
 t composer config -g cache-dir "$HOME/.cache/composer-moved"
 mkdir -p "$src/hello-composer-moved" && cd "$src/hello-composer-moved" &&
   printf '{"name":"kv/hello","require":{"psr/log":"^3.0"}}\n' >composer.json && T=60 t composer install --no-interaction
+
+step mypy-config
+mkdir -p "$HOME/.config/mypy" && printf '[mypy]\ncache_dir = ~/.cache/mypy-moved\n' >"$HOME/.config/mypy/config"
+mkdir -p "$src/hello-mypy" && cd "$src/hello-mypy" && printf 'def twice(n: int) -> int:\n    return 2 * n\n' >twice.py && T=120 t mypy twice.py
+
+step sccache-config
+mkdir -p "$HOME/.config/sccache" && printf '[cache.disk]\ndir = "%s/.cache/sccache-moved"\n' "$HOME" >"$HOME/.config/sccache/config"
+mkdir -p "$src/hello-sccache" && cd "$src/hello-sccache" && printf 'int thrice(int n) { return 3 * n; }\n' >thrice.c
+t sccache gcc -c thrice.c -o thrice.o; t sccache --stop-server
+
+step rubocop-config
+mkdir -p "$HOME/.config/rubocop" &&
+  printf 'AllCops:\n  CacheRootDirectory: %s/.cache/rubocop-root\n  NewCops: enable\n' "$HOME" >"$HOME/.config/rubocop/config.yml"
+mkdir -p "$src/hello-rubocop" && cd "$src/hello-rubocop" && printf 'puts "hello"\n' >hello.rb && T=120 t rubocop hello.rb
 
 step yarnrc-yml
 # Yarn 2+ resolves a relative path from the settings file's folder and puts in ${NAME} only.

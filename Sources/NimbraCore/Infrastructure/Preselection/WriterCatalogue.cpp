@@ -508,8 +508,12 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
         }
         place.setIn = stringsOf(placeObject, "setIn", at);
         for (const std::string& key : place.setIn) {
-            if (!isSettingsKey(key))
-                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key").arg(QString::fromStdString(key)));
+            // "AllCops.CacheRootDirectory/rubocop_cache": the folder below the key's value.
+            const std::size_t slash = key.find('/');
+            if (!isSettingsKey(std::string_view(key).substr(0, slash))
+                || (slash != std::string::npos && !isPlainRelativePath(std::string_view(key).substr(slash + 1))))
+                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key, nor one followed by a path of names")
+                           .arg(QString::fromStdString(key)));
         }
         places.push_back(std::move(place));
     }

@@ -44,7 +44,8 @@ struct Place {
     std::vector<std::string> movedBy;
     Holds holds = Holds::files;
     // The keys of the writer's settings files whose value, a path, is the place itself
-    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf).
+    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf), or a folder the place lies below
+    // ("AllCops.CacheRootDirectory/rubocop_cache").
     std::vector<std::string> setIn;
 };
 
@@ -52,8 +53,9 @@ struct Place {
 // (WriterSettingsSyntax). A key of a nested syntax is its path of names joined by "."
 // ("global.cache-dir" of an INI file's [global] section, "install.cache.dir" of a TOML table).
 enum class Syntax : unsigned char {
-    // A "key = value" a line ("key=value", "--key=value"), "#" beginning a comment line, "[name]"
-    // a section's head (every section counts); a value may be quoted.
+    // A "key = value" a line ("key=value", "--key=value", and an option's "--key value"), "#"
+    // beginning a comment line, "[name]" a section's head (every section counts); a value may be
+    // quoted.
     keyValue,
     // "[section]" heads and "key = value" or "key: value" lines, "#" and ";" comments; the key is
     // "section.key", lowercase; a value is taken as written (quotes are its own).

@@ -69,7 +69,7 @@ bool onlyCommentAfter(QStringView rest, QChar comment)
     return rest.isEmpty() || rest.front() == comment;
 }
 
-// "key = value" lines; a value quoted whole loses its quotes.
+// "key = value" lines, and options ("--key=value", "--key value"); a value quoted whole loses its quotes.
 Settings keyValueLines(const QString& text)
 {
     Settings settings;
@@ -77,9 +77,15 @@ Settings keyValueLines(const QString& text)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#') || (line.startsWith(u'[') && line.endsWith(u']')))
             continue;
-        if (line.startsWith(u"--"))
+        const bool option = line.startsWith(u"--");
+        if (option)
             line = line.mid(2);
-        const qsizetype separator = line.indexOf(u'=');
+        qsizetype separator = line.indexOf(u'=');
+        // An option may be followed by its value after a blank ("--cache-dir ~/.cache/ytdl").
+        for (qsizetype i = 0; option && i < line.size() && (separator < 0 || i < separator); ++i) {
+            if (isBlank(line[i]))
+                separator = i;
+        }
         if (separator <= 0)
             continue;
         QString value = line.mid(separator + 1).trimmed().toString();

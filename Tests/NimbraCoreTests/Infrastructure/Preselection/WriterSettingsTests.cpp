@@ -42,6 +42,10 @@ TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
         {"cache_dir = ${XDG_CACHE_HOME}/ccache", "cache_dir", "/home/u/.cache/ccache"},
         {"watch-later-directory=~/.cache/mpv-positions", "watch-later-directory", "/home/u/.cache/mpv-positions"},
         {"--watch-later-dir='~~/positions'", "watch-later-dir", "/home/u/.config/mpv/positions"},
+        // yt-dlp's options, either way its config file may give them.
+        {"--cache-dir ~/.cache/ytd-moved", "cache-dir", "/home/u/.cache/ytd-moved"},
+        {"--cache-dir=\"$HOME/.cache/ytd eq\"", "cache-dir", "/home/u/.cache/ytd eq"},
+        {"cache-dir /home/u/not-an-option", "cache-dir", nullptr},
         // Parts the reading cannot tell, or no path: nothing.
         {"cache_dir = $CCACHE_BASE/objects", "cache_dir", nullptr},
         {"cache_dir = ${HOME", "cache_dir", nullptr},
@@ -93,6 +97,7 @@ TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
         {Syntax::toml, tilde, "[virtualenvs]\nin-project = true\npath = '~/venvs' # kept apart\n", "virtualenvs.path", "/home/u/venvs"},
         {Syntax::toml, tilde, "[ install . cache ]\ndir = \"/srv/b\\\\c\"\n", "install.cache.dir", "/srv/b\\c"},
         {Syntax::toml, tilde, "\"install\".cache.dir = \"/srv/d\"\n", "install.cache.dir", "/srv/d"},
+        {Syntax::toml, {}, "[cache.disk]\ndir = \"/home/u/.cache/sccache-moved\"\n", "cache.disk.dir", "/home/u/.cache/sccache-moved"},
         {Syntax::toml, tilde, "note = \"\"\"\ncache-dir = \"/srv/inside\"\n\"\"\"\n", "cache-dir", nullptr},
         {Syntax::toml, tilde, "[[source]]\ncache-dir = \"/srv/array\"\n", "source.cache-dir", nullptr},
         {Syntax::toml, tilde, "cache-dir = \"/srv/a\" left over\n", "cache-dir", nullptr},
@@ -147,6 +152,11 @@ TEST(WriterSettings, APackageManagersSettingsFileMovesItsCacheForItsOwnFilesOnly
     home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
     home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
     home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
+    home.fileWithContents(".config/mypy/config", "[mypy]\ncache_dir = ~/.cache/mypy-moved\n");
+    home.fileWithContents(".config/sccache/config", "[cache.disk]\ndir = \"" + home.native(".cache/sccache-moved") + "\"\n");
+    home.fileWithContents(".config/rubocop/config.yml",
+                          "AllCops:\n  CacheRootDirectory: " + home.native(".cache/rubo-root") + "\n  NewCops: enable\n");
+    home.fileWithContents(".config/yt-dlp/config", "--cache-dir ~/.cache/ytd-moved\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
     const auto writerAt = [&](const char* place) -> std::optional<std::pair<std::string, WriterPlace::Kind>> {
@@ -163,6 +173,10 @@ TEST(WriterSettings, APackageManagersSettingsFileMovesItsCacheForItsOwnFilesOnly
     EXPECT_EQ(writerAt(".cache/pnpm-moved"), std::pair(std::string("pnpm"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/yarn-berry"), std::pair(std::string("yarn-berry"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/npm-moved"), std::pair(std::string("npm"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/mypy-moved"), std::pair(std::string("mypy"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/sccache-moved"), std::pair(std::string("sccache"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/rubo-root/rubocop_cache"), std::pair(std::string("rubocop"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(".cache/ytd-moved"), std::pair(std::string("yt-dlp"), Kind::writersFiles));
     EXPECT_EQ(writerAt(".cache/positions"), std::pair(std::string("mpv"), Kind::usersRecord));
 
     // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
