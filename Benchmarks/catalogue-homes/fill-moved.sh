@@ -111,11 +111,20 @@ mkdir -p "$src/hello-yarn-moved" && cd "$src/hello-yarn-moved" && printf '{"name
 step poetry-config
 t poetry config cache-dir "$HOME/.cache/poetry-moved"
 cd "$src" && { [ -d hello-poetry-moved ] || t poetry new hello-poetry-moved; } && cd "$src/hello-poetry-moved" && T=120 t poetry install
+# A package from the local index over TLS (its certificate set in config.toml too): Poetry keeps
+# the wheel among its artifacts.
+export PYTHON_KEYRING_BACKEND=keyring.backends.null.Keyring
+if [ -f "$tls_cert" ]; then
+  t poetry source add --default kvs "$tls_site/simple/" && t poetry config certificates.kvs.cert "$tls_cert" && T=120 t poetry add kvhello
+fi
+unset PYTHON_KEYRING_BACKEND
 
 step composer-config
 t composer config -g cache-dir "$HOME/.cache/composer-moved"
+# A package from the local site's Composer repository (site-make.py): its list and its zip are cached.
 mkdir -p "$src/hello-composer-moved" && cd "$src/hello-composer-moved" &&
-  printf '{"name":"kv/hello","require":{"psr/log":"^3.0"}}\n' >composer.json && T=60 t composer install --no-interaction
+  printf '{"name":"kv/app","require":{"kv/greet":"^1.0"},"repositories":[{"type":"composer","url":"%s/composer"},{"packagist.org":false}],"config":{"secure-http":false}}\n' "$site" >composer.json &&
+  T=60 t composer install --no-interaction
 
 step mypy-config
 mkdir -p "$HOME/.config/mypy" && printf '[mypy]\ncache_dir = ~/.cache/mypy-moved\n' >"$HOME/.config/mypy/config"
