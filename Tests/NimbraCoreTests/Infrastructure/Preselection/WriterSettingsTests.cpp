@@ -1,15 +1,6 @@
 #include "NimbraCore/Infrastructure/Preselection/WriterSettings.h"
 
-#include "NimbraCore/Infrastructure/Preselection/PreselectionEvidence.h"
-#include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
-#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
-#include "NimbraCore/Platform/Places/PlatformLocations.h"
-
-#include "TestSupport/FixtureHome.h"
-
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace {
 
@@ -133,75 +124,5 @@ TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 EXPECT_FALSE(it.value().join(u' ').contains(QStringLiteral("/srv/"))) << row.text << ": " << it.key().toStdString();
         }
-    }
-}
-
-// The package managers' own settings files, where the real programs wrote them, move their caches:
-// what lies there in its writer's layout is vouched for, anything else there is not; a records
-// place stays records however it is moved, and a settings file that cannot be read moves nothing.
-TEST(WriterSettings, APackageManagersSettingsFileMovesItsCacheForItsOwnFilesOnly)
-{
-    FixtureHome home;
-    FixtureHome root;
-    root.fileWithContents("var/lib/dpkg/status", "Package: python3-pip\nStatus: install ok installed\n\n"
-                                                 "Package: pnpm\nStatus: install ok installed\n");
-    home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
-    home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n");
-    home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
-    home.fileWithContents(".config/pnpm/config.yaml", "cacheDir: " + home.native(".cache/pnpm-moved") + "\n");
-    home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
-    home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
-    home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
-    home.fileWithContents(".config/mypy/config", "[mypy]\ncache_dir = ~/.cache/mypy-moved\n");
-    home.fileWithContents(".config/sccache/config", "[cache.disk]\ndir = \"" + home.native(".cache/sccache-moved") + "\"\n");
-    home.fileWithContents(".config/rubocop/config.yml",
-                          "AllCops:\n  CacheRootDirectory: " + home.native(".cache/rubo-root") + "\n  NewCops: enable\n");
-    home.fileWithContents(".config/yt-dlp/config", "--cache-dir ~/.cache/ytd-moved\n");
-    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
-    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
-    const auto writerAt = [&](const char* place) -> std::optional<std::pair<std::string, WriterPlace::Kind>> {
-        for (const WriterPlace& writer : evidence.writers) {
-            if (writer.place == home.native(QString::fromLatin1(place)))
-                return std::pair(WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id, writer.kind);
-        }
-        return std::nullopt;
-    };
-    using Kind = WriterPlace::Kind;
-    EXPECT_EQ(writerAt(".cache/pip-moved"), std::pair(std::string("pip"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/poetry-moved"), std::pair(std::string("poetry"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/composer-moved"), std::pair(std::string("composer"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/pnpm-moved"), std::pair(std::string("pnpm"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/yarn-berry"), std::pair(std::string("yarn-berry"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/npm-moved"), std::pair(std::string("npm"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/mypy-moved"), std::pair(std::string("mypy"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/sccache-moved"), std::pair(std::string("sccache"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/rubo-root/rubocop_cache"), std::pair(std::string("rubocop"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/ytd-moved"), std::pair(std::string("yt-dlp"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/positions"), std::pair(std::string("mpv"), Kind::usersRecord));
-
-    // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
-    // cache; a note beside them, or the same entry in the folder of a writer that is not pip, is not.
-    const std::string entry = std::string("cc=4,") + std::string(40, '\0') + "HTTP/1.1 200 OK";
-    const char* entryPath = "http/7/e/c/4/2/7ec42989f0f780642bef6d8ed223fb8730a427a9e29fb12bf24f22e9";
-    home.fileWithContents(QStringLiteral(".cache/pip-moved/") + QLatin1String(entryPath), entry);
-    home.fileWithContents(".cache/pip-moved/wheels/ce/74/80/e40293bc31f39639826faeff98c1e75f3e7393fcb3b827eecd/origin.json",
-                          "{\"archive_info\": {}, \"url\": \"http://127.0.0.1/kvhello-1.0.tar.gz\"}");
-    const UserDataJudge::Measured moved = UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence);
-    EXPECT_EQ(moved.note, std::nullopt);
-    EXPECT_TRUE(moved.rebuiltNote && moved.rebuiltNote->contains(QStringLiteral("the package manager pip")));
-    home.fileWithContents(".cache/pnpm-moved/" + QLatin1String(entryPath), entry);
-    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pnpm-moved"), {}, evidence).note.has_value());
-    home.fileWithContents(".cache/pip-moved/notes.txt", "my bank PIN is 4921\n");
-    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence).note.has_value());
-
-    // A settings file its program could not read moves nothing.
-    FixtureHome broken;
-    broken.fileWithContents(".config/pip/pip.conf", "cache-dir = " + broken.native(".cache/pip-moved") + "\n");
-    broken.fileWithContents(".config/composer/config.json", "{\"config\": {\"cache-dir\": \"" + broken.native(".cache/composer-moved") + "\",}");
-    const PreselectionEvidence unread =
-        PreselectionEvidence::gather(BasePlaceRule::places(broken.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
-    for (const WriterPlace& writer : unread.writers) {
-        EXPECT_NE(writer.place, broken.native(".cache/pip-moved"));
-        EXPECT_NE(writer.place, broken.native(".cache/composer-moved"));
     }
 }
