@@ -185,7 +185,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         const char* place;
         const char* writer;
         WriterPlace::Kind kind;
-    } moved[] = {
+    } places[] = {
         {".cache/pip-moved", "pip", Kind::writersFiles},          {".cache/poetry-moved", "poetry", Kind::writersFiles},
         {".cache/composer-moved", "composer", Kind::writersFiles}, {".cache/pnpm-moved", "pnpm", Kind::writersFiles},
         {".cache/yarn-berry", "yarn-berry", Kind::writersFiles},  {".cache/npm-moved", "npm", Kind::writersFiles},
@@ -193,7 +193,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/rubo-root/rubocop_cache", "rubocop", Kind::writersFiles},
         {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
     };
-    for (const auto& row : moved)
+    for (const auto& row : places)
         EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
 
     // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
