@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/WriterSettings.h"
 
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+
 #include <gtest/gtest.h>
 
 namespace {
