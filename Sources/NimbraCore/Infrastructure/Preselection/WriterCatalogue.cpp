@@ -520,6 +520,29 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
     return places;
 }
 
+// What a settings file's program puts in its values: "~", "~~", "$" or "${}" (only braced names).
+Expands expandsOf(const QJsonObject& object, const Faults& at)
+{
+    Expands expands;
+    bool anyVariable = false;
+    bool bracedVariable = false;
+    for (const std::string& expansion : stringsOf(object, "expands", at)) {
+        if (expansion == "~")
+            expands.home = true;
+        else if (expansion == "~~")
+            expands.fileFolder = true;
+        else if (expansion == "$")
+            anyVariable = true;
+        else if (expansion == "${}")
+            bracedVariable = true;
+        else
+            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\"").arg(QString::fromStdString(expansion)));
+    }
+    expands.variables = anyVariable || bracedVariable;
+    expands.bracedVariablesOnly = bracedVariable && !anyVariable;
+    return expands;
+}
+
 std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Faults& faults)
 {
     std::vector<SettingsFile> files;
@@ -541,22 +564,7 @@ std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Fault
         if (syntax && !namedOf(syntaxNames, *syntax))
             at.add(QStringLiteral("unknown syntax \"%1\"").arg(QString::fromStdString(*syntax)));
         file.syntax = syntax ? namedOf(syntaxNames, *syntax).value_or(Syntax::keyValue) : Syntax::keyValue;
-        bool anyVariable = false;
-        bool bracedVariable = false;
-        for (const std::string& expansion : stringsOf(fileObject, "expands", at)) {
-            if (expansion == "~")
-                file.expands.home = true;
-            else if (expansion == "~~")
-                file.expands.fileFolder = true;
-            else if (expansion == "$")
-                anyVariable = true;
-            else if (expansion == "${}")
-                bracedVariable = true;
-            else
-                at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\"").arg(QString::fromStdString(expansion)));
-        }
-        file.expands.variables = anyVariable || bracedVariable;
-        file.expands.bracedVariablesOnly = bracedVariable && !anyVariable;
+        file.expands = expandsOf(fileObject, at);
         files.push_back(std::move(file));
     }
     return files;
