@@ -7,8 +7,8 @@
 # settings in each of their syntaxes, each written by the program itself: pip.conf's [global]
 # cache-dir (INI), npm's and pnpm's `cache`/`cache-dir` lines, yarn's .yarnrc (`key "value"`),
 # Poetry's config.toml (TOML), Composer's config.json (JSON) and Yarn 2+'s .yarnrc.yml (YAML,
-# through corepack), mypy's config (INI), sccache's (TOML) and RuboCop's config.yml (YAML). Run
-# it as the home's owner, with the local site served (README.md):
+# through corepack), mypy's config (INI), sccache's and Cargo's (TOML) and RuboCop's config.yml
+# (YAML). Run it as the home's owner, with the local site served (README.md):
 #   runuser -u USER -- env -i HOME=/home/USER PATH=/usr/local/bin:/usr/bin:/bin USER=USER bash fill-moved.sh
 # Oh My Zsh is a git checkout no registry here serves: a stand-in checkout does to its cache folder
 # what the framework's loader and its deno plugin do (its generated completions, the completion
@@ -139,6 +139,12 @@ step rubocop-config
 mkdir -p "$HOME/.config/rubocop" &&
   printf 'AllCops:\n  CacheRootDirectory: %s/.cache/rubocop-root\n  NewCops: enable\n' "$HOME" >"$HOME/.config/rubocop/config.yml"
 mkdir -p "$src/hello-rubocop" && cd "$src/hello-rubocop" && printf 'puts "hello"\n' >hello.rb && T=120 t rubocop hello.rb
+
+step cargo-config
+# Every project's build output in one folder, as ~/.cargo/config.toml's [build] target-dir puts it.
+grep -q target-dir "$HOME/.cargo/config.toml" 2>/dev/null ||
+  { mkdir -p "$HOME/.cargo" && printf '[build]\ntarget-dir = "%s/.cache/cargo-target"\n' "$HOME" >>"$HOME/.cargo/config.toml"; }
+cd "$src" && { [ -d hello-rs-moved ] || t cargo new --vcs none hello-rs-moved; } && cd hello-rs-moved && T=300 t cargo build --offline && T=300 t cargo test --offline
 
 step yarnrc-yml
 # Yarn 2+ resolves a relative path from the settings file's folder and puts in ${NAME} only.

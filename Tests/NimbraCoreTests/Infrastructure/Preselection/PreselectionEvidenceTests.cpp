@@ -178,6 +178,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     home.fileWithContents(".config/rubocop/config.yml",
                           "AllCops:\n  CacheRootDirectory: " + home.native(".cache/rubo-root") + "\n  NewCops: enable\n");
     home.fileWithContents(".config/yt-dlp/config", "--cache-dir ~/.cache/ytd-moved\n");
+    home.fileWithContents(".cargo/config.toml", "[build]\ntarget-dir = \"" + home.native(".cache/cargo-target-moved") + "\"\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
     using Kind = WriterPlace::Kind;
@@ -191,7 +192,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/yarn-berry", "yarn-berry", Kind::writersFiles},  {".cache/npm-moved", "npm", Kind::writersFiles},
         {".cache/mypy-moved", "mypy", Kind::writersFiles},        {".cache/sccache-moved", "sccache", Kind::writersFiles},
         {".cache/rubo-root/rubocop_cache", "rubocop", Kind::writersFiles},
-        {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
+        {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/cargo-target-moved", "cargo-target", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
     };
     for (const auto& row : places)
         EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
