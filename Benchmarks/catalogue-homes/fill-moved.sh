@@ -3,12 +3,12 @@
 # their folders into the caches folder, and a shell framework cloned into the home: `go env -w`
 # (GOCACHE, GOMODCACHE: Go's env file), ccache's cache_dir (ccache.conf), Deno fetching modules by
 # their URLs, Oh My Zsh with its cache folder set in ~/.zshrc, Go fetching a module from its
-# repository without a proxy (the module cache's cache/vcs), and the package managers' own
-# settings in each of their syntaxes, each written by the program itself: pip.conf's [global]
-# cache-dir (INI), npm's and pnpm's `cache`/`cache-dir` lines, yarn's .yarnrc (`key "value"`),
-# Poetry's config.toml (TOML), Composer's config.json (JSON) and Yarn 2+'s .yarnrc.yml (YAML,
-# through corepack), mypy's config (INI), sccache's and Cargo's (TOML) and RuboCop's config.yml
-# (YAML). Run it as the home's owner, with the local site served (README.md):
+# repository without a proxy (the module cache's cache/vcs), and the package managers' and
+# tools' own settings in each of their syntaxes, each written as the program writes it: pip.conf's
+# [global] cache-dir and mypy's config (INI), npm's `cache` line, yarn's .yarnrc, Poetry's,
+# sccache's and Cargo's TOML, Composer's config.json (JSON), pnpm's config.yaml (cacheDir,
+# storeDir), Yarn 2+'s .yarnrc.yml (through corepack) and RuboCop's config.yml (YAML). Run it as
+# the home's owner, with the local site served (README.md):
 #   runuser -u USER -- env -i HOME=/home/USER PATH=/usr/local/bin:/usr/bin:/bin USER=USER bash fill-moved.sh
 # Oh My Zsh is a git checkout no registry here serves: a stand-in checkout does to its cache folder
 # what the framework's loader and its deno plugin do (its generated completions, the completion
@@ -102,7 +102,8 @@ mkdir -p "$src/hello-npm-moved" && cd "$src/hello-npm-moved" && { [ -f package.j
 
 step pnpm-rc
 t pnpm config set cache-dir "$HOME/.cache/pnpm-moved"
-mkdir -p "$src/hello-pnpm-moved" && cd "$src/hello-pnpm-moved" && printf '{"name":"hpm","version":"1.0.0"}\n' >package.json && T=120 t pnpm add is-odd
+t pnpm config set store-dir "$HOME/.cache/pnpm-store-moved"
+mkdir -p "$src/hello-pnpm-store" && cd "$src/hello-pnpm-store" && printf '{"name":"hps","version":"1.0.0"}\n' >package.json && T=120 t pnpm add is-odd
 
 step yarnrc
 t yarn config set cache-folder "$HOME/.cache/yarn-moved"

@@ -169,7 +169,6 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
     home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n");
     home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
-    home.fileWithContents(".config/pnpm/config.yaml", "cacheDir: " + home.native(".cache/pnpm-moved") + "\n");
     home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
     home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
     home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
@@ -178,6 +177,9 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     home.fileWithContents(".config/rubocop/config.yml",
                           "AllCops:\n  CacheRootDirectory: " + home.native(".cache/rubo-root") + "\n  NewCops: enable\n");
     home.fileWithContents(".config/yt-dlp/config", "--cache-dir ~/.cache/ytd-moved\n");
+    home.fileWithContents(".config/pnpm/config.yaml",
+                          "cacheDir: " + home.native(".cache/pnpm-moved") + "\nstoreDir: " + home.native(".cache/pnpm-store-moved") + "\n");
+    home.fileWithContents(".config/go/env", "GOPATH=" + home.native(".cache/gopath") + "\n");
     home.fileWithContents(".cargo/config.toml", "[build]\ntarget-dir = \"" + home.native(".cache/cargo-target-moved") + "\"\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
@@ -192,6 +194,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/yarn-berry", "yarn-berry", Kind::writersFiles},  {".cache/npm-moved", "npm", Kind::writersFiles},
         {".cache/mypy-moved", "mypy", Kind::writersFiles},        {".cache/sccache-moved", "sccache", Kind::writersFiles},
         {".cache/rubo-root/rubocop_cache", "rubocop", Kind::writersFiles},
+        {".cache/pnpm-store-moved", "pnpm-store", Kind::writersFiles}, {".cache/gopath/pkg/mod", "go-modules", Kind::writersFiles},
         {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/cargo-target-moved", "cargo-target", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
     };
     for (const auto& row : places)
