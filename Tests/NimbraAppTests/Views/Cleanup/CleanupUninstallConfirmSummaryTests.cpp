@@ -203,8 +203,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
     ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.folder("home");
-    const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'));
-    ::chmod(image.c_str(), 0755);
+    const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'), 0755);
     for (const char* name : {"Sketch", "Sketch Safe Mode"}) {
         const QString id = name == std::string("Sketch") ? QStringLiteral("sketch") : QStringLiteral("sketch-safe");
         fixture.fileWithContents(QStringLiteral("home/.local/share/applications/") + id + QStringLiteral(".desktop"),
@@ -283,12 +282,10 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
                 "[Desktop Entry]\nType=Application\nName=Sketch\nExec=env WINEPREFIX=\"" + home.native()
                     + R"(/.wine" wine-stable C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Sketch.lnk)" + "\n"));
         } else {
-            const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'));
-            ::chmod(program.c_str(), 0755);
+            const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'), 0755);
             folder = program.deletingLastComponent();
             // The user's own tool, whose lines run what it is handed: it stays.
-            const FileURL tool = fixture.fileWithContents("home/bin/zzlaunch", "#!/bin/sh\n[ \"$1\" = --fast ] && shift\nexec \"$@\"\n");
-            ::chmod(tool.c_str(), 0755);
+            const FileURL tool = fixture.fileWithContents("home/bin/zzlaunch", "#!/bin/sh\n[ \"$1\" = --fast ] && shift\nexec \"$@\"\n", 0755);
             parts.push_back(fixture.fileWithContents("home/.local/share/applications/sketch.desktop",
                                                      "[Desktop Entry]\nType=Application\nName=Sketch\nExec=" + tool.native()
                                                          + " --fast " + program.native() + " %U\n"));

@@ -674,8 +674,7 @@ TEST_F(InstalledAppScannerTest, AFolderHoldingAPackagesFilesIsNeverAHandInstalls
 {
     system.addPackage({.name = "mixed-data", .files = {{"/opt/Mixed/lib/core.bin", 100000}}});
     for (const QString name : {"Mixed", "Clean"}) {
-        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n");
-        ::chmod(program.c_str(), 0755);
+        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n", 0755);
         system.systemEntry(name.toLower() + ".desktop", UninstallerFixture::entry(name, program.path()));
     }
 
