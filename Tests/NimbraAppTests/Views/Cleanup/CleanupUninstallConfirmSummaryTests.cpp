@@ -37,18 +37,27 @@ const InstalledAppRecord& playerApp()
     return app;
 }
 
-// The store with the player selected and these leftovers loaded, the given ones ticked.
-void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
+// The store's uninstaller state with `app` selected among `listed` (the application alone when
+// none are given) and these leftovers loaded, the given ones ticked: for the test to change further
+// and set.
+UninstallerState selecting(const CleanerStore& store, const InstalledAppRecord& app, const std::vector<AppLeftoverItem>& loaded = {},
+                           const std::vector<AppLeftoverItem>& ticked = {}, std::vector<InstalledAppRecord> listed = {})
 {
     auto state = store.uninstaller();
-    state.installedApps = {playerApp()};
-    state.selectedApp = playerApp();
+    state.installedApps = listed.empty() ? std::vector<InstalledAppRecord>{app} : std::move(listed);
+    state.selectedApp = app;
     state.leftovers = loaded;
-    state.leftoversOwnerID = playerApp().pathKey;
+    state.leftoversOwnerID = app.pathKey;
     state.selectedLeftoverIDs.clear();
     for (const auto& item : ticked)
         state.selectedLeftoverIDs.insert(item.id);
-    store.setUninstaller(state);
+    return state;
+}
+
+// The store with the player selected and these leftovers loaded, the given ones ticked.
+void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
+{
+    store.setUninstaller(selecting(store, playerApp(), loaded, ticked));
 }
 
 QString joined(const QStringList& texts)
@@ -341,12 +350,7 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {xterm};
-        state.selectedApp = xterm;
-        state.leftovers = {user};
-        state.leftoversOwnerID = xterm.pathKey;
-        state.selectedLeftoverIDs = {user.id};
+        auto state = selecting(store, xterm, {user}, {user});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(xterm), store, *f.l10n);
@@ -444,10 +448,7 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
     for (const Case& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {common};
-        state.selectedApp = common;
-        state.leftoversOwnerID = common.pathKey;
+        auto state = selecting(store, common);
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 
@@ -504,13 +505,7 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationOutsideTheHomeSaysItIsDeletedP
     const auto prefs = makeLeftover("prefs", 1'000);
     SheetFixture f;
     auto& store = f.makeStore();
-    auto state = store.uninstaller();
-    state.installedApps = {tool, playerApp()};
-    state.selectedApp = tool;
-    state.leftovers = {prefs};
-    state.selectedLeftoverIDs = {prefs.id};
-    state.leftoversOwnerID = tool.pathKey;
-    store.setUninstaller(state);
+    store.setUninstaller(selecting(store, tool, {prefs}, {prefs}, {tool, playerApp()}));
 
     CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(tool), store, *f.l10n);
     EXPECT_TRUE(joined(summary.shownTexts())
@@ -540,12 +535,7 @@ TEST(CleanupUninstallConfirmSummary, PackagesOnlyTheApplicationUsesAreListedApar
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {player};
-        state.selectedApp = player;
-        state.leftovers = {user, codec, data};
-        state.leftoversOwnerID = player.pathKey;
-        state.selectedLeftoverIDs = {user.id, codec.id, data.id};
+        auto state = selecting(store, player, {user, codec, data}, {user, codec, data});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(player), store, *f.l10n);
@@ -592,12 +582,7 @@ TEST(CleanupUninstallConfirmSummary, PackagesOfOtherApplicationsNameThoseApplica
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {writer};
-        state.selectedApp = writer;
-        state.leftovers = {own, mathPackage, common};
-        state.leftoversOwnerID = writer.pathKey;
-        state.selectedLeftoverIDs = {own.id, mathPackage.id, common.id};
+        auto state = selecting(store, writer, {own, mathPackage, common}, {own, mathPackage, common});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(writer), store, *f.l10n);
@@ -860,11 +845,7 @@ TEST(CleanupUninstallConfirmSummary, NamesTheAppsTheRunTakesAndTheCommandsLeftPo
     for (const auto& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {vim, gvim};
-        state.selectedApp = vim;
-        state.leftovers = {ui};
-        state.leftoversOwnerID = vim.pathKey;
+        auto state = selecting(store, vim, {ui}, {}, {vim, gvim});
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 
@@ -920,10 +901,7 @@ TEST(CleanupUninstallConfirmSummary, SaysWhatStaysWithTheSystemsOwnPackages)
     for (const auto& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {vim};
-        state.selectedApp = vim;
-        state.leftoversOwnerID = vim.pathKey;
+        auto state = selecting(store, vim);
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 
