@@ -106,10 +106,7 @@ public:
     }
 
     // The safety rules follow the XDG variables; the fixture home uses the default folders.
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     UninstallerFixture system{FixtureHome::Placement::besideExecutable};
 
     std::vector<FileURL> trashed;

@@ -206,10 +206,7 @@ TEST(CleanupUninstallConfirmSummary, ALauncherWhoseProgramCannotBeToldIsConfirme
 // removal takes the image and both launchers.
 TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAreWhatItsRemovalTakes)
 {
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.folder("home");
     const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'), 0755);
@@ -270,10 +267,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
 // report give one figure, their folder's with their launcher's, and whose removal takes the folder.
 TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWineAreWhatItsRemovalTakes)
 {
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     for (const bool wine : {false, true}) {
         SCOPED_TRACE(wine ? "Wine" : "a tool");
         FixtureHome fixture{FixtureHome::Placement::besideExecutable};
