@@ -99,9 +99,9 @@ void CleanerStore::performScan(std::int64_t generation)
         endScan();
         return;
     }
-    // The running programs are read on a worker while the steps that never look at them walk, and
-    // the steps that do start from that worker as soon as they are read: the GUI thread takes in
-    // the first steps' findings meanwhile, and waits for nothing.
+    // The running programs are read on a worker, started first, while the steps that never look at
+    // them walk, and the steps that do start from that worker as soon as they are read: the GUI
+    // thread takes in the first steps' findings meanwhile, and waits for nothing.
     std::vector<ScanStep> seeing;
     for (const auto& step : steps) {
         if (step.readsRunningApps)
