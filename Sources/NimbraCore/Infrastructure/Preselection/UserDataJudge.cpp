@@ -257,15 +257,10 @@ FileHead::Decoded& threadDecoded()
 // cannot be opened or read.
 bool readLonger(int folderFd, std::string_view name, std::string& bytes, std::size_t limit)
 {
-    struct stat st {};
-    const OwnedDescriptor fd = RegularFile::openAt(folderFd, std::string(name).c_str(), st);
-    if (!fd)
+    std::optional<std::string> read = FileHead::readStart(folderFd, std::string(name).c_str(), limit);
+    if (!read || read->empty())
         return false;
-    bytes.resize(std::min<std::size_t>(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
-    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-    if (read <= 0)
-        return false;
-    bytes.resize(std::size_t(read));
+    bytes = std::move(*read);
     return true;
 }
 
