@@ -5,6 +5,7 @@
 // The cached tree lives in size-tree of the benchmarks' cache folder (BenchmarkCache.h), or where
 // KORVANE_SIZE_TREE says.
 #include "BenchmarkCache.h"
+#include "BenchmarkMain.h"
 #include "SizeTreeFixture.h"
 
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
@@ -56,10 +57,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::cerr << "tree: " << cachedTree() << " (" << SizeTreeFixture::ensure(cachedTree()) << " entries)\n";
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return 0;
 }

@@ -28,6 +28,7 @@
 // packages' only).
 #include "BenchmarkCache.h"
 #include "BenchmarkFigures.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 #include "InventoryAnswers.h"
@@ -448,11 +449,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--answers") == 0)
         return answersOnce(argv[2]);
     std::cerr << "desktop: " << cachedRoot() << "\n";
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     printSummary();
     return 0;
 }

@@ -27,6 +27,7 @@
 //                                         nanoseconds and the row count
 #include "BenchmarkCache.h"
 #include "BenchmarkFigures.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkSize.h"
 #include "DesktopSystemFixture.h"
 
@@ -316,11 +317,8 @@ int main(int argc, char** argv)
     if (!live)
         DesktopSystemFixture::ensure(visitedRoot());
     std::cerr << "desktop: " << (live ? std::string("this machine") : visitedRoot()) << "\n";
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     printSummary(live);
     return 0;
 }

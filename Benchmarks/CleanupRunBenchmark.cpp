@@ -12,6 +12,7 @@
 //                                          (the scan and the process's start left out)
 // compare-cleanup.sh sets the cleanup beside rm -rf of the same folders.
 #include "BenchmarkCache.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkSize.h"
 #include "ProcessTimes.h"
 #include "ProcessTableFixture.h"
@@ -226,10 +227,7 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--clean") == 0)
         return cleanCommand(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,7 @@
 // KORVANE_DUPLICATE_HOME, KORVANE_DUPLICATE_SMALL_HOME, KORVANE_DUPLICATE_MANY_HOME and
 // KORVANE_DUPLICATE_LIBRARY_HOME say.
 #include "BenchmarkCache.h"
+#include "BenchmarkMain.h"
 #include "ChildPeakMemory.h"
 #include "DuplicateTreeFixture.h"
 
@@ -344,10 +345,7 @@ int main(int argc, char** argv)
         const std::string home = cachedHome(name.shape);
         std::cerr << "tree: " << home << " (" << DuplicateTreeFixture::ensure(home, name.shape) << " files)\n";
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 //                                                      (the process's start, tens of ms, left out)
 // The side-by-side comparison with rm -rf is compare-removal.sh.
 #include "BenchmarkCache.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkSize.h"
 #include "ProcessTimes.h"
 #include "RemovalTreeFixture.h"
@@ -100,10 +101,7 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "--remove") == 0)
         return removeCommand(argv[2], argv[3]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return 0;
 }

@@ -31,6 +31,7 @@
 // Debian's never cut short.
 #include "BenchmarkCache.h"
 #include "BenchmarkInput.h"
+#include "BenchmarkMain.h"
 #include "BenchmarkSize.h"
 #include "ChildPeakMemory.h"
 
@@ -392,10 +393,7 @@ int main(int argc, char** argv)
         std::cout << ChildPeakMemory::peakResidentKiB() << "\n";
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!runRegisteredBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return BenchmarkInput::exitStatus();
 }

@@ -19,42 +19,17 @@
 # Usage: compare-cleanup.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/removal-rounds.sh"
 build=$(cd "${1:?usage: compare-cleanup.sh <bench build folder>}" && pwd)
 tool="$build/bin/CleanupRunBenchmark"
 work="$("$build/bin/BenchmarkCacheFolder")/cleanup-compare"
-stage=${KORVANE_CLEANUP_STAGE:-start}
 items=${KORVANE_CLEANUP_ITEMS:-1000}
 runs=${KORVANE_CLEANUP_RUNS:-5}
 extra=${KORVANE_CLEANUP_EXTRA:-1000}
 goal=1.50
 unsteady=1.5
 
-if [[ $stage == start ]]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-  if ((EUID == 0)); then
-    namespace=(unshare --mount --propagation private)
-  else
-    namespace=(unshare --user --map-root-user --mount --propagation private)
-  fi
-  if "${namespace[@]}" true 2>/dev/null; then
-    status=0
-    "${namespace[@]}" env KORVANE_CLEANUP_STAGE=mount KORVANE_CLEANUP_OWNER="$(id -u):$(id -g)" bash "$0" "$build" ||
-      status=$?
-    rmdir "$work" 2>/dev/null || true
-    exit $status
-  fi
-  echo "no tmpfs: this system lets no mount namespace be made here; on the disk instead"
-  place="disk"
-fi
-if [[ $stage == mount ]]; then
-  mount -t tmpfs -o mode=0755 korvane-cleanup "$work"
-  owner=${KORVANE_CLEANUP_OWNER:-0:0}
-  if [[ ${owner%%:*} != 0 ]]; then
-    exec unshare --user --map-user="${owner%%:*}" --map-group="${owner##*:}" \
-      env KORVANE_CLEANUP_STAGE=run bash "$0" "$build"
-  fi
-fi
+private_tmpfs CLEANUP "$0" "$build"
 place=${place:-"$work, a tmpfs (memory) mounted for this run"}
 
 sleepers=()
@@ -102,48 +77,17 @@ timed_korvane() {
   k_wall=$((wall / 1000000)) k_cpu=$((cpu / 1000000))
 }
 
-# timed_rm: r_wall and r_cpu in ms of rm -rf of the same folders of its copy.
-timed_rm() {
-  local times wall user system
-  settle
-  times=$(
-    TIMEFORMAT='%3R %3U %3S'
-    { time rm -rf "$work/rm/home/.cache/"tool* 2>"$work/error.txt"; } 2>&1
-  ) || { echo "FAILED: rm -rf"; cat "$work/error.txt"; exit 1; }
-  read -r wall user system <<<"$times"
-  r_wall=$(seconds_to_ms "$wall")
-  r_cpu=$(seconds_to_ms "$user" "$system")
-}
+# timed_rm_copy: r_wall and r_cpu in ms of rm -rf of the same folders of its copy.
+timed_rm_copy() { timed_rm "$work/rm/home/.cache/"tool*; }
 
 # measure <label>: the runs with the processes running now; prints the verdict lines.
 measure() {
-  local label=$1 run ratios=() cpu_ratios=() k_walls=() r_walls=() run_k run_r run_kc run_rc order
-  for ((run = 0; run < runs; run++)); do
-    run_k=0 run_r=0 run_kc=0 run_rc=0
-    for order in korvane rm; do
-      make_copies
-      if [[ $order == korvane ]]; then
-        timed_korvane
-        timed_rm
-      else
-        timed_rm
-        timed_korvane
-      fi
-      run_k=$((run_k + k_wall)) run_r=$((run_r + r_wall)) run_kc=$((run_kc + k_cpu)) run_rc=$((run_rc + r_cpu))
-    done
-    ratios+=("$(ratio "$run_k" "$run_r" 3)") cpu_ratios+=("$(ratio "$run_kc" "$run_rc" 3)")
-    k_walls+=("$run_k") r_walls+=("$run_r")
-    printf '%s, run %d: korvane %d ms (CPU %d ms), rm -rf %d ms (CPU %d ms), ratio %.2f; load %s\n' "$label" \
-      $((run + 1)) "$run_k" "$run_kc" "$run_r" "$run_rc" "${ratios[-1]}" "$(cut -d' ' -f1 /proc/loadavg)"
-  done
-  local low high cpu_low cpu_high
-  read -r low high < <(printf '%s\n' "${ratios[@]}" | lowest_and_highest)
-  read -r cpu_low cpu_high < <(printf '%s\n' "${cpu_ratios[@]}" | lowest_and_highest)
+  local label=$1
+  removal_runs "$runs" "$label"
   echo "$label: medians of $runs runs (each two cleanups): korvane $(printf '%s\n' "${k_walls[@]}" | median_averaged) ms," \
     "rm -rf $(printf '%s\n' "${r_walls[@]}" | median_averaged) ms; $(ls /proc | grep -c '^[0-9]') processes"
-  removal_ratio_lines "$(printf '%s\n' "${ratios[@]}" | median_averaged)" "$goal" "$low" "$high" "$unsteady" \
-    "$(cut -d' ' -f1 /proc/loadavg)" | sed "s|^korvane / rm -rf|cleanup of $items items, $label: korvane / rm -rf|"
-  removal_cpu_line "$(printf '%s\n' "${cpu_ratios[@]}" | median_averaged)" "$cpu_low" "$cpu_high" | sed "s|^|$label: |"
+  removal_verdicts "$goal" "$unsteady" |
+    sed -e "s|^korvane / rm -rf|cleanup of $items items, $label: korvane / rm -rf|" -e "s|^CPU time|$label: CPU time|"
 }
 
 echo "place: $place"

@@ -25,11 +25,11 @@
 # Usage: compare-removal.sh <bench build folder>
 set -euo pipefail
 source "$(dirname "$0")/../scripts/figures.sh"
+source "$(dirname "$0")/removal-rounds.sh"
 build=$(cd "${1:?usage: compare-removal.sh <bench build folder>}" && pwd)
 tool="$build/bin/PermanentRemovalBenchmark"
 work="$("$build/bin/BenchmarkCacheFolder")/removal-compare"
 place=${KORVANE_REMOVAL_PLACE:-tmpfs}
-stage=${KORVANE_REMOVAL_STAGE:-start}
 goal=1.10
 unsteady=1.5 # a highest ratio this many times the lowest makes the median say little
 
@@ -38,33 +38,9 @@ case $place in
   *) echo "KORVANE_REMOVAL_PLACE is tmpfs or disk, not $place"; exit 2 ;;
 esac
 
-# --- tmpfs: the script runs again inside a mount namespace of its own ---
-if [[ $place == tmpfs && $stage == start ]]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-  if ((EUID == 0)); then
-    namespace=(unshare --mount --propagation private)
-  else
-    namespace=(unshare --user --map-root-user --mount --propagation private)
-  fi
-  if "${namespace[@]}" true 2>/dev/null; then
-    status=0
-    "${namespace[@]}" env KORVANE_REMOVAL_STAGE=mount KORVANE_REMOVAL_OWNER="$(id -u):$(id -g)" \
-      bash "$0" "$build" || status=$?
-    rmdir "$work" 2>/dev/null || true
-    exit $status
-  fi
-  echo "no tmpfs: this system lets no mount namespace be made here ($("${namespace[@]}" true 2>&1 | head -1)); on the disk instead"
-  place=disk
-fi
-if [[ $stage == mount ]]; then
-  mount -t tmpfs -o mode=0755 korvane-removal "$work"
-  owner=${KORVANE_REMOVAL_OWNER:-0:0}
-  # Back to the user's own ids (the namespace's root stands for the user), as the program runs.
-  if [[ ${owner%%:*} != 0 ]]; then
-    exec unshare --user --map-user="${owner%%:*}" --map-group="${owner##*:}" \
-      env KORVANE_REMOVAL_STAGE=run bash "$0" "$build"
-  fi
+# tmpfs: the script runs again inside a mount namespace of its own.
+if [[ $place == tmpfs ]]; then
+  private_tmpfs REMOVAL "$0" "$build"
 fi
 
 if [[ $place == tmpfs ]]; then
@@ -127,18 +103,8 @@ settle() {
   fi
 }
 
-# timed_rm: sets r_wall and r_cpu (user + system), in ms, of rm -rf of its copy.
-timed_rm() {
-  local times wall user system
-  settle
-  times=$(
-    TIMEFORMAT='%3R %3U %3S'
-    { time rm -rf "$rm_target" 2>"$work/error.txt"; } 2>&1
-  ) || { echo "FAILED: rm -rf $rm_target"; cat "$work/error.txt"; exit 1; }
-  read -r wall user system <<<"$times"
-  r_wall=$(seconds_to_ms "$wall")
-  r_cpu=$(seconds_to_ms "$user" "$system")
-}
+# timed_rm_copy: sets r_wall and r_cpu (user + system), in ms, of rm -rf of its copy.
+timed_rm_copy() { timed_rm "$rm_target"; }
 # timed_korvane: sets k_wall and k_cpu in ms of Korvane's removal of its copy, as the tool measures
 # it in its process: the process's start (tens of ms of loading libraries, no part of a removal in
 # the program) is left out.
@@ -169,46 +135,17 @@ make_copies() {
   fi
   made=$(<"$work/made.txt")
 }
-# One removal of each copy in the given order, the times added to the run's.
-remove_pair() { # remove_pair korvane|rm
-  if [[ $1 == korvane ]]; then
-    timed_korvane
-    timed_rm
-  else
-    timed_rm
-    timed_korvane
-  fi
+# After each pair of removals: both copies are gone.
+check_pair() { # check_pair <run index>
   if [[ -e $korvane_target || -e $rm_target ]]; then
-    echo "REMOVAL INCOMPLETE in run $((run + 1))"
+    echo "REMOVAL INCOMPLETE in run $(($1 + 1))"
     exit 1
   fi
-  run_k=$((run_k + k_wall)) run_r=$((run_r + r_wall)) run_kc=$((run_kc + k_cpu)) run_rc=$((run_rc + r_cpu))
 }
 
 k_wall=0 r_wall=0 k_cpu=0 r_cpu=0 made=0
-k_walls=() r_walls=() k_cpus=() r_cpus=() ratios=() cpu_ratios=()
-for ((run = 0; run < runs; run++)); do
-  # Korvane, rm, rm, Korvane: a load that rises or falls through the run weighs on both alike.
-  run_k=0 run_r=0 run_kc=0 run_rc=0
-  make_copies
-  remove_pair korvane
-  make_copies
-  remove_pair rm
-  ratio=$(ratio "$run_k" "$run_r" 3)
-  k_walls+=("$run_k") r_walls+=("$run_r") k_cpus+=("$run_kc") r_cpus+=("$run_rc") ratios+=("$ratio")
-  cpu_ratios+=("$(ratio "$run_kc" "$run_rc" 3)")
-  printf 'run %d: korvane %d ms (CPU %d ms), rm -rf %d ms (CPU %d ms), ratio %.2f; load %s\n' \
-    $((run + 1)) "$run_k" "$run_kc" "$run_r" "$run_rc" "$ratio" "$(cut -d' ' -f1 /proc/loadavg)"
-done
-
-k_med=$(printf '%s\n' "${k_walls[@]}" | median_averaged)
-r_med=$(printf '%s\n' "${r_walls[@]}" | median_averaged)
-kc_med=$(printf '%s\n' "${k_cpus[@]}" | median_averaged)
-rc_med=$(printf '%s\n' "${r_cpus[@]}" | median_averaged)
-ratio_med=$(printf '%s\n' "${ratios[@]}" | median_averaged)
-cpu_med=$(printf '%s\n' "${cpu_ratios[@]}" | median_averaged)
-read -r low high < <(printf '%s\n' "${ratios[@]}" | lowest_and_highest)
-read -r cpu_low cpu_high < <(printf '%s\n' "${cpu_ratios[@]}" | lowest_and_highest)
-echo "tree: $made entries; medians of $runs runs (each the sum of two removals): korvane $k_med ms (CPU $kc_med ms), rm -rf $r_med ms (CPU $rc_med ms)"
-removal_ratio_lines "$ratio_med" "$goal" "$low" "$high" "$unsteady" "$(cut -d' ' -f1 /proc/loadavg)"
-removal_cpu_line "$cpu_med" "$cpu_low" "$cpu_high"
+removal_runs "$runs"
+echo "tree: $made entries; medians of $runs runs (each the sum of two removals): korvane $(printf '%s\n' "${k_walls[@]}" | median_averaged) ms" \
+  "(CPU $(printf '%s\n' "${k_cpus[@]}" | median_averaged) ms), rm -rf $(printf '%s\n' "${r_walls[@]}" | median_averaged) ms" \
+  "(CPU $(printf '%s\n' "${r_cpus[@]}" | median_averaged) ms)"
+removal_verdicts "$goal" "$unsteady"

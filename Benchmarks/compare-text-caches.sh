@@ -13,26 +13,8 @@
 # round read) is run once more, and left out of the medians when it was disturbed again.
 # Usage: compare-text-caches.sh <bench build folder>
 set -euo pipefail
-source "$(dirname "$0")/../scripts/figures.sh"
-source "$(dirname "$0")/disk-reads.sh"
-source "$(dirname "$0")/page-cache.sh"
 source "$(dirname "$0")/home-rounds.sh"
-build=${1:?usage: compare-text-caches.sh <bench build folder>}
-tool="$build/bin/WholeScanBenchmark"
-runs=${KORVANE_SCAN_RUNS:-5}
-cold_runs=${KORVANE_SCAN_COLD_RUNS:-3}
-tree="$("$build/bin/BenchmarkCacheFolder")/text-cache-home"
-work="$tree-compare"
-home_label="home of text caches"
-mkdir -p "$work"
-
-entries=$("$tool" --generate-text-caches "$tree")
-echo "$home_label: $tree ($entries entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-"$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
+home_prepare "${1:?usage: compare-text-caches.sh <bench build folder>}" text-cache-home --generate-text-caches "home of text caches"
 home_rounds warm warm on "$runs" 1.5 0.2
-refusal=$(cold_refusal "$cold_runs")
-if [ -n "$refusal" ]; then
-  echo "$home_label: cold rounds NOT MEASURED: $refusal"
-  exit 0
-fi
+home_cold_measurable || exit 0
 home_rounds cold cold on "$cold_runs" 1.5 -

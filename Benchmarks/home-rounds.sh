@@ -1,9 +1,39 @@
-# Sourced by the scans of the shaped homes (real-home-scan.sh, compare-text-caches.sh): rounds of the
-# whole scan beside the walks of the same tree, and of the App Caches step beside a walk of its
-# folder, warm or cold, with their medians beside the goals. The caller sets `tool` (the
-# WholeScanBenchmark program), `tree` (the home's root), `work` (a folder for the rounds' files) and
-# `home_label` (how the lines name the home), and sources figures.sh, disk-reads.sh and
-# page-cache.sh before this.
+# Sourced by the scans of the shaped homes (real-home-scan.sh, compare-text-caches.sh): the home
+# made and warmed (home_prepare), then rounds of the whole scan beside the walks of the same tree, and
+# of the App Caches step beside a walk of its folder, warm or cold, with their medians beside the
+# goals. It sources figures.sh, disk-reads.sh and page-cache.sh itself.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/figures.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/disk-reads.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/page-cache.sh"
+
+# home_prepare <bench build folder> <folder name> <generating option> <label>: makes the home (once:
+# the benchmark keeps it in its cache folder under that name), says its size and warms the page
+# cache with a scan. Sets what the rounds read: `tool` (the WholeScanBenchmark program), `tree` (the
+# home's root), `work` (a folder for the rounds' files), `home_label` (how the lines name the
+# home), `runs` (KORVANE_SCAN_RUNS, default 5) and `cold_runs` (KORVANE_SCAN_COLD_RUNS, default 3).
+home_prepare() {
+  local build=$1 entries
+  tool="$build/bin/WholeScanBenchmark"
+  runs=${KORVANE_SCAN_RUNS:-5}
+  cold_runs=${KORVANE_SCAN_COLD_RUNS:-3}
+  tree="$("$build/bin/BenchmarkCacheFolder")/$2"
+  work="$tree-compare"
+  home_label=$4
+  mkdir -p "$work"
+  entries=$("$tool" "$3" "$tree")
+  echo "$home_label: $tree ($entries entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
+}
+
+# home_cold_measurable: whether cold rounds can be run (cold_refusal); when not, says why.
+home_cold_measurable() {
+  local refusal
+  refusal=$(cold_refusal "$cold_runs")
+  [ -z "$refusal" ] && return 0
+  echo "$home_label: cold rounds NOT MEASURED: $refusal"
+  return 1
+}
 
 home_ms() { scaled "$1" 1e6 0 " ms"; }
 

@@ -18,27 +18,9 @@
 # every round was, the goals are not judged (page-cache.sh).
 # Usage: real-home-scan.sh <bench build folder>
 set -euo pipefail
-source "$(dirname "$0")/../scripts/figures.sh"
-source "$(dirname "$0")/disk-reads.sh"
-source "$(dirname "$0")/page-cache.sh"
 source "$(dirname "$0")/home-rounds.sh"
-build=${1:?usage: real-home-scan.sh <bench build folder>}
-tool="$build/bin/WholeScanBenchmark"
-runs=${KORVANE_SCAN_RUNS:-5}
-cold_runs=${KORVANE_SCAN_COLD_RUNS:-3}
-tree="$("$build/bin/BenchmarkCacheFolder")/real-home"
-work="$tree-compare"
-home_label="real-shaped home"
-mkdir -p "$work"
-
-entries=$("$tool" --generate-real "$tree")
-echo "real-shaped home: $tree ($entries entries, $(du -sh "$tree" | cut -f1)); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-"$tool" --scan "$tree" >/dev/null 2>&1 # warms the cache
+home_prepare "${1:?usage: real-home-scan.sh <bench build folder>}" real-home --generate-real "real-shaped home"
 home_rounds warm warm on "$runs" - 1.0
-refusal=$(cold_refusal "$cold_runs")
-if [ -n "$refusal" ]; then
-  echo "real-shaped home: cold rounds NOT MEASURED: $refusal"
-  exit 0
-fi
+home_cold_measurable || exit 0
 home_rounds cold cold on "$cold_runs" 1.25 1.0
 home_rounds "cold, one file at a time" cold off "$cold_runs" 1.5 1.5

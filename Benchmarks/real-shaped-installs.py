@@ -622,6 +622,24 @@ exec java -cp "${CPATH}" ghidra.Ghidra "$@"
     write(os.path.join(root, "bom.json"), json.dumps({"bomFormat": "CycloneDX", "components": []}))
 
 
+def java_application(root, jars, splash):
+    """What a Java application's archive holds beside its start script: a Java runtime in "java", its
+    archives in "lib" and the splash picture the script names."""
+    java_runtime(os.path.join(root, "java"))
+    for name in jars:
+        jar(os.path.join(root, "lib", name))
+    png(os.path.join(root, "lib", splash))
+
+
+def template_launcher(root, program, arguments, made, removed):
+    """The scripts an archive holds to write its launcher `made` from lib/desktop.template, the
+    program's path put in, and to remove the launcher `removed` again."""
+    write(os.path.join(root, "lib/desktop.template"), "[Desktop Entry]\nExec=<BINARY_LOCATION>%s\n" % arguments)
+    write(os.path.join(root, "install.sh"), "#!/bin/sh\nSCRIPT_PATH=$( cd $(dirname $0) ; pwd -P )\n"
+          "sed -e \"s,<BINARY_LOCATION>,${SCRIPT_PATH}/%s,g\" \"${SCRIPT_PATH}/lib/desktop.template\" > %s\n" % (program, made), 0o755)
+    write(os.path.join(root, "uninstall.sh"), "#!/bin/sh\nxdg-desktop-menu uninstall %s\n" % removed, 0o755)
+
+
 def arduino1(root):
     """Arduino IDE 1.8's archive: its start script, a Java runtime, its libraries and hardware."""
     write(os.path.join(root, "arduino"), """#!/usr/bin/env bash
@@ -643,16 +661,10 @@ if [ -x "$APPDIR/java/bin/java" ]; then
 fi
 "$JAVA" -DAPP_DIR="$APPDIR" -Xms128M -Xmx512M -splash:./lib/splash.png processing.app.Base "$@"
 """, 0o755)
-    java_runtime(os.path.join(root, "java"))
-    for name in ["pde.jar", "arduino-core.jar", "jssc-2.8.0-arduino4.jar"]:
-        jar(os.path.join(root, "lib", name))
-    png(os.path.join(root, "lib/splash.png"))
+    java_application(root, ["pde.jar", "arduino-core.jar", "jssc-2.8.0-arduino4.jar"], "splash.png")
     program(os.path.join(root, "arduino-builder"))
-    write(os.path.join(root, "install.sh"), "#!/bin/sh\nSCRIPT_PATH=$( cd $(dirname $0) ; pwd -P )\n"
-          "sed -e \"s,<BINARY_LOCATION>,${SCRIPT_PATH}/arduino,g\" \"${SCRIPT_PATH}/lib/desktop.template\" > arduino-arduinoide.desktop\n", 0o755)
-    write(os.path.join(root, "uninstall.sh"), "#!/bin/sh\nxdg-desktop-menu uninstall arduino-arduinoide.desktop\n", 0o755)
+    template_launcher(root, "arduino", "", "arduino-arduinoide.desktop", "arduino-arduinoide.desktop")
     write(os.path.join(root, "arduino-linux-setup.sh"), "#!/bin/bash\necho 'udev rules'\n", 0o755)
-    write(os.path.join(root, "lib/desktop.template"), "[Desktop Entry]\nExec=<BINARY_LOCATION>\n")
     write(os.path.join(root, "hardware/arduino/avr/boards.txt"), "uno.name=Arduino Uno\n")
     write(os.path.join(root, "libraries/Servo/library.properties"), "name=Servo\n")
     write(os.path.join(root, "examples/01.Basics/Blink/Blink.ino"), "void setup() {}\nvoid loop() {}\n")
@@ -735,17 +747,11 @@ java -splash:lib/about-1x.png -Djna.nosys=true processing.app.Base "$@"
 """, 0o755)
     write(os.path.join(root, "processing-java"), "#!/bin/sh\nAPPDIR=$(dirname \"$0\")\n"
           "java -Djna.nosys=true -cp \"$APPDIR/lib/pde.jar:$APPDIR/core/library/core.jar\" processing.mode.java.Commander \"$@\"\n", 0o755)
-    java_runtime(os.path.join(root, "java"))
-    for name in ["pde.jar", "jna.jar", "antlr-4.7.2-complete.jar"]:
-        jar(os.path.join(root, "lib", name))
-    png(os.path.join(root, "lib/about-1x.png"))
-    write(os.path.join(root, "lib/desktop.template"), "[Desktop Entry]\nExec=<BINARY_LOCATION> %f\n")
+    java_application(root, ["pde.jar", "jna.jar", "antlr-4.7.2-complete.jar"], "about-1x.png")
     jar(os.path.join(root, "core/library/core.jar"))
     jar(os.path.join(root, "modes/java/mode/JavaMode.jar"))
     jar(os.path.join(root, "tools/MovieMaker/tool/MovieMaker.jar"))
-    write(os.path.join(root, "install.sh"), "#!/bin/sh\nSCRIPT_PATH=$( cd $(dirname $0) ; pwd -P )\n"
-          "sed -e \"s,<BINARY_LOCATION>,${SCRIPT_PATH}/processing,g\" \"${SCRIPT_PATH}/lib/desktop.template\" > processing.desktop\n", 0o755)
-    write(os.path.join(root, "uninstall.sh"), "#!/bin/sh\nxdg-desktop-menu uninstall processing-pde.desktop\n", 0o755)
+    template_launcher(root, "processing", " %f", "processing.desktop", "processing-pde.desktop")
     write(os.path.join(root, "revisions.md"), "# Processing 4.3\n\nRevisions since 4.2\n")
 
 

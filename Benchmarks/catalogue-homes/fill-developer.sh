@@ -10,9 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session.sh"
 src=$HOME/src
 mkdir -p "$src"
-step() { echo "== $*"; }
 git config --global user.name "Dev Eloper" && git config --global user.email dev@example.invalid
-t() { timeout "${T:-120}" "$@" >/dev/null 2>&1 || true; }
 
 step go
 mkdir -p "$src/hello-go" && cd "$src/hello-go"

@@ -13,8 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/session.sh"
 src=$HOME/src
 mkdir -p "$src"
-step() { echo "== $*"; }
-t() { timeout "${T:-120}" "$@" >/dev/null 2>&1 || true; }
 
 step go-env
 t go env -w GOCACHE="$HOME/.cache/gobuild" GOMODCACHE="$HOME/.cache/gomod"

@@ -1,12 +1,19 @@
-# Helpers the fill scripts source: running a program of the desktop as a user would, then closing
-# it as the user would (its window closed, or the program asked to quit) or ending it as a crash
-# does (killed), so that the caches left are those of a clean quit or of a crash.
+# Helpers the fill scripts source: naming their steps and running tools quietly; running a program
+# of the desktop as a user would, then closing it as the user would (its window closed, or the
+# program asked to quit) or ending it as a crash does (killed), so that the caches left are those of
+# a clean quit or of a crash.
 # Node fetches through the system's certificates, as npm is set to here.
 export NODE_EXTRA_CA_CERTS=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}
 site=${KORVANE_SITE:-http://127.0.0.1:18431}
 tls_site=${KORVANE_TLS_SITE:-https://127.0.0.1:18432}
 tls_cert=${KORVANE_TLS_CERT:-/srv/kvtls/cert.pem}
 files=${KORVANE_FILES:-$HOME/Documents}
+
+# step <name>: says which step of a fill begins.
+step() { echo "== $*"; }
+# t <command...>: a tool run quietly, for T seconds at most (default 120), its failure let be: a
+# registry this machine cannot reach makes a tool fail after it laid out its caches.
+t() { timeout "${T:-120}" "$@" >/dev/null 2>&1 || true; }
 
 # gui <seconds> <close|kill> <command...>: starts the program, lets it work, then ends it.
 gui() {

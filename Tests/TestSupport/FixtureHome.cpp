@@ -170,6 +170,13 @@ FileURL FixtureHome::fileWithContents(const QString& relative, const std::string
     return target;
 }
 
+FileURL FixtureHome::fileWithContents(const QString& relative, const std::string& contents, mode_t mode)
+{
+    const FileURL target = fileWithContents(relative, contents);
+    ::chmod(target.c_str(), mode);
+    return target;
+}
+
 FileURL FixtureHome::sparseFile(const QString& relative, std::int64_t size)
 {
     const FileURL target = url(relative);

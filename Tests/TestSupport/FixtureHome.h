@@ -43,6 +43,8 @@ public:
     FileURL file(const QString& relative, std::int64_t size = 0, char fill = 'x');
     // A file with exactly these contents.
     FileURL fileWithContents(const QString& relative, const std::string& contents);
+    // The same, then given `mode` whatever the umask (0755 for a program).
+    FileURL fileWithContents(const QString& relative, const std::string& contents, mode_t mode);
     // A file whose apparent size is `size` but that allocates almost nothing.
     FileURL sparseFile(const QString& relative, std::int64_t size);
     // A file of `size` bytes allocated on disk without writing them (large files made quickly).

@@ -51,8 +51,7 @@ public:
 
     void file(const QString& relative, const std::string& contents, mode_t mode = 0644)
     {
-        const FileURL url = fixture_.fileWithContents(root_ + '/' + relative, contents);
-        ::chmod(url.c_str(), mode);
+        const FileURL url = fixture_.fileWithContents(root_ + '/' + relative, contents, mode);
         archived(url);
         sample_.files << relative;
     }

@@ -77,13 +77,7 @@ void CleanerStore::resetSelectedApp(std::optional<InstalledAppRecord> app)
     droppedAppLeftovers_ = false;
     auto state = uninstaller_;
     state.selectedApp = app;
-    state.bundleInspection = AppBundleInspection::empty();
-    state.leftovers.clear();
-    state.heldBackLeftovers.clear();
-    state.packageManagerHolder.reset();
-    state.leftoverWarnings.clear();
-    state.selectedLeftoverIDs.clear();
-    state.leftoversOwnerID.reset();
+    state.dropSelectedAppFindings();
     state.isLoadingLeftovers = app.has_value();
     setUninstaller(std::move(state));
     if (!app) {

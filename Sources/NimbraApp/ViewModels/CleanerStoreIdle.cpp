@@ -59,13 +59,7 @@ void CleanerStore::resetUninstallerLists()
     auto state = uninstaller_;
     state.installedApps.clear();
     state.selectedApp.reset();
-    state.bundleInspection = AppBundleInspection::empty();
-    state.leftovers.clear();
-    state.heldBackLeftovers.clear();
-    state.packageManagerHolder.reset();
-    state.leftoverWarnings.clear();
-    state.selectedLeftoverIDs.clear();
-    state.leftoversOwnerID.reset();
+    state.dropSelectedAppFindings();
     state.batchSelectedAppKeys.clear();
     state.orphanedGroups.clear();
     state.orphanedWarnings.clear();

@@ -87,5 +87,19 @@ struct UninstallerState {
     bool hasScannedOrphaned = false;
     QString orphanedSearchText;
 
+    // Drops what the detail pane found of the selected application: its inspection, its leftovers
+    // offered and held back, their warnings, choices and owner, and the package manager holding
+    // dpkg's locks. The selection itself and whether leftovers are loading are the caller's.
+    void dropSelectedAppFindings()
+    {
+        bundleInspection = AppBundleInspection::empty();
+        leftovers.clear();
+        heldBackLeftovers.clear();
+        packageManagerHolder.reset();
+        leftoverWarnings.clear();
+        selectedLeftoverIDs.clear();
+        leftoversOwnerID.reset();
+    }
+
     friend bool operator==(const UninstallerState&, const UninstallerState&) = default;
 };

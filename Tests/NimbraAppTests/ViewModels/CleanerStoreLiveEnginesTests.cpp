@@ -143,10 +143,7 @@ TEST(CleanerStoreWithLiveEngines, MeasuringARowTellsEmptiedFromUnreadable)
 // touched.
 TEST(CleanerStoreWithLiveEngines, UninstallsAUserApplicationAndRemovesAnOrphanedGroup)
 {
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.folder("home");
     const FileURL image = fixture.file("home/Applications/Quillnote.AppImage", 4096);

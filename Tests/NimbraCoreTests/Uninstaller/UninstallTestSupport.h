@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/SafetyBlocklistRules.h"
+#include "NimbraCore/Uninstaller/Inventory/InstalledAppScanner.h"
 #include "NimbraCore/Uninstaller/Removal/AppUninstallExecutor.h"
 #include "NimbraCoreTests/Infrastructure/Safety/SafetyTestSupport.h"
 #include "NimbraCoreTests/Uninstaller/UninstallerFixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +88,17 @@ public:
         return item;
     }
 
+    // The applications a scan of the fixture system finds, by id.
+    std::map<QString, InstalledAppRecord> scanned()
+    {
+        std::map<QString, InstalledAppRecord> records;
+        for (InstalledAppRecord& record : InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan().records)
+            records.emplace(record.id, std::move(record));
+        return records;
+    }
+
+    [[nodiscard]] static bool present(const FileURL& url) { return FixtureHome::exists(url); }
+
     [[nodiscard]] bool exists(const QString& relative) const
     {
         struct stat st {};
@@ -93,10 +106,7 @@ public:
     }
 
     // The safety rules follow the XDG variables; the fixture home uses the default folders.
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     UninstallerFixture system{FixtureHome::Placement::besideExecutable};
 
     std::vector<FileURL> trashed;

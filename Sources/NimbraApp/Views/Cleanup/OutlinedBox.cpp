@@ -5,24 +5,10 @@
 #include "NimbraApp/Views/Design/ThemeSurface.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
 
 OutlinedBox::OutlinedBox(qreal cornerRadius, int padding, QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), radius_(cornerRadius), fill_(ThemeSurface::cardFill())
+    : ContentBox(padding, parent), radius_(cornerRadius), fill_(ThemeSurface::cardFill())
 {
-    layout_->setContentsMargins(padding, padding, padding, padding);
-    layout_->setSpacing(0);
-}
-
-void OutlinedBox::setContent(QWidget* content)
-{
-    if (content_ != nullptr) {
-        layout_->removeWidget(content_);
-        delete content_;
-    }
-    content_ = content;
-    if (content != nullptr)
-        layout_->addWidget(content);
 }
 
 void OutlinedBox::setFill(const QColor& fill)
@@ -49,11 +35,4 @@ void OutlinedBox::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape.path(rect()), fill_);
     SurfacePainter::strokeInsideEdge(painter, shape, rect(), borderColor(strong), borderWidth(strong));
-}
-
-bool OutlinedBox::event(QEvent* event)
-{
-    if (event->type() == DesignEnvironment::changeEventType())
-        update();
-    return QWidget::event(event);
 }

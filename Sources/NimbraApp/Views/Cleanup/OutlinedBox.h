@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "NimbraApp/Views/Design/ContentBox.h"
 
-class QVBoxLayout;
+#include <QColor>
 
 // The white boxes of the cleanup sheet (lists, figure cards): a continuous-corner rounded rectangle
 // filled white with a border drawn inside its edge, border 1 point wide, or borderStrong 1.5 wide
 // under increased contrast. The content sits inside the given padding. GUI thread only.
-class OutlinedBox : public QWidget {
+class OutlinedBox : public ContentBox {
     Q_OBJECT
 public:
     OutlinedBox(qreal cornerRadius, int padding, QWidget* parent = nullptr);
 
-    // Places `content` in the box (the box takes ownership); replaces any earlier content.
-    void setContent(QWidget* content);
-    [[nodiscard]] QWidget* content() const { return content_; }
     // The fill inside the border; white unless set.
     void setFill(const QColor& fill);
 
@@ -25,11 +21,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
     qreal radius_;
     QColor fill_;
 };

@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "NimbraApp/Views/Design/ContentBox.h"
 
-class QVBoxLayout;
+#include <QColor>
 
 // A tinted note box for notes, warnings and banners inside cards and sheets: the content padded by
 // 12, across the full width offered and as tall as the content, on white washed with the tint at
 // `fillOpacity` (0.08 for ordinary notes) in a rounded rectangle of radius 12, bordered inside its
 // edge with the tint (0.3 and 1 point; 0.72 and 1.5 with increased contrast). Opaque, no shadow.
-class CalloutBox : public QWidget {
+class CalloutBox : public ContentBox {
     Q_OBJECT
 public:
     CalloutBox(const QColor& tint, double fillOpacity, QWidget* parent = nullptr);
 
-    // Places `content` in the box (the box takes ownership); replaces any earlier content.
-    void setContent(QWidget* content);
-    [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] const QColor& tint() const { return tint_; }
     [[nodiscard]] double fillOpacity() const { return fillOpacity_; }
 
@@ -24,11 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
     QColor tint_;
     double fillOpacity_;
 };

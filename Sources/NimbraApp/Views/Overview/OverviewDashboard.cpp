@@ -1,9 +1,9 @@
 #include "NimbraApp/Views/Overview/OverviewDashboard.h"
 
-#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/DockerNoteCard.h"
+#include "NimbraApp/Views/Design/PageScrollArea.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Design/WarningsDisclosure.h"
 #include "NimbraApp/Views/Overview/OverviewStyle.h"
@@ -44,16 +44,7 @@ OverviewDashboard::OverviewDashboard(CleanerStore* store, OverviewActions action
         if (actions_.onOpenSettings)
             actions_.onOpenSettings();
     });
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    // A page: its controls take the keyboard, and it scrolls to the one that has it.
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeSlim(scroll_->verticalScrollBar());
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidget(makeResults());
-    results_->setAutoFillBackground(false); // the window's backdrop shows through
+    scroll_ = pageScrollArea(makeResults()); // the window's backdrop shows through
     screens_->addWidget(welcome_);
     screens_->addWidget(scroll_);
 

@@ -1,10 +1,10 @@
 #include "NimbraApp/Views/Overview/OverviewWelcomeView.h"
 
-#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Platform/VolumeIdentityProbe.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/GlassPanel.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PageScrollArea.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/StaggeredAppearModifier.h"
 #include "NimbraApp/Views/Design/ThemeSurface.h"
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace {
 
@@ -53,17 +52,8 @@ OverviewWelcomeView::OverviewWelcomeView(CleanerStore* store, OverviewSources so
         const QString home = store_->services().home.path();
         sources_.volumeIdentity = home.isEmpty() ? VolumeIdentityProbe::probe() : VolumeIdentityProbe::probe(home);
     }
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    // A page: its controls take the keyboard, and it scrolls to the one that has it.
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeSlim(scroll_->verticalScrollBar());
-    scroll_->viewport()->setAutoFillBackground(false);
     page_ = new QWidget;
-    scroll_->setWidget(page_);
-    page_->setAutoFillBackground(false); // the window's backdrop shows through
+    scroll_ = pageScrollArea(page_, this); // the window's backdrop shows through
     auto* outer = OverviewStyle::column(this, 0);
     outer->addWidget(scroll_);
 

@@ -1,6 +1,6 @@
 #include "NimbraApp/Views/Uninstaller/AppOrphanedLeftoversView.h"
 
-#include "NimbraApp/Views/Design/SlimScrollBar.h"
+#include "NimbraApp/Views/Design/PageScrollArea.h"
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
@@ -115,14 +115,6 @@ QWidget* AppOrphanedLeftoversView::buildContent()
     stack_->addWidget(invitation_);
     connect(callToAction_, &QAbstractButton::clicked, this, [this] { store_->scanOrphanedLeftovers(false); });
 
-    list_ = new QScrollArea(content);
-    list_->setFrameShape(QFrame::NoFrame);
-    // Its cards take the keyboard, and it scrolls to the one that has it.
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeSlim(list_->verticalScrollBar());
-    list_->viewport()->setAutoFillBackground(false);
     auto* cards = new QWidget;
     auto* cardsColumn = new QVBoxLayout(cards);
     cardsColumn->setContentsMargins(16, 16, 16, 16);
@@ -133,9 +125,7 @@ QWidget* AppOrphanedLeftoversView::buildContent()
     listWarnings_ = new WarningsDisclosure({}, cards);
     cardsColumn->addWidget(listWarnings_);
     cardsColumn->addStretch(1);
-    list_->setWidget(cards);
-    // The card shows through (setWidget turns the fill on).
-    cards->setAutoFillBackground(false);
+    list_ = pageScrollArea(cards, content); // the card shows through
     stack_->addWidget(list_);
 
     noMatch_ = new EmptyContentView(QStringLiteral("magnifyingglass"), content);

@@ -8,6 +8,7 @@
 #include "NimbraApp/Views/Design/CategoryCheckBox.h"
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PageScrollArea.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/SurfacePainter.h"
 #include "NimbraApp/Views/Design/SymbolView.h"
@@ -382,7 +383,7 @@ QWidget* AppUninstallDetailView::buildBody(QWidget* parent)
     components_ = new AppComponentsSectionView(store_, content);
     column->addWidget(components_);
     column->addStretch(1);
-    scroll_ = UninstallerParts::verticalScroll(content, parent);
+    scroll_ = pageScrollArea(content, parent);
     return scroll_;
 }
 

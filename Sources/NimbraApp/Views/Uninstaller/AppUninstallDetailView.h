@@ -3,6 +3,7 @@
 #include "NimbraApp/Shell/AppQuitResult.h"
 #include "NimbraCore/Models/Text/AppLanguage.h"
 #include "NimbraCore/Infrastructure/Ownership/InstalledAppRecord.h"
+#include "NimbraCore/Uninstaller/Removal/AppRemovalPlan.h"
 
 #include <QColor>
 #include <QStringList>

@@ -6,6 +6,7 @@
 #include "NimbraApp/Views/Design/DesignEnvironment.h"
 #include "NimbraApp/Views/Design/EmptyContentView.h"
 #include "NimbraApp/Views/Design/GlassPillButton.h"
+#include "NimbraApp/Views/Design/PageScrollArea.h"
 #include "NimbraApp/Views/Design/PrimaryGlassButton.h"
 #include "NimbraApp/Views/Design/RoundedBox.h"
 #include "NimbraApp/Views/Design/StyledLabel.h"
@@ -144,7 +145,7 @@ QWidget* CLIToolDetailView::buildContent(QWidget* parent)
     section->addWidget(rowsBox_);
     column->addWidget(leftovers_);
     column->addStretch(1);
-    return UninstallerParts::verticalScroll(content, parent);
+    return pageScrollArea(content, parent);
 }
 
 QWidget* CLIToolDetailView::buildFooter(QWidget* parent)

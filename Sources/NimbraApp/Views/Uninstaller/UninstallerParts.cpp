@@ -1,11 +1,9 @@
 #include "NimbraApp/Views/Uninstaller/UninstallerParts.h"
 
-#include "NimbraApp/Views/Design/SlimScrollBar.h"
 #include "NimbraApp/Views/Design/FittingLayout.h"
 #include "NimbraApp/Views/Design/DividerLine.h"
 #include "NimbraApp/Views/Uninstaller/UninstallerFooterSurface.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace UninstallerParts {
@@ -39,22 +37,6 @@ QWidget* footerBar(QWidget* status, QWidget* buttons, QWidget* parent, int rowSp
     buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     arrangeInFittingRow(footer, status, buttons, margins, rowSpacing);
     return footer;
-}
-
-QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // A page: its controls take the keyboard, and it scrolls to the one that has it.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeSlim(scroll->verticalScrollBar());
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    // setWidget turns the content's fill on; the card is to show through.
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 QWidget* paneColumn(QWidget* header, QWidget* body, QWidget* footer, QWidget* parent)

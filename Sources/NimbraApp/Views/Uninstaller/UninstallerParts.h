@@ -3,7 +3,6 @@
 #include <QMargins>
 #include <QSizePolicy>
 
-class QScrollArea;
 class QWidget;
 
 // How the uninstaller's panes put their parts together. GUI thread only.
@@ -21,9 +20,6 @@ void arrangeInFittingRow(QWidget* host, QWidget* leading, QWidget* trailing, QMa
 // The tinted band at the bottom of a card with a status (or summary) and its buttons.
 [[nodiscard]] QWidget* footerBar(QWidget* status, QWidget* buttons, QWidget* parent, int rowSpacing = 8,
                                  QMargins margins = QMargins(12, 12, 12, 12));
-
-// A borderless vertical scroll area over `content` that lets the card show through.
-[[nodiscard]] QScrollArea* verticalScroll(QWidget* content, QWidget* parent);
 
 // A detail pane's column: the header, a divider, the scrolling body, a divider and the footer.
 [[nodiscard]] QWidget* paneColumn(QWidget* header, QWidget* body, QWidget* footer, QWidget* parent);

@@ -1,5 +1,6 @@
 #include "NimbraCore/Scanners/Personal/DuplicateFileHasher.h"
 
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <openssl/evp.h>
@@ -71,20 +72,6 @@ std::optional<Digest> Sha256::finish()
     return digest;
 }
 
-bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset)
-{
-    std::int64_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
 OwnedDescriptor openVerifiedFile(const FileURL& url, std::int64_t expectedSize)
 {
     if (expectedSize < 0)
@@ -128,7 +115,8 @@ std::optional<Digest> partialHash(const FileURL& url, std::int64_t expectedSize)
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);
         unsigned char first[edgeBytes];
         unsigned char last[edgeBytes];
-        if (!readFully(fd.get(), first, edgeBytes, 0) || !readFully(fd.get(), last, edgeBytes, expectedSize - edgeBytes))
+        if (!PositionedRead::exactly(fd.get(), first, edgeBytes, 0)
+            || !PositionedRead::exactly(fd.get(), last, edgeBytes, std::uint64_t(expectedSize - edgeBytes)))
             return std::nullopt;
         unsigned char length[8];
         for (int i = 0; i < 8; ++i)
@@ -138,7 +126,7 @@ std::optional<Digest> partialHash(const FileURL& url, std::int64_t expectedSize)
         hasher.update(length, sizeof length);
     } else if (expectedSize > 0) {
         unsigned char content[2 * edgeBytes];
-        if (!readFully(fd.get(), content, expectedSize, 0))
+        if (!PositionedRead::exactly(fd.get(), content, std::size_t(expectedSize), 0))
             return std::nullopt;
         hasher.update(content, size_t(expectedSize));
     }

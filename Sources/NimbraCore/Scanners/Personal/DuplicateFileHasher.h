@@ -58,8 +58,6 @@ inline constexpr std::size_t fullHashBufferBytes = 65536;
 // when the file turns out longer or shorter than expected.
 [[nodiscard]] std::optional<Digest> fullHash(const FileURL& url, std::int64_t expectedSize,
                                              const CancelCheck& isCancelled = {});
-// Exactly size bytes at offset, or false (also at the end of the file).
-[[nodiscard]] bool readFully(int fd, unsigned char* into, std::int64_t size, std::int64_t offset);
 // A read-only descriptor of the regular file at url (a final link is not followed) of the expected
 // length; none otherwise. Only a regular file is ever opened (RegularFile): a FIFO or a device node
 // swapped in for a listed file is never opened.

@@ -1,5 +1,7 @@
 #include "NimbraCore/Scanners/Personal/DuplicateSetFinder.h"
 
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
+
 #include <QHashFunctions>
 
 #include <fcntl.h>
@@ -103,7 +105,7 @@ private:
         if (!fd)
             return false;
         auto* into = const_cast<unsigned char*>(member.bytes);
-        const bool read = headOnly_ ? readToEnd(fd.get(), into, 0) : DuplicateFileHasher::readFully(fd.get(), into, edgeBytes, 0);
+        const bool read = headOnly_ ? readToEnd(fd.get(), into, 0) : PositionedRead::exactly(fd.get(), into, edgeBytes, 0);
         if (!read)
             return false;
         const std::size_t size = std::size_t(std::min<std::int64_t>(length_, edgeBytes));
@@ -256,7 +258,7 @@ private:
                 return false;
             const auto size = std::size_t(std::min<std::int64_t>(std::int64_t(chunk), end - offset));
             readEach(bucket, chunks, chunk, size, [&](const Member& member, unsigned char* into) {
-                return DuplicateFileHasher::readFully(member.fd.get(), into, std::int64_t(size), offset);
+                return PositionedRead::exactly(member.fd.get(), into, size, std::uint64_t(offset));
             });
             std::vector<Bucket> parts = splitByRead(std::move(bucket));
             offset += std::int64_t(size);

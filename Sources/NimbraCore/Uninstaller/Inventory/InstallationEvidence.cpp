@@ -7,6 +7,7 @@
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Programs/ElfFile.h"
 #include "NimbraCore/Platform/Files/Programs/ExecutableFile.h"
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 #include "NimbraCore/Uninstaller/Inventory/InstallationLayouts.h"
 
@@ -97,16 +98,7 @@ std::optional<QByteArray> readCandidate(int folderFd, const std::string& name, q
             return std::nullopt;
     }
     QByteArray bytes(qsizetype(st.st_size), '\0');
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + filled, std::size_t(bytes.size() - filled), off_t(filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += n;
-    }
-    bytes.resize(filled);
+    bytes.resize(qsizetype(PositionedRead::upTo(fd.get(), bytes.data(), std::size_t(bytes.size()), 0)));
     return bytes;
 }
 

@@ -3,12 +3,12 @@
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Programs/ElfFile.h"
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -30,16 +30,7 @@ std::string headOfEntry(int folderFd, const std::string& name, std::size_t size)
     std::string head(size, '\0');
     if (!fd)
         return {};
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::pread(fd.get(), head.data() + filled, size - filled, off_t(filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += std::size_t(n);
-    }
-    head.resize(filled);
+    head.resize(PositionedRead::upTo(fd.get(), head.data(), size, 0));
     return head;
 }
 

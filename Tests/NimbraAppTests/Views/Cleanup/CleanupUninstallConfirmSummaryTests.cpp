@@ -37,18 +37,27 @@ const InstalledAppRecord& playerApp()
     return app;
 }
 
-// The store with the player selected and these leftovers loaded, the given ones ticked.
-void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
+// The store's uninstaller state with `app` selected among `listed` (the application alone when
+// none are given) and these leftovers loaded, the given ones ticked: for the test to change further
+// and set.
+UninstallerState selecting(const CleanerStore& store, const InstalledAppRecord& app, const std::vector<AppLeftoverItem>& loaded = {},
+                           const std::vector<AppLeftoverItem>& ticked = {}, std::vector<InstalledAppRecord> listed = {})
 {
     auto state = store.uninstaller();
-    state.installedApps = {playerApp()};
-    state.selectedApp = playerApp();
+    state.installedApps = listed.empty() ? std::vector<InstalledAppRecord>{app} : std::move(listed);
+    state.selectedApp = app;
     state.leftovers = loaded;
-    state.leftoversOwnerID = playerApp().pathKey;
+    state.leftoversOwnerID = app.pathKey;
     state.selectedLeftoverIDs.clear();
     for (const auto& item : ticked)
         state.selectedLeftoverIDs.insert(item.id);
-    store.setUninstaller(state);
+    return state;
+}
+
+// The store with the player selected and these leftovers loaded, the given ones ticked.
+void selectPlayer(CleanerStore& store, const std::vector<AppLeftoverItem>& loaded, const std::vector<AppLeftoverItem>& ticked)
+{
+    store.setUninstaller(selecting(store, playerApp(), loaded, ticked));
 }
 
 QString joined(const QStringList& texts)
@@ -197,14 +206,10 @@ TEST(CleanupUninstallConfirmSummary, ALauncherWhoseProgramCannotBeToldIsConfirme
 // removal takes the image and both launchers.
 TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAreWhatItsRemovalTakes)
 {
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     FixtureHome fixture{FixtureHome::Placement::besideExecutable};
     const FileURL home = fixture.folder("home");
-    const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'));
-    ::chmod(image.c_str(), 0755);
+    const FileURL image = fixture.fileWithContents("home/Downloads/Sketch-2.1.AppImage", appImageBytes() + std::string(300'000, 'x'), 0755);
     for (const char* name : {"Sketch", "Sketch Safe Mode"}) {
         const QString id = name == std::string("Sketch") ? QStringLiteral("sketch") : QStringLiteral("sketch-safe");
         fixture.fileWithContents(QStringLiteral("home/.local/share/applications/") + id + QStringLiteral(".desktop"),
@@ -262,10 +267,7 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAnApplicationInstalledByHandAre
 // report give one figure, their folder's with their launcher's, and whose removal takes the folder.
 TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWineAreWhatItsRemovalTakes)
 {
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     for (const bool wine : {false, true}) {
         SCOPED_TRACE(wine ? "Wine" : "a tool");
         FixtureHome fixture{FixtureHome::Placement::besideExecutable};
@@ -283,12 +285,10 @@ TEST(CleanupUninstallConfirmSummary, TheFiguresOfAProgramStartedThroughAToolOrWi
                 "[Desktop Entry]\nType=Application\nName=Sketch\nExec=env WINEPREFIX=\"" + home.native()
                     + R"(/.wine" wine-stable C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start\\ Menu\\\\Programs\\\\Sketch.lnk)" + "\n"));
         } else {
-            const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'));
-            ::chmod(program.c_str(), 0755);
+            const FileURL program = fixture.fileWithContents("home/.local/opt/Sketch/sketch", appImageBytes() + std::string(300'000, 'x'), 0755);
             folder = program.deletingLastComponent();
             // The user's own tool, whose lines run what it is handed: it stays.
-            const FileURL tool = fixture.fileWithContents("home/bin/zzlaunch", "#!/bin/sh\n[ \"$1\" = --fast ] && shift\nexec \"$@\"\n");
-            ::chmod(tool.c_str(), 0755);
+            const FileURL tool = fixture.fileWithContents("home/bin/zzlaunch", "#!/bin/sh\n[ \"$1\" = --fast ] && shift\nexec \"$@\"\n", 0755);
             parts.push_back(fixture.fileWithContents("home/.local/share/applications/sketch.desktop",
                                                      "[Desktop Entry]\nType=Application\nName=Sketch\nExec=" + tool.native()
                                                          + " --fast " + program.native() + " %U\n"));
@@ -344,12 +344,7 @@ TEST(CleanupUninstallConfirmSummary, APackageIsRemovedByItsPackageManagerWithWha
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {xterm};
-        state.selectedApp = xterm;
-        state.leftovers = {user};
-        state.leftoversOwnerID = xterm.pathKey;
-        state.selectedLeftoverIDs = {user.id};
+        auto state = selecting(store, xterm, {user}, {user});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(xterm), store, *f.l10n);
@@ -447,10 +442,7 @@ TEST(CleanupUninstallConfirmSummary, ThePackagesAptRemovesWithAnApplicationAreNa
     for (const Case& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {common};
-        state.selectedApp = common;
-        state.leftoversOwnerID = common.pathKey;
+        auto state = selecting(store, common);
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 
@@ -507,13 +499,7 @@ TEST(CleanupUninstallConfirmSummary, AnApplicationOutsideTheHomeSaysItIsDeletedP
     const auto prefs = makeLeftover("prefs", 1'000);
     SheetFixture f;
     auto& store = f.makeStore();
-    auto state = store.uninstaller();
-    state.installedApps = {tool, playerApp()};
-    state.selectedApp = tool;
-    state.leftovers = {prefs};
-    state.selectedLeftoverIDs = {prefs.id};
-    state.leftoversOwnerID = tool.pathKey;
-    store.setUninstaller(state);
+    store.setUninstaller(selecting(store, tool, {prefs}, {prefs}, {tool, playerApp()}));
 
     CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(tool), store, *f.l10n);
     EXPECT_TRUE(joined(summary.shownTexts())
@@ -543,12 +529,7 @@ TEST(CleanupUninstallConfirmSummary, PackagesOnlyTheApplicationUsesAreListedApar
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {player};
-        state.selectedApp = player;
-        state.leftovers = {user, codec, data};
-        state.leftoversOwnerID = player.pathKey;
-        state.selectedLeftoverIDs = {user.id, codec.id, data.id};
+        auto state = selecting(store, player, {user, codec, data}, {user, codec, data});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(player), store, *f.l10n);
@@ -595,12 +576,7 @@ TEST(CleanupUninstallConfirmSummary, PackagesOfOtherApplicationsNameThoseApplica
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::vietnamese}) {
         SheetFixture f(language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {writer};
-        state.selectedApp = writer;
-        state.leftovers = {own, mathPackage, common};
-        state.leftoversOwnerID = writer.pathKey;
-        state.selectedLeftoverIDs = {own.id, mathPackage.id, common.id};
+        auto state = selecting(store, writer, {own, mathPackage, common}, {own, mathPackage, common});
         store.setUninstaller(state);
 
         CleanupUninstallConfirmSummary summary(CleanupSheetMode::uninstall(writer), store, *f.l10n);
@@ -863,11 +839,7 @@ TEST(CleanupUninstallConfirmSummary, NamesTheAppsTheRunTakesAndTheCommandsLeftPo
     for (const auto& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {vim, gvim};
-        state.selectedApp = vim;
-        state.leftovers = {ui};
-        state.leftoversOwnerID = vim.pathKey;
+        auto state = selecting(store, vim, {ui}, {}, {vim, gvim});
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 
@@ -923,10 +895,7 @@ TEST(CleanupUninstallConfirmSummary, SaysWhatStaysWithTheSystemsOwnPackages)
     for (const auto& c : cases) {
         SheetFixture f(c.language);
         auto& store = f.makeStore();
-        auto state = store.uninstaller();
-        state.installedApps = {vim};
-        state.selectedApp = vim;
-        state.leftoversOwnerID = vim.pathKey;
+        auto state = selecting(store, vim);
         state.bundleInspection.removalPlan = plan;
         store.setUninstaller(state);
 

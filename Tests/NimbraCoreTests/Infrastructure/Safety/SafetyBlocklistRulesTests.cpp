@@ -549,10 +549,7 @@ namespace {
 // The uninstaller's places follow the XDG variables; these tables assume the default ones.
 class SafetyRulesForApplications : public ::testing::Test {
 protected:
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     SafetyBlocklistRules rules{blocklistHome, systemRoot};
 };
 

@@ -63,3 +63,12 @@ private:
     QByteArray saved_;
     bool had_;
 };
+
+// The XDG base folders unset for a scope: the safety rules then take the home's default folders,
+// where the fixture homes lay theirs out.
+struct DefaultXdgFolders {
+    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+};

@@ -13,6 +13,18 @@
 
 namespace {
 
+// The warning a case expects, which names the archive and then says `expected`; none without one.
+void expectArchiveWarning(const QStringList& warnings, const FileURL& archive, const char* expected, const char* name)
+{
+    if (!expected) {
+        EXPECT_TRUE(warnings.isEmpty()) << name << ": " << warnings.join(u'|').toStdString();
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1) << name;
+    EXPECT_TRUE(warnings[0].startsWith("Cannot read " + archive.path() + ": ")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(expected))) << warnings[0].toStdString();
+}
+
 TEST(AptCachedArchiveReader, ReadsEveryPathOfAnMd5sumsListAndNothingElse)
 {
     const QString text = QStringLiteral("dda8bbf2c350e13f161f30dd70d864e6  usr/bin/geany\n"
@@ -106,13 +118,7 @@ TEST(AptCachedArchiveReader, AsksDpkgDebForTheListAndWarnsOnlyWhenSomethingUnexp
         ASSERT_EQ(runs.size(), 1u) << c.name;
         EXPECT_EQ(runs[0].executableURL.path(), "/usr/bin/dpkg-deb");
         EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"--info", archive.native(), "md5sums"}));
-        if (c.warning) {
-            ASSERT_EQ(warnings.size(), 1) << c.name;
-            EXPECT_TRUE(warnings[0].startsWith("Cannot read " + archive.path() + ": ")) << warnings[0].toStdString();
-            EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(c.warning))) << warnings[0].toStdString();
-        } else {
-            EXPECT_TRUE(warnings.isEmpty()) << c.name << ": " << warnings.join(u'|').toStdString();
-        }
+        expectArchiveWarning(warnings, archive, c.warning, c.name);
     }
 }
 
@@ -166,13 +172,7 @@ TEST(AptCachedArchiveReader, ReadsChosenFilesOutOfTheArchiveStream)
         EXPECT_EQ(reader.dataFiles(archive, c.wanted, {}, warnings), c.files) << c.name;
         ASSERT_EQ(runs.size(), 1u) << c.name;
         EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"--fsys-tarfile", archive.native()}));
-        if (c.warning) {
-            ASSERT_EQ(warnings.size(), 1) << c.name;
-            EXPECT_TRUE(warnings[0].startsWith("Cannot read " + archive.path() + ": ")) << warnings[0].toStdString();
-            EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(c.warning))) << warnings[0].toStdString();
-        } else {
-            EXPECT_TRUE(warnings.isEmpty()) << c.name << ": " << warnings.join(u'|').toStdString();
-        }
+        expectArchiveWarning(warnings, archive, c.warning, c.name);
     }
 }
 

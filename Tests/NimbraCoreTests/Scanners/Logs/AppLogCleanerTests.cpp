@@ -376,6 +376,42 @@ constexpr char rotatedLogGzip[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\
                                   "\x23\x2b\x03\x03\x85\xe2\x92\xc4\xa2\x92\xd4\x14\x2e\x00\x29\x65\x85\xb8\x19\x00\x00\x00";
 const std::string storeJournal("\x00\x00\x00\x01metadata\x00\x02", 14);
 
+// One log the scan should offer, with or without a tick, or never (an empty name).
+struct OfferedLog {
+    const char* log;
+    const char* name;
+    bool safe;
+};
+
+// Each row's log is offered as the row says, and nothing else is.
+void expectOfferedAsListed(const CleanupCategorySummary& summary, const std::vector<OfferedLog>& rows)
+{
+    QStringList offered;
+    for (const OfferedLog& row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        if (name.isEmpty())
+            continue;
+        offered << name;
+        if (!namesOf(summary).contains(name)) {
+            ADD_FAILURE() << "not offered: " << row.log;
+            continue;
+        }
+        const CleanupCandidate& found = named(summary, name);
+        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
+        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
+        EXPECT_EQ(found.warningNote.has_value(), !row.safe) << row.log;
+        // A log the judge found something of the user's in carries the judge's note, naming the file.
+        const QString judged = found.warningNote.value_or(QString()).section(QLatin1Char('\n'), 0, 0);
+        if (!row.safe && !UserDataJudge::notes().contains(judged)) {
+            EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
+        }
+    }
+    QStringList names = namesOf(summary);
+    names.sort();
+    offered.sort();
+    EXPECT_EQ(names, offered);
+}
+
 // An installed system whose packages' and the user's launchers say what the programs are.
 class AppLogOwnersTest : public ::testing::Test {
 protected:
@@ -471,11 +507,7 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
     installByHand("Chatty", "Network;InstantMessaging;", false);
     installByHand("Talker", "Network;InstantMessaging;", true);
     installByHand("Painter", "Graphics;", true);
-    const struct {
-        const char* log;
-        const char* name; // as offered; empty when it is never offered
-        bool safe;
-    } rows[] = {
+    const std::vector<OfferedLog> rows = {
         {".config/sketch/logs/render.log", "sketch / logs", true},
         // A program installed by hand has no package to vouch for it, whatever its launcher says.
         {".config/Painter/painter.log", "Painter / painter.log", false},
@@ -491,33 +523,13 @@ TEST_F(AppLogOwnersTest, OnlyALogWhoseWriterIsKnownIsSafeAndPreselected)
         {".local/state/panel/extension-errors.log", "panel / extension-errors.log", true},
         {".xsession-errors.old", ".xsession-errors.old", true},
     };
-    for (const auto& row : rows)
+    for (const OfferedLog& row : rows)
         log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
     EXPECT_TRUE(summary.warnings.isEmpty()) << summary.warnings.join('\n').toStdString();
-    QStringList offered;
-    for (const auto& row : rows) {
-        const QString name = QString::fromUtf8(row.name);
-        if (name.isEmpty())
-            continue;
-        offered << name;
-        ASSERT_TRUE(namesOf(summary).contains(name)) << row.log;
-        const CleanupCandidate& found = named(summary, name);
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-        EXPECT_EQ(found.warningNote.has_value(), !row.safe) << row.log;
-        // A log the judge found something of the user's in carries the judge's note, naming the file.
-        const QString judged = found.warningNote.value_or(QString()).section(QLatin1Char('\n'), 0, 0);
-        if (!row.safe && !UserDataJudge::notes().contains(judged)) {
-            EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
-        }
-    }
-    QStringList names = namesOf(summary);
-    names.sort();
-    offered.sort();
-    EXPECT_EQ(names, offered);
+    expectOfferedAsListed(summary, rows);
 }
 
 // A package's launcher that cannot be read (here not valid UTF-8) may list any category: its
@@ -553,11 +565,7 @@ TEST_F(AppLogOwnersTest, ANameVouchesOnlyWhenItNamesTheProgramAlone)
     machine.systemEntry("org.example.Term.desktop", UninstallerFixture::entry("Console", "termapp", "Categories=System;\n"));
     machine.addPackage({.name = "term-suite", .files = {{"/usr/share/applications/org.example.Term.desktop", 0}}});
     install("wine-runner", "org.example.Wine9.desktop", "Categories=Utility;\n", "wine-9.0");
-    const struct {
-        const char* log;
-        const char* name;
-        bool safe;
-    } rows[] = {
+    const std::vector<OfferedLog> rows = {
         {".config/console/logs/session.log", "console / logs", false},
         {".config/terminal/logs/session.log", "terminal / logs", false},
         {".local/share/logs/logs/run.log", "logs / logs", false},
@@ -571,17 +579,12 @@ TEST_F(AppLogOwnersTest, ANameVouchesOnlyWhenItNamesTheProgramAlone)
         {".config/spotify/logs/run.log", "spotify / logs", true},
         {".config/termapp/logs/run.log", "termapp / logs", true},
     };
-    for (const auto& row : rows)
+    for (const OfferedLog& row : rows)
         log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
-    for (const auto& row : rows) {
-        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
-        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-    }
+    expectOfferedAsListed(summary, rows);
 }
 
 // Menu editors write launchers that say nothing of what the program is: one leaves Categories
@@ -609,11 +612,7 @@ TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsPr
     machine.userEntry("sketch.desktop", "[Desktop Entry]\nType=Application\nName=Sketch\nExec=sketch\nHidden=true\n");
     install("browser", "org.example.Browser.desktop", "Categories=Network;WebBrowser;\n");
     install("studio", "studio.desktop", "Categories=AudioVideo;\n");
-    const struct {
-        const char* log;
-        const char* name; // empty when it is never offered
-        bool safe;
-    } rows[] = {
+    const std::vector<OfferedLog> rows = {
         {".local/share/chatty/logs/bob.log", "chatty / logs", false},
         {".config/gossip/logs/alice.log", "gossip / logs", false},
         {".local/share/catgirl/log/libera/#debian/2024-01-01.log", "catgirl / log", false},
@@ -626,26 +625,12 @@ TEST_F(AppLogOwnersTest, ALauncherVouchesOnlyWhenShownInEffectAndSayingWhatItsPr
         {".config/browser/logs/run.log", "browser / logs", true},
         {".config/studio/logs/run.log", "studio / logs", true},
     };
-    for (const auto& row : rows)
+    for (const OfferedLog& row : rows)
         log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
-    QStringList offered;
-    for (const auto& row : rows) {
-        const QString name = QString::fromUtf8(row.name);
-        if (name.isEmpty())
-            continue;
-        offered << name;
-        ASSERT_TRUE(namesOf(summary).contains(name)) << row.log;
-        const CleanupCandidate& found = named(summary, name);
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-    }
-    QStringList names = namesOf(summary);
-    names.sort();
-    offered.sort();
-    EXPECT_EQ(names, offered);
+    expectOfferedAsListed(summary, rows);
 }
 
 // Only the package manager's launcher vouches, and only where its categories name a kind of
@@ -658,28 +643,19 @@ TEST_F(AppLogOwnersTest, OnlyAPackagedLauncherNamingAKindOfProgramVouches)
     install("bare", "bare.desktop", "");
     install("blank", "blank.desktop", "Categories=\n");
     install("netonly", "netonly.desktop", "Categories=Network;\n");
-    const struct {
-        const char* log;
-        const char* name;
-        bool safe;
-    } rows[] = {
+    const std::vector<OfferedLog> rows = {
         {".config/sketch/logs/run.log", "sketch / logs", true},
         {".config/stray/logs/run.log", "stray / logs", false},
         {".config/bare/logs/run.log", "bare / logs", false},
         {".config/blank/logs/run.log", "blank / logs", false},
         {".config/netonly/logs/run.log", "netonly / logs", false},
     };
-    for (const auto& row : rows)
+    for (const OfferedLog& row : rows)
         log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
-    for (const auto& row : rows) {
-        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
-        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-    }
+    expectOfferedAsListed(summary, rows);
 }
 
 // An owner vouches only through a launcher of its own that does: not by the launchers dpkg lists
@@ -693,27 +669,18 @@ TEST_F(AppLogOwnersTest, AnOwnerWithoutALauncherThatSaysSomethingVouchesForNothi
     const FileURL relayExport = machine.flatpak("org.example.Relay", false, UninstallerFixture::entry("Relay", "relay", "Categories=Graphics;\n"));
     ASSERT_EQ(::unlink(relayExport.c_str()), 0);
     machine.flatpak("org.example.Studio", false, UninstallerFixture::entry("Studio", "studio", "Categories=Graphics;\n"));
-    const struct {
-        const char* log;
-        const char* name;
-        bool safe;
-    } rows[] = {
+    const std::vector<OfferedLog> rows = {
         {".config/linkd/logs/run.log", "linkd / logs", false},
         {".config/ghost/logs/run.log", "ghost / logs", false},
         {".config/org.example.Relay/logs/run.log", "org.example.Relay / logs", false},
         {".config/org.example.Studio/logs/run.log", "org.example.Studio / logs", true},
     };
-    for (const auto& row : rows)
+    for (const OfferedLog& row : rows)
         log(QString::fromUtf8(row.log));
 
     const auto summary = cleaner().scan({});
 
-    for (const auto& row : rows) {
-        ASSERT_TRUE(namesOf(summary).contains(QString::fromUtf8(row.name))) << row.log;
-        const CleanupCandidate& found = named(summary, QString::fromUtf8(row.name));
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-    }
+    expectOfferedAsListed(summary, rows);
 }
 
 TEST_F(AppLogOwnersTest, TheCleanAsksAgainALogTickedWithCautionGoesAConversationProgramsStays)
@@ -812,41 +779,6 @@ TEST_F(AppLogOwnersTest, ACompressedLogIsJudgedByEveryMember)
 }
 
 namespace {
-
-// One log the scan should offer, with or without a tick, or never (an empty name).
-struct OfferedLog {
-    const char* log;
-    const char* name;
-    bool safe;
-};
-
-// Each row's log is offered as the row says, and nothing else is.
-void expectOfferedAsListed(const CleanupCategorySummary& summary, const std::vector<OfferedLog>& rows)
-{
-    QStringList offered;
-    for (const OfferedLog& row : rows) {
-        const QString name = QString::fromUtf8(row.name);
-        if (name.isEmpty())
-            continue;
-        offered << name;
-        if (!namesOf(summary).contains(name)) {
-            ADD_FAILURE() << "not offered: " << row.log;
-            continue;
-        }
-        const CleanupCandidate& found = named(summary, name);
-        EXPECT_EQ(found.safety, row.safe ? SafetyLevel::safe : SafetyLevel::caution) << row.log;
-        EXPECT_EQ(found.isSelectedByDefault, row.safe) << row.log;
-        // A log the judge found something of the user's in carries the judge's note, naming the file.
-        const QString judged = found.warningNote.value_or(QString()).section(QLatin1Char('\n'), 0, 0);
-        if (!row.safe && !UserDataJudge::notes().contains(judged)) {
-            EXPECT_EQ(found.warningNote, AppLogCleaner::notes().front()) << row.log;
-        }
-    }
-    QStringList names = namesOf(summary);
-    names.sort();
-    offered.sort();
-    EXPECT_EQ(names, offered);
-}
 
 const std::string diagnosticLines = "2024-03-02 18:04:11 [info] connected\n2024-03-02 18:04:12 [warn] retrying\n";
 

@@ -51,9 +51,7 @@ public:
     FileURL elf(const QString& relative, const std::vector<std::string>& needed = {}, const std::vector<std::string>& runPaths = {},
                 const std::string& strings = {})
     {
-        const FileURL url = fixture.fileWithContents(relative, elfBytes(true, needed, runPaths, strings));
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return fixture.fileWithContents(relative, elfBytes(true, needed, runPaths, strings), 0755);
     }
 
     FileURL library(const QString& relative, const std::vector<std::string>& needed = {})
@@ -63,9 +61,7 @@ public:
 
     FileURL script(const QString& relative, const std::string& text)
     {
-        const FileURL url = fixture.fileWithContents(relative, text);
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return fixture.fileWithContents(relative, text, 0755);
     }
 
     QString below(const FileURL& url) const { return url.path().mid(fixture.path().size() + 1); }

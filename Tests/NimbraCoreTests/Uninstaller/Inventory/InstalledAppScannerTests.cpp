@@ -34,6 +34,20 @@ protected:
         return InstalledAppScanner(system.locations(), system.root, inspect, locale).scan();
     }
 
+    // The editor's package: its launcher (with these further lines), its program, a link to it and a
+    // data file beside them, all listed by dpkg.
+    void installEditor(const std::string& launcherLines = {})
+    {
+        system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F", launcherLines));
+        // A data file the package keeps beside its program is no command; a link to its program is.
+        system.fixture.file("root/usr/bin/editor-words.txt", 10);
+        system.fixture.symlink("root/usr/bin/edit", "editor");
+        system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
+                                                                           {"/usr/bin/editor-words.txt", 10},
+                                                                           {"/usr/bin/edit", 0},
+                                                                           {"/usr/share/applications/org.example.Editor.desktop", 0}}});
+    }
+
     static const InstalledAppRecord* withID(const InstalledAppScan& result, const QString& id)
     {
         for (const auto& record : result.records) {
@@ -49,15 +63,7 @@ protected:
 
 TEST_F(InstalledAppScannerTest, EverySourceGivesOneRecordWithItsOwner)
 {
-    system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F",
-                                                                              "StartupWMClass=editor-main\n"));
-    // A data file the package keeps beside its program is no command; a link to its program is.
-    system.fixture.file("root/usr/bin/editor-words.txt", 10);
-    system.fixture.symlink("root/usr/bin/edit", "editor");
-    system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
-                                                                      {"/usr/bin/editor-words.txt", 10},
-                                                                      {"/usr/bin/edit", 0},
-                                                                      {"/usr/share/applications/org.example.Editor.desktop", 0}}});
+    installEditor("StartupWMClass=editor-main\n");
     system.flatpak("org.example.Paint", true, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
     const QString paintLibrary = "root/var/lib/flatpak/app/org.example.Paint/x86_64/stable/0123abcd/files/lib/libpaint.so";
     system.fixture.file(paintLibrary, 300000);
@@ -368,14 +374,7 @@ TEST_F(InstalledAppScannerTest, EntriesOfOnePackageAreOneApplicationNamedAfterIt
 // later, gives each record what one whole scan does, without reading a package's list again.
 TEST_F(InstalledAppScannerTest, RowsComeFirstAndTheirMeasuringCompletesThemAsOneScanDoes)
 {
-    system.systemEntry("org.example.Editor.desktop", UninstallerFixture::entry("Editor", "/usr/bin/editor %F"));
-    // A data file the package keeps beside its program is no command; a link to its program is.
-    system.fixture.file("root/usr/bin/editor-words.txt", 10);
-    system.fixture.symlink("root/usr/bin/edit", "editor");
-    system.addPackage({.name = "editor", .version = "3.1-2", .files = {{"/usr/bin/editor", 40000},
-                                                                      {"/usr/bin/editor-words.txt", 10},
-                                                                      {"/usr/bin/edit", 0},
-                                                                      {"/usr/share/applications/org.example.Editor.desktop", 0}}});
+    installEditor();
     system.flatpak("org.example.Paint", false, UninstallerFixture::entry("Paint", "/usr/bin/flatpak run --command=paint org.example.Paint"));
     const FileURL image = system.fixture.file("home/Applications/Tool-1.2.AppImage", 20000);
     system.userEntry("tool.desktop", UninstallerFixture::entry("Tool", "\"" + image.path() + "\" %U", "X-AppImage-Version=1.2\n"));
@@ -674,8 +673,7 @@ TEST_F(InstalledAppScannerTest, AFolderHoldingAPackagesFilesIsNeverAHandInstalls
 {
     system.addPackage({.name = "mixed-data", .files = {{"/opt/Mixed/lib/core.bin", 100000}}});
     for (const QString name : {"Mixed", "Clean"}) {
-        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n");
-        ::chmod(program.c_str(), 0755);
+        const FileURL program = system.fixture.fileWithContents("root/opt/" + name + "/run.sh", "#!/bin/sh\n", 0755);
         system.systemEntry(name.toLower() + ".desktop", UninstallerFixture::entry(name, program.path()));
     }
 

@@ -14,9 +14,7 @@ namespace {
 // A program file of the fixture's root with the text given, as a package installs it.
 FileURL script(UninstallerFixture& system, const QString& path, const std::string& text)
 {
-    const FileURL file = system.fixture.fileWithContents("root" + path, text);
-    ::chmod(file.c_str(), 0755);
-    return file;
+    return system.fixture.fileWithContents("root" + path, text, 0755);
 }
 
 // A desktop of packages whose launchers reach their programs in the ways Debian's do, and an

@@ -40,10 +40,7 @@ protected:
     }
 
     // The safety rules follow the XDG variables; the fixture home uses the default folders.
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     UninstallerFixture system{FixtureHome::Placement::besideExecutable};
     const InstalledAppRecord scribble = UninstallerFixture::app("org.example.Scribble", "Scribble",
                                                                 UninstallerFixture::package("scribble"), "scribble");

@@ -114,10 +114,7 @@ public:
     }
 
     // The safety rules follow the XDG variables; the fixture home uses the default folders.
-    ScopedEnvironment data{"XDG_DATA_HOME", std::nullopt};
-    ScopedEnvironment config{"XDG_CONFIG_HOME", std::nullopt};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
-    ScopedEnvironment state{"XDG_STATE_HOME", std::nullopt};
+    DefaultXdgFolders xdg;
     // A fresh system for each case of a table.
     std::unique_ptr<UninstallerFixture> machine = std::make_unique<UninstallerFixture>(FixtureHome::Placement::besideExecutable);
 };

@@ -24,27 +24,13 @@ class EvidencedFolderUninstall : public UninstallTest {
 public:
     FileURL elf(const QString& relative)
     {
-        const FileURL url = system.fixture.fileWithContents(relative, elfBytes(true));
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return system.fixture.fileWithContents(relative, elfBytes(true), 0755);
     }
 
     FileURL text(const QString& relative, const std::string& contents, mode_t mode = 0644)
     {
-        const FileURL url = system.fixture.fileWithContents(relative, contents);
-        ::chmod(url.c_str(), mode);
-        return url;
+        return system.fixture.fileWithContents(relative, contents, mode);
     }
-
-    std::map<QString, InstalledAppRecord> scanned()
-    {
-        std::map<QString, InstalledAppRecord> records;
-        for (InstalledAppRecord& record : InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan().records)
-            records.emplace(record.id, std::move(record));
-        return records;
-    }
-
-    [[nodiscard]] static bool present(const FileURL& url) { return FixtureHome::exists(url); }
 };
 
 // The places the cases below are laid out in: the user's folder of applications and /opt.

@@ -35,9 +35,7 @@ protected:
     // An executable AppImage at `relative` below the home folder.
     FileURL image(const QString& relative, const std::string& bytes = appImageBytes())
     {
-        const FileURL url = system.fixture.fileWithContents("home/" + relative, bytes);
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return system.fixture.fileWithContents("home/" + relative, bytes, 0755);
     }
 
     // A launcher `id` in the user's applications folder that runs `program`: the file itself, or
@@ -49,14 +47,6 @@ protected:
             return system.userEntry(id + ".desktop", text);
         const FileURL kept = system.fixture.fileWithContents("home/" + keptAt, text);
         return system.fixture.symlink("home/.local/share/applications/" + id + ".desktop", kept.native());
-    }
-
-    std::map<QString, InstalledAppRecord> scanned()
-    {
-        std::map<QString, InstalledAppRecord> records;
-        for (InstalledAppRecord& record : InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan().records)
-            records.emplace(record.id, std::move(record));
-        return records;
     }
 
     // The application's own outcome when it goes alone.
@@ -79,12 +69,8 @@ protected:
     // An executable "#!" script at `relative` below the fixture's root ("home/bin/x", "root/opt/x").
     FileURL script(const QString& relative)
     {
-        const FileURL url = system.fixture.fileWithContents(relative, "#!/bin/sh\nexec true\n");
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return system.fixture.fileWithContents(relative, "#!/bin/sh\nexec true\n", 0755);
     }
-
-    [[nodiscard]] bool present(const FileURL& url) const { return FixtureHome::exists(url); }
 };
 
 } // namespace
@@ -604,8 +590,7 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughARunnerIsTheApplicationAndA
     for (const auto& c : keeping)
         install(c.id, c.exec);
     system.fixture.symlink("home/.local/bin/app-on-path", "../opt/App-path/app");
-    const FileURL ownTool = system.fixture.fileWithContents("home/bin/own-tool", "#!/bin/sh\nexec true\n");
-    ::chmod(ownTool.c_str(), 0755);
+    const FileURL ownTool = system.fixture.fileWithContents("home/bin/own-tool", "#!/bin/sh\nexec true\n", 0755);
     const auto records = scanned();
 
     for (const auto& c : cases) {
@@ -641,8 +626,7 @@ TEST_F(HandInstalledUninstall, AProgramStartedThroughARunnerIsTheApplicationAndA
     }
 
     // In /opt the folder goes by the administrator, as any program installed there by hand does.
-    const FileURL optProgram = system.fixture.fileWithContents("root/opt/Opt-App/bin/app", appImageBytes());
-    ::chmod(optProgram.c_str(), 0755);
+    const FileURL optProgram = system.fixture.fileWithContents("root/opt/Opt-App/bin/app", appImageBytes(), 0755);
     system.userEntry("opt.desktop", UninstallerFixture::entry("Opt", "firejail --fast " + optProgram.path()));
     const InstalledAppRecord opt = scanned().at("opt");
     EXPECT_EQ(opt.owner.files, std::vector<FileURL>{system.root.appending("opt/Opt-App")});
@@ -662,10 +646,8 @@ TEST_F(HandInstalledUninstall, WhatALauncherOnlyHandsItsProgramIsNoProgramOfItsO
     image(".local/opt/App/app");
     system.fixture.fileWithContents("home/.local/opt/App/app.profile", "net none\n");
     system.fixture.fileWithContents("home/.local/opt/Docs/report.odt", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.text");
-    const FileURL notes = system.fixture.fileWithContents("home/bin/notes", "bread, tea\n");
-    ::chmod(notes.c_str(), 0755);
-    const FileURL packaged = system.fixture.fileWithContents("root/opt/Packaged/bin/tool", appImageBytes());
-    ::chmod(packaged.c_str(), 0755);
+    const FileURL notes = system.fixture.fileWithContents("home/bin/notes", "bread, tea\n", 0755);
+    const FileURL packaged = system.fixture.fileWithContents("root/opt/Packaged/bin/tool", appImageBytes(), 0755);
     system.addPackage({.name = "packaged", .files = {{"/opt/Packaged/bin/tool", 100}}});
     const std::string h = system.home.path().toStdString();
     const struct {
@@ -721,14 +703,12 @@ TEST_F(HandInstalledUninstall, AFileThatIsNoApplicationsProgramStaysAndOnlyTheLa
     script("home/bin/backup.sh");
     // A script Python runs whatever its mode, and a program of another folder it is handed.
     system.fixture.fileWithContents("home/.local/opt/Py/main.py", "import sys\n");
-    const FileURL otherPy = system.fixture.fileWithContents("home/.local/opt/Other/other.py", "#!/usr/bin/python3\n");
-    ::chmod(otherPy.c_str(), 0755);
+    const FileURL otherPy = system.fixture.fileWithContents("home/.local/opt/Other/other.py", "#!/usr/bin/python3\n", 0755);
     image(".local/opt/App/prog");
     image(".local/opt/Elf/prog");
     script("home/bin/work/tool");
     script("home/Documents/proj/run.sh");
-    const FileURL optTool = system.fixture.fileWithContents("root/opt/Tool/tool", appImageBytes());
-    ::chmod(optTool.c_str(), 0755);
+    const FileURL optTool = system.fixture.fileWithContents("root/opt/Tool/tool", appImageBytes(), 0755);
     system.fixture.symlink("home/bin/tool", optTool.native());
     const QString h = system.home.path();
     using Reason = InstalledAppRecord::KeptProgram::Reason;
@@ -856,9 +836,7 @@ TEST_F(HandInstalledUninstall, TheUsersOwnWrapperStaysAndTheProgramItsLinesRunIs
     system.systemEntry("geany.desktop", UninstallerFixture::entry("Geany", "geany %F", "MimeType=text/plain;text/x-shellscript;\n"));
     system.addPackage({.name = "geany", .files = {{"/usr/bin/geany", 100}, {"/usr/share/applications/geany.desktop", 0}}});
     const auto wrapper = [&](const QString& relative, const std::string& lines) {
-        const FileURL url = system.fixture.fileWithContents("home/" + relative, "#!/bin/sh\n" + lines);
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return system.fixture.fileWithContents("home/" + relative, "#!/bin/sh\n" + lines, 0755);
     };
     wrapper("bin/mywrap", "if [ \"$1\" = --flag ]; then shift; fi\nexec \"$@\"\n");
     wrapper("bin/start.sh", "cd \"$(dirname \"$1\")\" && exec \"$1\"\n");
@@ -1076,8 +1054,7 @@ TEST_F(HandInstalledUninstall, TheUsersLinksToTheApplicationInTheProgramFoldersG
     system.fixture.symlink("home/.local/bin/elsewhere", system.home.appending("Apps/Other.AppImage").native());
     image("Apps/Other.AppImage");
     launcher("viewer", viewer.path());
-    const FileURL suite = system.fixture.fileWithContents("home/.local/opt/Suite/bin/suite", "#!/bin/sh\nexec \"$(dirname \"$0\")/helper\"\n");
-    ::chmod(suite.c_str(), 0755);
+    const FileURL suite = system.fixture.fileWithContents("home/.local/opt/Suite/bin/suite", "#!/bin/sh\nexec \"$(dirname \"$0\")/helper\"\n", 0755);
     InstallationSamples::archived(suite);
     InstallationSamples::archived(system.fixture.file("home/.local/opt/Suite/bin/helper", 100)); // what its start script runs
     // The bin is an installation's own; its lib came with it.

@@ -28,20 +28,8 @@ protected:
     {
         std::string elf = appImageBytes(2, size);
         elf[8] = elf[9] = elf[10] = '\0';
-        const FileURL url = system.fixture.fileWithContents(relative, elf);
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return system.fixture.fileWithContents(relative, elf, 0755);
     }
-
-    std::map<QString, InstalledAppRecord> scanned()
-    {
-        std::map<QString, InstalledAppRecord> records;
-        for (InstalledAppRecord& record : InstalledAppScanner(system.locations(), system.root, {}, QStringLiteral("C")).scan().records)
-            records.emplace(record.id, std::move(record));
-        return records;
-    }
-
-    [[nodiscard]] static bool present(const FileURL& url) { return FixtureHome::exists(url); }
 };
 
 } // namespace
@@ -221,8 +209,7 @@ TEST_F(VendorFolderUninstall, AFolderOfSeparateProgramsOrAnotherProductOfAnyKind
     };
     for (const auto& c : cases) {
         const bool appImage = c.program.endsWith(".AppImage");
-        const FileURL url = system.fixture.fileWithContents("home/" + c.program, appImage ? image : std::string("#!/bin/sh\n"));
-        ::chmod(url.c_str(), 0755);
+        const FileURL url = system.fixture.fileWithContents("home/" + c.program, appImage ? image : std::string("#!/bin/sh\n"), 0755);
         for (const QString& other : c.others) {
             const FileURL made = system.fixture.fileWithContents("home/" + other, appImage ? image : std::string("#!/bin/sh\n"));
             if (!other.endsWith(".jar"))

@@ -1,10 +1,10 @@
 #include "NimbraCore/Platform/Files/Programs/AppImageFile.h"
 
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,16 +34,7 @@ bool AppImageFile::hasAppImageHeader(int folderFd, const char* name)
     if (!fd)
         return false;
     std::array<unsigned char, appImageHeaderBytes> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled, off_t(filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        filled += std::size_t(n);
-    }
-    return isAppImageHeader(bytes);
+    return PositionedRead::exactly(fd.get(), bytes.data(), bytes.size(), 0) && isAppImageHeader(bytes);
 }
 
 bool AppImageFile::hasAppImageHeader(const FileURL& file)

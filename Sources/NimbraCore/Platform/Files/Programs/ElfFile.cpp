@@ -1,16 +1,16 @@
 #include "NimbraCore/Platform/Files/Programs/ElfFile.h"
 
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
+#include "NimbraCore/Platform/Files/Programs/ElfHeader.h"
+#include "NimbraCore/Platform/Files/Reading/PositionedRead.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <set>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -19,38 +19,11 @@ constexpr std::uint64_t largestDynamicSection = 64 * 1024;
 constexpr std::uint64_t largestStringTable = 4 * 1024 * 1024;
 constexpr std::uint16_t mostSegments = 128;
 
-constexpr std::uint32_t loadSegment = 1;
-constexpr std::uint32_t dynamicSegment = 2;
-constexpr std::uint32_t interpreterSegment = 3;
 constexpr std::int64_t neededTag = 1;
 constexpr std::int64_t stringTableTag = 5;
 constexpr std::int64_t stringTableSizeTag = 10;
 constexpr std::int64_t runPathOldTag = 15; // DT_RPATH
 constexpr std::int64_t runPathTag = 29;    // DT_RUNPATH
-
-bool readExactly(int fd, void* into, std::size_t size, std::uint64_t offset)
-{
-    auto* bytes = static_cast<char*>(into);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::pread(fd, bytes + filled, size - filled, off_t(offset + filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        filled += std::size_t(n);
-    }
-    return true;
-}
-
-template <typename T>
-T littleEndian(const unsigned char* bytes)
-{
-    T value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        value = T((value << 8) | bytes[i]);
-    return value;
-}
 
 struct Segment {
     std::uint32_t type = 0;
@@ -62,33 +35,28 @@ struct Segment {
 // The header's segments; none for a file that is no little-endian ELF file.
 std::optional<std::vector<Segment>> segmentsOf(int fd, bool& wide, std::uint16_t& fileType)
 {
-    std::array<unsigned char, 64> header{};
-    if (!readExactly(fd, header.data(), 52, 0) || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0 || header[5] != 1)
+    const ElfHeader header = ElfHeader::of(fd);
+    if (header.kind != ElfHeader::Kind::littleEndian)
         return std::nullopt;
-    wide = header[4] == 2;
-    if (wide && !readExactly(fd, header.data(), 64, 0))
-        return std::nullopt;
-    fileType = littleEndian<std::uint16_t>(header.data() + 16);
-    const std::uint64_t table = wide ? littleEndian<std::uint64_t>(header.data() + 32) : littleEndian<std::uint32_t>(header.data() + 28);
-    const std::uint16_t entrySize = littleEndian<std::uint16_t>(header.data() + (wide ? 54 : 42));
-    const std::uint16_t entries = littleEndian<std::uint16_t>(header.data() + (wide ? 56 : 44));
-    if (entries > mostSegments || entrySize < (wide ? 56 : 32))
+    wide = header.wide;
+    fileType = header.fileType;
+    if (header.segmentCount > mostSegments || header.segmentEntrySize < (wide ? 56 : 32))
         return std::nullopt;
     std::vector<Segment> segments;
-    for (std::uint16_t i = 0; i < entries; ++i) {
+    for (std::uint16_t i = 0; i < header.segmentCount; ++i) {
         std::array<unsigned char, 56> entry{};
-        if (!readExactly(fd, entry.data(), wide ? 56 : 32, table + std::uint64_t(i) * entrySize))
+        if (!PositionedRead::exactly(fd, entry.data(), wide ? 56 : 32, header.segmentTable + std::uint64_t(i) * header.segmentEntrySize))
             return std::nullopt;
         Segment segment;
-        segment.type = littleEndian<std::uint32_t>(entry.data());
+        segment.type = ElfHeader::littleEndian<std::uint32_t>(entry.data());
         if (wide) {
-            segment.offset = littleEndian<std::uint64_t>(entry.data() + 8);
-            segment.address = littleEndian<std::uint64_t>(entry.data() + 16);
-            segment.fileSize = littleEndian<std::uint64_t>(entry.data() + 32);
+            segment.offset = ElfHeader::littleEndian<std::uint64_t>(entry.data() + 8);
+            segment.address = ElfHeader::littleEndian<std::uint64_t>(entry.data() + 16);
+            segment.fileSize = ElfHeader::littleEndian<std::uint64_t>(entry.data() + 32);
         } else {
-            segment.offset = littleEndian<std::uint32_t>(entry.data() + 4);
-            segment.address = littleEndian<std::uint32_t>(entry.data() + 8);
-            segment.fileSize = littleEndian<std::uint32_t>(entry.data() + 16);
+            segment.offset = ElfHeader::littleEndian<std::uint32_t>(entry.data() + 4);
+            segment.address = ElfHeader::littleEndian<std::uint32_t>(entry.data() + 8);
+            segment.fileSize = ElfHeader::littleEndian<std::uint32_t>(entry.data() + 16);
         }
         segments.push_back(segment);
     }
@@ -99,7 +67,7 @@ std::optional<std::vector<Segment>> segmentsOf(int fd, bool& wide, std::uint16_t
 std::optional<std::uint64_t> fileOffsetOf(const std::vector<Segment>& segments, std::uint64_t address)
 {
     for (const Segment& segment : segments) {
-        if (segment.type == loadSegment && address >= segment.address && address - segment.address < segment.fileSize)
+        if (segment.type == ElfHeader::loadSegment && address >= segment.address && address - segment.address < segment.fileSize)
             return segment.offset + (address - segment.address);
     }
     return std::nullopt;
@@ -128,9 +96,9 @@ std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name, b
     const Segment* dynamic = nullptr;
     bool interpreter = false;
     for (const Segment& segment : *segments) {
-        if (segment.type == dynamicSegment)
+        if (segment.type == ElfHeader::dynamicSegment)
             dynamic = &segment;
-        interpreter = interpreter || segment.type == interpreterSegment;
+        interpreter = interpreter || segment.type == ElfHeader::interpreterSegment;
     }
     if (programsOnly && !interpreter)
         return std::nullopt;
@@ -139,7 +107,7 @@ std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name, b
     if (dynamic->fileSize > largestDynamicSection)
         return std::nullopt;
     std::string section(dynamic->fileSize, '\0');
-    if (!readExactly(fd.get(), section.data(), section.size(), dynamic->offset))
+    if (!PositionedRead::exactly(fd.get(), section.data(), section.size(), dynamic->offset))
         return std::nullopt;
     const std::size_t entrySize = wide ? 16 : 8;
     std::vector<std::uint64_t> needed;
@@ -148,8 +116,8 @@ std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name, b
     std::uint64_t stringTableSize = 0;
     for (std::size_t at = 0; at + entrySize <= section.size(); at += entrySize) {
         const auto* entry = reinterpret_cast<const unsigned char*>(section.data() + at);
-        const std::int64_t tag = wide ? std::int64_t(littleEndian<std::uint64_t>(entry)) : std::int32_t(littleEndian<std::uint32_t>(entry));
-        const std::uint64_t value = wide ? littleEndian<std::uint64_t>(entry + 8) : littleEndian<std::uint32_t>(entry + 4);
+        const std::int64_t tag = wide ? std::int64_t(ElfHeader::littleEndian<std::uint64_t>(entry)) : std::int32_t(ElfHeader::littleEndian<std::uint32_t>(entry));
+        const std::uint64_t value = wide ? ElfHeader::littleEndian<std::uint64_t>(entry + 8) : ElfHeader::littleEndian<std::uint32_t>(entry + 4);
         if (tag == 0)
             break;
         if (tag == neededTag)
@@ -167,7 +135,7 @@ std::optional<ElfFile::Links> ElfFile::linksAt(int folderFd, const char* name, b
     if (!tableOffset || stringTableSize == 0 || stringTableSize > largestStringTable)
         return std::nullopt;
     std::string table(stringTableSize, '\0');
-    if (!readExactly(fd.get(), table.data(), table.size(), *tableOffset))
+    if (!PositionedRead::exactly(fd.get(), table.data(), table.size(), *tableOffset))
         return std::nullopt;
     for (std::uint64_t offset : needed) {
         if (std::string library = stringAt(table, offset); !library.empty())
@@ -193,11 +161,10 @@ bool ElfFile::isSharedLibraryAt(int folderFd, const char* name)
     bool wide = false;
     std::uint16_t fileType = 0;
     const auto segments = segmentsOf(fd.get(), wide, fileType);
-    constexpr std::uint16_t sharedObject = 3;
-    if (!segments || fileType != sharedObject)
+    if (!segments || fileType != ElfHeader::sharedObjectType)
         return false;
     for (const Segment& segment : *segments) {
-        if (segment.type == interpreterSegment)
+        if (segment.type == ElfHeader::interpreterSegment)
             return false;
     }
     return true;
@@ -250,7 +217,7 @@ std::vector<std::string> ElfFile::namedStrings(int fd, const std::vector<std::st
     // The loaded parts of the file, each once.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     for (const Segment& segment : *segments) {
-        if (segment.type == loadSegment && segment.fileSize > 0)
+        if (segment.type == ElfHeader::loadSegment && segment.fileSize > 0)
             ranges.emplace_back(segment.offset, segment.offset + segment.fileSize);
     }
     std::sort(ranges.begin(), ranges.end());
@@ -283,7 +250,7 @@ std::vector<std::string> ElfFile::namedStrings(int fd, const std::vector<std::st
             const std::size_t kept = chunk.size() > carried ? carried : chunk.size();
             chunk.erase(0, chunk.size() - kept);
             chunk.resize(kept + size);
-            if (!readExactly(fd, chunk.data() + kept, size, at))
+            if (!PositionedRead::exactly(fd, chunk.data() + kept, size, at))
                 return {};
             at += size;
             const std::string_view view(chunk);

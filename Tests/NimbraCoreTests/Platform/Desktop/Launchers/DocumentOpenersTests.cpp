@@ -72,9 +72,7 @@ TEST(DocumentOpeners, OnlyAProgramKnownToRunWhatItIsHandedRunsIt)
     const FileURL home = fixture.folder("home");
     const FileURL bin = fixture.folder("bin");
     const auto tool = [&](const char* name, const std::string& text = "#!/bin/sh\n") {
-        const FileURL url = fixture.fileWithContents(QStringLiteral("bin/") + name, text);
-        ::chmod(url.c_str(), 0755);
-        return url;
+        return fixture.fileWithContents(QStringLiteral("bin/") + name, text, 0755);
     };
     for (const char* name : {"geany", "firejail", "zztool", "xterm", "myterm", "python3", "bash", "wine", "nano"})
         tool(name);
