@@ -96,14 +96,6 @@ std::bitset<256> firstBytesOf(const pcre2_code* code)
     return bytes.set();
 }
 
-// Whether the byte stands for itself in a pattern, outside a class, unescaped.
-bool isPlainByte(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-        || std::string_view("/-_~,:=@%!\"'<>;&` ").find(c) != std::string_view::npos;
-}
-
 // The plain text every match of the pattern begins with, as its source shows it: its bytes before
 // the first that is special (an escaped punctuation mark counts as the mark), less one that a
 // quantifier follows. None in a pattern that holds an alternative anywhere ("|"), which could
@@ -126,7 +118,7 @@ std::string leadingText(std::string_view pattern)
                 break;
             byte = pattern[at + 1];
             width = 2;
-        } else if (!isPlainByte(byte)) {
+        } else if (!BytePattern::isPlainByte(byte)) {
             break;
         }
         const std::size_t next = at + width;
@@ -177,6 +169,13 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
 }
 
 BytePattern::~BytePattern() = default;
+
+bool BytePattern::isPlainByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+        || std::string_view("/-_~,:=@%!\"'<>;&` ").find(c) != std::string_view::npos;
+}
 
 bool BytePattern::matches(std::string_view subject, bool cutShort) const
 {

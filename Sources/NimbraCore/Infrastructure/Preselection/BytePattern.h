@@ -40,6 +40,10 @@ public:
     // The number of the group of that name; none where the pattern has no such group.
     [[nodiscard]] std::optional<int> groupNumber(std::string_view name) const;
 
+    // Whether the byte stands for itself in a pattern, outside a class, unescaped (some that could
+    // are left out: they need a second look).
+    [[nodiscard]] static bool isPlainByte(char c);
+
 private:
     struct Code;
     struct CodeFree {

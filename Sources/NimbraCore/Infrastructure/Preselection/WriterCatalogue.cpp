@@ -709,7 +709,7 @@ const Catalogue& Catalogue::builtIn()
 
 void Catalogue::index()
 {
-    std::string anyPath;
+    std::vector<std::string> anyPaths;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].store && !stores_[std::size_t(*entries_[i].store)])
             stores_[std::size_t(*entries_[i].store)] = i;
@@ -727,19 +727,14 @@ void Catalogue::index()
                     continue;
                 if (rule.anywhere && !takesAnyName(rule)) {
                     ref.inAnyPath = true;
-                    anyPath += (anyPath.empty() ? "(?:" : "|(?:") + rule.source + ")";
+                    ref.anyPathIndex = anyPaths.size();
+                    anyPaths.push_back(rule.source);
                 }
                 patternRules_.push_back(ref);
             }
         }
     }
-    std::string error;
-    anyPath_ = anyPath.empty() ? BytePattern() : BytePattern(anyPath, BytePattern::Anchor::end, error, true);
-    if (!error.empty()) {
-        // Each pattern compiled alone: a file is then tried against each of them.
-        for (RuleRef& ref : patternRules_)
-            ref.inAnyPath = false;
-    }
+    anyPaths_ = EndPatternSet(std::move(anyPaths));
 }
 
 std::optional<std::size_t> Catalogue::indexOf(std::string_view id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
+#include "NimbraCore/Infrastructure/Preselection/EndPatternSet.h"
 #include "NimbraCore/Infrastructure/Preselection/FileContent.h"
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
@@ -156,8 +157,10 @@ struct RuleRef {
     std::size_t entry = 0;
     const Rule* rule = nullptr;
     bool record = false;
-    // Its path is among the catalogue's anyPath: a file whose path that does not match is not one.
+    // Its path is the pattern of the catalogue's anyPaths at anyPathIndex: a file whose path is not
+    // a candidate for it there is not one.
     bool inAnyPath = false;
+    std::size_t anyPathIndex = 0;
 };
 
 class Catalogue {
@@ -183,9 +186,9 @@ public:
     // The rules that tell a file by its path alone (anyContent), of what writers make again and of
     // their records, by the catalogue's order.
     [[nodiscard]] const std::vector<RuleRef>& pathOnlyRules() const { return pathOnlyRules_; }
-    // The paths of every rule of a pattern that holds anywhere and tells a file by its path, as
-    // alternatives: one match tells most files none of them can hold for them.
-    [[nodiscard]] const BytePattern& anyPath() const { return anyPath_; }
+    // The paths of every rule of a pattern that holds anywhere and tells a file by its path: one
+    // pass over a file's path tells which of them may hold for it, and most files none.
+    [[nodiscard]] const EndPatternSet& anyPaths() const { return anyPaths_; }
     // Every program a note can name, for the translation tables.
     [[nodiscard]] QStringList programs() const;
 
@@ -206,7 +209,7 @@ private:
     std::bitset<256> namedFirstBytes_;
     std::bitset<256> namedLengths_;
     std::vector<RuleRef> patternRules_;
-    BytePattern anyPath_;
+    EndPatternSet anyPaths_;
     std::vector<RuleRef> pathOnlyRules_;
     std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};
 };

@@ -268,15 +268,19 @@ Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const
     // the first an installed writer makes, by the catalogue's order.
     std::optional<Found> made;
     std::optional<Found> record;
-    std::optional<bool> anyPath; // whether the path may be one of anyPath's, once asked
+    // Which of anyPaths' patterns may match the file's path, once asked.
+    thread_local EndPatternSet::Candidates anyPaths;
+    bool askedAnyPaths = false;
     for (const std::vector<RuleRef>* rules : {&named, &patterned}) {
         for (const RuleRef& ref : *rules) {
             if ((ref.record && record && record->entry <= ref.entry) || !applies(catalogue, ref, placed))
                 continue;
             if (ref.inAnyPath) {
-                if (!anyPath)
-                    anyPath = catalogue.anyPath().matches(file.path);
-                if (!*anyPath)
+                if (!askedAnyPaths) {
+                    catalogue.anyPaths().candidates(file.path, anyPaths);
+                    askedAnyPaths = true;
+                }
+                if (!anyPaths.has(ref.anyPathIndex))
                     continue;
             }
             if (!ref.record && made && made->outcome == Outcome::made && made->entry <= ref.entry)

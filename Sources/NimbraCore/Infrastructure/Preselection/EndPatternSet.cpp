@@ -1,0 +1,196 @@
+#include "NimbraCore/Infrastructure/Preselection/EndPatternSet.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t none = std::string_view::npos;
+
+// The index of the "]" that closes the class opening at `at`, or none where it does not close or
+// holds a "[" (a class of names such as "[:alpha:]" reads otherwise: it is not read at all).
+std::size_t classEnd(std::string_view pattern, std::size_t at)
+{
+    std::size_t i = at + 1;
+    if (i < pattern.size() && pattern[i] == '^')
+        ++i;
+    if (i < pattern.size() && pattern[i] == ']')
+        ++i; // a "]" first stands for itself
+    for (; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\')
+            ++i;
+        else if (pattern[i] == '[')
+            return none;
+        else if (pattern[i] == ']')
+            return i;
+    }
+    return none;
+}
+
+// Past the group that opens at `at` (its "("): the index after its ")", or none.
+std::size_t pastGroup(std::string_view pattern, std::size_t at)
+{
+    int depth = 0;
+    for (std::size_t i = at; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            i = classEnd(pattern, i);
+            if (i == none)
+                return none;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return none;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlphanumeric(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::uint16_t pairAt(std::string_view text, std::size_t at)
+{
+    return std::uint16_t(static_cast<unsigned char>(text[at]) | (static_cast<unsigned char>(text[at + 1]) << 8));
+}
+
+} // namespace
+
+std::string EndPatternSet::requiredText(std::string_view pattern)
+{
+    std::string best;
+    std::string run;
+    // Past an escape that is more than one letter (a back reference, a code), the bytes that
+    // follow are read only for the pattern's shape: none of them is taken as text.
+    bool reading = true;
+    const auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        if (c == '|')
+            return {}; // an alternative outside every group: a match may hold none of the text
+        if (c == '(') {
+            // "(?i)", "(?x)", "(?#...)" and their like change how the rest reads.
+            if (i + 2 < pattern.size() && pattern[i + 1] == '?' && std::string_view(":<P'=!>|").find(pattern[i + 2]) == none)
+                return {};
+            i = pastGroup(pattern, i);
+            if (i == none)
+                return {};
+            endRun();
+            continue;
+        }
+        if (c == '[') {
+            i = classEnd(pattern, i);
+            if (i == none)
+                return {};
+            endRun();
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            // A count ("{2}", "{1,4}"): its digits are no text. Anything else is not read.
+            const std::size_t close = pattern.find('}', i);
+            if (close == none || !std::all_of(pattern.begin() + std::ptrdiff_t(i) + 1, pattern.begin() + std::ptrdiff_t(close),
+                                             [](char d) { return isDigit(d) || d == ','; }))
+                return {};
+            endRun();
+            i = close + 1;
+            continue;
+        }
+        char byte = c;
+        std::size_t width = 1;
+        if (c == '\\') {
+            if (i + 1 >= pattern.size() || pattern[i + 1] == 'c')
+                return {}; // "\c" takes the byte after it, whatever it is
+            const char escaped = pattern[i + 1];
+            if (isAlphanumeric(escaped) || static_cast<unsigned char>(escaped) >= 0x80) {
+                // A class or an assertion of one letter ("\d", "\b") is no text; a longer escape
+                // ("\k<name>", "\x41", "\1") stops the reading.
+                endRun();
+                if (std::string_view("dDsSwWhHvVbBAzZGRXNKE").find(escaped) == none)
+                    reading = false;
+                i += 2;
+                continue;
+            }
+            byte = escaped; // an escaped mark stands for itself
+            width = 2;
+        } else if (!BytePattern::isPlainByte(c)) {
+            endRun(); // ".", "^", "$", a quantifier and the like
+            ++i;
+            continue;
+        }
+        const std::size_t next = i + width;
+        const char quantifier = next < pattern.size() ? pattern[next] : '\0';
+        i = next;
+        if (quantifier == '?' || quantifier == '*' || quantifier == '{') {
+            endRun(); // the byte may be missing
+            continue;
+        }
+        if (reading)
+            run.push_back(byte);
+        if (quantifier == '+')
+            endRun(); // the byte may repeat: what follows it is not next to what came before
+    }
+    endRun();
+    return best.size() >= 2 ? best : std::string();
+}
+
+EndPatternSet::EndPatternSet(std::vector<std::string> sources, const TextOf& textOf)
+    : pairTable_(65536 / 64, 0)
+{
+    std::string error;
+    std::string rest;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        alone_.emplace_back(sources[i], BytePattern::Anchor::end, error);
+        texts_.push_back(textOf(sources[i]));
+        if (texts_.back().size() < 2) {
+            texts_.back().clear();
+            rest_.push_back(i);
+            rest += (rest.empty() ? "(?:" : "|(?:") + sources[i] + ")";
+            continue;
+        }
+        const std::uint16_t pair = pairAt(texts_.back(), 0);
+        pairTable_[pair / 64] |= std::uint64_t(1) << (pair % 64);
+        pairs_.emplace_back(pair, i);
+    }
+    std::sort(pairs_.begin(), pairs_.end());
+    // Where the rest does not compile as alternatives (two groups of one name that the set's
+    // options refuse), each of its patterns is a candidate for every path.
+    if (!rest.empty())
+        restAlternatives_ = BytePattern(rest, BytePattern::Anchor::end, error, true);
+}
+
+void EndPatternSet::candidates(std::string_view path, Candidates& found) const
+{
+    found.words_.assign((texts_.size() + 63) / 64, 0);
+    const auto set = [&](std::size_t index) { found.words_[index / 64] |= std::uint64_t(1) << (index % 64); };
+    for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+        const std::uint16_t pair = pairAt(path, at);
+        if (!((pairTable_[pair / 64] >> (pair % 64)) & 1u))
+            continue;
+        const auto first = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<std::uint16_t, std::size_t>(pair, 0));
+        for (auto it = first; it != pairs_.end() && it->first == pair; ++it) {
+            if (path.substr(at).starts_with(texts_[it->second]))
+                set(it->second);
+        }
+    }
+    if (!rest_.empty() && (restAlternatives_.empty() || restAlternatives_.matches(path))) {
+        for (const std::size_t index : rest_)
+            set(index);
+    }
+}
+
+bool EndPatternSet::matches(std::string_view path) const
+{
+    thread_local Candidates found;
+    candidates(path, found);
+    for (std::size_t i = 0; i < alone_.size(); ++i) {
+        if (found.has(i) && alone_[i].matches(path))
+            return true;
+    }
+    return false;
+}
