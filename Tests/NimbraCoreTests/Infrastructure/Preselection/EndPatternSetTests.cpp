@@ -21,10 +21,10 @@ TEST(EndPatternSetTest, RequiredTextIsOnlyWhatEveryMatchHolds)
     } cases[] = {
         {"cache2/ce_[A-Za-z0-9+=_-]+", "cache2/ce_"},
         {"ab?cdef", "cdef"},
-        {"abc*de", "de"},
+        {"abc*def", "def"},
         {"abc+de", "abc"},
         {"xy{2}zw", "zw"},
-        {"xy{1,3}", "x"}, // one byte is no text: every path would hold one
+        {"xy{1,3}", ""}, // one byte is no text: every path would hold one
         {"(?:abc|de)fg", "fg"},
         {"startupCache/scriptCache(?:-child)?\\.bin", "startupCache/scriptCache"},
         {"ab\\.cd\\-e", "ab.cd-e"},
@@ -53,7 +53,7 @@ TEST(EndPatternSetTest, RequiredTextIsOnlyWhatEveryMatchHolds)
 std::vector<std::string> patternsToCompare()
 {
     std::vector<std::string> patterns = {
-        "ab?cdef", "abc+de", "xy{2}zw", "(?:abc|de)fg", "[ab|]cdef", "abc|defg", "(?i)abcdef", "ab\\.cd",
+        "ab?cdef", "abc*def", "abc+de", "xy{2}zw", "(?:abc|de)fg", "[ab|]cdef", "abc|defg", "(?i)abcdef", "ab\\.cd",
         "(?<s>[0-9a-f]{2})/\\k<s>abcdef", "(?<s>x)y|(?<s>z)y",
     };
     for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
@@ -148,6 +148,12 @@ std::vector<std::string> pathsToCompare()
         home + "x/ABCDEF",
         home + "x/ab.cd",
         home + "x/abcccde",
+        home + "x/xyyzw",
+        home + "x/acdef",
+        home + "x/abccde",
+        home + "x/defg",
+        home + "x/|cdef",
+        home + ".cache/pip/wheels/aa/bb/cc/" + std::string(50, 'd') + "/origin.json",
         "abdefg",
         "/",
         "",
