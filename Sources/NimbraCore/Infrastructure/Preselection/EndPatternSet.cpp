@@ -139,6 +139,71 @@ std::string EndPatternSet::requiredText(std::string_view pattern)
     return best.size() >= 2 ? best : std::string();
 }
 
+std::bitset<256> EndPatternSet::lastBytes(std::string_view pattern)
+{
+    std::bitset<256> every;
+    every.set();
+    // An alternative anywhere or options ("(?i)") could end a match otherwise.
+    if (pattern.find('|') != none)
+        return every;
+    for (std::size_t at = pattern.find("(?"); at != none; at = pattern.find("(?", at + 2)) {
+        if (at + 2 >= pattern.size() || std::string_view(":<P'=!>").find(pattern[at + 2]) == none)
+            return every;
+    }
+    std::size_t last = 0; // where the last byte or class begins
+    // After an escape of a letter or digit, which may take the bytes after it ("\k<name>", "\x41"),
+    // only a class ends the pattern plainly.
+    bool longEscape = false;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        last = i;
+        if (pattern[i] == '\\') {
+            if (i + 1 >= pattern.size() || pattern[i + 1] == 'c' || static_cast<unsigned char>(pattern[i + 1]) >= 0x80)
+                return every; // "\c" takes the byte after it, whatever it is
+            longEscape = longEscape || isAlphanumeric(pattern[i + 1]);
+            i += 2;
+        } else if (pattern[i] == '[') {
+            const std::size_t end = classEnd(pattern, i);
+            if (end == none)
+                return every;
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    if (pattern.empty())
+        return every;
+    std::bitset<256> bytes;
+    if (pattern[last] != '[' && longEscape)
+        return every;
+    if (pattern[last] == '\\') {
+        bytes.set(static_cast<unsigned char>(pattern[last + 1]));
+        return bytes;
+    }
+    if (pattern[last] != '[')
+        return BytePattern::isPlainByte(pattern[last]) ? bytes.set(static_cast<unsigned char>(pattern[last])) : every;
+    std::size_t at = last + 1;
+    const bool negated = pattern[at] == '^';
+    at += negated ? 1 : 0;
+    const std::size_t end = pattern.size() - 1;
+    for (std::size_t first = at; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(pattern[at]);
+        if (byte == '\\' || (byte == '[' && at > first))
+            return every;
+        if (at + 2 < end && pattern[at + 1] == '-') {
+            const auto upTo = static_cast<unsigned char>(pattern[at + 2]);
+            if (upTo == '\\' || upTo == '[' || upTo < byte)
+                return every;
+            for (unsigned b = byte; b <= upTo; ++b)
+                bytes.set(b);
+            at += 2;
+            continue;
+        }
+        bytes.set(byte);
+    }
+    return negated ? ~bytes : bytes;
+}
+
 EndPatternSet::EndPatternSet(std::vector<std::string> sources, const TextOf& textOf)
     : pairTable_(65536 / 64, 0)
 {
@@ -150,6 +215,8 @@ EndPatternSet::EndPatternSet(std::vector<std::string> sources, const TextOf& tex
         if (texts_.back().size() < 2) {
             texts_.back().clear();
             rest_.push_back(i);
+            restLast_.push_back(lastBytes(sources[i]));
+            anyRestLast_ |= restLast_.back();
             rest += (rest.empty() ? "(?:" : "|(?:") + sources[i] + ")";
             continue;
         }
@@ -178,9 +245,17 @@ void EndPatternSet::candidates(std::string_view path, Candidates& found) const
                 set(it->second);
         }
     }
-    if (!rest_.empty() && (restAlternatives_.empty() || restAlternatives_.matches(path))) {
-        for (const std::size_t index : rest_)
-            set(index);
+    if (rest_.empty())
+        return;
+    // An empty path has no last byte: every pattern of the rest may match it.
+    const std::size_t lastByte = path.empty() ? 0 : static_cast<unsigned char>(path.back());
+    if (!path.empty() && !anyRestLast_.test(lastByte))
+        return;
+    if (restAlternatives_.empty() || restAlternatives_.matches(path)) {
+        for (std::size_t i = 0; i < rest_.size(); ++i) {
+            if (path.empty() || restLast_[i].test(lastByte))
+                set(rest_[i]);
+        }
     }
 }
 

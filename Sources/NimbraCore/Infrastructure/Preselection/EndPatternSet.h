@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,9 @@
 // Patterns matched at the end of a path (BytePattern::Anchor::end), told apart before any of them
 // runs: each is known by a plain text every match of it holds (requiredText), and a path that holds
 // none of a pattern's text cannot match it. The few paths that hold one are matched by that pattern
-// alone; the patterns without such a text are matched as one set of alternatives. Most paths of a
-// home hold none of the texts, and are refused in one pass over their bytes. Any thread.
+// alone; the patterns without such a text are matched as one set of alternatives, where the path's
+// last byte is one they can end with. Most paths of a home hold none of the texts, and are refused
+// in one pass over their bytes. Any thread.
 class EndPatternSet {
 public:
     // Which patterns of the set may match a path: all that do, and maybe others.
@@ -45,11 +47,17 @@ public:
     // Empty where the pattern holds an alternative outside a group, sets options of its own, or
     // has no such text of two bytes or more (shorter ones would be found in about every path).
     [[nodiscard]] static std::string requiredText(std::string_view pattern);
+    // The bytes a match of the pattern can end with, where its source shows them: it ends with a
+    // byte or a class of bytes, no quantifier after it (a match ends where the path does, so the
+    // path's last byte is one of them). Every byte where the source does not show it plainly.
+    [[nodiscard]] static std::bitset<256> lastBytes(std::string_view pattern);
 
 private:
     std::vector<std::string> texts_;       // by pattern; empty for those in the rest
     std::vector<BytePattern> alone_;       // each pattern compiled alone, anchored at the end
     std::vector<std::size_t> rest_;        // the patterns without a text
+    std::vector<std::bitset<256>> restLast_; // the last bytes each of them can match (lastBytes)
+    std::bitset<256> anyRestLast_;
     BytePattern restAlternatives_;         // those as alternatives; empty where they did not compile so
     // The first two bytes of every text, in a table, and sorted beside the patterns whose text
     // begins so: a path is read once, and the rare pair found in the table is looked up.

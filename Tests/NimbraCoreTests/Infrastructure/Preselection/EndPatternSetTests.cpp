@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +50,51 @@ TEST(EndPatternSetTest, RequiredTextIsOnlyWhatEveryMatchHolds)
         EXPECT_EQ(EndPatternSet::requiredText(c.pattern), c.text) << c.pattern;
 }
 
+// The bytes a match can end with, read only where the pattern ends plainly with a byte or a class;
+// every byte (none given here) where a quantifier, an alternative, options or an escape that takes
+// the bytes after it could end a match otherwise.
+TEST(EndPatternSetTest, LastBytesAreReadOnlyWhereThePatternEndsPlainly)
+{
+    const struct {
+        const char* pattern;
+        const char* bytes; // none: every byte
+    } cases[] = {
+        {"(?<shard>[0-9a-f]{2})/\\k<shard>[0-9a-f]{62}-[ad]", "ad"},
+        {"[0-9a-f]/[0-9a-f]/[^/]{20,}[RM]", "MR"},
+        {"abc", "c"},
+        {"ab\\.", "."},
+        {"[]x]", "]x"},
+        {"a[a-c-]", "-abc"},
+        {"ab?", nullptr},
+        {"a[bc]+", nullptr},
+        {"a[bc]{2}", nullptr},
+        {"a$", nullptr},
+        {"(?:ab)", nullptr},
+        {"(?i)a[bc]", nullptr},
+        {"ab|c", nullptr},
+        {"x\\k<n>", nullptr},
+        {"\\x41", nullptr},
+        {"a\\d", nullptr},
+        {"a\\c]", nullptr},
+        {"[[:alpha:]]", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::bitset<256> expected;
+        if (!c.bytes)
+            expected.set();
+        for (const char* byte = c.bytes; byte && *byte; ++byte)
+            expected.set(static_cast<unsigned char>(*byte));
+        EXPECT_EQ(EndPatternSet::lastBytes(c.pattern), expected) << c.pattern;
+    }
+    EXPECT_EQ(EndPatternSet::lastBytes("a[^/]"), ~std::bitset<256>().set('/'));
+}
+
 // The catalogue's patterns of paths anywhere, and tricky ones of a source's own.
 std::vector<std::string> patternsToCompare()
 {
     std::vector<std::string> patterns = {
         "ab?cdef", "abc*def", "abc+de", "xy{2}zw", "(?:abc|de)fg", "[ab|]cdef", "abc|defg", "(?i)abcdef", "ab\\.cd",
-        "(?<s>[0-9a-f]{2})/\\k<s>abcdef", "(?<s>x)y|(?<s>z)y",
+        "(?<s>[0-9a-f]{2})/\\k<s>abcdef", "(?<s>x)y|(?<s>z)y", "[a-c]/[^/x]", "ab\\.", "[]x]",
     };
     for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
         for (const auto* rules : {&entry.records, &entry.makes}) {
@@ -150,6 +190,10 @@ std::vector<std::string> pathsToCompare()
         home + "x/abcccde",
         home + "x/xyyzw",
         home + "x/acdef",
+        home + "x/b/y",
+        home + "x/b/x",
+        home + "x/]",
+        home + "x/ab.",
         home + "x/abccde",
         home + "x/defg",
         home + "x/|cdef",
