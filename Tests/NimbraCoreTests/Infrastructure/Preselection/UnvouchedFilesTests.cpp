@@ -1,4 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCoreTests/Infrastructure/Preselection/PackedStreams.h"
 #include "NimbraCoreTests/Infrastructure/Preselection/StoreFixtures.h"
@@ -6,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +28,7 @@ const QString namedUnvouchedDataNote =
     QStringLiteral("Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.");
 const QString namedKeptRecordNote =
     QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
+const QString namedDatabaseNote = QStringLiteral("Holds a database Korvane cannot tell the purpose of. Review before removing.");
 const QString namedRebuiltNote =
     QStringLiteral("Holds a cache its program fetches or computes again when needed: it is made again after removing.");
 
@@ -128,5 +137,63 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
             << row.item << ": " << measured.note.value_or(QString()).toStdString();
         if (row.rebuilt)
             EXPECT_EQ(measured.rebuiltNote, namedRebuiltNote + QLatin1Char('\n') + *row.rebuilt) << row.item;
+    }
+}
+
+// A tree of installed packages or a repository (node_modules, site-packages, .git ...) holds what
+// anyone put there: each of its files is cleared only by its writer, as anywhere else. Only its
+// names are no one's words (a package called "autosave" saves nothing). Where a writer vouches for
+// its own tree (the TypeScript typings installer's node_modules below a version), the same files
+// beside that tree, outside its layout, are still no one's.
+TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWriter)
+{
+    std::mt19937 random(113);
+    std::string key(5000, '\0');
+    for (char& byte : key)
+        byte = char(random());
+    const struct {
+        const char* path; // below the tree
+        std::string bytes;
+        QString note;
+    } shapes[] = {
+        {"notes.txt", namedNote, namedUnvouchedTextNote},
+        {"key.bin", key, namedUnvouchedDataNote},
+        {"notes.txt.gz", PackedStreams::packed(PackedStreams::Tool::gzip, namedNote), namedUnvouchedTextNote},
+        {"wallet.sqlite", StoreFixtures::sqliteDatabase({"accounts", "payees"}), namedDatabaseNote},
+        // Named as a package's recovery copies, holding a note: the note counts, the names do not.
+        {"autosave/drafts/notes~", namedNote, namedUnvouchedTextNote},
+    };
+    FixtureHome fixture;
+    const PlatformLocations locations = BasePlaceRule::places(fixture.url(), QProcessEnvironment());
+    PreselectionEvidence evidence;
+    evidence.installedWriters = InstalledWriters::all();
+    evidence.writers = WriterPlaces::knownAmong(locations, {}, evidence.installedWriters);
+    const auto firstLine = [](const std::optional<QString>& note) {
+        return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
+    };
+    int item = 0;
+    for (const char* tree : {"node_modules", "site-packages", "dist-packages", ".git", ".hg", ".svn"}) {
+        for (const auto& shape : shapes) {
+            const QString name = QStringLiteral(".cache/mystery%1").arg(++item);
+            const QString file = name + "/" + QString::fromLatin1(tree) + "/pkg/" + QString::fromLatin1(shape.path);
+            fixture.fileWithContents(file, shape.bytes);
+            const std::optional<QString> note = UserDataJudge::measure(fixture.url(name), {}, evidence).note;
+            EXPECT_EQ(firstLine(note), shape.note) << file.toStdString();
+            EXPECT_TRUE(note && note->contains(QString::fromLatin1(shape.path))) << file.toStdString();
+        }
+    }
+    // The typings installer vouches for its own node_modules, whatever they hold or are called...
+    const QString typings = QStringLiteral(".cache/typescript/5.4/");
+    fixture.fileWithContents(typings + "package.json", "{\"private\":true,\"dependencies\":{\"types-registry\":\"^0.1.700\"}}");
+    fixture.fileWithContents(typings + "node_modules/@types/backup/index.d.ts", "export declare function backup(): void;\n");
+    fixture.fileWithContents(typings + "node_modules/types-registry/index.json", "{\"entries\":{}}");
+    EXPECT_EQ(UserDataJudge::measure(fixture.url(".cache/typescript"), {}, evidence).note, std::nullopt);
+    // ...and for nothing beside them.
+    for (const auto& shape : shapes) {
+        const QString file = QStringLiteral(".cache/typescript/node_modules/") + QString::fromLatin1(shape.path);
+        fixture.fileWithContents(file, shape.bytes);
+        const std::optional<QString> note = UserDataJudge::measure(fixture.url(".cache/typescript"), {}, evidence).note;
+        EXPECT_EQ(firstLine(note), shape.note) << file.toStdString();
+        ::unlink(fixture.native(file).c_str());
     }
 }
