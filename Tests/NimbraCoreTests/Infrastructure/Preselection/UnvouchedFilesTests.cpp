@@ -143,8 +143,8 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
 // A tree of installed packages or a repository (node_modules, site-packages, .git ...) holds what
 // anyone put there: each of its files is cleared only by its writer, as anywhere else. Only its
 // names are no one's words (a package called "autosave" saves nothing). Where a writer vouches for
-// its own tree (the TypeScript typings installer's node_modules below a version), the same files
-// beside that tree, outside its layout, are still no one's.
+// its own tree by its layout (TypeScript's typings, Yarn's packages), the same files beside that
+// tree, outside its layout, are still no one's.
 TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWriter)
 {
     std::mt19937 random(113);
@@ -182,18 +182,40 @@ TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWrit
             EXPECT_TRUE(note && note->contains(QString::fromLatin1(shape.path))) << file.toStdString();
         }
     }
-    // The typings installer vouches for its own node_modules, whatever they hold or are called...
-    const QString typings = QStringLiteral(".cache/typescript/5.4/");
-    fixture.fileWithContents(typings + "package.json", "{\"private\":true,\"dependencies\":{\"types-registry\":\"^0.1.700\"}}");
-    fixture.fileWithContents(typings + "node_modules/@types/backup/index.d.ts", "export declare function backup(): void;\n");
-    fixture.fileWithContents(typings + "node_modules/types-registry/index.json", "{\"entries\":{}}");
-    EXPECT_EQ(UserDataJudge::measure(fixture.url(".cache/typescript"), {}, evidence).note, std::nullopt);
-    // ...and for nothing beside them.
-    for (const auto& shape : shapes) {
-        const QString file = QStringLiteral(".cache/typescript/node_modules/") + QString::fromLatin1(shape.path);
-        fixture.fileWithContents(file, shape.bytes);
-        const std::optional<QString> note = UserDataJudge::measure(fixture.url(".cache/typescript"), {}, evidence).note;
-        EXPECT_EQ(firstLine(note), shape.note) << file.toStdString();
-        ::unlink(fixture.native(file).c_str());
+    // A writer vouches for its own package tree, whatever it holds or is called, and for nothing
+    // beside it: the typings installer's node_modules below a version, Yarn's unpacked packages.
+    const std::string yarnPackage = "v6/npm-is-number-6.0.0-" + std::string(40, 'e') + "-integrity/node_modules/is-number/";
+    const struct {
+        const char* item;
+        std::vector<NamedCaseFile> files; // below the item
+        const char* beside;               // a folder of the item the layout does not cover
+    } layouts[] = {
+        {"typescript",
+         {{"5.4/package.json", "{\"private\":true,\"dependencies\":{\"types-registry\":\"^0.1.700\"}}"},
+          {"5.4/node_modules/@types/backup/index.d.ts", "export declare function backup(): void;\n"},
+          {"5.4/node_modules/types-registry/index.json", "{\"entries\":{}}"}},
+         "node_modules/"},
+        {"yarn",
+         {{yarnPackage + "package.json", "{\"name\": \"is-number\", \"version\": \"6.0.0\"}\n"},
+          {yarnPackage + "index.js", "module.exports = function(num) { return typeof num === 'number'; };\n"},
+          {yarnPackage + ".yarn-tarball.tgz",
+           PackedStreams::packed(PackedStreams::Tool::gzip, "package/package.json" + std::string(492, '\0'))}},
+         "v6/node_modules/"},
+    };
+    for (const auto& layout : layouts) {
+        const QString item = QStringLiteral(".cache/") + QString::fromLatin1(layout.item);
+        for (const NamedCaseFile& file : layout.files)
+            fixture.fileWithContents(item + "/" + QString::fromStdString(file.path), file.contents);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(item), {}, evidence).note, std::nullopt) << layout.item;
+        for (const auto& shape : shapes) {
+            const QString file = item + "/" + QString::fromLatin1(layout.beside) + QString::fromLatin1(shape.path);
+            fixture.fileWithContents(file, shape.bytes);
+            EXPECT_EQ(firstLine(UserDataJudge::measure(fixture.url(item), {}, evidence).note), shape.note) << file.toStdString();
+            ::unlink(fixture.native(file).c_str());
+        }
     }
+    // Named as Yarn's tarball in its layout, a note packed by gzip is still a note.
+    fixture.fileWithContents(QStringLiteral(".cache/yarn/") + QString::fromStdString(yarnPackage) + ".yarn-tarball.tgz",
+                             PackedStreams::packed(PackedStreams::Tool::gzip, namedNote));
+    EXPECT_EQ(firstLine(UserDataJudge::measure(fixture.url(".cache/yarn"), {}, evidence).note), namedUnvouchedTextNote);
 }
