@@ -143,8 +143,8 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
 // A tree of installed packages or a repository (node_modules, site-packages, .git ...) holds what
 // anyone put there: each of its files is cleared only by its writer, as anywhere else. Only its
 // names are no one's words (a package called "autosave" saves nothing). Where a writer vouches for
-// its own tree by its layout (TypeScript's typings, Yarn's packages), the same files beside that
-// tree, outside its layout, are still no one's.
+// its own tree by its layout (TypeScript's typings, Yarn's packages, pre-commit's clones with their
+// environments), the same files beside that tree, outside its layout, are still no one's.
 TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWriter)
 {
     std::mt19937 random(113);
@@ -183,7 +183,8 @@ TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWrit
         }
     }
     // A writer vouches for its own package tree, whatever it holds or is called, and for nothing
-    // beside it: the typings installer's node_modules below a version, Yarn's unpacked packages.
+    // beside it: the typings installer's node_modules below a version, Yarn's unpacked packages,
+    // pre-commit's clones of hook repositories once its database confirms its store.
     const std::string yarnPackage = "v6/npm-is-number-6.0.0-" + std::string(40, 'e') + "-integrity/node_modules/is-number/";
     const struct {
         const char* item;
@@ -201,6 +202,11 @@ TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWrit
           {yarnPackage + ".yarn-tarball.tgz",
            PackedStreams::packed(PackedStreams::Tool::gzip, "package/package.json" + std::string(492, '\0'))}},
          "v6/node_modules/"},
+        {"pre-commit",
+         {{"db.db", StoreFixtures::sqliteDatabase({"repos", "configs"})},
+          {"repo81z3e_1w/node_env-system/lib/node_modules/kv-hook/hook.js", "#!/usr/bin/env node\nprocess.exit(0);\n"},
+          {"repo81z3e_1w/.git/HEAD", "ref: refs/heads/master\n"}},
+         "node_modules/"},
     };
     for (const auto& layout : layouts) {
         const QString item = QStringLiteral(".cache/") + QString::fromLatin1(layout.item);
