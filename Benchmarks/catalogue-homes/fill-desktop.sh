@@ -81,6 +81,26 @@ gui 10 close gnome-font-viewer
 gui 10 close atril "$files/letter.pdf"
 gui 20 close deluge-gtk
 gui 15 close gpodder
+# Painting, photo and note programs, a music tagger and player, a documentation browser, a git
+# viewer, a chat client, an e-book reader, a screenshot tool, outliners and a diagram editor.
+gui 25 close rawtherapee "$files"
+gui 15 close mypaint "$files/picture.png"
+gui 15 close xournalpp "$files/letter.pdf"
+gui 20 close picard "$files/tone.wav"
+gui 15 close gnome-music
+gui 15 close zeal
+mkdir -p "$HOME/src/notes-repo" && cd "$HOME/src/notes-repo" && { [ -d .git ] || { git init -q . && cp "$files/note.txt" . &&
+  git add . && git -c user.email=kv@example.invalid -c user.name=kv commit -qm notes; }; } && cd "$files"
+gui 15 close gitg "$HOME/src/notes-repo"
+gui 20 close gajim
+gui 15 close foliate
+gui 10 close flameshot
+gui 15 close zim
+gui 15 close cherrytree
+gui 10 close retext "$files/note.txt"
+gui 10 close dia "$files/drawing.svg"
+gui 10 close gpick
+gui 10 close simple-scan
 # Wine's first start makes its prefix; without a network it offers no engine downloads.
 WINEDLLOVERRIDES="mscoree,mshtml=" gui 60 close wine notepad "$files/note.txt"
 

@@ -58,3 +58,15 @@ if build_id:
 os.makedirs("deno", exist_ok=True)
 open("deno/greet.js", "w").write('export function greet(name) {\n  return `hello ${name}`;\n}\n')
 open("deno/main.js", "w").write('import { greet } from "./greet.js";\nconsole.log(greet("kv"));\n')
+# One PHP package served as a Composer repository serves it (its packages.json and a zip).
+os.makedirs("composer", exist_ok=True)
+if not os.path.exists("composer/kv-greet-1.0.0.zip"):
+    import zipfile
+    with zipfile.ZipFile("composer/kv-greet-1.0.0.zip", "w") as z:
+        z.writestr("greet-1.0.0/composer.json", '{"name": "kv/greet", "autoload": {"psr-4": {"Kv\\\\Greet\\\\": "src/"}}}\n')
+        z.writestr("greet-1.0.0/src/Greet.php", "<?php\nnamespace Kv\\Greet;\n\nfunction hello(): string { return 'hi'; }\n")
+import hashlib, json
+digest = hashlib.sha1(open("composer/kv-greet-1.0.0.zip", "rb").read()).hexdigest()
+open("composer/packages.json", "w").write(json.dumps({"packages": {"kv/greet": {"1.0.0": {
+    "name": "kv/greet", "version": "1.0.0", "autoload": {"psr-4": {"Kv\\Greet\\": "src/"}},
+    "dist": {"type": "zip", "url": "http://127.0.0.1:18431/composer/kv-greet-1.0.0.zip", "shasum": digest}}}}}) + "\n")

@@ -32,6 +32,10 @@ constexpr std::array<std::pair<const char*, Base>, 5> baseNames = {{
     {"cache", Base::cache}, {"config", Base::config}, {"data", Base::data}, {"state", Base::state}, {"home", Base::home},
 }};
 
+constexpr std::array<std::pair<const char*, Syntax>, 5> syntaxNames = {{
+    {"keyValue", Syntax::keyValue}, {"ini", Syntax::ini}, {"toml", Syntax::toml}, {"yaml", Syntax::yaml}, {"json", Syntax::json},
+}};
+
 constexpr std::array<std::pair<const char*, Holds>, 3> holdsNames = {{
     {"files", Holds::files}, {"index", Holds::index}, {"records", Holds::records},
 }};
@@ -504,12 +508,39 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
         }
         place.setIn = stringsOf(placeObject, "setIn", at);
         for (const std::string& key : place.setIn) {
-            if (!isSettingsKey(key))
-                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key").arg(QString::fromStdString(key)));
+            // "AllCops.CacheRootDirectory/rubocop_cache": the folder below the key's value.
+            const std::size_t slash = key.find('/');
+            if (!isSettingsKey(std::string_view(key).substr(0, slash))
+                || (slash != std::string::npos && !isPlainRelativePath(std::string_view(key).substr(slash + 1))))
+                at.add(QStringLiteral("setIn: \"%1\" is no settings file's key, nor one followed by a path of names")
+                           .arg(QString::fromStdString(key)));
         }
         places.push_back(std::move(place));
     }
     return places;
+}
+
+// What a settings file's program puts in its values: "~", "~~", "$" or "${}" (only braced names).
+Expands expandsOf(const QJsonObject& object, const Faults& at)
+{
+    Expands expands;
+    bool anyVariable = false;
+    bool bracedVariable = false;
+    for (const std::string& expansion : stringsOf(object, "expands", at)) {
+        if (expansion == "~")
+            expands.home = true;
+        else if (expansion == "~~")
+            expands.fileFolder = true;
+        else if (expansion == "$")
+            anyVariable = true;
+        else if (expansion == "${}")
+            bracedVariable = true;
+        else
+            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\"").arg(QString::fromStdString(expansion)));
+    }
+    expands.variables = anyVariable || bracedVariable;
+    expands.bracedVariablesOnly = bracedVariable && !anyVariable;
+    return expands;
 }
 
 std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Faults& faults)
@@ -526,12 +557,14 @@ std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Fault
     for (qsizetype i = 0; i < array.size(); ++i) {
         const Faults at = faults.at(QStringLiteral("settings[%1]").arg(i));
         const QJsonObject fileObject = array[i].toObject();
-        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax"}, at);
+        onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax", "expands"}, at);
         SettingsFile file;
         readLocation(fileObject, at, file.base, file.path, file.movedBy);
         const std::optional<std::string> syntax = stringOf(fileObject, "syntax", at, true);
-        if (syntax && *syntax != "keyValue")
+        if (syntax && !namedOf(syntaxNames, *syntax))
             at.add(QStringLiteral("unknown syntax \"%1\"").arg(QString::fromStdString(*syntax)));
+        file.syntax = syntax ? namedOf(syntaxNames, *syntax).value_or(Syntax::keyValue) : Syntax::keyValue;
+        file.expands = expandsOf(fileObject, at);
         files.push_back(std::move(file));
     }
     return files;

@@ -44,16 +44,39 @@ struct Place {
     std::vector<std::string> movedBy;
     Holds holds = Holds::files;
     // The keys of the writer's settings files whose value, a path, is the place itself
-    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf).
+    // ("cache_dir" of ccache.conf, "watch-later-dir" of mpv.conf), or a folder the place lies below
+    // ("AllCops.CacheRootDirectory/rubocop_cache").
     std::vector<std::string> setIn;
 };
 
-// How a settings file is written.
+// How a settings file is written: a small fixed set, each read by a bounded reader of our own
+// (WriterSettingsSyntax). A key of a nested syntax is its path of names joined by "."
+// ("global.cache-dir" of an INI file's [global] section, "install.cache.dir" of a TOML table).
 enum class Syntax : unsigned char {
-    // A "key = value" a line ("key=value", "--key=value"), "#" beginning a comment line, "[name]"
-    // a section's head (every section counts); a value may be quoted, and "~/", "~~/" (the file's
-    // own folder), "$NAME" and "${NAME}" are put in where they are told.
+    // A "key = value" a line ("key=value", "--key=value", and an option's "--key value"), "#"
+    // beginning a comment line, "[name]" a section's head (every section counts); a value may be
+    // quoted.
     keyValue,
+    // "[section]" heads and "key = value" or "key: value" lines, "#" and ";" comments; the key is
+    // "section.key", lowercase; a value is taken as written (quotes are its own).
+    ini,
+    // Tables ("[a.b]"), dotted and quoted keys, basic and literal strings.
+    toml,
+    // Block mappings of plain or quoted scalars; sequences, flows and block scalars are skipped.
+    yaml,
+    // Objects' keys down to their string values.
+    json,
+};
+
+// What a settings file's values may hold that its program puts in, as it does: "~/" the home,
+// "~~/" the file's own folder, "$NAME" and "${NAME}" a variable (or "${NAME}" only). A value
+// with anything else that is not an absolute path moves nothing.
+struct Expands {
+    bool home = false;
+    bool fileFolder = false;
+    bool variables = false;
+    bool bracedVariablesOnly = false;
+    friend bool operator==(const Expands&, const Expands&) = default;
 };
 
 // A settings file of the writer whose keys may move its places (Place::setIn): where it lies, as a
@@ -63,6 +86,7 @@ struct SettingsFile {
     std::string path;
     std::vector<std::string> movedBy;
     Syntax syntax = Syntax::keyValue;
+    Expands expands;
 };
 
 // Which files a rule says are its writer's, and the format they show: every predicate given holds.

@@ -85,8 +85,11 @@ std::vector<WriterPlace> WriterPlaces::knownAmong(const PlatformLocations& locat
             for (const std::string& key : place.setIn) {
                 if (i >= writerSettings.size())
                     break;
-                for (const QString& value : writerSettings[i].value(QString::fromStdString(key))) {
-                    const std::string path = QDir::cleanPath(value).toStdString();
+                // "AllCops.CacheRootDirectory/rubocop_cache": the folder below the key's value.
+                const std::size_t slash = key.find('/');
+                const QString below = slash == std::string::npos ? QString() : QString::fromStdString(key.substr(slash));
+                for (const QString& value : writerSettings[i].value(QString::fromStdString(key.substr(0, slash)))) {
+                    const std::string path = QDir::cleanPath(value + below).toStdString();
                     if (value.startsWith(u'/') && std::find(paths.begin(), paths.end(), path) == paths.end())
                         paths.push_back(path);
                 }

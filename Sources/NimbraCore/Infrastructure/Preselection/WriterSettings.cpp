@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterSettingsSyntax.h"
 #include "NimbraCore/Platform/Desktop/Settings/SettingsFiles.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
@@ -18,8 +19,8 @@ bool isNameCharacter(QChar c)
 }
 
 // The value with its variables put in; none where one is not known (or is written in a form not
-// followed here).
-std::optional<QString> withVariables(const QString& value, const QHash<QString, QString>& known)
+// followed here, or unbraced where only "${NAME}" is put in).
+std::optional<QString> withVariables(const QString& value, const QHash<QString, QString>& known, bool bracedOnly)
 {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -32,7 +33,8 @@ std::optional<QString> withVariables(const QString& value, const QHash<QString, 
         while (end < value.size() && isNameCharacter(value[end]))
             ++end;
         const QString name = value.mid(i + (braced ? 2 : 1), end - i - (braced ? 2 : 1));
-        if (name.isEmpty() || (braced && (end >= value.size() || value[end] != u'}')) || !known.contains(name))
+        if ((bracedOnly && !braced) || name.isEmpty() || (braced && (end >= value.size() || value[end] != u'}'))
+            || !known.contains(name))
             return std::nullopt;
         out.append(known.value(name));
         i = braced ? end : end - 1;
@@ -40,36 +42,34 @@ std::optional<QString> withVariables(const QString& value, const QHash<QString, 
     return out;
 }
 
+// The path a value names, with what its program puts in (`expands`); none where it is not told whole.
+std::optional<QString> pathOf(QString value, const WriterCatalogue::Expands& expands, const QString& home,
+                              const QString& folder, const QHash<QString, QString>& known)
+{
+    if (expands.fileFolder && (value == u"~~" || value.startsWith(u"~~/")))
+        value = folder + value.mid(2);
+    else if (expands.home && (value == u"~" || value.startsWith(u"~/")))
+        value = home + value.mid(1);
+    const std::optional<QString> told = expands.variables ? withVariables(value, known, expands.bracedVariablesOnly) : value;
+    if (!told || !told->startsWith(u'/'))
+        return std::nullopt;
+    return QDir::cleanPath(*told);
+}
+
 } // namespace
 
-QHash<QString, QStringList> WriterSettings::keyValues(const QString& text, const QString& home, const QString& folder,
+QHash<QString, QStringList> WriterSettings::keyValues(const QString& text, const WriterCatalogue::SettingsFile& file,
+                                                      const QString& home, const QString& folder,
                                                       const QHash<QString, QString>& known)
 {
     QHash<QString, QStringList> values;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || (line.startsWith(u'[') && line.endsWith(u']')))
+    for (const WriterSettingsSyntax::Setting& setting : WriterSettingsSyntax::settingsOf(text, file.syntax)) {
+        const std::optional<QString> path = pathOf(setting.value, file.expands, home, folder, known);
+        if (setting.key.isEmpty() || !path)
             continue;
-        if (line.startsWith(u"--"))
-            line = line.mid(2);
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toString();
-        QString value = line.mid(equals + 1).trimmed().toString();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        if (value == u"~~" || value.startsWith(u"~~/"))
-            value = folder + value.mid(2);
-        else if (value == u"~" || value.startsWith(u"~/"))
-            value = home + value.mid(1);
-        const std::optional<QString> told = withVariables(value, known);
-        if (key.isEmpty() || !told || !told->startsWith(u'/'))
-            continue;
-        QStringList& list = values[key];
-        const QString path = QDir::cleanPath(*told);
-        list.removeAll(path);
-        list.append(path);
+        QStringList& list = values[setting.key];
+        list.removeAll(*path);
+        list.append(*path);
     }
     return values;
 }
@@ -94,7 +94,7 @@ WriterSettings::Values WriterSettings::read(const PlatformLocations& locations, 
                 const std::optional<QString> text = files.text(named);
                 if (!text)
                     continue;
-                const QHash<QString, QStringList> found = keyValues(*text, home, QFileInfo(named).path(), known);
+                const QHash<QString, QStringList> found = keyValues(*text, file, home, QFileInfo(named).path(), known);
                 for (auto it = found.cbegin(); it != found.cend(); ++it) {
                     QStringList& list = values[i][it.key()];
                     for (const QString& value : it.value()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 #include "NimbraCore/Models/Files/FileURL.h"
 
 #include <QHash>
@@ -12,7 +13,8 @@
 class PlatformLocations;
 
 // What the writers' own settings files say of where they write: `go env -w GOCACHE=...` in Go's
-// env file, ccache.conf's cache_dir, mpv.conf's watch-later-dir. Each entry of the catalogue names
+// env file, ccache.conf's cache_dir, mpv.conf's watch-later-dir, pip.conf's [global] cache-dir,
+// Poetry's config.toml, Composer's config.json, pnpm's and Yarn's YAML. Each entry of the catalogue names
 // its settings files (WriterCatalogue::SettingsFile: where they lie, what moves them, their syntax)
 // and the keys that move each of its places (Place::setIn); the files are read, never run, each
 // bounded as the shells' startup files are (SettingsFiles: a regular file, at most its size cap,
@@ -30,11 +32,12 @@ using Values = std::vector<QHash<QString, QStringList>>;
 [[nodiscard]] Values read(const PlatformLocations& locations, const QProcessEnvironment& environment,
                           const QHash<QString, QString>& variables, const FileURL& systemRoot);
 
-// The keys of a settings file written as "key = value" lines (WriterCatalogue::Syntax::keyValue)
-// and their values as paths: "~/" is the home, "~~/" the file's own folder (`folder`), "$NAME"
-// and "${NAME}" what `known` gives the variable; a value with a part not told is left out. The last
-// value of a key comes last. Pure.
-[[nodiscard]] QHash<QString, QStringList> keyValues(const QString& text, const QString& home, const QString& folder,
+// The keys of a settings file written in `file`'s syntax and their values as paths, with what its
+// program puts in (`file.expands`): "~/" the home, "~~/" the file's own folder (`folder`), "$NAME"
+// and "${NAME}" what `known` gives the variable; a value with a part not told, or that is no
+// absolute path then, is left out. The last value of a key comes last. Pure.
+[[nodiscard]] QHash<QString, QStringList> keyValues(const QString& text, const WriterCatalogue::SettingsFile& file,
+                                                    const QString& home, const QString& folder,
                                                     const QHash<QString, QString>& known);
 
 } // namespace WriterSettings

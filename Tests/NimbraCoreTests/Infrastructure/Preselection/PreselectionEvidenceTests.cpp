@@ -17,6 +17,21 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+// The writer (its catalogue id) and kind of the place the gathering knows at `place` (from the home).
+std::optional<std::pair<std::string, WriterPlace::Kind>> writerAt(const PreselectionEvidence& evidence, const FixtureHome& home,
+                                                                  const char* place)
+{
+    for (const WriterPlace& writer : evidence.writers) {
+        if (writer.place == home.native(QString::fromLatin1(place)))
+            return std::pair(WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id, writer.kind);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // One gathering for a fixture home and a fixture system: the histories the settings name, the
 // places the user's records are kept in, and the writers whose packages the status lists as
 // installed, with their places and programs; the writers known by their files' format are
@@ -107,21 +122,14 @@ TEST(PreselectionEvidence, AWritersOwnSettingsAndFilesMoveAndInstallIt)
                                                   "[slow]\nwatch-later-dir=$MPV_SOMEWHERE/positions\n");
     const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
     const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
-    const auto writerAt = [&](const char* place) -> std::optional<std::pair<std::string, WriterPlace::Kind>> {
-        for (const WriterPlace& writer : evidence.writers) {
-            if (writer.place == home.native(QString::fromLatin1(place)))
-                return std::pair(WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id, writer.kind);
-        }
-        return std::nullopt;
-    };
     using Kind = WriterPlace::Kind;
     EXPECT_TRUE(evidence.installedWriters.has(*WriterCatalogue::Catalogue::builtIn().indexOf("oh-my-zsh")));
-    EXPECT_EQ(writerAt(".cache/omz"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".local/share/oh-my-zsh/cache"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/gobuild"), std::pair(std::string("go"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/gomod"), std::pair(std::string("go-modules"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/cc-objects"), std::pair(std::string("ccache"), Kind::writersFiles));
-    EXPECT_EQ(writerAt(".cache/mpv-positions"), std::pair(std::string("mpv"), Kind::usersRecord));
+    EXPECT_EQ(writerAt(evidence, home, ".cache/omz"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(evidence, home, ".local/share/oh-my-zsh/cache"), std::pair(std::string("oh-my-zsh"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(evidence, home, ".cache/gobuild"), std::pair(std::string("go"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(evidence, home, ".cache/gomod"), std::pair(std::string("go-modules"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(evidence, home, ".cache/cc-objects"), std::pair(std::string("ccache"), Kind::writersFiles));
+    EXPECT_EQ(writerAt(evidence, home, ".cache/mpv-positions"), std::pair(std::string("mpv"), Kind::usersRecord));
     const std::size_t mpvPlaces = std::count_if(evidence.writers.begin(), evidence.writers.end(), [](const WriterPlace& writer) {
         return WriterCatalogue::Catalogue::builtIn().entries()[writer.entry].id == "mpv";
     });
@@ -147,4 +155,74 @@ TEST(PreselectionEvidence, AWritersOwnSettingsAndFilesMoveAndInstallIt)
         PreselectionEvidence::gather(BasePlaceRule::places(bare.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
     EXPECT_FALSE(without.installedWriters.has(*WriterCatalogue::Catalogue::builtIn().indexOf("oh-my-zsh")));
     EXPECT_TRUE(UserDataJudge::measure(bare.url(".cache/oh-my-zsh"), {}, without).note.has_value());
+}
+
+// The package managers' own settings files, where the real programs wrote them, move their caches:
+// what lies there in its writer's layout is vouched for, anything else there is not; a records
+// place stays records however it is moved, and a settings file that cannot be read moves nothing.
+TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFilesOnly)
+{
+    FixtureHome home;
+    FixtureHome root;
+    root.fileWithContents("var/lib/dpkg/status", "Package: python3-pip\nStatus: install ok installed\n\n"
+                                                 "Package: pnpm\nStatus: install ok installed\n");
+    home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
+    home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n");
+    home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
+    home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
+    home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
+    home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
+    home.fileWithContents(".config/mypy/config", "[mypy]\ncache_dir = ~/.cache/mypy-moved\n");
+    home.fileWithContents(".config/sccache/config", "[cache.disk]\ndir = \"" + home.native(".cache/sccache-moved") + "\"\n");
+    home.fileWithContents(".config/rubocop/config.yml",
+                          "AllCops:\n  CacheRootDirectory: " + home.native(".cache/rubo-root") + "\n  NewCops: enable\n");
+    home.fileWithContents(".config/yt-dlp/config", "--cache-dir ~/.cache/ytd-moved\n");
+    home.fileWithContents(".config/pnpm/config.yaml",
+                          "cacheDir: " + home.native(".cache/pnpm-moved") + "\nstoreDir: " + home.native(".cache/pnpm-store-moved") + "\n");
+    home.fileWithContents(".config/go/env", "GOPATH=" + home.native(".cache/gopath") + "\n");
+    home.fileWithContents(".cargo/config.toml", "[build]\ntarget-dir = \"" + home.native(".cache/cargo-target-moved") + "\"\n");
+    const PlatformLocations locations = BasePlaceRule::places(home.url(), QProcessEnvironment());
+    const PreselectionEvidence evidence = PreselectionEvidence::gather(locations, QProcessEnvironment(), root.url());
+    using Kind = WriterPlace::Kind;
+    const struct {
+        const char* place;
+        const char* writer;
+        WriterPlace::Kind kind;
+    } places[] = {
+        {".cache/pip-moved", "pip", Kind::writersFiles},          {".cache/poetry-moved", "poetry", Kind::writersFiles},
+        {".cache/composer-moved", "composer", Kind::writersFiles}, {".cache/pnpm-moved", "pnpm", Kind::writersFiles},
+        {".cache/yarn-berry", "yarn-berry", Kind::writersFiles},  {".cache/npm-moved", "npm", Kind::writersFiles},
+        {".cache/mypy-moved", "mypy", Kind::writersFiles},        {".cache/sccache-moved", "sccache", Kind::writersFiles},
+        {".cache/rubo-root/rubocop_cache", "rubocop", Kind::writersFiles},
+        {".cache/pnpm-store-moved", "pnpm-store", Kind::writersFiles}, {".cache/gopath/pkg/mod", "go-modules", Kind::writersFiles},
+        {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/cargo-target-moved", "cargo-target", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
+    };
+    for (const auto& row : places)
+        EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
+
+    // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
+    // cache; a note beside them, or the same entry in the folder of a writer that is not pip, is not.
+    const std::string entry = std::string("cc=4,") + std::string(40, '\0') + "HTTP/1.1 200 OK";
+    const char* entryPath = "http/7/e/c/4/2/7ec42989f0f780642bef6d8ed223fb8730a427a9e29fb12bf24f22e9";
+    home.fileWithContents(QStringLiteral(".cache/pip-moved/") + QLatin1String(entryPath), entry);
+    home.fileWithContents(".cache/pip-moved/wheels/ce/74/80/e40293bc31f39639826faeff98c1e75f3e7393fcb3b827eecd/origin.json",
+                          "{\"archive_info\": {}, \"url\": \"http://127.0.0.1/kvhello-1.0.tar.gz\"}");
+    const UserDataJudge::Measured moved = UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence);
+    EXPECT_EQ(moved.note, std::nullopt);
+    EXPECT_TRUE(moved.rebuiltNote && moved.rebuiltNote->contains(QStringLiteral("the package manager pip")));
+    home.fileWithContents(".cache/pnpm-moved/" + QLatin1String(entryPath), entry);
+    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pnpm-moved"), {}, evidence).note.has_value());
+    home.fileWithContents(".cache/pip-moved/notes.txt", "my bank PIN is 4921\n");
+    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence).note.has_value());
+
+    // A settings file its program could not read moves nothing.
+    FixtureHome broken;
+    broken.fileWithContents(".config/pip/pip.conf", "cache-dir = " + broken.native(".cache/pip-moved") + "\n");
+    broken.fileWithContents(".config/composer/config.json", "{\"config\": {\"cache-dir\": \"" + broken.native(".cache/composer-moved") + "\",}");
+    const PreselectionEvidence unread =
+        PreselectionEvidence::gather(BasePlaceRule::places(broken.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
+    for (const WriterPlace& writer : unread.writers) {
+        EXPECT_NE(writer.place, broken.native(".cache/pip-moved"));
+        EXPECT_NE(writer.place, broken.native(".cache/composer-moved"));
+    }
 }

@@ -1,12 +1,29 @@
 #include "NimbraCore/Infrastructure/Preselection/WriterSettings.h"
 
+#include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using WriterCatalogue::Syntax;
+
+WriterCatalogue::SettingsFile fileOf(Syntax syntax, WriterCatalogue::Expands expands = {})
+{
+    WriterCatalogue::SettingsFile file;
+    file.syntax = syntax;
+    file.expands = expands;
+    return file;
+}
+
+} // namespace
 
 // A writer's settings file read as "key = value" lines, as Go's env file, ccache.conf and mpv.conf
 // are written: its keys' values as paths where they can be told whole, nothing where they cannot.
 TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
 {
     const QHash<QString, QString> known = {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/home/u/.cache"}};
+    const WriterCatalogue::SettingsFile everything = fileOf(Syntax::keyValue, {.home = true, .fileFolder = true, .variables = true});
     const struct {
         const char* line;
         const char* key;
@@ -18,6 +35,10 @@ TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
         {"cache_dir = ${XDG_CACHE_HOME}/ccache", "cache_dir", "/home/u/.cache/ccache"},
         {"watch-later-directory=~/.cache/mpv-positions", "watch-later-directory", "/home/u/.cache/mpv-positions"},
         {"--watch-later-dir='~~/positions'", "watch-later-dir", "/home/u/.config/mpv/positions"},
+        // yt-dlp's options, either way its config file may give them.
+        {"--cache-dir ~/.cache/ytd-moved", "cache-dir", "/home/u/.cache/ytd-moved"},
+        {"--cache-dir=\"$HOME/.cache/ytd eq\"", "cache-dir", "/home/u/.cache/ytd eq"},
+        {"cache-dir /home/u/not-an-option", "cache-dir", nullptr},
         // Parts the reading cannot tell, or no path: nothing.
         {"cache_dir = $CCACHE_BASE/objects", "cache_dir", nullptr},
         {"cache_dir = ${HOME", "cache_dir", nullptr},
@@ -28,12 +49,82 @@ TEST(WriterSettings, KeyValueLinesGiveTheirPathsWhereTheyAreToldWhole)
     };
     for (const auto& row : rows) {
         const QHash<QString, QStringList> values =
-            WriterSettings::keyValues(QString::fromUtf8(row.line), "/home/u", "/home/u/.config/mpv", known);
+            WriterSettings::keyValues(QString::fromUtf8(row.line), everything, "/home/u", "/home/u/.config/mpv", known);
         EXPECT_EQ(values.value(QString::fromUtf8(row.key)), row.path ? QStringList{QString::fromUtf8(row.path)} : QStringList())
             << row.line;
     }
     // Every value a key is given counts (a profile's section too), the last one last.
-    EXPECT_EQ(WriterSettings::keyValues("watch-later-dir=/a\n[slow]\nwatch-later-dir=/b\nwatch-later-dir=/a\n", "/home/u", "/c", known)
+    EXPECT_EQ(WriterSettings::keyValues("watch-later-dir=/a\n[slow]\nwatch-later-dir=/b\nwatch-later-dir=/a\n", everything, "/home/u",
+                                        "/c", known)
                   .value("watch-later-dir"),
               (QStringList{"/b", "/a"}));
+}
+
+// Each syntax gives the values its program reads, as the real programs wrote or read them (pip.conf,
+// Poetry's config.toml, pnpm's config.yaml and Yarn's .yarnrc.yml, Composer's config.json), with
+// only what that program puts in; what a reader cannot read whole (a multi-line string, a sequence,
+// a block scalar, a key before any section, a file that is not JSON) gives nothing, never another
+// value.
+TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
+{
+    const QHash<QString, QString> known = {{"HOME", "/home/u"}};
+    const WriterCatalogue::Expands tilde{.home = true};
+    const WriterCatalogue::Expands braced{.variables = true, .bracedVariablesOnly = true};
+    const WriterCatalogue::Expands tildeAndVariables{.home = true, .variables = true};
+    const struct {
+        Syntax syntax;
+        WriterCatalogue::Expands expands;
+        const char* text;
+        const char* key;
+        const char* path; // nullptr: the key gives no path
+    } rows[] = {
+        // pip.conf, as `pip config --user set global.cache-dir` writes it; pip puts in "~" only.
+        {Syntax::ini, tilde, "[global]\ncache-dir = /home/u/.cache/pip-moved\n\n", "global.cache-dir", "/home/u/.cache/pip-moved"},
+        {Syntax::ini, tilde, "; mine\n[global]\ntimeout = 60\n[install]\nCache-Dir: ~/.cache/pip2\n", "install.cache-dir", "/home/u/.cache/pip2"},
+        {Syntax::ini, tilde, "[global]\ncache-dir = $HOME/.cache/pip\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "[global]\ncache-dir = \"/srv/pip\"\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "[global]\ncache-dir = /srv/a\n    /srv/b\n", "global.cache-dir", nullptr},
+        {Syntax::ini, tilde, "cache-dir = /srv/a\n[global]\ncache-dir = /srv/b\n", "global.cache-dir", nullptr},
+        // Poetry's config.toml, as `poetry config cache-dir` writes it, and TOML's tables and keys.
+        {Syntax::toml, tilde, "cache-dir = \"/home/u/.cache/poetry-moved\"\n", "cache-dir", "/home/u/.cache/poetry-moved"},
+        {Syntax::toml, tilde, "[virtualenvs]\nin-project = true\npath = '~/venvs' # kept apart\n", "virtualenvs.path", "/home/u/venvs"},
+        {Syntax::toml, tilde, "[ install . cache ]\ndir = \"/srv/b\\\\c\"\n", "install.cache.dir", "/srv/b\\c"},
+        {Syntax::toml, tilde, "\"install\".cache.dir = \"/srv/d\"\n", "install.cache.dir", "/srv/d"},
+        {Syntax::toml, {}, "[cache.disk]\ndir = \"/home/u/.cache/sccache-moved\"\n", "cache.disk.dir", "/home/u/.cache/sccache-moved"},
+        {Syntax::toml, tilde, "note = \"\"\"\ncache-dir = \"/srv/inside\"\n\"\"\"\n", "cache-dir", nullptr},
+        {Syntax::toml, tilde, "[[source]]\ncache-dir = \"/srv/array\"\n", "source.cache-dir", nullptr},
+        {Syntax::toml, tilde, "cache-dir = \"/srv/a\" left over\n", "cache-dir", nullptr},
+        {Syntax::toml, tilde, "cache-dir = \"\\u002fsrv\"\n", "cache-dir", nullptr},
+        // pnpm's config.yaml and Yarn's .yarnrc.yml: Yarn puts in "${NAME}", never "~".
+        {Syntax::yaml, {}, "cacheDir: /home/u/.cache/pnpm-moved\n", "cacheDir", "/home/u/.cache/pnpm-moved"},
+        {Syntax::yaml, braced, "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n", "globalFolder",
+         "/home/u/.cache/yarn-berry"},
+        {Syntax::yaml, braced, "globalFolder: ~/.cache/yarn-berry\n", "globalFolder", nullptr},
+        {Syntax::yaml, braced, "globalFolder: $HOME/.cache/yarn-berry\n", "globalFolder", nullptr},
+        {Syntax::yaml, {}, "---\nnpmScopes:\n  kv:\n    cacheFolder: '/srv/it''s' # quoted\nother: 1\n", "npmScopes.kv.cacheFolder",
+         "/srv/it's"},
+        {Syntax::yaml, {}, "a:\n  b: /srv/one\nb: /srv/two\n", "b", "/srv/two"},
+        {Syntax::yaml, {}, "list:\n  - cacheFolder: /srv/item\n", "list.cacheFolder", nullptr},
+        {Syntax::yaml, {}, "cacheFolder: |\n  /srv/block\n", "cacheFolder", nullptr},
+        {Syntax::yaml, {}, "cacheFolder: &kept /srv/anchored\n", "cacheFolder", nullptr},
+        {Syntax::yaml, {}, "outer: some text\n  cacheFolder: /srv/continued\n", "outer.cacheFolder", nullptr},
+        {Syntax::yaml, {}, "outer:\n\tcacheFolder: /srv/tab\n", "outer.cacheFolder", nullptr},
+        // Composer's config.json, as `composer config -g cache-dir` writes it.
+        {Syntax::json, tildeAndVariables, "{\n    \"config\": {\n        \"cache-dir\": \"/home/u/.cache/composer-moved\"}\n}\n",
+         "config.cache-dir", "/home/u/.cache/composer-moved"},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"$HOME/.cache/c\"}}", "config.cache-dir", "/home/u/.cache/c"},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"{$home}/cache\"}}", "config.cache-dir", nullptr},
+        {Syntax::json, tildeAndVariables, "{\"config\": {\"cache-dir\": \"/srv/c\",}", "config.cache-dir", nullptr},
+        {Syntax::json, tildeAndVariables, "{\"config\": [\"cache-dir\", \"/srv/c\"]}", "config.cache-dir", nullptr},
+    };
+    for (const auto& row : rows) {
+        const QHash<QString, QStringList> values =
+            WriterSettings::keyValues(QString::fromUtf8(row.text), fileOf(row.syntax, row.expands), "/home/u", "/home/u/.config/w", known);
+        EXPECT_EQ(values.value(QString::fromUtf8(row.key)), row.path ? QStringList{QString::fromUtf8(row.path)} : QStringList())
+            << row.text;
+        if (!row.path) {
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                EXPECT_FALSE(it.value().join(u' ').contains(QStringLiteral("/srv/"))) << row.text << ": " << it.key().toStdString();
+        }
+    }
 }
