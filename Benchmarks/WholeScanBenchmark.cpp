@@ -143,6 +143,9 @@ public:
         services.scanSteps = chosenSteps(engines.scanSteps());
         auto settings = std::make_shared<QSettings>(settingsFolder_.filePath("settings.ini"), QSettings::IniFormat);
         settings->setValue(QLatin1String(CleanerStore::showAllDeveloperModulesKey), true);
+        // Written now: left to the event loop, the write (and its wait for the disk) would fall
+        // inside the timed scan, which in the program writes no settings.
+        settings->sync();
         // The running applications and processes as the program's own host reads them at each scan.
         HostActions host = HostActions::inert();
         host.captureRunningApps = DesktopHostBridge::actions().captureRunningApps;

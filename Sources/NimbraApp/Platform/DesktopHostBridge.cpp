@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -420,13 +422,25 @@ HostActions DesktopHostBridge::actions(Environment environment)
 
 RunningAppsSnapshot DesktopHostBridge::captureRunningApps(const Environment& environment)
 {
-    RunningAppsSnapshot snapshot;
+    // The two readings each go through every process of /proc: the table is read on a thread of
+    // its own while the applications are (with no thread to be had, after them). A scan waits for
+    // both before the steps that look at the running programs start.
+    const auto readTable = [&environment] { return environment.mergedWithProcesses({}); };
+    std::future<RunningAppsSnapshot> table;
+    try {
+        table = std::async(std::launch::async, readTable);
+    } catch (const std::system_error&) {
+        table = std::async(std::launch::deferred, readTable);
+    }
+    QList<RunningAppProcessInfo> apps;
     for (const RunningApplication& app : environment.runningApplications()) {
         if (app.isTerminated)
             continue;
-        snapshot.apps.push_back(processInfo(app, environment));
+        apps.push_back(processInfo(app, environment));
     }
-    return environment.mergedWithProcesses(snapshot);
+    RunningAppsSnapshot snapshot = table.get();
+    snapshot.apps = std::move(apps);
+    return snapshot;
 }
 
 bool DesktopHostBridge::quitDockerApp(const Environment& environment)

@@ -18,9 +18,9 @@ CleanerStore::CleanerStore(CleanerServices services, HostActions host, std::shar
       inbox_(std::make_shared<MainThreadInbox>(this))
 {
     services_.requireEngineServices();
-    // The threads a scan runs its steps on, and those its measurements share, are made now rather
-    // than when the first scan starts.
-    StoreWorkerPool::prepare(int(services_.scanSteps.size()));
+    // The threads a scan runs its steps on (and the one that reads the running programs), and those
+    // its measurements share, are made now rather than when the first scan starts.
+    StoreWorkerPool::prepare(int(services_.scanSteps.size()) + 1);
     (void)SizingWorkerPool::shared();
     loadSettings();
     redetectDeveloperEnvironment();

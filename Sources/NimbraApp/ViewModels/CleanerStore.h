@@ -579,8 +579,11 @@ private:
 
     bool beginScan();
     void performScan(std::int64_t generation);
-    void launchStep(const ScanStep& step, const std::vector<FileURL>& roots, const RunningAppsSnapshot& apps,
-                    std::int64_t generation, std::stop_token stop);
+    // Runs the step on a worker; may be called from any thread. The store is only named in what is
+    // posted to its inbox, which drops it once the store is gone.
+    static void launchStep(const std::shared_ptr<MainThreadInbox>& inbox, CleanerStore* store, const ScanStep& step,
+                           const std::vector<FileURL>& roots, const RunningAppsSnapshot& apps, std::int64_t generation,
+                           std::stop_token stop);
     // The consumer: false when the event belongs to no current scan or the scan was cancelled (which
     // ends it).
     bool admitScanEvent(std::int64_t generation);

@@ -99,20 +99,31 @@ void CleanerStore::performScan(std::int64_t generation)
         endScan();
         return;
     }
-    // The steps that never look at the running programs walk while the snapshot is taken.
-    for (const auto& step : steps) {
-        if (!step.readsRunningApps)
-            launchStep(step, roots, RunningAppsSnapshot::empty(), generation, handle.token());
-    }
-    // A host's snapshot that holds the process table (the live host's does) serves every other
-    // step with that one reading of it; without it each step reads the table itself.
-    RunningAppsSnapshot apps = host_.captureRunningApps ? host_.captureRunningApps() : RunningAppsSnapshot{};
-    // Likewise one reading of the files processes hold, made when a step first needs it.
-    if (services_.heldFiles)
-        apps.heldFiles = std::make_shared<const HeldFilesReading>(services_.heldFiles);
+    // The running programs are read on a worker, started first, while the steps that never look at
+    // them walk, and the steps that do start from that worker as soon as they are read: the GUI
+    // thread takes in the first steps' findings meanwhile, and waits for nothing.
+    std::vector<ScanStep> seeing;
     for (const auto& step : steps) {
         if (step.readsRunningApps)
-            launchStep(step, roots, apps, generation, handle.token());
+            seeing.push_back(step);
+    }
+    if (!seeing.empty()) {
+        StoreWorkerPool::start([inbox = inbox_, store = this, capture = host_.captureRunningApps,
+                                heldFiles = services_.heldFiles, seeing = std::move(seeing), roots, generation,
+                                stop = handle.token()] {
+            // A host's snapshot that holds the process table (the live host's does) serves every
+            // step with that one reading of it; without it each step reads the table itself.
+            RunningAppsSnapshot apps = capture ? capture() : RunningAppsSnapshot{};
+            // Likewise one reading of the files processes hold, made when a step first needs it.
+            if (heldFiles)
+                apps.heldFiles = std::make_shared<const HeldFilesReading>(heldFiles);
+            for (const auto& step : seeing)
+                launchStep(inbox, store, step, roots, apps, generation, stop);
+        });
+    }
+    for (const auto& step : steps) {
+        if (!step.readsRunningApps)
+            launchStep(inbox_, this, step, roots, RunningAppsSnapshot::empty(), generation, handle.token());
     }
     activeScan_->onCancel = std::make_unique<std::stop_callback<std::function<void()>>>(
         handle.token(), std::function<void()>([inbox = inbox_, store = this, generation] {
@@ -123,10 +134,11 @@ void CleanerStore::performScan(std::int64_t generation)
         }));
 }
 
-void CleanerStore::launchStep(const ScanStep& step, const std::vector<FileURL>& roots,
-                              const RunningAppsSnapshot& apps, std::int64_t generation, std::stop_token stop)
+void CleanerStore::launchStep(const std::shared_ptr<MainThreadInbox>& inbox, CleanerStore* store, const ScanStep& step,
+                              const std::vector<FileURL>& roots, const RunningAppsSnapshot& apps,
+                              std::int64_t generation, std::stop_token stop)
 {
-    StoreWorkerPool::start([inbox = inbox_, store = this, step, roots, apps, generation, stop] {
+    StoreWorkerPool::start([inbox, store, step, roots, apps, generation, stop] {
         const ScanProgressHandler onProgress = [inbox, store, generation, id = step.id](const ScanProgressUpdate& update) {
             inbox->post([store, generation, id, update] {
                 if (store->admitScanEvent(generation))

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <unistd.h>
@@ -484,6 +487,39 @@ TEST(DesktopHostBridgeTests, SnapshotSkipsExitedProcessesAndAddsAllExecutables)
     EXPECT_EQ(snapshot.apps[0].bundleID, QString("com.example.editor"));
     EXPECT_EQ(snapshot.apps[0].bundleURL, FileURL::fromPath("/Apps/Editor.app"));
     EXPECT_EQ(snapshot.apps[1].sanitizedName, "");
+    EXPECT_EQ(snapshot.executablePaths, QSet<QString>{"/usr/bin/bash"});
+}
+
+// The applications and the process table are two passes over /proc: one is read while the other is.
+TEST(DesktopHostBridgeTests, SnapshotReadsTheProcessTableWhileItReadsTheApplications)
+{
+    FakeBridgeDesktop desktop;
+    desktop.apps = {runningApp(100, "/Apps/Editor.app", "com.example.editor")};
+    DesktopHostBridge::Environment environment = desktop.environment();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool tableBegun = false;
+    bool readTogether = false;
+    const auto readApplications = environment.runningApplications;
+    environment.runningApplications = [&] {
+        std::unique_lock lock(mutex);
+        readTogether = changed.wait_for(lock, std::chrono::milliseconds(TestPatience::processMilliseconds),
+                                        [&] { return tableBegun; });
+        return readApplications();
+    };
+    const auto readTable = environment.mergedWithProcesses;
+    environment.mergedWithProcesses = [&](const RunningAppsSnapshot& snapshot) {
+        {
+            const std::lock_guard lock(mutex);
+            tableBegun = true;
+        }
+        changed.notify_all();
+        return readTable(snapshot);
+    };
+    const RunningAppsSnapshot snapshot = DesktopHostBridge::captureRunningApps(environment);
+    EXPECT_TRUE(readTogether);
+    ASSERT_EQ(snapshot.apps.size(), 1u);
+    EXPECT_EQ(snapshot.apps[0].bundleID, QString("com.example.editor"));
     EXPECT_EQ(snapshot.executablePaths, QSet<QString>{"/usr/bin/bash"});
 }
 

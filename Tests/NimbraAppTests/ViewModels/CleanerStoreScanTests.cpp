@@ -455,6 +455,7 @@ TEST(CleanerStoreScan, EveryStepSharesOneReadingOfTheProcessTablePerScan)
 
 // A step that never looks at the running programs walks while they are read: it has started
 // before the snapshot is taken, and gets an empty one; the other steps get the host's snapshot.
+// The snapshot is taken off the GUI thread, which meanwhile takes in what the blind step found.
 TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
 {
     RunFixture fixture;
@@ -462,7 +463,9 @@ TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
         std::mutex mutex;
         std::condition_variable changed;
         bool blindStepStarted = false;
+        bool blindStepTakenIn = false;
         bool startedBeforeSnapshot = false;
+        bool takenInBeforeSnapshot = false;
         std::vector<std::pair<QString, RunningAppsSnapshot>> seen;
     };
     const auto shared = std::make_shared<Shared>();
@@ -470,9 +473,9 @@ TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
     host.captureRunningApps = [shared] {
         std::unique_lock lock(shared->mutex);
         // Long enough for any loaded machine; only a step started after the snapshot waits it out.
-        shared->startedBeforeSnapshot =
-            shared->changed.wait_for(lock, std::chrono::milliseconds(TestPatience::processMilliseconds),
-                                    [&] { return shared->blindStepStarted; });
+        const auto patience = std::chrono::milliseconds(TestPatience::processMilliseconds);
+        shared->startedBeforeSnapshot = shared->changed.wait_for(lock, patience, [&] { return shared->blindStepStarted; });
+        shared->takenInBeforeSnapshot = shared->changed.wait_for(lock, patience, [&] { return shared->blindStepTakenIn; });
         RunningAppsSnapshot snapshot;
         snapshot.executablePaths.insert(QStringLiteral("/opt/tool/bin/tool"));
         return snapshot;
@@ -492,10 +495,16 @@ TEST(CleanerStoreScan, StepsBlindToRunningProgramsStartBeforeTheSnapshotIsTaken)
         fixture.services.scanSteps.push_back(std::move(step));
     }
     const auto store = std::make_unique<CleanerStore>(fixture.services, host, fixture.preferences.open());
+    QObject::connect(store.get(), &CleanerStore::scanProgressChanged, store.get(), [&store, shared] {
+        const std::lock_guard lock(shared->mutex);
+        shared->blindStepTakenIn = shared->blindStepTakenIn || store->scanProgress().completedSteps > 0;
+        shared->changed.notify_all();
+    });
     store->startScan();
     ASSERT_TRUE(waitUntil([&] { return scanEnded(*store); }));
     const std::lock_guard lock(shared->mutex);
     EXPECT_TRUE(shared->startedBeforeSnapshot);
+    EXPECT_TRUE(shared->takenInBeforeSnapshot) << "the GUI thread waited for the running programs";
     ASSERT_EQ(shared->seen.size(), 2u);
     for (const auto& [id, snapshot] : shared->seen)
         EXPECT_EQ(snapshot.executablePaths.contains(QStringLiteral("/opt/tool/bin/tool")), id == QLatin1String("reads")) << id.toStdString();

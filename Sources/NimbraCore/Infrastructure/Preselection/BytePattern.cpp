@@ -45,6 +45,9 @@ struct BytePattern::Code {
     bool anchored = false;
     std::bitset<256> firstBytes;
     std::size_t minLength = 0;
+    // Plain text every match begins with (leadingText): most subjects do not hold it, and are
+    // refused without a call into the matcher.
+    std::string leading;
     // The machine code is made on the first match: a catalogue holds hundreds of patterns and a
     // process matches a few of them, while making it costs more than compiling the pattern. Every
     // match runs it once it is made, so that a pattern matches the same on every call.
@@ -59,7 +62,10 @@ struct BytePattern::Code {
 
     [[nodiscard]] bool mayMatch(std::string_view subject) const
     {
-        return !anchored || (subject.size() >= minLength && (subject.empty() || firstBytes.test(static_cast<unsigned char>(subject[0]))));
+        if (!anchored)
+            return leading.empty() || subject.find(leading) != std::string_view::npos;
+        return subject.size() >= minLength && (subject.empty() || firstBytes.test(static_cast<unsigned char>(subject[0])))
+            && subject.starts_with(leading);
     }
 };
 
@@ -88,6 +94,48 @@ std::bitset<256> firstBytesOf(const pcre2_code* code)
         return bytes;
     }
     return bytes.set();
+}
+
+// Whether the byte stands for itself in a pattern, outside a class, unescaped.
+bool isPlainByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+        || std::string_view("/-_~,:=@%!\"'<>;&` ").find(c) != std::string_view::npos;
+}
+
+// The plain text every match of the pattern begins with, as its source shows it: its bytes before
+// the first that is special (an escaped punctuation mark counts as the mark), less one that a
+// quantifier follows. None in a pattern that holds an alternative anywhere ("|"), which could
+// begin otherwise.
+std::string leadingText(std::string_view pattern)
+{
+    std::string text;
+    if (pattern.find('|') != std::string_view::npos)
+        return text;
+    for (std::size_t at = 0; at < pattern.size();) {
+        char byte = pattern[at];
+        std::size_t width = 1;
+        if (byte == '\\') {
+            // "\." is a dot; "\d", "\x41", "\1" and the like are classes, codes or references.
+            if (at + 1 >= pattern.size())
+                break;
+            const auto escaped = static_cast<unsigned char>(pattern[at + 1]);
+            if ((escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z') || (escaped >= '0' && escaped <= '9')
+                || escaped >= 0x80)
+                break;
+            byte = pattern[at + 1];
+            width = 2;
+        } else if (!isPlainByte(byte)) {
+            break;
+        }
+        const std::size_t next = at + width;
+        if (next < pattern.size() && std::string_view("?*+{").find(pattern[next]) != std::string_view::npos)
+            break;
+        text.push_back(byte);
+        at = next;
+    }
+    return text;
 }
 
 } // namespace
@@ -125,7 +173,7 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
     }
     std::uint32_t minLength = 0;
     pcre2_pattern_info(compiled, PCRE2_INFO_MINLENGTH, &minLength);
-    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength, {}});
+    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength, leadingText(pattern), {}});
 }
 
 BytePattern::~BytePattern() = default;

@@ -10,9 +10,12 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 // Inside the namespace, so that a unity build meets no other file's helpers of the same names.
@@ -20,50 +23,58 @@ namespace FileContent {
 namespace {
 
 // Written text holds no control byte but the blanks, line ends, a terminal's escapes and bells, and
-// no DEL. Eight bytes at a time, each looked at alone only where one of them may be such a byte (a
-// line end is one: every line of a text has such a word).
-bool holdsOnlyWrittenBytes(std::string_view bytes)
+// no DEL: of the control bytes, \a to \r and ESC.
+constexpr bool isUnwritten(unsigned char byte)
 {
-    constexpr std::uint32_t allowed = (1u << '\a') | (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\v')
-        | (1u << '\f') | (1u << '\r') | (1u << 0x1b);
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const auto unwritten = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && ((allowed >> byte) & 1u) == 0) || byte == 0x7f;
-    };
+    return (byte < 0x20 && (byte < '\a' || byte > '\r') && byte != 0x1b) || byte == 0x7f;
+}
+
+// Whether the bytes hold no unwritten byte, and where `asciiOnly` none past ASCII. Most files read
+// are looked at through a whole head of 4 KiB: with SSE2 (every x86-64), 64 bytes a step.
+template <bool asciiOnly>
+bool holdsWrittenBytes(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        const std::uint64_t deletes = word ^ (0x7f * ones);
-        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
-            && std::any_of(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 8), unwritten))
+#if defined(__SSE2__)
+    const __m128i controlLast = _mm_set1_epi8(0x1f);
+    const __m128i bell = _mm_set1_epi8('\a');
+    const __m128i blanks = _mm_set1_epi8('\r' - '\a');
+    const __m128i escape = _mm_set1_epi8(0x1b);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    // Lanes of 0xff where a byte is refused; a byte past ASCII has its top bit, which movemask reads.
+    const auto refused = [&](std::size_t offset) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, controlLast), v);
+        const __m128i fromBell = _mm_sub_epi8(v, bell);
+        const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(fromBell, blanks), fromBell);
+        const __m128i bad = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(blank, _mm_cmpeq_epi8(v, escape)), control),
+                                         _mm_cmpeq_epi8(v, del));
+        return asciiOnly ? _mm_or_si128(bad, v) : bad;
+    };
+    for (; at + 64 <= bytes.size(); at += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(refused(at), refused(at + 16)), _mm_or_si128(refused(at + 32), refused(at + 48)));
+        if (_mm_movemask_epi8(any) != 0)
             return false;
     }
-    return std::none_of(bytes.begin() + std::ptrdiff_t(at), bytes.end(), unwritten);
+#endif
+    for (; at < bytes.size(); ++at) {
+        if (isUnwritten(data[at]) || (asciiOnly && data[at] >= 0x80))
+            return false;
+    }
+    return true;
+}
+
+bool holdsOnlyWrittenBytes(std::string_view bytes)
+{
+    return holdsWrittenBytes<false>(bytes);
 }
 
 // Written ASCII: no byte past ASCII, no control byte but those of written text (holdsOnlyWrittenBytes).
-// Most text is such, and is then UTF-8 without a byte looked at alone but where a control byte may be.
+// Most text is such, and is then UTF-8.
 bool isWrittenAscii(std::string_view bytes)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        if (word & highs)
-            return false;
-        const std::uint64_t deletes = word ^ (0x7f * ones);
-        if (((((word - 0x20 * ones) & ~word) | ((deletes - ones) & ~deletes)) & highs)
-            && !holdsOnlyWrittenBytes(bytes.substr(at, 8)))
-            return false;
-    }
-    const std::string_view tail = bytes.substr(at);
-    return std::none_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
-        && holdsOnlyWrittenBytes(tail);
+    return holdsWrittenBytes<true>(bytes);
 }
 
 bool isAsciiLetter(unsigned char c)

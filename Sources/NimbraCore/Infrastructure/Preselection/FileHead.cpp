@@ -381,6 +381,22 @@ void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, c
     }
 }
 
+std::optional<std::string> FileHead::readStart(int folderFd, const char* name, std::size_t limit)
+{
+    if (folderFd == -1)
+        return std::nullopt;
+    struct stat st {};
+    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name, st);
+    if (!fd)
+        return std::nullopt;
+    std::string bytes(std::min<std::size_t>(limit, std::size_t(std::max<off_t>(st.st_size, 0))), '\0');
+    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
+    if (read < 0)
+        return std::nullopt;
+    bytes.resize(std::size_t(read));
+    return bytes;
+}
+
 std::optional<std::string> FileHead::read(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

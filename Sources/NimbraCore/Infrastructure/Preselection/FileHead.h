@@ -127,6 +127,11 @@ void readListedMany(int folderFd, std::span<const ListedFile> files, const HeadV
 // A head buffer of the calling thread's own, for one file read at a time.
 [[nodiscard]] Head& threadHead();
 
+// The first bytes of the regular file `name` of the open folder, up to `limit` (fewer for a shorter
+// file), opened as RegularFile opens files (never a link, a FIFO or a device). None where no folder
+// is open (-1), or where the file cannot be opened or read.
+[[nodiscard]] std::optional<std::string> readStart(int folderFd, const char* name, std::size_t limit);
+
 // The first headBytes of the regular file at `path` (fewer for a shorter file), as readAt reads
 // them. None when it cannot be opened or read; empty as readAt says.
 [[nodiscard]] std::optional<std::string> read(const std::string& path);

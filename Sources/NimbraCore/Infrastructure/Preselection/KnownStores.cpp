@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/KnownStores.h"
 
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+
 #include "NimbraCore/Infrastructure/Preselection/StoreFormats.h"
 #include "NimbraCore/Platform/Files/Folders/FolderNames.h"
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
@@ -75,16 +77,7 @@ bool isFontconfigName(std::string_view name)
 // The first bytes of the regular file `name` of the open folder (never a link, a FIFO or a device).
 std::optional<std::string> storeHead(int folderFd, const char* name, std::size_t length = storeHeadBytes)
 {
-    struct stat st {};
-    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name, st);
-    if (!fd)
-        return std::nullopt;
-    std::string bytes(std::min<std::size_t>(length, std::size_t(std::max<off_t>(st.st_size, 0))), '\0');
-    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-    if (read < 0)
-        return std::nullopt;
-    bytes.resize(std::size_t(read));
-    return bytes;
+    return FileHead::readStart(folderFd, name, length);
 }
 
 bool isGeckoEntryFile(int folderFd, const char* name)

@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/SqliteSchema.h"
 
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
+
 #include "NimbraCore/Platform/Files/Folders/OwnedDescriptor.h"
 #include "NimbraCore/Platform/Files/Reading/RegularFile.h"
 
@@ -160,18 +162,7 @@ constexpr std::string_view rollbackJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd
 // cannot be read or no folder is open.
 std::optional<std::string> siblingHead(int folderFd, const std::string& name, std::size_t length)
 {
-    if (folderFd < 0)
-        return std::nullopt;
-    struct stat st {};
-    const OwnedDescriptor fd = RegularFile::openAt(folderFd, name.c_str(), st);
-    if (!fd)
-        return std::nullopt;
-    std::string bytes(std::min<std::size_t>(length, std::size_t(std::max<off_t>(st.st_size, 0))), '\0');
-    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-    if (read < 0)
-        return std::nullopt;
-    bytes.resize(std::size_t(read));
-    return bytes;
+    return FileHead::readStart(folderFd, name.c_str(), length);
 }
 
 // The tables of the database `name` of the open folder: its own first page's, or where that lists

@@ -279,15 +279,10 @@ FileHead::Decoded& threadDecoded()
 // cannot be opened or read.
 bool readLonger(int folderFd, std::string_view name, std::string& bytes, std::size_t limit)
 {
-    struct stat st {};
-    const OwnedDescriptor fd = RegularFile::openAt(folderFd, std::string(name).c_str(), st);
-    if (!fd)
+    std::optional<std::string> read = FileHead::readStart(folderFd, std::string(name).c_str(), limit);
+    if (!read || read->empty())
         return false;
-    bytes.resize(std::min<std::size_t>(limit, std::size_t(std::max<off_t>(st.st_size, 0))));
-    const ssize_t read = bytes.empty() ? 0 : ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-    if (read <= 0)
-        return false;
-    bytes.resize(std::size_t(read));
+    bytes = std::move(*read);
     return true;
 }
 
@@ -669,31 +664,58 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
 {
     if (facts.storeRules.empty() || name.starts_with('.') || !modeAllowsReading(st, user_, groups_))
         return false;
-    thread_local std::string path;
-    path.assign(folder);
-    if (!path.ends_with('/'))
-        path.push_back('/');
-    path.append(name);
-    const WriterRules::Placed placed = placedAt(placePath, place);
-    const std::optional<WriterRules::StoreFile> store =
-        WriterRules::storeFileOf(facts.storeRules, path, name, std::int64_t(st.st_size), placed);
-    if (!store || path.find("/.", store->rootLength) != std::string::npos)
+    // What the folder's files share is found once for the folder where every rule that may hold
+    // there is told for the folder as a whole, whatever a file's name or size, and no file of the
+    // folder is a writer's place itself: the store they are files of (none where a folder of its
+    // path below its root begins with a dot), whether a name counts, and the store's sample. Each
+    // file then asks only what its own name and mode say.
+    struct FolderStore {
+        std::uint64_t judgement = 0;
+        std::string folder;
+        bool shared = false;
+        std::optional<WriterRules::StoreFile> store;
+        bool namesCount = false;
+        RuleStore* sampled = nullptr;
+    };
+    thread_local FolderStore known;
+    if (known.judgement != id_ || known.folder != folder || !known.shared) {
+        thread_local std::string path;
+        path.assign(folder);
+        if (!path.ends_with('/'))
+            path.push_back('/');
+        path.append(name);
+        const WriterRules::Placed placed = placedAt(placePath, place);
+        std::optional<WriterRules::StoreFile> store =
+            WriterRules::storeFileOf(facts.storeRules, path, name, std::int64_t(st.st_size), placed);
+        if (store && path.find("/.", store->rootLength) != std::string::npos)
+            store.reset();
+        known.judgement = id_;
+        known.folder.assign(folder);
+        known.shared = facts.filePlaces.empty()
+            && std::all_of(facts.storeRules.begin(), facts.storeRules.end(), [](const WriterRules::FolderRule& folderRule) {
+                   const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
+                   return folderRule.told && !rule.size && !rule.minSize && rule.lastNames.empty();
+               });
+        known.store = store;
+        // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
+        known.namesCount = store && placed.entry != store->entry;
+        known.sampled = store ? ruleStoreOf(*store, path, folderFd) : nullptr;
+    }
+    if (!known.store)
         return false;
-    // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
-    if (placed.entry != store->entry) {
+    if (known.namesCount) {
         FileNaming naming;
         if (heldByFileName(name, naming) != 0)
             return false;
     }
-    RuleStore* sampled = ruleStoreOf(*store, path, folderFd);
-    if (!sampled->vouched)
+    if (!known.sampled->vouched)
         return false;
     // The note names the store's writer, its place or the item, the same for each of its files but
     // where any copy of the program writes it (the file itself is then named): said once.
-    if (WriterCatalogue::Catalogue::builtIn().entries()[store->entry].anyCopy
-        || !sampled->noted.exchange(true, std::memory_order_relaxed)) {
+    const std::size_t entry = known.store->entry;
+    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy || !known.sampled->noted.exchange(true, std::memory_order_relaxed)) {
         FileWriter writer;
-        writer.found = {WriterRules::Outcome::made, store->entry};
+        writer.found = {WriterRules::Outcome::made, entry};
         writer.place = place;
         noteMadeBy(writer, folder, name);
     }

@@ -437,21 +437,31 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     return rule;
 }
 
+// Calls `each` with every item of the list `key` of the object and the faults at "key[i]"; a list
+// that is not there holds nothing, and anything else but a list is a fault ("must be a list",
+// followed by `listOf`).
+template <typename Each>
+void eachListed(const QJsonObject& object, const char* key, const char* listOf, const Faults& faults, Each each)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined())
+        return;
+    if (!value.isArray()) {
+        faults.add(QStringLiteral("\"%1\" must be a list%2").arg(QLatin1String(key), QLatin1String(listOf)));
+        return;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i)
+        each(array[i], faults.at(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i)));
+}
+
 std::vector<Rule> rulesOf(const QJsonObject& object, const char* key, bool record, const Faults& faults)
 {
     std::vector<Rule> rules;
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined())
-        return rules;
-    if (!value.isArray()) {
-        faults.add(QStringLiteral("\"%1\" must be a list of rules").arg(QLatin1String(key)));
-        return rules;
-    }
-    const QJsonArray array = value.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        if (std::optional<Rule> rule = ruleOf(array[i], record, faults.at(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i))))
+    eachListed(object, key, " of rules", faults, [&](const QJsonValue& item, const Faults& at) {
+        if (std::optional<Rule> rule = ruleOf(item, record, at))
             rules.push_back(std::move(*rule));
-    }
+    });
     return rules;
 }
 
@@ -486,17 +496,8 @@ bool isSettingsKey(std::string_view key)
 std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
 {
     std::vector<Place> places;
-    const QJsonValue value = object.value(QStringLiteral("places"));
-    if (value.isUndefined())
-        return places;
-    if (!value.isArray()) {
-        faults.add(QStringLiteral("\"places\" must be a list"));
-        return places;
-    }
-    const QJsonArray array = value.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const Faults at = faults.at(QStringLiteral("places[%1]").arg(i));
-        const QJsonObject placeObject = array[i].toObject();
+    eachListed(object, "places", "", faults, [&](const QJsonValue& item, const Faults& at) {
+        const QJsonObject placeObject = item.toObject();
         onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds", "setIn"}, at);
         Place place;
         readLocation(placeObject, at, place.base, place.path, place.movedBy);
@@ -516,7 +517,7 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
                            .arg(QString::fromStdString(key)));
         }
         places.push_back(std::move(place));
-    }
+    });
     return places;
 }
 
@@ -546,17 +547,8 @@ Expands expandsOf(const QJsonObject& object, const Faults& at)
 std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Faults& faults)
 {
     std::vector<SettingsFile> files;
-    const QJsonValue value = object.value(QStringLiteral("settings"));
-    if (value.isUndefined())
-        return files;
-    if (!value.isArray()) {
-        faults.add(QStringLiteral("\"settings\" must be a list"));
-        return files;
-    }
-    const QJsonArray array = value.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const Faults at = faults.at(QStringLiteral("settings[%1]").arg(i));
-        const QJsonObject fileObject = array[i].toObject();
+    eachListed(object, "settings", "", faults, [&](const QJsonValue& item, const Faults& at) {
+        const QJsonObject fileObject = item.toObject();
         onlyKnownFields(fileObject, {"base", "path", "movedBy", "syntax", "expands"}, at);
         SettingsFile file;
         readLocation(fileObject, at, file.base, file.path, file.movedBy);
@@ -566,7 +558,7 @@ std::vector<SettingsFile> settingsFilesOf(const QJsonObject& object, const Fault
         file.syntax = syntax ? namedOf(syntaxNames, *syntax).value_or(Syntax::keyValue) : Syntax::keyValue;
         file.expands = expandsOf(fileObject, at);
         files.push_back(std::move(file));
-    }
+    });
     return files;
 }
 

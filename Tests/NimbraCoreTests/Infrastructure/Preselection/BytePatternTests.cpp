@@ -43,6 +43,22 @@ TEST(BytePatternTest, MatchesAsAnchored)
         {"nvim/log", end, "/home/u/.cache/xnvim/log", false, false},
         {"nvim/log", end, "/home/u/.cache/nvim/log.1", false, false},
         {"(?i)readme", end, "/home/u/x/README", false, true},
+        // The plain text a pattern begins with refuses a subject without it; a quantified last
+        // letter, an escaped mark, a class escape and an alternative end that text.
+        {"ab?c", whole, "ac", false, true},
+        {"ab*c", whole, "ac", false, true},
+        {"abc{0,1}", whole, "ab", false, true},
+        {"a\\.b", whole, "a.b", false, true},
+        {"a\\.b", whole, "axb", false, false},
+        {"a\\-b/", start, "a-b/c", true, true},
+        {"x\\d", whole, "x7", false, true},
+        {"ab|cd", whole, "cd", false, true},
+        {"[|]ab", whole, "|ab", false, true},
+        {"last-working-dir(?:\\.[^/]+)?", end, "/home/u/.cache/last-working-dir.x", false, true},
+        {"last-working-dir(?:\\.[^/]+)?", end, "/home/u/.cache/last-working-di", false, false},
+        {"og/x", end, "/a/log/x", false, false},
+        {"og/x", end, "/a/og/x", false, true},
+        {"/x", end, "/a//x", false, true},
     };
     for (const MatchCase& c : cases) {
         std::string error;

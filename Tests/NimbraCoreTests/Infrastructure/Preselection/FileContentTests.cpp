@@ -1,4 +1,5 @@
 #include "NimbraCore/Infrastructure/Preselection/FileContent.h"
+#include "NimbraCore/Infrastructure/Preselection/FileHead.h"
 
 #include "NimbraCoreTests/Infrastructure/Preselection/PackedStreams.h"
 
@@ -101,17 +102,25 @@ TEST(FileContent, TextIsTextInAnyCommonEncoding)
 }
 
 // Whichever ASCII byte stands wherever in a head (its first words, past them, in its last short
-// word): only the blanks, line ends, escapes and bells of written text, and printable bytes, keep
-// it text.
+// word, on either side of a step of the look, in a whole head of 4 KiB), in ASCII text and in
+// UTF-8 text past ASCII: only the blanks, line ends, escapes and bells of written text, and
+// printable bytes, keep it text.
 TEST(FileContent, EveryControlByteAnywhereMakesAsciiNoText)
 {
-    for (int byte = 0; byte < 0x80; ++byte) {
-        const bool written = (byte >= 0x07 && byte <= 0x0d) || byte == 0x1b || (byte >= 0x20 && byte < 0x7f);
-        for (const std::size_t at : {0, 5, 63, 64, 71, 140}) {
-            std::string bytes(141, 'a');
-            bytes[at] = char(byte);
-            EXPECT_EQ(FileContent::textEncoding(bytes, false) == FileContent::Encoding::utf8, written)
-                << "byte " << byte << " at " << at;
+    for (const std::string_view lead : {std::string_view(), std::string_view("caf\xc3\xa9 ")}) {
+        for (const std::size_t size : {std::size_t(141), FileHead::headBytes}) {
+            for (int byte = 0; byte < 0x80; ++byte) {
+                const bool written = (byte >= 0x07 && byte <= 0x0d) || byte == 0x1b || (byte >= 0x20 && byte < 0x7f);
+                for (const std::size_t at : {0, 5, 15, 16, 63, 64, 71, 127, 128, 140, 2047, 4032, 4095}) {
+                    if (at >= size || (at < lead.size() && !lead.empty()))
+                        continue;
+                    std::string bytes(size, 'a');
+                    bytes.replace(0, lead.size(), lead);
+                    bytes[at] = char(byte);
+                    EXPECT_EQ(FileContent::textEncoding(bytes, false) == FileContent::Encoding::utf8, written)
+                        << "byte " << byte << " at " << at << " of " << size << (lead.empty() ? "" : " past ASCII");
+                }
+            }
         }
     }
 }

@@ -964,6 +964,66 @@ TEST(UserDataJudge, AStoreOfFilesToldByTheirPathIsConfirmedFromASample)
     }
 }
 
+// A store whose files a rule tells by their path and any name (deno's unpacked npm packages, here
+// outside deno's own place), once confirmed from its sample, is found once for each of its
+// folders; each file of a folder is still asked what its own name and mode say, wherever the
+// listing puts it: one named as unsaved work makes the item caution, one whose name begins with a dot or
+// that lies below such a folder is read and judged as any file, and one its mode refuses reading
+// is read and found unreadable. The others past the sample stay unread.
+TEST(UserDataJudge, EachFileOfAConfirmedStoresFolderIsStillAskedWhatItsNameAndModeSay)
+{
+    const std::string package = "tools/deno/npm/registry.npmjs.org/chalk/5.3.0/";
+    const struct {
+        const char* what;
+        std::string file; // beside the package's files, empty for none
+        bool unreadable;
+        std::optional<QString> noteStart; // none: safe, rebuilt by deno
+    } rows[] = {
+        {"every file deno's", {}, false, std::nullopt},
+        {"unsaved work among them", "unsaved-notes.txt", false, recoveryNote},
+        {"a file whose name begins with a dot", ".notes", false, std::nullopt},
+        {"a file below a folder whose name begins with a dot", ".kept/notes", false, std::nullopt},
+        {"a file its mode refuses reading", "source/zz-locked.js", true, unreadNote}, // past the sample
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureHome fixture;
+        constexpr int files = 40;
+        for (int i = 0; i < files; ++i)
+            fixture.fileWithContents(QString::fromStdString(package + "source/m" + std::to_string(i) + ".js"),
+                                     "export default " + std::to_string(i) + ";\n");
+        if (!row.file.empty())
+            fixture.fileWithContents(QString::fromStdString(package + row.file), "PIN for the bank: 4417\n");
+        std::optional<UnprivilegedScope> unprivileged;
+        if (row.unreadable) {
+            fixture.setMode(QString::fromStdString(package + row.file), 0);
+            unprivileged.emplace(fixture);
+            if (!unprivileged->active())
+                continue; // root's privileges cannot be dropped here: nothing is unreadable to it
+        }
+        PreselectionEvidence evidence = judgeUserEvidence();
+        evidence.installedWriters = InstalledWriters::all();
+        std::atomic<int> othersRead{0};
+        std::atomic<bool> fileRead{false};
+        const std::string fileName = row.file.substr(row.file.rfind('/') + 1);
+        const UserDataJudge::HeadWitness witness = [&](std::string_view, std::string_view name, const struct stat&,
+                                                       const FileHead::Head&) {
+            if (!row.file.empty() && name == fileName)
+                fileRead = true;
+            else
+                ++othersRead;
+        };
+        const UserDataJudge::Measured measured = UserDataJudge::measure(fixture.url("tools"), {}, evidence, witness);
+        if (row.noteStart)
+            EXPECT_EQ(judgeFirstLineOf(measured.note), row.noteStart);
+        else
+            EXPECT_EQ(measured.note, std::nullopt);
+        if (!row.file.empty() && !row.unreadable)
+            EXPECT_TRUE(fileRead.load()) << "the file is read and judged";
+        EXPECT_LE(othersRead.load(), 4) << "the package's files past the sample are deno's unread";
+    }
+}
+
 // A folder the settings name for an editor's undo or swap files holds the user's own records,
 // each file directly in it whatever it holds; while evidence could not be gathered, every item is
 // caution, a plain cache too.
