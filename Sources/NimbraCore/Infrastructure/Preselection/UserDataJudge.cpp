@@ -167,6 +167,28 @@ std::string_view holdingFolder(std::string_view path)
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
+// Whether a folder the walk lists (of the item whose path is `rootSize` long) lies in a tree of
+// installed packages or a repository (node_modules, .git ...). What is named there was named by a
+// package's or a checkout's authors, not by the user: a package called "backup" keeps no backups. Its
+// files are judged by what they hold and by their writer all the same.
+bool belowShippedTree(std::string_view folder, std::size_t rootSize)
+{
+    std::string_view below = folder.size() > rootSize ? folder.substr(rootSize) : std::string_view();
+    while (!below.empty()) {
+        const std::size_t start = below.find_first_not_of('/');
+        if (start == std::string_view::npos)
+            break;
+        below.remove_prefix(start);
+        const std::size_t end = below.find('/');
+        if (isShippedTreeName(below.substr(0, end)))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        below.remove_prefix(end);
+    }
+    return false;
+}
+
 // What a file an editor keeps in a folder the settings name holds.
 unsigned heldInRecordFolder(EditorSettingsText::Keeps keeps)
 {
@@ -395,23 +417,10 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
     }
 }
 
-bool UserDataJudge::Judgement::watches(std::string_view folder) const
+bool UserDataJudge::Judgement::watches(std::string_view) const
 {
-    if (folder.size() <= root_.size())
-        return true;
-    std::string_view below = folder.substr(root_.size());
-    while (!below.empty()) {
-        const std::size_t start = below.find_first_not_of('/');
-        if (start == std::string_view::npos)
-            break;
-        below.remove_prefix(start);
-        const std::size_t end = below.find('/');
-        if (isShippedTreeName(below.substr(0, end)))
-            return false;
-        if (end == std::string_view::npos)
-            break;
-        below.remove_prefix(end);
-    }
+    // Every folder, trees of installed packages and repositories too: a file is cleared only by its
+    // writer, wherever it lies.
     return true;
 }
 
@@ -419,7 +428,7 @@ void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::s
                                    const struct stat* st)
 {
     if (type == S_IFDIR) {
-        if (const unsigned held = heldByFolderName(name); held != 0) {
+        if (const unsigned held = heldByFolderName(name); held != 0 && !belowShippedTree(folder, root_.size())) {
             std::lock_guard lock(mutex_);
             flagged_.push_back({FolderNames::childPath(folder, name), held, shownPath(folder, name), 0});
             anyFlagged_.store(true, std::memory_order_relaxed);
@@ -482,6 +491,10 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     waiting.batch.names.append(name).push_back('\0');
     file.st = st;
     file.byName = heldByFileName(name, file.naming);
+    if ((file.byName != 0 || file.naming.namedHistory) && belowShippedTree(folder, root_.size())) {
+        file.byName = 0;
+        file.naming.namedHistory = false;
+    }
     if (waiting.batch.files.size() >= HeadReadRing::capacity && !handOver(waiting, folderFd))
         readWaiting(waiting.batch, folderFd);
 }

@@ -58,8 +58,9 @@
 // the user copied), and a folder's name only where the folder holds such a file (an empty
 // "sessions" folder saves no session). A database named as a history (a browser's "History") is a
 // record of what the user did. Besides them: obexd, the Bluetooth file-transfer service, keeps the
-// files it received in an item of its own name. Nothing inside a tree of installed packages or a
-// repository (node_modules, site-packages, .git ...) is judged, and links are never followed.
+// files it received in an item of its own name. In a tree of installed packages or a repository
+// (node_modules, site-packages, .git ...) names are a package's, not the user's, and add no sign;
+// its files are judged by what they hold and by their writer as anywhere else. Links are never followed.
 //
 // What the user's settings and the package manager's records say (PreselectionEvidence) is heard
 // too: a file the settings name as a history is one, whatever it holds, and so is a file directly in

@@ -72,7 +72,7 @@ struct FileNaming {
 // What a file's name says it holds.
 [[nodiscard]] unsigned heldByFileName(std::string_view name, FileNaming& naming);
 // A folder a cache downloads whole with everything in it: installed packages and repositories.
-// Nothing in it is judged. (Compiled bytecode is the interpreter's only beside its source: the
+// The names in it are its authors', not the user's; its files are judged by what they hold. (Compiled bytecode is the interpreter's only beside its source: the
 // writer catalogue's rule, not a folder's name, says so.)
 [[nodiscard]] bool isShippedTreeName(std::string_view name);
 

@@ -1,4 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/UserDataJudge.h"
+#include "NimbraCore/Infrastructure/Preselection/WriterPlaces.h"
+#include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
+#include "NimbraCore/Platform/Places/PlatformLocations.h"
 
 #include "NimbraCoreTests/Infrastructure/Preselection/PackedStreams.h"
 #include "NimbraCoreTests/Infrastructure/Preselection/StoreFixtures.h"
@@ -6,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +28,7 @@ const QString namedUnvouchedDataNote =
     QStringLiteral("Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.");
 const QString namedKeptRecordNote =
     QStringLiteral("Holds a record a program keeps of what you did, which cannot be rebuilt. Review before removing.");
+const QString namedDatabaseNote = QStringLiteral("Holds a database Korvane cannot tell the purpose of. Review before removing.");
 const QString namedRebuiltNote =
     QStringLiteral("Holds a cache its program fetches or computes again when needed: it is made again after removing.");
 
@@ -129,4 +138,90 @@ TEST(UnvouchedFiles, RecordsOnceTickedAreTheUsersAndStoresFilesStayTheirWriters)
         if (row.rebuilt)
             EXPECT_EQ(measured.rebuiltNote, namedRebuiltNote + QLatin1Char('\n') + *row.rebuilt) << row.item;
     }
+}
+
+// A tree of installed packages or a repository (node_modules, site-packages, .git ...) holds what
+// anyone put there: each of its files is cleared only by its writer, as anywhere else. Only its
+// names are no one's words (a package called "autosave" saves nothing). Where a writer vouches for
+// its own tree by its layout (TypeScript's typings, Yarn's packages, pre-commit's clones with their
+// environments), the same files beside that tree, outside its layout, are still no one's.
+TEST(UnvouchedFiles, FilesInPackageTreesAndRepositoriesAreClearedOnlyByTheirWriter)
+{
+    std::mt19937 random(113);
+    std::string key(5000, '\0');
+    for (char& byte : key)
+        byte = char(random());
+    const struct {
+        const char* path; // below the tree
+        std::string bytes;
+        QString note;
+    } shapes[] = {
+        {"notes.txt", namedNote, namedUnvouchedTextNote},
+        {"key.bin", key, namedUnvouchedDataNote},
+        {"notes.txt.gz", PackedStreams::packed(PackedStreams::Tool::gzip, namedNote), namedUnvouchedTextNote},
+        {"wallet.sqlite", StoreFixtures::sqliteDatabase({"accounts", "payees"}), namedDatabaseNote},
+        // Named as a package's recovery copies, holding a note: the note counts, the names do not.
+        {"autosave/drafts/notes~", namedNote, namedUnvouchedTextNote},
+    };
+    FixtureHome fixture;
+    const PlatformLocations locations = BasePlaceRule::places(fixture.url(), QProcessEnvironment());
+    PreselectionEvidence evidence;
+    evidence.installedWriters = InstalledWriters::all();
+    evidence.writers = WriterPlaces::knownAmong(locations, {}, evidence.installedWriters);
+    const auto firstLine = [](const std::optional<QString>& note) {
+        return note ? std::optional(note->section(QLatin1Char('\n'), 0, 0)) : std::nullopt;
+    };
+    int item = 0;
+    for (const char* tree : {"node_modules", "site-packages", "dist-packages", ".git", ".hg", ".svn"}) {
+        for (const auto& shape : shapes) {
+            const QString name = QStringLiteral(".cache/mystery%1").arg(++item);
+            const QString file = name + "/" + QString::fromLatin1(tree) + "/pkg/" + QString::fromLatin1(shape.path);
+            fixture.fileWithContents(file, shape.bytes);
+            const std::optional<QString> note = UserDataJudge::measure(fixture.url(name), {}, evidence).note;
+            EXPECT_EQ(firstLine(note), shape.note) << file.toStdString();
+            EXPECT_TRUE(note && note->contains(QString::fromLatin1(shape.path))) << file.toStdString();
+        }
+    }
+    // A writer vouches for its own package tree, whatever it holds or is called, and for nothing
+    // beside it: the typings installer's node_modules below a version, Yarn's unpacked packages,
+    // pre-commit's clones of hook repositories once its database confirms its store.
+    const std::string yarnPackage = "v6/npm-is-number-6.0.0-" + std::string(40, 'e') + "-integrity/node_modules/is-number/";
+    const struct {
+        const char* item;
+        std::vector<NamedCaseFile> files; // below the item
+        const char* beside;               // a folder of the item the layout does not cover
+    } layouts[] = {
+        {"typescript",
+         {{"5.4/package.json", "{\"private\":true,\"dependencies\":{\"types-registry\":\"^0.1.700\"}}"},
+          {"5.4/node_modules/@types/backup/index.d.ts", "export declare function backup(): void;\n"},
+          {"5.4/node_modules/types-registry/index.json", "{\"entries\":{}}"}},
+         "node_modules/"},
+        {"yarn",
+         {{yarnPackage + "package.json", "{\"name\": \"is-number\", \"version\": \"6.0.0\"}\n"},
+          {yarnPackage + "index.js", "module.exports = function(num) { return typeof num === 'number'; };\n"},
+          {yarnPackage + ".yarn-tarball.tgz",
+           PackedStreams::packed(PackedStreams::Tool::gzip, "package/package.json" + std::string(492, '\0'))}},
+         "v6/node_modules/"},
+        {"pre-commit",
+         {{"db.db", StoreFixtures::sqliteDatabase({"repos", "configs"})},
+          {"repo81z3e_1w/node_env-system/lib/node_modules/kv-hook/hook.js", "#!/usr/bin/env node\nprocess.exit(0);\n"},
+          {"repo81z3e_1w/.git/HEAD", "ref: refs/heads/master\n"}},
+         "node_modules/"},
+    };
+    for (const auto& layout : layouts) {
+        const QString item = QStringLiteral(".cache/") + QString::fromLatin1(layout.item);
+        for (const NamedCaseFile& file : layout.files)
+            fixture.fileWithContents(item + "/" + QString::fromStdString(file.path), file.contents);
+        EXPECT_EQ(UserDataJudge::measure(fixture.url(item), {}, evidence).note, std::nullopt) << layout.item;
+        for (const auto& shape : shapes) {
+            const QString file = item + "/" + QString::fromLatin1(layout.beside) + QString::fromLatin1(shape.path);
+            fixture.fileWithContents(file, shape.bytes);
+            EXPECT_EQ(firstLine(UserDataJudge::measure(fixture.url(item), {}, evidence).note), shape.note) << file.toStdString();
+            ::unlink(fixture.native(file).c_str());
+        }
+    }
+    // Named as Yarn's tarball in its layout, a note packed by gzip is still a note.
+    fixture.fileWithContents(QStringLiteral(".cache/yarn/") + QString::fromStdString(yarnPackage) + ".yarn-tarball.tgz",
+                             PackedStreams::packed(PackedStreams::Tool::gzip, namedNote));
+    EXPECT_EQ(firstLine(UserDataJudge::measure(fixture.url(".cache/yarn"), {}, evidence).note), namedUnvouchedTextNote);
 }

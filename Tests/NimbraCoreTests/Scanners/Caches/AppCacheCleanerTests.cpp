@@ -70,6 +70,8 @@ protected:
         QStringLiteral("Holds files received over Bluetooth. Move the ones you want to keep before removing.");
     const QString unvouchedNote =
         QStringLiteral("Holds text Korvane cannot tell who wrote, so it may be yours. Review before removing.");
+    const QString unvouchedDataNote =
+        QStringLiteral("Holds data Korvane cannot tell who wrote, so it may be yours. Review before removing.");
     const QString unreadNote = QStringLiteral(
         "Part of this could not be read, so Korvane cannot tell what it holds. Review before removing.");
 
@@ -251,6 +253,10 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
     cache("thumbnails/normal/0a1b2c3d4e5f60718293a4b5c6d7e8f9.png");
     cache("fontconfig/9b8e0b9e-le64.cache-8");
     cache("mesa_shader_cache/ab/cdef0123456789");
+    // Packages and checkouts are named by their authors: "autosave", "drafts", "backup" there say
+    // nothing of the user. Their files are still cleared only by their writer: TypeScript is not
+    // installed here, so its typings' layout vouches for nothing and its item is data no one vouches
+    // for (the zero-filled files elsewhere are blank, nothing to lose).
     cache("typescript/5.4/node_modules/autosave/index.js");
     cache("typescript/5.4/node_modules/drafts/README.md");
     cache("pipx/x/lib/python3.11/site-packages/django/contrib/sessions/models.py");
@@ -271,7 +277,7 @@ TEST_F(AppCacheCleanerTest, UnsavedWorkAndLearntWordsMakeAnyCacheOneToReview)
         {"some-ide", editHistoryNote},    {"vim-undo", editHistoryNote},   {"typing-helper", learntNote},
         {"session-keeper", sessionNote},  {"editor", backupsNote},         {"chromium", {}},
         {"mozilla", {}},                  {"thumbnails", {}},              {"fontconfig", {}},
-        {"mesa_shader_cache", {}},        {"typescript", {}},              {"pipx", {}},
+        {"mesa_shader_cache", {}},        {"typescript", unvouchedDataNote},              {"pipx", {}},
         {"pre-commit", {}},               {"schemas", {}},                 {"lxsession", {}},
         {"launcher", unvouchedNote},      {"dot-keeper", recoveryNote},
     };
