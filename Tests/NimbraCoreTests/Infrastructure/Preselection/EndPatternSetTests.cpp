@@ -179,6 +179,8 @@ std::vector<std::string> pathsToCompare()
         home + ".fasd",
         home + ".cache/node/corepack/lastKnownGood.json",
         home + ".cache/keepassxc/keepassxc.ini",
+        home + ".cache/yarn/v6/npm-is-number-6.0.0-" + hex40 + "-integrity/node_modules/is-number/index.js",
+        home + ".cache/yarn/v6/npm-is-number-6.0.0-" + hex40 + "-integrity/node_modules/is-number/.yarn-tarball.tgz",
         home + "Documents/notes/readme.txt",
         home + "Projects/app/src/main.cpp",
         home + "Music/album/01 - track.flac",
