@@ -417,13 +417,6 @@ UserDataJudge::Judgement::Judgement(const FileURL& item, mode_t type, const Pres
     }
 }
 
-bool UserDataJudge::Judgement::watches(std::string_view) const
-{
-    // Every folder, trees of installed packages and repositories too: a file is cleared only by its
-    // writer, wherever it lies.
-    return true;
-}
-
 void UserDataJudge::Judgement::saw(std::string_view folder, int folderFd, std::string_view name, mode_t type,
                                    const struct stat* st)
 {

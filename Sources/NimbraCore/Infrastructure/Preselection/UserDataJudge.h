@@ -133,7 +133,6 @@ public:
     Judgement(const FileURL& item, mode_t type, const PreselectionEvidence& evidence,
               std::string_view folderWithoutLinks = {}, TextRule textRule = TextRule::writerVouches);
 
-    [[nodiscard]] bool watches(std::string_view folder) const override;
     void saw(std::string_view folder, int folderFd, std::string_view name, mode_t type, const struct stat* st) override;
     void listed(std::string_view folder, int folderFd) override;
     // The walk could not read all of the item.

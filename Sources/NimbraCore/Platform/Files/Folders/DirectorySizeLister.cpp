@@ -142,8 +142,6 @@ DirectorySizeListing DirectorySizeLister::list(const std::string& path, bool fol
     if (!statFolder(fd.get(), self, mountRoot) || std::uint64_t(self.st_dev) != device || (mountRoot && !followRoot))
         return listing;
     listing.bytes = blockBytes(self);
-    if (watch && !watch->watches(path))
-        watch = nullptr;
 
     // An entry listed but not examined (a folder that can be listed but not entered) adds nothing,
     // and what it is was never seen: the folder's contents are not all counted.

@@ -40,8 +40,6 @@ struct DirectorySizeListing {
 class ListingWatch {
 public:
     virtual ~ListingWatch() = default;
-    // Whether the entries of this folder (a path the walk lists) are to be seen; asked once a folder.
-    [[nodiscard]] virtual bool watches(std::string_view folder) const = 0;
     // One entry of a watched folder: its name (NUL-terminated) and its type, the S_IFMT bits of its
     // lstat (a link is never followed); `folderFd`, the open folder that lists it, valid during the
     // call, so that the watch can open the entry relative to it; `st`, its lstat where the walk

@@ -72,7 +72,6 @@ class PrunableFiles final : public ListingWatch {
 public:
     explicit PrunableFiles(dev_t device) : device_(device) {}
 
-    [[nodiscard]] bool watches(std::string_view) const override { return true; }
     void saw(std::string_view, int, std::string_view name, mode_t type, const struct stat* st) override
     {
         if (st && S_ISREG(type) && st->st_dev == device_ && st->st_nlink == 1 && !name.ends_with("-index.json"))
