@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace RecordFormats {
 namespace {
@@ -137,21 +138,25 @@ std::optional<Record> emacsRecordByName(std::string_view name)
 
 // --- Histories ---------------------------------------------------------------------------------
 
-// rofi keeps what was run as "<use count> <what was typed>", one a line.
+// rofi keeps what was run as "<use count> <what was typed>", one a line, the most used first. Lines
+// numbered 0, 1, 2 ... in turn are a log's (npm's debug log: "0 verbose cli ..."), not use counts,
+// which never rise down the file.
 bool isCountedHistory(std::string_view head, bool truncated)
 {
     int lines = 0;
     bool counted = true;
+    bool numbered = true; // each count is its line's number from 0
     eachLine(head, truncated, [&](std::string_view line) {
         const std::size_t blank = line.find(' ');
         const std::string_view count = line.substr(0, std::min(blank, line.size()));
         const std::string_view what = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         counted = !count.empty() && count.size() <= 9 && std::all_of(count.begin(), count.end(), isDigit)
             && !what.empty() && what.front() != ' ' && !std::all_of(what.begin(), what.end(), isDigit);
+        numbered = numbered && counted && count == std::to_string(lines);
         ++lines;
         return counted;
     });
-    return counted && lines > 0;
+    return counted && lines > 0 && !(numbered && lines > 1);
 }
 
 // "# 2024-03-02 18:04:11.123456" before each "+<line>" (prompt_toolkit's FileHistory: mycli, pgcli,

@@ -73,6 +73,10 @@ TEST(RecordFormats, RecordsAreKnownByTheirOwnFormatWhereverTheyLie)
          formatsHistoryNote, "xonsh's history"},
         {"rofi-3.runcache", "0 true ssh -p 2222 admin@db.internal\n3 xterm -e htop\n", formatsHistoryNote,
          "rofi's history of what you ran"},
+        // As rofi writes it, the most used first; run once, a count of 0.
+        {"rofi-3.runcache", "2 ssh -p 2222 admin@db.internal\n1 xterm -e htop\n0 xcalc\n", formatsHistoryNote,
+         "rofi's history of what you ran"},
+        {"rofi-3.druncache", "0 firefox-esr.desktop\n", formatsHistoryNote, "rofi's history of what you ran"},
         {"mycli/history", "\n# 2026-12-17 12:04:11.123456\n+select * from accounts where iban like 'DE89%';\n", formatsHistoryNote,
          "a REPL's history (prompt_toolkit)"},
         {"julia/repl_history.jl", "# time: 2026-12-17 12:04:11 CET\n# mode: julia\n\tsecret = \"8812\"\n", formatsHistoryNote,
@@ -100,10 +104,13 @@ TEST(RecordFormats, RecordsAreKnownByTheirOwnFormatWhereverTheyLie)
 }
 
 // What only looks like a record is none: a file that mentions Vim, a list of numbers, a log line
-// with an address in it, an Emacs Lisp file that names no package that saved it.
+// with an address in it, an Emacs Lisp file that names no package that saved it, a log whose lines
+// are numbered in turn (npm's debug log), however a use count would read them.
 TEST(RecordFormats, WhatOnlyLooksLikeARecordIsNone)
 {
     for (const std::string& text : {std::string("Vim is an editor.\n"), std::string("12\n34\n"),
+                                    std::string("0 verbose cli /usr/bin/node /usr/bin/npm\n1 info using npm@11.19.1\n"
+                                                "2 info using node@v20.20.2\n3 silly config load:file:/usr/etc/npmrc\n"),
                                     std::string("2026-12-17 sent to june@example.org: ok\n"),
                                     std::string(";;; init.el --- my settings\n(setq a 1)\n"),
                                     std::string("# 2026-12-17 release notes\n+ faster start\n")}) {
