@@ -28,12 +28,14 @@ constexpr std::array<std::pair<const char*, KnownStores::Layout>, KnownStores::l
     {"preCommit", KnownStores::Layout::preCommit},
 }};
 
-constexpr std::array<std::pair<const char*, Base>, 5> baseNames = {{
+constexpr std::array<std::pair<const char*, Base>, 7> baseNames = {{
     {"cache", Base::cache}, {"config", Base::config}, {"data", Base::data}, {"state", Base::state}, {"home", Base::home},
+    {"system", Base::system}, {"systemConfig", Base::systemConfig},
 }};
 
-constexpr std::array<std::pair<const char*, Syntax>, 5> syntaxNames = {{
-    {"keyValue", Syntax::keyValue}, {"ini", Syntax::ini}, {"toml", Syntax::toml}, {"yaml", Syntax::yaml}, {"json", Syntax::json},
+constexpr std::array<std::pair<const char*, Syntax>, 6> syntaxNames = {{
+    {"keyValue", Syntax::keyValue}, {"ini", Syntax::ini}, {"toml", Syntax::toml},
+    {"yaml", Syntax::yaml},         {"json", Syntax::json}, {"spaced", Syntax::spaced},
 }};
 
 constexpr std::array<std::pair<const char*, Holds>, 3> holdsNames = {{
@@ -501,6 +503,8 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
         onlyKnownFields(placeObject, {"base", "path", "movedBy", "holds", "setIn"}, at);
         Place place;
         readLocation(placeObject, at, place.base, place.path, place.movedBy);
+        if (place.base == Base::system || place.base == Base::systemConfig)
+            at.add(QStringLiteral("a place lies in the user's folders, not the system's"));
         if (const std::optional<std::string> holds = stringOf(placeObject, "holds", at, false)) {
             if (const std::optional<Holds> known = namedOf(holdsNames, *holds))
                 place.holds = *known;
@@ -521,7 +525,8 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
     return places;
 }
 
-// What a settings file's program puts in its values: "~", "~~", "$" or "${}" (only braced names).
+// What a settings file's program puts in its values: "~", "~~", "$", "${}" (only braced names) or
+// "./" (a relative path, from the file's folder).
 Expands expandsOf(const QJsonObject& object, const Faults& at)
 {
     Expands expands;
@@ -536,8 +541,10 @@ Expands expandsOf(const QJsonObject& object, const Faults& at)
             anyVariable = true;
         else if (expansion == "${}")
             bracedVariable = true;
+        else if (expansion == "./")
+            expands.relative = true;
         else
-            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\"").arg(QString::fromStdString(expansion)));
+            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\", \"./\"").arg(QString::fromStdString(expansion)));
     }
     expands.variables = anyVariable || bracedVariable;
     expands.bracedVariablesOnly = bracedVariable && !anyVariable;

@@ -27,8 +27,10 @@
 // left out of the catalogue, and the catalogue's own test fails on it. Immutable once read.
 namespace WriterCatalogue {
 
-// The base folder a place lies in.
-enum class Base : unsigned char { cache, config, data, state, home };
+// The base folder a place lies in; of a settings file also the system's: `system` the root
+// ("etc/pip.conf"), `systemConfig` each folder of $XDG_CONFIG_DIRS ("/etc/xdg" where it is not
+// set), for the files a program reads for every user.
+enum class Base : unsigned char { cache, config, data, state, home, system, systemConfig };
 
 // What a place holds.
 enum class Holds : unsigned char {
@@ -67,16 +69,21 @@ enum class Syntax : unsigned char {
     yaml,
     // Objects' keys down to their string values.
     json,
+    // "key value" or "key: value" a line, and options' "--key value" (Yarn 1's .yarnrc); a value
+    // bare or double-quoted; a file with a line of any other form gives nothing.
+    spaced,
 };
 
 // What a settings file's values may hold that its program puts in, as it does: "~/" the home,
-// "~~/" the file's own folder, "$NAME" and "${NAME}" a variable (or "${NAME}" only). A value
-// with anything else that is not an absolute path moves nothing.
+// "~~/" the file's own folder, "$NAME" and "${NAME}" a variable (or "${NAME}" only), and a
+// relative path taken from the file's own folder. A value with anything else that is not an
+// absolute path moves nothing.
 struct Expands {
     bool home = false;
     bool fileFolder = false;
     bool variables = false;
     bool bracedVariablesOnly = false;
+    bool relative = false;
     friend bool operator==(const Expands&, const Expands&) = default;
 };
 

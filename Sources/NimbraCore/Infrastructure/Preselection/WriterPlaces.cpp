@@ -12,16 +12,27 @@ namespace {
 using WriterCatalogue::Base;
 using WriterCatalogue::Holds;
 
-const FileURL& baseFolder(const PlatformLocations& locations, Base base)
+// The folders of the base: one of the user's, or the system's (the root, the folders of
+// $XDG_CONFIG_DIRS as the environment gives them, "/etc/xdg" by default, absolute ones only).
+std::vector<FileURL> baseFolders(const PlatformLocations& locations, Base base, const QProcessEnvironment& environment)
 {
     switch (base) {
-    case Base::cache: return locations.cacheHome();
-    case Base::config: return locations.configHome();
-    case Base::data: return locations.dataHome();
-    case Base::state: return locations.stateHome();
-    case Base::home: break;
+    case Base::cache: return {locations.cacheHome()};
+    case Base::config: return {locations.configHome()};
+    case Base::data: return {locations.dataHome()};
+    case Base::state: return {locations.stateHome()};
+    case Base::home: return {locations.home()};
+    case Base::system: return {FileURL::fromNative("/")};
+    case Base::systemConfig: break;
     }
-    return locations.home();
+    std::vector<FileURL> folders;
+    const QString dirs = environment.value(QStringLiteral("XDG_CONFIG_DIRS"));
+    for (const QString& folder : dirs.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : dirs.split(u':')) {
+        const FileURL clean = FileURL::fromPath(QDir::cleanPath(folder));
+        if (folder.startsWith(u'/') && std::find(folders.begin(), folders.end(), clean) == folders.end())
+            folders.push_back(clean);
+    }
+    return folders;
 }
 
 // The entry's Debian package that the status says is installed; empty for none.
@@ -51,7 +62,9 @@ std::vector<std::string> WriterPlaces::locationsOf(const PlatformLocations& loca
                                                    const QProcessEnvironment& environment,
                                                    const QHash<QString, QString>& settings)
 {
-    std::vector<std::string> paths = {baseFolder(locations, base).appendingNative(path).native()};
+    std::vector<std::string> paths;
+    for (const FileURL& folder : baseFolders(locations, base, environment))
+        paths.push_back(folder.appendingNative(path).native());
     for (const std::string& moved : movedBy) {
         // "ZSH/cache": the folder below the variable's value.
         const std::size_t slash = moved.find('/');

@@ -46,7 +46,8 @@ struct WriterPlace {
 // writers of one place, the first the catalogue lists, unless only the other is installed. Pure.
 namespace WriterPlaces {
 
-// Where a place (or a settings file) of the catalogue lies: below its base folder, and where each
+// Where a place (or a settings file) of the catalogue lies: below its base folder (each of the
+// system's configuration folders, for a settings file of systemConfig), and where each
 // variable of `movedBy` puts it ("GOCACHE": its value; "ZSH/cache": below its value), in the
 // environment or in `settings` (what the startup files give), where that is an absolute path.
 // Without repeats, the base folder's first.

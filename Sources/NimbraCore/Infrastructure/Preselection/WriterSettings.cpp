@@ -51,6 +51,8 @@ std::optional<QString> pathOf(QString value, const WriterCatalogue::Expands& exp
     else if (expands.home && (value == u"~" || value.startsWith(u"~/")))
         value = home + value.mid(1);
     const std::optional<QString> told = expands.variables ? withVariables(value, known, expands.bracedVariablesOnly) : value;
+    if (told && !told->isEmpty() && !told->startsWith(u'/') && expands.relative)
+        return QDir::cleanPath(folder + u'/' + *told);
     if (!told || !told->startsWith(u'/'))
         return std::nullopt;
     return QDir::cleanPath(*told);

@@ -294,6 +294,74 @@ Settings yamlLines(const QString& text)
     return settings;
 }
 
+// A word of Yarn 1's .yarnrc at the start of `text`: bare (from a letter, '/', '.' or '-' up to a
+// blank, ':' or ','; a tab or '#' is part of it) or in double quotes with JSON's escapes; `length`
+// is set to what it took. None where it is neither.
+std::optional<QString> spacedWordAt(QStringView text, qsizetype& length)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text.front() == u'"')
+        return quotedAt(text, u'"', true, false, length);
+    const QChar first = text.front();
+    if (!(first.isLetter() && first.unicode() < 0x80) && first != u'/' && first != u'.' && first != u'-')
+        return std::nullopt;
+    length = 0;
+    while (length < text.size() && text[length] != u' ' && text[length] != u':' && text[length] != u',')
+        ++length;
+    return text.left(length).toString();
+}
+
+// Yarn 1's .yarnrc, in its lockfile's format: "key value", "key: value" or "--key value" a line
+// (the key without its "--"), a word bare or quoted, "#" a comment line or after a value; a key
+// with ":" and nothing after it opens a block whose more indented lines are nested settings, not
+// read here. Yarn refuses the whole file where one line is none of these (a third word, a single
+// quote, a tab between key and value, "key=value", a quote left open, a trailing ','), and then
+// nothing here is read of it either. A bare true or false is no path.
+Settings spacedLines(const QString& text)
+{
+    Settings settings;
+    qsizetype block = -1; // the indentation of the key whose block is open; -1 for none
+    for (QStringView line : linesOf(text)) {
+        if (line.startsWith(u'\xfeff'))
+            line = line.mid(1);
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        const QStringView content = line.mid(indent);
+        if (content.isEmpty() || content.startsWith(u'#'))
+            continue;
+        if (block >= 0 && indent <= block)
+            block = -1;
+        qsizetype length = 0;
+        const std::optional<QString> key = spacedWordAt(content, length);
+        if (!key)
+            return {};
+        QStringView rest = content.mid(length);
+        const bool colon = rest.startsWith(u':');
+        rest = rest.mid(colon ? 1 : 0);
+        qsizetype blanks = 0;
+        while (blanks < rest.size() && rest[blanks] == u' ')
+            ++blanks;
+        rest = rest.mid(blanks);
+        if (rest.isEmpty() || rest.startsWith(u'#')) {
+            if (!colon || !rest.isEmpty())
+                return {};
+            block = block >= 0 ? block : indent;
+            continue;
+        }
+        if (blanks == 0 && !colon)
+            return {};
+        const std::optional<QString> value = spacedWordAt(rest, length);
+        if (!value || !onlyCommentAfter(rest.mid(length), u'#') || (length < rest.size() && rest[length] != u' '))
+            return {};
+        const bool bare = !rest.startsWith(u'"');
+        if (block < 0 && !(bare && (*value == u"true" || *value == u"false")))
+            settings.push_back({key->startsWith(u"--") ? key->mid(2) : *key, *value});
+    }
+    return settings;
+}
+
 void jsonStrings(const QJsonObject& object, const QString& prefix, int depth, Settings& settings)
 {
     constexpr int deepest = 16;
@@ -326,6 +394,7 @@ std::vector<Setting> WriterSettingsSyntax::settingsOf(const QString& text, Write
     case Syntax::toml: return tomlLines(text);
     case Syntax::yaml: return yamlLines(text);
     case Syntax::json: return jsonKeys(text);
+    case Syntax::spaced: return spacedLines(text);
     }
     return {};
 }

@@ -167,10 +167,20 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     root.fileWithContents("var/lib/dpkg/status", "Package: python3-pip\nStatus: install ok installed\n\n"
                                                  "Package: pnpm\nStatus: install ok installed\n");
     home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
-    home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n");
+    home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n\n[virtualenvs]\npath = \"~/.cache/venvs\"\n");
     home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
     home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
-    home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\n");
+    home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\nlogs-dir=~/.cache/npm-logs\n");
+    home.fileWithContents(".yarnrc", "# yarn lockfile v1\n\n\ncache-folder \"" + home.native(".cache/yarn-moved") + "\"\n");
+    // Files every user's programs read, below the system's root, as pip, npm and yarn read them.
+    root.fileWithContents("etc/pip.conf", "[global]\ncache-dir = ~/.cache/pip-system\n");
+    root.fileWithContents("etc/xdg/pip/pip.conf", "[install]\ncache-dir = ~/.cache/pip-xdg\n");
+    root.fileWithContents("usr/etc/npmrc", "cache=${HOME}/.cache/npm-global\n");
+    // Yarn takes a relative path from the file's folder.
+    root.fileWithContents("usr/etc/yarnrc", "--cache-folder ../.." + home.native(".cache/yarn-global") + "\n");
+    // yt-dlp reads ~/yt-dlp.conf, never ~/.yt-dlp.conf.
+    home.fileWithContents("yt-dlp.conf", "--cache-dir ~/.cache/ytd-home\n");
+    home.fileWithContents(".yt-dlp.conf", "--cache-dir ~/.cache/ytd-unread\n");
     home.fileWithContents(".config/mpv/mpv.conf", "watch-later-dir=~/.cache/positions\n");
     home.fileWithContents(".config/mypy/config", "[mypy]\ncache_dir = ~/.cache/mypy-moved\n");
     home.fileWithContents(".config/sccache/config", "[cache.disk]\ndir = \"" + home.native(".cache/sccache-moved") + "\"\n");
@@ -196,9 +206,14 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/rubo-root/rubocop_cache", "rubocop", Kind::writersFiles},
         {".cache/pnpm-store-moved", "pnpm-store", Kind::writersFiles}, {".cache/gopath/pkg/mod", "go-modules", Kind::writersFiles},
         {".cache/ytd-moved", "yt-dlp", Kind::writersFiles},       {".cache/cargo-target-moved", "cargo-target", Kind::writersFiles},       {".cache/positions", "mpv", Kind::usersRecord},
+        {".cache/npm-logs", "npm", Kind::writersFiles},           {".cache/yarn-moved", "yarn", Kind::writersFiles},
+        {".cache/venvs", "poetry", Kind::writersFiles},           {".cache/pip-system", "pip", Kind::writersFiles},
+        {".cache/pip-xdg", "pip", Kind::writersFiles},            {".cache/npm-global", "npm", Kind::writersFiles},
+        {".cache/yarn-global", "yarn", Kind::writersFiles},       {".cache/ytd-home", "yt-dlp", Kind::writersFiles},
     };
     for (const auto& row : places)
         EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
+    EXPECT_EQ(writerAt(evidence, home, ".cache/ytd-unread"), std::nullopt);
 
     // pip's HTTP cache entry and built wheel, as pip wrote them, are pip's where pip.conf moved its
     // cache; a note beside them, or the same entry in the folder of a writer that is not pip, is not.
@@ -219,10 +234,12 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     FixtureHome broken;
     broken.fileWithContents(".config/pip/pip.conf", "cache-dir = " + broken.native(".cache/pip-moved") + "\n");
     broken.fileWithContents(".config/composer/config.json", "{\"config\": {\"cache-dir\": \"" + broken.native(".cache/composer-moved") + "\",}");
+    broken.fileWithContents(".yarnrc", "cache-folder \"" + broken.native(".cache/yarn-moved") + "\"\nyarn-offline-mirror '/srv/mirror'\n");
     const PreselectionEvidence unread =
         PreselectionEvidence::gather(BasePlaceRule::places(broken.url(), QProcessEnvironment()), QProcessEnvironment(), root.url());
     for (const WriterPlace& writer : unread.writers) {
         EXPECT_NE(writer.place, broken.native(".cache/pip-moved"));
         EXPECT_NE(writer.place, broken.native(".cache/composer-moved"));
+        EXPECT_NE(writer.place, broken.native(".cache/yarn-moved"));
     }
 }

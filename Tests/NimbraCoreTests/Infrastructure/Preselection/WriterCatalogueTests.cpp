@@ -260,6 +260,8 @@ TEST(WriterCatalogue, AMalformedEntryIsAnErrorNamingIt)
          R"(writer "w": the rule of "x" lies below a place, but the writer has none)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "tmp", "path": "w"}]})",
          R"(writer "w": places[0]: unknown base "tmp")"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "system", "path": "var/cache/w"}]})",
+         R"(writer "w": places[0]: a place lies in the user's folders, not the system's)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "places": [{"base": "cache", "path": "../w"}]})",
          R"(writer "w": places[0]: "path" must be a path of names below its base)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x\\.gz", "anywhere": true, "packed": "rar", "magic": "00"}]})",
