@@ -33,9 +33,9 @@ constexpr std::array<std::pair<const char*, Base>, 7> baseNames = {{
     {"system", Base::system}, {"systemConfig", Base::systemConfig},
 }};
 
-constexpr std::array<std::pair<const char*, Syntax>, 6> syntaxNames = {{
+constexpr std::array<std::pair<const char*, Syntax>, 7> syntaxNames = {{
     {"keyValue", Syntax::keyValue}, {"ini", Syntax::ini}, {"toml", Syntax::toml},
-    {"yaml", Syntax::yaml},         {"json", Syntax::json}, {"spaced", Syntax::spaced},
+    {"yaml", Syntax::yaml},         {"json", Syntax::json}, {"spaced", Syntax::spaced}, {"xml", Syntax::xml},
 }};
 
 constexpr std::array<std::pair<const char*, Holds>, 3> holdsNames = {{
@@ -525,8 +525,8 @@ std::vector<Place> placesOf(const QJsonObject& object, const Faults& faults)
     return places;
 }
 
-// What a settings file's program puts in its values: "~", "~~", "$", "${}" (only braced names) or
-// "./" (a relative path, from the file's folder).
+// What a settings file's program puts in its values: "~", "~~", "$", "${}" (only braced names),
+// "./" (a relative path, from the file's folder) or "${user.home}" (Maven's, with "${env.NAME}").
 Expands expandsOf(const QJsonObject& object, const Faults& at)
 {
     Expands expands;
@@ -543,8 +543,11 @@ Expands expandsOf(const QJsonObject& object, const Faults& at)
             bracedVariable = true;
         else if (expansion == "./")
             expands.relative = true;
+        else if (expansion == "${user.home}")
+            expands.javaProperties = true;
         else
-            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\", \"./\"").arg(QString::fromStdString(expansion)));
+            at.add(QStringLiteral("expands: \"%1\" is none of \"~\", \"~~\", \"$\", \"${}\", \"./\", \"${user.home}\"")
+                       .arg(QString::fromStdString(expansion)));
     }
     expands.variables = anyVariable || bracedVariable;
     expands.bracedVariablesOnly = bracedVariable && !anyVariable;

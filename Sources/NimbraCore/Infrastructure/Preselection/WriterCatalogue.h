@@ -72,18 +72,22 @@ enum class Syntax : unsigned char {
     // "key value" or "key: value" a line, and options' "--key value" (Yarn 1's .yarnrc); a value
     // bare or double-quoted; a file with a line of any other form gives nothing.
     spaced,
+    // Elements down to their text ("settings.localRepository"); a malformed document, or one with
+    // a DTD, gives nothing.
+    xml,
 };
 
 // What a settings file's values may hold that its program puts in, as it does: "~/" the home,
-// "~~/" the file's own folder, "$NAME" and "${NAME}" a variable (or "${NAME}" only), and a
-// relative path taken from the file's own folder. A value with anything else that is not an
-// absolute path moves nothing.
+// "~~/" the file's own folder, "$NAME" and "${NAME}" a variable (or "${NAME}" only), Maven's
+// "${user.home}" and "${env.NAME}", and a relative path taken from the file's own folder. A value
+// with anything else that is not an absolute path moves nothing.
 struct Expands {
     bool home = false;
     bool fileFolder = false;
     bool variables = false;
     bool bracedVariablesOnly = false;
     bool relative = false;
+    bool javaProperties = false; // "${user.home}" the home, "${env.NAME}" a variable
     friend bool operator==(const Expands&, const Expands&) = default;
 };
 

@@ -50,6 +50,8 @@ std::optional<QString> pathOf(QString value, const WriterCatalogue::Expands& exp
         value = folder + value.mid(2);
     else if (expands.home && (value == u"~" || value.startsWith(u"~/")))
         value = home + value.mid(1);
+    if (expands.javaProperties)
+        value.replace(QStringLiteral("${user.home}"), home).replace(QStringLiteral("${env."), QStringLiteral("${"));
     const std::optional<QString> told = expands.variables ? withVariables(value, known, expands.bracedVariablesOnly) : value;
     if (told && !told->isEmpty() && !told->startsWith(u'/') && expands.relative)
         return QDir::cleanPath(folder + u'/' + *told);

@@ -34,7 +34,8 @@ using Values = std::vector<QHash<QString, QStringList>>;
 
 // The keys of a settings file written in `file`'s syntax and their values as paths, with what its
 // program puts in (`file.expands`): "~/" the home, "~~/" the file's own folder (`folder`), "$NAME"
-// and "${NAME}" what `known` gives the variable, a relative path from `folder`; a value with a
+// and "${NAME}" what `known` gives the variable (Maven's "${user.home}" the home, "${env.NAME}" a
+// variable), a relative path from `folder`; a value with a
 // part not told, or that is no absolute path then, is left out. The last value of a key comes last. Pure.
 [[nodiscard]] QHash<QString, QStringList> keyValues(const QString& text, const WriterCatalogue::SettingsFile& file,
                                                     const QString& home, const QString& folder,

@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -383,6 +385,54 @@ Settings jsonKeys(const QString& text)
     return settings;
 }
 
+// XML's elements down to their text, the key the names of the elements it lies in from the root
+// ("settings.localRepository" of Maven's settings.xml), the text trimmed as Maven trims it, CDATA
+// read as text. An element holding others gives no text. A document with a DTD, an entity it does
+// not declare, or anything else the reader finds malformed gives nothing, as Maven refuses it; a
+// key given twice gives nothing (Maven refuses a tag given twice; a list's items are read by none).
+Settings xmlElements(const QString& text)
+{
+    Settings settings;
+    QXmlStreamReader reader(text);
+    QStringList path;
+    QString characters;
+    bool leaf = false; // the element open last holds no other
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return {};
+        case QXmlStreamReader::StartElement:
+            path.append(reader.name().toString());
+            characters.clear();
+            leaf = true;
+            break;
+        case QXmlStreamReader::Characters:
+            characters.append(reader.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            if (leaf)
+                settings.push_back({path.join(u'.'), characters.trimmed()});
+            path.removeLast();
+            leaf = false;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return {};
+    QSet<QString> seen;
+    QSet<QString> twice;
+    for (const Setting& setting : settings) {
+        if (seen.contains(setting.key))
+            twice.insert(setting.key);
+        seen.insert(setting.key);
+    }
+    std::erase_if(settings, [&](const Setting& setting) { return twice.contains(setting.key); });
+    return settings;
+}
+
 } // namespace
 
 std::vector<Setting> WriterSettingsSyntax::settingsOf(const QString& text, WriterCatalogue::Syntax syntax)
@@ -395,6 +445,7 @@ std::vector<Setting> WriterSettingsSyntax::settingsOf(const QString& text, Write
     case Syntax::yaml: return yamlLines(text);
     case Syntax::json: return jsonKeys(text);
     case Syntax::spaced: return spacedLines(text);
+    case Syntax::xml: return xmlElements(text);
     }
     return {};
 }

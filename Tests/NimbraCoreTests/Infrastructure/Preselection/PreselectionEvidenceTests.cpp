@@ -165,12 +165,15 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     FixtureHome home;
     FixtureHome root;
     root.fileWithContents("var/lib/dpkg/status", "Package: python3-pip\nStatus: install ok installed\n\n"
-                                                 "Package: pnpm\nStatus: install ok installed\n");
+                                                 "Package: pnpm\nStatus: install ok installed\n\n"
+                                                 "Package: maven\nStatus: install ok installed\n");
     home.fileWithContents(".config/pip/pip.conf", "[global]\ncache-dir = " + home.native(".cache/pip-moved") + "\n\n");
     home.fileWithContents(".config/pypoetry/config.toml", "cache-dir = \"~/.cache/poetry-moved\"\n\n[virtualenvs]\npath = \"~/.cache/venvs\"\n");
     home.fileWithContents(".config/composer/config.json", "{\n    \"config\": {\n        \"cache-dir\": \"$HOME/.cache/composer-moved\"}\n}\n");
     home.fileWithContents(".yarnrc.yml", "globalFolder: \"${HOME}/.cache/yarn-berry\"\nenableTelemetry: false\n");
     home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\nlogs-dir=~/.cache/npm-logs\n");
+    home.fileWithContents(".m2/settings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n"
+                                              "  <localRepository>${user.home}/.cache/maven-repo</localRepository>\n</settings>\n");
     home.fileWithContents(".yarnrc", "# yarn lockfile v1\n\n\ncache-folder \"" + home.native(".cache/yarn-moved") + "\"\n");
     // Files every user's programs read, below the system's root, as pip, npm and yarn read them.
     root.fileWithContents("etc/pip.conf", "[global]\ncache-dir = ~/.cache/pip-system\n");
@@ -210,6 +213,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/venvs", "poetry", Kind::writersFiles},           {".cache/pip-system", "pip", Kind::writersFiles},
         {".cache/pip-xdg", "pip", Kind::writersFiles},            {".cache/npm-global", "npm", Kind::writersFiles},
         {".cache/yarn-global", "yarn", Kind::writersFiles},       {".cache/ytd-home", "yt-dlp", Kind::writersFiles},
+        {".cache/maven-repo", "maven", Kind::writersFiles},
     };
     for (const auto& row : places)
         EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
@@ -229,6 +233,16 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pnpm-moved"), {}, evidence).note.has_value());
     home.fileWithContents(".cache/pip-moved/notes.txt", "my bank PIN is 4921\n");
     EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/pip-moved"), {}, evidence).note.has_value());
+
+    // Maven keeps a checksum beside what it downloaded; a jar installed from the user's own copy
+    // has none, and may be found nowhere else.
+    const std::string jar = std::string("PK\x03\x04\x14\0\b\b\b\0", 10) + std::string(64, 'j');
+    home.fileWithContents(".cache/maven-repo/commons-io/commons-io/2.11.0/commons-io-2.11.0.jar", jar);
+    home.fileWithContents(".cache/maven-repo/commons-io/commons-io/2.11.0/commons-io-2.11.0.jar.sha1",
+                          "a2503f302b11ebde7ebc3df41daebe0e4eea3689\n");
+    EXPECT_EQ(UserDataJudge::measure(home.url(".cache/maven-repo"), {}, evidence).note, std::nullopt);
+    home.fileWithContents(".cache/maven-repo/com/vendor/driver/7.1/driver-7.1.jar", jar);
+    EXPECT_TRUE(UserDataJudge::measure(home.url(".cache/maven-repo"), {}, evidence).note.has_value());
 
     // A settings file its program could not read moves nothing.
     FixtureHome broken;

@@ -72,6 +72,7 @@ TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
     const WriterCatalogue::Expands braced{.variables = true, .bracedVariablesOnly = true};
     const WriterCatalogue::Expands tildeAndVariables{.home = true, .variables = true};
     const WriterCatalogue::Expands relative{.relative = true};
+    const WriterCatalogue::Expands maven{.variables = true, .bracedVariablesOnly = true, .javaProperties = true};
     const struct {
         Syntax syntax;
         WriterCatalogue::Expands expands;
@@ -141,6 +142,29 @@ TEST(WriterSettings, EachSyntaxGivesOnlyTheValuesItsProgramReads)
         {Syntax::spaced, relative, "cache-folder\n--cache-folder /srv/f\n", "cache-folder", nullptr},
         {Syntax::spaced, relative, "foo:\n  cache-folder \"/srv/g\"\n", "cache-folder", nullptr},
         {Syntax::spaced, relative, "foo:\n  bar \"x\"\ncache-folder true\n", "cache-folder", nullptr},
+        // Maven's settings.xml, as Maven 3.8 reads it: "${user.home}", "${env.NAME}" and "${NAME}"
+        // put in, the text trimmed; a malformed file, a DTD or a tag given twice moves nothing.
+        {Syntax::xml, maven, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings xmlns=\"http://maven.apache.org/SETTINGS/1.0.0\">\n"
+                             "  <localRepository>${user.home}/.cache/maven-repo</localRepository>\n  <mirrors>\n"
+                             "    <mirror><id>a</id></mirror>\n    <mirror><id>b</id></mirror>\n  </mirrors>\n</settings>\n",
+         "settings.localRepository", "/home/u/.cache/maven-repo"},
+        {Syntax::xml, maven, "<settings><!-- mine --><localRepository><![CDATA[ /srv/m1 ]]></localRepository></settings>",
+         "settings.localRepository", "/srv/m1"},
+        {Syntax::xml, maven, "<settings><localRepository>${env.HOME}/m2</localRepository></settings>", "settings.localRepository",
+         "/home/u/m2"},
+        {Syntax::xml, maven, "<settings><localRepository>${HOME}/m3 </localRepository></settings>", "settings.localRepository",
+         "/home/u/m3"},
+        {Syntax::xml, maven, "<settings><localRepository>/srv/m4&amp;x</localRepository></settings>", "settings.localRepository",
+         "/srv/m4&x"},
+        {Syntax::xml, maven, "<settings><localRepository>~/srv/m</localRepository></settings>", "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<settings><localRepository>$HOME/srv/m</localRepository></settings>", "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<settings><localRepository>${nope}/srv/m</localRepository></settings>", "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<settings><localRepository>/srv/m5</localRepository>\n", "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<settings><localRepository>/srv/m6</localRepository><localRepository/></settings>",
+         "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<!DOCTYPE settings [<!ENTITY r \"/srv/m7\">]><settings><localRepository>&r;</localRepository></settings>",
+         "settings.localRepository", nullptr},
+        {Syntax::xml, maven, "<settings><localRepository>/srv/m8<b/></localRepository></settings>", "settings.localRepository", nullptr},
     };
     for (const auto& row : rows) {
         const QHash<QString, QStringList> values =
