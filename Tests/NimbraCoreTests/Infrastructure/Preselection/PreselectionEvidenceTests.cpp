@@ -174,6 +174,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
     home.fileWithContents(".npmrc", "cache=" + home.native(".cache/npm-moved") + "\nlogs-dir=~/.cache/npm-logs\n");
     home.fileWithContents(".m2/settings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n"
                                               "  <localRepository>${user.home}/.cache/maven-repo</localRepository>\n</settings>\n");
+    home.fileWithContents(".bunfig.toml", "[install.cache]\ndir = \"~/.cache/bun-moved\"\n");
     home.fileWithContents(".yarnrc", "# yarn lockfile v1\n\n\ncache-folder \"" + home.native(".cache/yarn-moved") + "\"\n");
     // Files every user's programs read, below the system's root, as pip, npm and yarn read them.
     root.fileWithContents("etc/pip.conf", "[global]\ncache-dir = ~/.cache/pip-system\n");
@@ -213,7 +214,7 @@ TEST(PreselectionEvidence, APackageManagersSettingsFileMovesItsCacheForItsOwnFil
         {".cache/venvs", "poetry", Kind::writersFiles},           {".cache/pip-system", "pip", Kind::writersFiles},
         {".cache/pip-xdg", "pip", Kind::writersFiles},            {".cache/npm-global", "npm", Kind::writersFiles},
         {".cache/yarn-global", "yarn", Kind::writersFiles},       {".cache/ytd-home", "yt-dlp", Kind::writersFiles},
-        {".cache/maven-repo", "maven", Kind::writersFiles},
+        {".cache/maven-repo", "maven", Kind::writersFiles},        {".cache/bun-moved", "bun", Kind::writersFiles},
     };
     for (const auto& row : places)
         EXPECT_EQ(writerAt(evidence, home, row.place), std::pair(std::string(row.writer), row.kind)) << row.place;
