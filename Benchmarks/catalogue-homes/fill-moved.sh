@@ -7,7 +7,8 @@
 # tools' own settings in each of their syntaxes, each written as the program writes it: pip.conf's
 # [global] cache-dir and mypy's config (INI), npm's `cache` line, yarn's .yarnrc, Poetry's,
 # sccache's and Cargo's TOML, Composer's config.json (JSON), pnpm's config.yaml (cacheDir,
-# storeDir), Yarn 2+'s .yarnrc.yml (through corepack) and RuboCop's config.yml (YAML). Run it as
+# storeDir), Yarn 2+'s .yarnrc.yml (through corepack) and RuboCop's config.yml (YAML), npm's
+# logs-dir, Poetry's virtualenvs.path, bun's ~/.bunfig.toml and Maven's settings.xml. Run it as
 # the home's owner, with the local site served (README.md):
 #   runuser -u USER -- env -i HOME=/home/USER PATH=/usr/local/bin:/usr/bin:/bin USER=USER bash fill-moved.sh
 # Oh My Zsh is a git checkout no registry here serves: a stand-in checkout does to its cache folder
@@ -151,4 +152,45 @@ grep -q globalFolder "$HOME/.yarnrc.yml" 2>/dev/null || printf 'globalFolder: "$
 mkdir -p "$src/hello-berry" && cd "$src/hello-berry" && printf '{"name":"hb","version":"1.0.0"}\n' >package.json &&
   COREPACK_NPM_REGISTRY=https://registry.npmjs.org COREPACK_INTEGRITY_KEYS=0 COREPACK_ENABLE_DOWNLOAD_PROMPT=0 \
   T=180 t corepack yarn@4.5.3 add is-even
+
+step npm-logs-dir
+t npm config set logs-dir "$HOME/.cache/npm-logs"
+mkdir -p "$src/hello-npm-logs" && cd "$src/hello-npm-logs" && printf '{"name":"hnl","version":"1.0.0"}\n' >package.json && t npm ls
+
+step poetry-venvs
+t poetry config virtualenvs.path "~/.cache/poetry-venvs"
+cd "$src" && { [ -d hello-poetry-venvs ] || t poetry new hello-poetry-venvs; } && cd "$src/hello-poetry-venvs" && T=60 t poetry env use python3
+
+step bunfig
+# bun (npm's package, its binary from @oven/bun-linux-x64) with its cache moved by ~/.bunfig.toml.
+if command -v bun >/dev/null; then
+  grep -q 'install.cache' "$HOME/.bunfig.toml" 2>/dev/null || printf '[install.cache]\ndir = "~/.cache/bun-moved"\n' >>"$HOME/.bunfig.toml"
+  mkdir -p "$src/hello-bun" && cd "$src/hello-bun" && printf '{"name":"hbun","version":"1.0.0"}\n' >package.json && T=120 t bun add is-odd
+fi
+
+step maven-settings
+# Maven's local repository moved by ~/.m2/settings.xml, filled from a repository that serves
+# checksums beside its artifacts as Maven Central does (Debian's packaged artifacts, each with the
+# .sha1 made here): the parent POMs and a build extension Maven resolves before any plugin runs.
+remote=$src/maven-remote
+[ -d "$remote" ] || { cp -rL /usr/share/maven-repo "$remote" &&
+  find "$remote" -type f \( -name '*.pom' -o -name '*.jar' \) -exec sh -c 'sha1sum "$1" | cut -d" " -f1 >"$1.sha1"' _ {} \; ; }
+mkdir -p "$HOME/.m2"
+grep -q localRepository "$HOME/.m2/settings.xml" 2>/dev/null || cat >"$HOME/.m2/settings.xml" <<SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<settings xmlns="http://maven.apache.org/SETTINGS/1.0.0">
+  <localRepository>\${user.home}/.cache/maven-repo</localRepository>
+  <mirrors>
+    <mirror><id>kv</id><mirrorOf>*</mirrorOf><url>file://$remote</url></mirror>
+  </mirrors>
+</settings>
+SETTINGS
+mkdir -p "$src/hello-maven-moved" && cd "$src/hello-maven-moved" && cat >pom.xml <<'POM'
+<project xmlns="http://maven.apache.org/POM/4.0.0"><modelVersion>4.0.0</modelVersion>
+  <parent><groupId>org.eclipse.jetty.http2</groupId><artifactId>http2-parent</artifactId><version>9.4.57.v20241219</version></parent>
+  <groupId>kv</groupId><artifactId>hello</artifactId><version>1</version><packaging>pom</packaging>
+  <build><extensions><extension><groupId>commons-io</groupId><artifactId>commons-io</artifactId><version>2.11.0</version></extension></extensions></build>
+</project>
+POM
+T=120 t mvn -B validate
 true
