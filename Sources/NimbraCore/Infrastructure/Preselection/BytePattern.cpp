@@ -1,5 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
 
+#include "NimbraCore/Infrastructure/Preselection/EndPatternSet.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -48,6 +50,10 @@ struct BytePattern::Code {
     // Plain text every match begins with (leadingText): most subjects do not hold it, and are
     // refused without a call into the matcher.
     std::string leading;
+    // The longest plain text every match holds, wherever in it (EndPatternSet::requiredText), where
+    // it is more than the leading text: a head's pattern whose first bytes are a class (a zsh
+    // completion's variable name) is refused on most heads by that text alone.
+    std::string required;
     // The machine code is made on the first match: a catalogue holds hundreds of patterns and a
     // process matches a few of them, while making it costs more than compiling the pattern. Every
     // match runs it once it is made, so that a pattern matches the same on every call.
@@ -62,10 +68,11 @@ struct BytePattern::Code {
 
     [[nodiscard]] bool mayMatch(std::string_view subject) const
     {
-        if (!anchored)
-            return leading.empty() || subject.find(leading) != std::string_view::npos;
-        return subject.size() >= minLength && (subject.empty() || firstBytes.test(static_cast<unsigned char>(subject[0])))
-            && subject.starts_with(leading);
+        if (!anchored ? !leading.empty() && subject.find(leading) == std::string_view::npos
+                      : subject.size() < minLength || (!subject.empty() && !firstBytes.test(static_cast<unsigned char>(subject[0])))
+                    || !subject.starts_with(leading))
+            return false;
+        return required.empty() || subject.find(required) != std::string_view::npos;
     }
 };
 
@@ -165,7 +172,11 @@ BytePattern::BytePattern(std::string_view pattern, Anchor anchor, std::string& e
     }
     std::uint32_t minLength = 0;
     pcre2_pattern_info(compiled, PCRE2_INFO_MINLENGTH, &minLength);
-    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength, leadingText(pattern), {}});
+    std::string leading = leadingText(pattern);
+    std::string required = EndPatternSet::requiredText(pattern);
+    if (leading.find(required) != std::string::npos)
+        required.clear(); // the leading text holds it: told already
+    code_.reset(new Code{compiled, anchor != Anchor::end, firstBytesOf(compiled), minLength, std::move(leading), std::move(required), {}});
 }
 
 BytePattern::~BytePattern() = default;

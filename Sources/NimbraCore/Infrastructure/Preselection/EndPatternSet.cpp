@@ -1,6 +1,8 @@
 #include "NimbraCore/Infrastructure/Preselection/EndPatternSet.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -235,15 +237,46 @@ void EndPatternSet::candidates(std::string_view path, Candidates& found) const
 {
     found.words_.assign((texts_.size() + 63) / 64, 0);
     const auto set = [&](std::size_t index) { found.words_[index / 64] |= std::uint64_t(1) << (index % 64); };
-    for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+    const auto lookUp = [&](std::size_t at) {
         const std::uint16_t pair = pairAt(path, at);
-        if (!((pairTable_[pair / 64] >> (pair % 64)) & 1u))
-            continue;
         const auto first = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<std::uint16_t, std::size_t>(pair, 0));
         for (auto it = first; it != pairs_.end() && it->first == pair; ++it) {
             if (path.substr(at).starts_with(texts_[it->second]))
                 set(it->second);
         }
+    };
+    const auto inTable = [&](std::size_t at) {
+        const std::uint16_t pair = pairAt(path, at);
+        return ((pairTable_[pair / 64] >> (pair % 64)) & 1u) != 0;
+    };
+    // The files of a folder come one after another, and their paths differ only past its last "/":
+    // where a pair of the folder's own bytes is in the table is found once for the folder. A text
+    // that begins there may reach into the file's name, and is compared with the whole path.
+    struct FolderPairs {
+        const EndPatternSet* set = nullptr;
+        std::string folder; // up to its last "/"
+        std::vector<std::size_t> at;
+    };
+    thread_local FolderPairs known;
+    std::size_t from = 0;
+    if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+        const std::string_view folder = path.substr(0, slash + 1);
+        if (known.set != this || known.folder != folder) {
+            known.set = this;
+            known.folder.assign(folder);
+            known.at.clear();
+            for (std::size_t at = 0; at < slash; ++at) {
+                if (inTable(at))
+                    known.at.push_back(at);
+            }
+        }
+        for (const std::size_t at : known.at)
+            lookUp(at);
+        from = slash;
+    }
+    for (std::size_t at = from; at + 1 < path.size(); ++at) {
+        if (inTable(at))
+            lookUp(at);
     }
     if (rest_.empty())
         return;

@@ -2,6 +2,7 @@
 
 #include "NimbraCore/Infrastructure/Preselection/BytePattern.h"
 
+#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,15 @@ public:
     class Candidates {
     public:
         [[nodiscard]] bool has(std::size_t index) const { return (words_[index / 64] >> (index % 64)) & 1u; }
+        // Calls `each` with the index of every candidate, in ascending order.
+        template <typename Each>
+        void forEach(Each each) const
+        {
+            for (std::size_t w = 0; w < words_.size(); ++w) {
+                for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1)
+                    each(w * 64 + std::size_t(std::countr_zero(bits)));
+            }
+        }
 
     private:
         friend class EndPatternSet;

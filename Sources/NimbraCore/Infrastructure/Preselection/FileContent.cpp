@@ -52,7 +52,23 @@ bool holdsWrittenBytes(std::string_view bytes)
                                          _mm_cmpeq_epi8(v, del));
         return asciiOnly ? _mm_or_si128(bad, v) : bad;
     };
+    // Most written text is printable ASCII, line ends and tabs: those are told first, seven steps
+    // a 16 bytes. Adding one makes DEL and every byte past ASCII negative, so that one signed
+    // comparison finds them with the control bytes; a block that holds any of them is looked at
+    // again byte class by byte class.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i firstPrintable = _mm_set1_epi8(0x20 + 1);
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const auto unusual = [&](std::size_t offset) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+        const __m128i outside = _mm_cmplt_epi8(_mm_add_epi8(v, one), firstPrintable);
+        return _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineEnd), _mm_cmpeq_epi8(v, tab)), outside);
+    };
     for (; at + 64 <= bytes.size(); at += 64) {
+        const __m128i odd = _mm_or_si128(_mm_or_si128(unusual(at), unusual(at + 16)), _mm_or_si128(unusual(at + 32), unusual(at + 48)));
+        if (_mm_movemask_epi8(odd) == 0)
+            continue;
         const __m128i any = _mm_or_si128(_mm_or_si128(refused(at), refused(at + 16)), _mm_or_si128(refused(at + 32), refused(at + 48)));
         if (_mm_movemask_epi8(any) != 0)
             return false;

@@ -214,6 +214,9 @@ std::optional<std::vector<std::string>> loggedDatabaseTables(int folderFd, const
 
 bool SqliteSchema::mayBeDatabaseFile(std::string_view name, std::string_view head)
 {
+    // Asked of every file a database's rule may hold for: most begin with a byte none of these do.
+    if (head.empty() || (head.front() != '\0' && std::string_view("S\x37\x18\xd9", 4).find(head.front()) == std::string_view::npos))
+        return false;
     return head.starts_with(sqliteMagic) || isLog(head) || (name.ends_with("-shm") && isLogIndex(head))
         || (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic));
 }

@@ -720,6 +720,7 @@ const Catalogue& Catalogue::builtIn()
 void Catalogue::index()
 {
     std::vector<std::string> anyPaths;
+    placeRules_.assign(entries_.size(), {});
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].store && !stores_[std::size_t(*entries_[i].store)])
             stores_[std::size_t(*entries_[i].store)] = i;
@@ -739,12 +740,29 @@ void Catalogue::index()
                     ref.inAnyPath = true;
                     ref.anyPathIndex = anyPaths.size();
                     anyPaths.push_back(rule.source);
+                    anyPathRules_.push_back(ref);
+                } else {
+                    (rule.anywhere ? anyNameRules_ : placeRules_[i]).push_back(ref);
                 }
                 patternRules_.push_back(ref);
             }
         }
     }
     anyPaths_ = EndPatternSet(std::move(anyPaths));
+    bool everywhere = false;
+    anyPathsIn_.assign(entries_.size(), false);
+    for (const RuleRef& ref : anyPathRules_) {
+        everywhere = everywhere || ref.record || entries_[ref.entry].anyCopy;
+        anyPathsIn_[ref.entry] = true;
+    }
+    if (everywhere)
+        anyPathsIn_.assign(entries_.size(), true);
+}
+
+const std::vector<RuleRef>& Catalogue::patternRulesIn(std::size_t entry) const
+{
+    static const std::vector<RuleRef> none;
+    return entry < placeRules_.size() ? placeRules_[entry] : none;
 }
 
 std::optional<std::size_t> Catalogue::indexOf(std::string_view id) const

@@ -194,6 +194,16 @@ public:
     // The rules that may hold for a file of that name: those of its name, then those of a pattern.
     [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
     [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
+    // The same rules parted by where they may hold: those below a place, by the entry whose place
+    // it is (none may hold for a file outside that entry's place); those that hold anywhere and
+    // take any name; those that hold anywhere and whose path is anyPaths' pattern of that index.
+    // A file is asked only the rules of its place and those its path may match anywhere.
+    [[nodiscard]] const std::vector<RuleRef>& patternRulesIn(std::size_t entry) const;
+    [[nodiscard]] const std::vector<RuleRef>& anyNameRules() const { return anyNameRules_; }
+    [[nodiscard]] const std::vector<RuleRef>& anyPathRules() const { return anyPathRules_; }
+    // Whether a rule of anyPathRules may hold for a file in that entry's place (one of the entry
+    // itself, a record, or one any copy of its program writes); none may for the others.
+    [[nodiscard]] bool anyPathMayHoldIn(std::size_t entry) const { return entry < anyPathsIn_.size() && anyPathsIn_[entry]; }
     // The rules that tell a file by its path alone (anyContent), of what writers make again and of
     // their records, by the catalogue's order.
     [[nodiscard]] const std::vector<RuleRef>& pathOnlyRules() const { return pathOnlyRules_; }
@@ -220,6 +230,10 @@ private:
     std::bitset<256> namedFirstBytes_;
     std::bitset<256> namedLengths_;
     std::vector<RuleRef> patternRules_;
+    std::vector<std::vector<RuleRef>> placeRules_; // by entry
+    std::vector<RuleRef> anyNameRules_;
+    std::vector<RuleRef> anyPathRules_;           // by anyPathIndex
+    std::vector<bool> anyPathsIn_;                // by entry: anyPathMayHoldIn
     EndPatternSet anyPaths_;
     std::vector<RuleRef> pathOnlyRules_;
     std::array<std::optional<std::size_t>, KnownStores::layoutCount> stores_{};

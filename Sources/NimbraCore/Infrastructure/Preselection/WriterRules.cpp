@@ -231,6 +231,9 @@ std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue
         }
         rules.push_back(folderRule);
     }
+    // What writers make again before the records, each in the catalogue's order: a record's rule
+    // changes a verdict only where one of the others holds (storeFileOf).
+    std::stable_partition(rules.begin(), rules.end(), [](const FolderRule& rule) { return !rule.ref->record; });
     return rules;
 }
 
@@ -243,6 +246,8 @@ std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::
         const Rule& rule = *ref.rule;
         if (found && !ref.record)
             continue;
+        if (!found && ref.record)
+            break; // the records come last: without a store file, none of them changes the verdict
         // What costs least and fails most first: the size, the file's plain names.
         if ((rule.size && size != *rule.size) || (rule.minSize && size < *rule.minSize))
             continue;
@@ -262,41 +267,41 @@ std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::
 Found judge(const WriterCatalogue::Catalogue& catalogue, const File& file, const Placed& placed,
             const InstalledWriters::Set& installed)
 {
-    const std::vector<RuleRef>& named = catalogue.rulesNamed(file.name);
-    const std::vector<RuleRef>& patterned = catalogue.patternRules();
     // Records first: whoever keeps it, a record is the user's. Then, of what writers make again,
-    // the first an installed writer makes, by the catalogue's order.
+    // the first an installed writer makes, by the catalogue's order. Neither depends on the order
+    // the rules are asked in: the rules of the file's name, of its place, those that take any name
+    // anywhere, and those of anyPaths its path may match.
     std::optional<Found> made;
     std::optional<Found> record;
-    // Which of anyPaths' patterns may match the file's path, once asked.
-    thread_local EndPatternSet::Candidates anyPaths;
-    bool askedAnyPaths = false;
-    for (const std::vector<RuleRef>* rules : {&named, &patterned}) {
-        for (const RuleRef& ref : *rules) {
-            if ((ref.record && record && record->entry <= ref.entry) || !applies(catalogue, ref, placed))
-                continue;
-            if (ref.inAnyPath) {
-                if (!askedAnyPaths) {
-                    catalogue.anyPaths().candidates(file.path, anyPaths);
-                    askedAnyPaths = true;
-                }
-                if (!anyPaths.has(ref.anyPathIndex))
-                    continue;
-            }
-            if (!ref.record && made && made->outcome == Outcome::made && made->entry <= ref.entry)
-                continue;
-            if (!holds(*ref.rule, file, placed.below))
-                continue;
-            if (ref.record) {
-                record = Found{Outcome::record, ref.entry};
-                continue;
-            }
-            const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
-            const bool isInstalled = entry.anyCopy || installed.has(ref.entry) || (placed.entry == ref.entry && placed.installed);
-            const Found found{isInstalled ? Outcome::made : Outcome::madeByMissing, ref.entry};
-            if (!made || (isInstalled && made->outcome != Outcome::made) || (made->outcome == found.outcome && ref.entry < made->entry))
-                made = found;
+    const auto ask = [&](const RuleRef& ref) {
+        if ((ref.record && record && record->entry <= ref.entry) || !applies(catalogue, ref, placed))
+            return;
+        if (!ref.record && made && made->outcome == Outcome::made && made->entry <= ref.entry)
+            return;
+        if (!holds(*ref.rule, file, placed.below))
+            return;
+        if (ref.record) {
+            record = Found{Outcome::record, ref.entry};
+            return;
         }
+        const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
+        const bool isInstalled = entry.anyCopy || installed.has(ref.entry) || (placed.entry == ref.entry && placed.installed);
+        const Found found{isInstalled ? Outcome::made : Outcome::madeByMissing, ref.entry};
+        if (!made || (isInstalled && made->outcome != Outcome::made) || (made->outcome == found.outcome && ref.entry < made->entry))
+            made = found;
+    };
+    for (const RuleRef& ref : catalogue.rulesNamed(file.name))
+        ask(ref);
+    if (placed.entry) {
+        for (const RuleRef& ref : catalogue.patternRulesIn(*placed.entry))
+            ask(ref);
+    }
+    for (const RuleRef& ref : catalogue.anyNameRules())
+        ask(ref);
+    if (!catalogue.anyPathRules().empty() && (!placed.entry || catalogue.anyPathMayHoldIn(*placed.entry))) {
+        thread_local EndPatternSet::Candidates anyPaths;
+        catalogue.anyPaths().candidates(file.path, anyPaths);
+        anyPaths.forEach([&](std::size_t index) { ask(catalogue.anyPathRules()[index]); });
     }
     if (record)
         return *record;

@@ -76,7 +76,8 @@ struct FolderRule {
 // names it; `placed.below` its path below the place that holds it): those of an installed writer
 // that apply there and whose plain leading folders its path holds, and every such rule of a
 // writer's records; of one whose pattern takes any last name, only where it holds for the folder's
-// files. Found once for a folder's many files, in the catalogue's order.
+// files. Found once for a folder's many files: those of what writers make again, then those of
+// records, each in the catalogue's order.
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
                                                    const Placed& placed, const InstalledWriters::Set& installed);
 // The first of those rules, by the catalogue's order, that holds for the file of that path (as the
