@@ -1023,7 +1023,8 @@ UserDataJudge::Judgement::FileWriter UserDataJudge::Judgement::writerOfFile(std:
                                                                             const FileHead::Head& head,
                                                                             const FileHead::Finding& found) const
 {
-    const std::string path = FolderNames::childPath(folder, name);
+    thread_local std::string path; // kept for its memory: asked of every file read
+    FolderNames::assignChildPath(path, folder, name);
     const bool packed = found.packing != FileContent::Packing::none;
     const WriterRules::File file{path, name, packed ? found.content : head.view(), found.content, found.text,
                                  found.contentTruncated, size, folderFd, found.packing};

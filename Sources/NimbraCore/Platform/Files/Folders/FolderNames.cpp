@@ -115,11 +115,16 @@ std::string childPath(std::string_view folder, std::string_view name)
 {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
-    path.append(folder);
+    assignChildPath(path, folder, name);
+    return path;
+}
+
+void assignChildPath(std::string& path, std::string_view folder, std::string_view name)
+{
+    path.assign(folder);
     if (path.empty() || path.back() != '/')
         path.push_back('/');
     path.append(name);
-    return path;
 }
 
 } // namespace FolderNames

@@ -38,6 +38,9 @@ namespace FolderNames {
 
 // The path of the entry `name` inside `folder`, with one "/" between them.
 [[nodiscard]] std::string childPath(std::string_view folder, std::string_view name);
+// The same, made in `path` (whose memory a caller keeps from one file to the next); `folder` and
+// `name` must not lie in it.
+void assignChildPath(std::string& path, std::string_view folder, std::string_view name);
 
 // The n-th name of a path counted from its end (0: its own name, 1: its folder's ...), trailing
 // slashes left out; empty where the path has no such name.
