@@ -59,6 +59,21 @@ TEST(BytePatternTest, MatchesAsAnchored)
         {"og/x", end, "/a/log/x", false, false},
         {"og/x", end, "/a/og/x", false, true},
         {"/x", end, "/a//x", false, true},
+        // The text every match holds, wherever it stands, refuses a subject without it: after a
+        // class, an optional byte or a group of alternatives, and at the subject's very end.
+        {"(?<v>[A-Za-z_][A-Za-z0-9_]{0,127}+)=\\( \\$\\{\\(Q\\)\"\\$\\{\\(z\\)\\$\\(<<\\\\EO:\\k<v>\\n", start,
+         "_comps=( ${(Q)\"${(z)$(<<\\EO:_comps\n", true, true},
+        {"(?<v>[A-Za-z_][A-Za-z0-9_]{0,127}+)=\\( \\$\\{\\(Q\\)\"\\$\\{\\(z\\)\\$\\(<<\\\\EO:\\k<v>\\n", start,
+         "a b=( ${(Q)\"${(z)$(<<\\EO:b\n", true, false},
+        {"ab?cdef", whole, "acdef", false, true},
+        {"ab?cdef", whole, "abdef", false, false},
+        {"(?:abc|de)fg", whole, "defg", false, true},
+        {"x[0-9]+yz", start, "x12yz", false, true},
+        {"x[0-9]+yz", start, "x12y", true, false},
+        {"[a-z]+=end", start, "key=end", true, true},
+        {"[a-z]+=end", start, "key=en", true, false},
+        {"[^/]+/\\.startup-incomplete", end, "/a/Default/.startup-incomplete", false, true},
+        {"[^/]+/\\.startup-incomplete", end, "/a/D/.startup-incomplete/x", false, false},
     };
     for (const MatchCase& c : cases) {
         std::string error;

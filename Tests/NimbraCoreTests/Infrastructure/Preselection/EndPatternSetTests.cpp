@@ -273,6 +273,37 @@ TEST(EndPatternSetTest, LeavesOutOnlyPatternsThatCannotMatch)
     EXPECT_TRUE(comparison.unmatched.empty()) << ::testing::PrintToString(comparison.unmatched);
 }
 
+// The files of one folder in turn, then those of other folders as long: a pattern is a candidate
+// exactly where its text stands in the whole path, whether in the folder, over its last "/" or in
+// the name, and whatever the folder asked before held.
+TEST(EndPatternSetTest, AFoldersFilesInTurnAreEachToldByTheirWholePath)
+{
+    const EndPatternSet set({"cache/index\\.db", "tmp/state\\.json", "hdr/[^/]+", "x/abc/idx"});
+    const struct {
+        const char* path;
+        const char* candidates; // by index, "1" a candidate
+    } rows[] = {
+        {"/h/u/cache/index.db", "1000"},
+        {"/h/u/cache/state.json", "0000"},
+        {"/h/u/cache/index.db", "1000"},
+        {"/h/u/c/tmp/state.json", "0100"},
+        {"/h/u/c/tmp/index.db", "0000"},
+        {"/h/u/hdr/z/name", "0010"},
+        {"/h/u/hdr/z/other", "0010"},
+        {"/h/u/hdq/z/other", "0000"},
+        {"/h/u/x/abc/idx", "0001"},
+        {"/h/u/x/abc/idy", "0000"},
+        {"/h/u/y/abc/idx", "0000"},
+        {"cache/index.db", "1000"},
+    };
+    EndPatternSet::Candidates candidates;
+    for (const auto& row : rows) {
+        set.candidates(row.path, candidates);
+        for (std::size_t i = 0; i < set.size(); ++i)
+            EXPECT_EQ(candidates.has(i), row.candidates[i] == '1') << "pattern " << i << " at " << row.path;
+    }
+}
+
 // The comparison above tells a wrong text: the longest run of plain bytes anywhere in the source
 // (inside groups of alternatives, before a "?") is one some matches lack.
 TEST(EndPatternSetTest, ComparisonCatchesATextTakenLoosely)

@@ -125,6 +125,22 @@ TEST(FileContent, EveryControlByteAnywhereMakesAsciiNoText)
     }
 }
 
+// DEL or a byte past ASCII alone among ASCII letters, wherever it stands in a head, makes it no
+// UTF-8: not valid, however written the rest is.
+TEST(FileContent, AByteOutsideAsciiAmongAsciiIsNoUtf8)
+{
+    for (const std::size_t size : {std::size_t(141), FileHead::headBytes}) {
+        for (int byte = 0x7f; byte <= 0xff; ++byte) {
+            for (const std::size_t at : {0, 15, 16, 63, 64, 100, 127, 140}) {
+                std::string bytes(size, 'a');
+                bytes[at] = char(byte);
+                EXPECT_NE(FileContent::textEncoding(bytes, false), FileContent::Encoding::utf8)
+                    << "byte " << byte << " at " << at << " of " << size;
+            }
+        }
+    }
+}
+
 // Random bytes are no text in any encoding, however short: a salt or a key is data.
 TEST(FileContent, RandomBytesAreNoText)
 {
