@@ -343,6 +343,17 @@ bool unpackLz4(std::string_view packed, std::size_t limit, std::string& out)
 
 FileContent::Packing FileContent::packingOf(std::string_view bytes)
 {
+    // Asked of every file read: most begin with a byte no stream does.
+    if (bytes.empty())
+        return Packing::none;
+    switch (static_cast<unsigned char>(bytes.front())) {
+    case 0x1f:
+    case 0xfd:
+    case 'B':
+    case 0x28:
+    case 0x04: break;
+    default: return Packing::none;
+    }
     if (bytes.starts_with("\x1f\x8b"))
         return Packing::gzip;
     if (bytes.starts_with(std::string_view("\xfd" "7zXZ\0", 6)))

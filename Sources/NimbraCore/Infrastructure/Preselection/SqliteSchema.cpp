@@ -215,8 +215,16 @@ std::optional<std::vector<std::string>> loggedDatabaseTables(int folderFd, const
 bool SqliteSchema::mayBeDatabaseFile(std::string_view name, std::string_view head)
 {
     // Asked of every file a database's rule may hold for: most begin with a byte none of these do.
-    if (head.empty() || (head.front() != '\0' && std::string_view("S\x37\x18\xd9", 4).find(head.front()) == std::string_view::npos))
+    if (head.empty())
         return false;
+    switch (static_cast<unsigned char>(head.front())) {
+    case 'S':    // a database
+    case 0x37:   // a write-ahead log
+    case 0x18:   // a log's index, either byte order
+    case 0x00:
+    case 0xd9: break; // a rollback journal
+    default: return false;
+    }
     return head.starts_with(sqliteMagic) || isLog(head) || (name.ends_with("-shm") && isLogIndex(head))
         || (name.ends_with("-journal") && head.starts_with(rollbackJournalMagic));
 }

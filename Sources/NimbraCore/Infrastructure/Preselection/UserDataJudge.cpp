@@ -672,6 +672,8 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
     };
     thread_local FolderStore known;
     if (known.judgement != id_ || known.folder != folder || !known.shared) {
+        if (!WriterRules::mayHoldByNameAndSize(facts.storeRules, name, std::int64_t(st.st_size)))
+            return false; // no store's file by its name and size: its path need not be made
         thread_local std::string path;
         path.assign(folder);
         if (!path.ends_with('/'))

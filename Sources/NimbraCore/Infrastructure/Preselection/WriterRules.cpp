@@ -237,6 +237,31 @@ std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue
     return rules;
 }
 
+namespace {
+
+bool mayHoldBySize(const Rule& rule, std::int64_t size)
+{
+    return !(rule.size && size != *rule.size) && !(rule.minSize && size < *rule.minSize);
+}
+
+bool mayHoldByName(const Rule& rule, std::string_view name)
+{
+    return rule.lastNames.empty() || std::find(rule.lastNames.begin(), rule.lastNames.end(), name) != rule.lastNames.end();
+}
+
+} // namespace
+
+bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size)
+{
+    for (const FolderRule& folderRule : rules) {
+        if (folderRule.ref->record)
+            break; // the records come last
+        if (mayHoldBySize(*folderRule.ref->rule, size) && mayHoldByName(*folderRule.ref->rule, name))
+            return true;
+    }
+    return false;
+}
+
 std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path, std::string_view name,
                                     std::int64_t size, const Placed& placed)
 {
@@ -249,9 +274,7 @@ std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::
         if (!found && ref.record)
             break; // the records come last: without a store file, none of them changes the verdict
         // What costs least and fails most first: the size, the file's plain names.
-        if ((rule.size && size != *rule.size) || (rule.minSize && size < *rule.minSize))
-            continue;
-        if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
+        if (!mayHoldBySize(rule, size) || !mayHoldByName(rule, name))
             continue;
         const std::optional<std::size_t> rootLength =
             folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, placed.below);
