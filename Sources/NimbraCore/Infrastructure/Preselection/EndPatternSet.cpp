@@ -250,28 +250,47 @@ void EndPatternSet::candidates(std::string_view path, Candidates& found) const
         return ((pairTable_[pair / 64] >> (pair % 64)) & 1u) != 0;
     };
     // The files of a folder come one after another, and their paths differ only past its last "/":
-    // where a pair of the folder's own bytes is in the table is found once for the folder. A text
-    // that begins there may reach into the file's name, and is compared with the whole path.
-    struct FolderPairs {
+    // the texts that begin in the folder are found once for it. Those it holds whole are
+    // candidates for each of its files; one that reaches past its last "/", where the folder's
+    // bytes begin it, is compared with each file's whole path.
+    struct FolderTexts {
         const EndPatternSet* set = nullptr;
         std::string folder; // up to its last "/"
-        std::vector<std::size_t> at;
+        std::vector<std::uint64_t> held;
+        std::vector<std::pair<std::size_t, std::size_t>> reaching; // where it begins, the pattern
     };
-    thread_local FolderPairs known;
+    thread_local FolderTexts known;
     std::size_t from = 0;
     if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
         const std::string_view folder = path.substr(0, slash + 1);
         if (known.set != this || known.folder != folder) {
             known.set = this;
             known.folder.assign(folder);
-            known.at.clear();
+            known.held.assign(found.words_.size(), 0);
+            known.reaching.clear();
             for (std::size_t at = 0; at < slash; ++at) {
-                if (inTable(at))
-                    known.at.push_back(at);
+                if (!inTable(at))
+                    continue;
+                const std::uint16_t pair = pairAt(folder, at);
+                const auto first = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<std::uint16_t, std::size_t>(pair, 0));
+                for (auto it = first; it != pairs_.end() && it->first == pair; ++it) {
+                    const std::string_view text = texts_[it->second];
+                    const std::string_view rest = folder.substr(at);
+                    if (text.size() <= rest.size()) {
+                        if (rest.starts_with(text))
+                            known.held[it->second / 64] |= std::uint64_t(1) << (it->second % 64);
+                    } else if (text.starts_with(rest)) {
+                        known.reaching.emplace_back(at, it->second);
+                    }
+                }
             }
         }
-        for (const std::size_t at : known.at)
-            lookUp(at);
+        for (std::size_t w = 0; w < found.words_.size(); ++w)
+            found.words_[w] |= known.held[w];
+        for (const auto& [at, index] : known.reaching) {
+            if (path.substr(at).starts_with(texts_[index]))
+                set(index);
+        }
         from = slash;
     }
     for (std::size_t at = from; at + 1 < path.size(); ++at) {
