@@ -711,9 +711,10 @@ Catalogue Catalogue::parse(const QByteArray& json)
     return catalogue;
 }
 
-const Catalogue& Catalogue::builtIn()
+const Catalogue& Catalogue::readBuiltIn()
 {
     static const Catalogue catalogue = parse(QByteArray::fromRawData(writerCatalogueJson, qsizetype(writerCatalogueJsonSize)));
+    builtIn_.store(&catalogue, std::memory_order_release);
     return catalogue;
 }
 
@@ -772,11 +773,6 @@ std::optional<std::size_t> Catalogue::indexOf(std::string_view id) const
             return i;
     }
     return std::nullopt;
-}
-
-std::optional<std::size_t> Catalogue::storeIndex(KnownStores::Layout layout) const
-{
-    return stores_[std::size_t(layout)];
 }
 
 const std::vector<RuleRef>& Catalogue::rulesNamed(std::string_view name) const

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -179,7 +180,13 @@ public:
     // Reads a catalogue's JSON; what is malformed is in errors(), its entry left out.
     [[nodiscard]] static Catalogue parse(const QByteArray& json);
     // The catalogue compiled into the engine, read on first use.
-    [[nodiscard]] static const Catalogue& builtIn();
+    [[nodiscard]] static const Catalogue& builtIn()
+    {
+        // Asked for each file a walk judges: once read, a load, not a call.
+        if (const Catalogue* read = builtIn_.load(std::memory_order_acquire))
+            return *read;
+        return readBuiltIn();
+    }
 
     Catalogue(Catalogue&&) noexcept = default;
     Catalogue& operator=(Catalogue&&) noexcept = default;
@@ -190,7 +197,7 @@ public:
     [[nodiscard]] const QStringList& errors() const { return errors_; }
     [[nodiscard]] std::optional<std::size_t> indexOf(std::string_view id) const;
     // The entry of the store known in code; none where no entry names it.
-    [[nodiscard]] std::optional<std::size_t> storeIndex(KnownStores::Layout layout) const;
+    [[nodiscard]] std::optional<std::size_t> storeIndex(KnownStores::Layout layout) const { return stores_[std::size_t(layout)]; }
     // The rules that may hold for a file of that name: those of its name, then those of a pattern.
     [[nodiscard]] const std::vector<RuleRef>& rulesNamed(std::string_view name) const;
     [[nodiscard]] const std::vector<RuleRef>& patternRules() const { return patternRules_; }
@@ -216,6 +223,9 @@ public:
 private:
     Catalogue() = default;
     void index();
+    [[nodiscard]] static const Catalogue& readBuiltIn();
+
+    static inline std::atomic<const Catalogue*> builtIn_{nullptr};
 
     std::vector<Entry> entries_;
     std::vector<Kind> kinds_;
