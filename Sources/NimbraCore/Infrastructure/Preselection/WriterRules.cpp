@@ -146,8 +146,14 @@ bool holds(const Rule& rule, const File& file, std::string_view below)
         return false;
     if (!rule.beginsLead.empty() && !file.text.starts_with(rule.beginsLead))
         return false;
-    if (!rule.beginsTail.empty() && file.text.find(rule.beginsTail) == std::string_view::npos)
-        return false;
+    // The text begins with `begins`, each "{group}" in it filled with a part of the path: its tail
+    // lies within that many bytes of the start.
+    if (!rule.beginsTail.empty()) {
+        const auto filledAtMost = rule.begins.size()
+            + std::size_t(std::count(rule.begins.begin(), rule.begins.end(), '{')) * std::max(file.path.size(), below.size());
+        if (file.text.substr(0, filledAtMost).find(rule.beginsTail) == std::string_view::npos)
+            return false;
+    }
     if (!rule.sqliteTables.empty() && !SqliteSchema::mayBeDatabaseFile(file.name, file.raw))
         return false;
     // A head's pattern is anchored at the file's start and most files fail it at their first bytes.

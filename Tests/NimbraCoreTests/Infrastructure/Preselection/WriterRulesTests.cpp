@@ -313,6 +313,38 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
 // A compressed stream is its writer's only where a rule names its compression and what it holds
 // shows the writer's format (Bazel's build profile, a gzip stream of its JSON trace); the same name
 // holding a compressed note, another compression, or the profile not compressed at all is no one's.
+// A template's tail is looked for before the path is matched: its groups, each as long as a part
+// of the path and one of them twice, put it far into the text.
+TEST(WriterRules, ATemplatesTailStandsWhereItsGroupsPutIt)
+{
+    const WriterCatalogue::Catalogue catalogue = WriterCatalogue::Catalogue::parse(R"({
+        "kinds": [{"en": "the shell ", "vi": "trình vỏ "}],
+        "writers": [{"id": "shell", "program": "the shell S", "installed": "any",
+                     "makes": [{"path": "(?<name>[a-z_]+)\\.cache", "anywhere": true, "begins": "{name}:{name}=( '"}]}]})");
+    ASSERT_EQ(catalogue.errors(), QStringList());
+    const WriterCatalogue::Rule& rule = catalogue.entries().front().makes.front();
+    const std::string name(60, 'v');
+    const std::string path = "/h/" + name + ".cache";
+    const struct {
+        std::string text;
+        bool holds;
+    } rows[] = {
+        {name + ":" + name + "=( 'a' 'b' )\n", true},
+        {name + ":" + name + "=( \n", false},
+        {name + "=( '" + name + "\n", false},
+    };
+    for (const auto& row : rows) {
+        WriterRules::File file;
+        file.path = path;
+        file.name = std::string_view(path).substr(3);
+        file.raw = row.text;
+        file.text = row.text;
+        file.isText = true;
+        file.size = std::int64_t(row.text.size());
+        EXPECT_EQ(WriterRules::holds(rule, file, {}), row.holds) << row.text;
+    }
+}
+
 TEST(WriterRules, ACompressedStreamIsItsWritersOnlyByWhatItHolds)
 {
     const std::string profile =
