@@ -1,6 +1,7 @@
 #include "NimbraCore/Infrastructure/Preselection/EndPatternSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,12 @@ EndPatternSet::EndPatternSet(std::vector<std::string> sources, const TextOf& tex
         restAlternatives_ = BytePattern(rest, BytePattern::Anchor::end, error, true);
 }
 
+std::uint64_t EndPatternSet::nextSerial()
+{
+    static std::atomic<std::uint64_t> made{0};
+    return made.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void EndPatternSet::candidates(std::string_view path, Candidates& found) const
 {
     found.words_.assign((texts_.size() + 63) / 64, 0);
@@ -254,8 +261,8 @@ void EndPatternSet::candidates(std::string_view path, Candidates& found) const
     // candidates for each of its files; one that reaches past its last "/", where the folder's
     // bytes begin it, is compared with each file's whole path.
     struct FolderTexts {
-        const EndPatternSet* set = nullptr;
-        std::string folder; // up to its last "/"
+        std::uint64_t set = 0; // the serial of the set that found them
+        std::string folder;    // up to its last "/"
         std::vector<std::uint64_t> held;
         std::vector<std::pair<std::size_t, std::size_t>> reaching; // where it begins, the pattern
     };
@@ -263,8 +270,8 @@ void EndPatternSet::candidates(std::string_view path, Candidates& found) const
     std::size_t from = 0;
     if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
         const std::string_view folder = path.substr(0, slash + 1);
-        if (known.set != this || known.folder != folder) {
-            known.set = this;
+        if (known.set != serial_ || known.folder != folder) {
+            known.set = serial_;
             known.folder.assign(folder);
             known.held.assign(found.words_.size(), 0);
             known.reaching.clear();

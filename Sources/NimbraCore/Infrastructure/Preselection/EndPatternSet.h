@@ -63,6 +63,10 @@ public:
     [[nodiscard]] static std::bitset<256> lastBytes(std::string_view pattern);
 
 private:
+    // Tells this set from every other one made in the process, whatever address it lies at: the
+    // texts a thread found in a folder are kept for the set that found them.
+    static std::uint64_t nextSerial();
+    std::uint64_t serial_ = nextSerial();
     std::vector<std::string> texts_;       // by pattern; empty for those in the rest
     std::vector<BytePattern> alone_;       // each pattern compiled alone, anchored at the end
     std::vector<std::size_t> rest_;        // the patterns without a text

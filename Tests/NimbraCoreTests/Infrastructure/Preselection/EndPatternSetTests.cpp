@@ -304,6 +304,18 @@ TEST(EndPatternSetTest, AFoldersFilesInTurnAreEachToldByTheirWholePath)
     }
 }
 
+// Sets made one after another, each perhaps where the one before lay: each tells the texts of a
+// folder by its own patterns.
+TEST(EndPatternSetTest, EachSetTellsAFoldersTextsByItsOwn)
+{
+    for (const char* pattern : {"abc/[^/]+", "xyz/[^/]+"}) {
+        const EndPatternSet set({pattern});
+        EndPatternSet::Candidates candidates;
+        set.candidates("/h/abc/x", candidates);
+        EXPECT_EQ(candidates.has(0), std::string_view(pattern).starts_with("abc")) << pattern;
+    }
+}
+
 // The comparison above tells a wrong text: the longest run of plain bytes anywhere in the source
 // (inside groups of alternatives, before a "?") is one some matches lack.
 TEST(EndPatternSetTest, ComparisonCatchesATextTakenLoosely)
