@@ -311,6 +311,41 @@ bool piecesComeBefore(std::initializer_list<std::string_view> pieces, std::strin
     return !text.empty();
 }
 
+// The rules that tell a folder's files by their path alone (WriterRules::storeRulesOf), split for
+// its many files: the folder's own rule, the first of what a writer makes again that holds for each
+// of its files whatever its name or size (told for the folder as a whole), and the rules a file
+// still asks: every rule before it, it, and the records after it (a record's rule that holds makes
+// the file no store's). A rule of what writers make again after it is never the first that holds.
+struct FolderRules {
+    std::vector<WriterRules::FolderRule> asked;
+    const WriterRules::FolderRule* own = nullptr; // one of asked; null where none holds for each file
+};
+
+void splitFolderRules(const std::vector<WriterRules::FolderRule>& rules, FolderRules& split)
+{
+    split.asked.clear();
+    split.own = nullptr;
+    std::optional<std::size_t> ownAt;
+    for (const WriterRules::FolderRule& folderRule : rules) {
+        const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
+        if (!ownAt) {
+            if (folderRule.told && !folderRule.ref->record && !rule.size && !rule.minSize && rule.lastNames.empty())
+                ownAt = split.asked.size();
+            split.asked.push_back(folderRule);
+        } else if (folderRule.ref->record) {
+            split.asked.push_back(folderRule);
+        }
+    }
+    if (ownAt)
+        split.own = &split.asked[*ownAt];
+}
+
+// Whether the store a file's rules found is the folder's own rule's, decided once for the folder.
+bool isDecidedStoreFile(bool decided, const FolderRules& rules, const WriterRules::StoreFile& store)
+{
+    return decided && rules.own && store.rule == rules.own->ref->rule;
+}
+
 std::string_view lastName(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
@@ -657,56 +692,71 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
 {
     if (facts.storeRules.empty() || name.starts_with('.') || !modeAllowsReading(st, user_, groups_))
         return false;
-    // What the folder's files share is found once for the folder where every rule that may hold
-    // there is told for the folder as a whole, whatever a file's name or size, and no file of the
-    // folder is a writer's place itself: the store they are files of (none where a folder of its
-    // path below its root begins with a dot), whether a name counts, and the store's sample. Each
-    // file then asks only what its own name and mode say.
+    // What the folder's files share is found once for the folder (splitFolderRules): the rule that
+    // holds for every one of them, and where no file of the folder is a writer's place itself, the
+    // store that rule makes them files of (none where a folder of its path below its root begins
+    // with a dot), whether a name counts, and the store's sample. Each file then asks only the rules
+    // that could still decide otherwise.
     struct FolderStore {
         std::uint64_t judgement = 0;
         std::string folder;
-        bool shared = false;
+        FolderRules rules;
+        bool decided = false; // the folder's own rule's store is the same for each of its files
         std::optional<WriterRules::StoreFile> store;
         bool namesCount = false;
         RuleStore* sampled = nullptr;
     };
     thread_local FolderStore known;
-    if (known.judgement != id_ || known.folder != folder || !known.shared) {
-        thread_local std::string path;
-        path.assign(folder);
-        if (!path.ends_with('/'))
-            path.push_back('/');
-        path.append(name);
-        const WriterRules::Placed placed = placedAt(placePath, place);
-        std::optional<WriterRules::StoreFile> store =
-            WriterRules::storeFileOf(facts.storeRules, path, name, std::int64_t(st.st_size), placed);
-        if (store && path.find("/.", store->rootLength) != std::string::npos)
-            store.reset();
+    thread_local std::string path;
+    path.assign(folder);
+    if (!path.ends_with('/'))
+        path.push_back('/');
+    path.append(name);
+    const WriterRules::Placed placed = placedAt(placePath, place);
+    if (known.judgement != id_ || known.folder != folder) {
         known.judgement = id_;
         known.folder.assign(folder);
-        known.shared = facts.filePlaces.empty()
-            && std::all_of(facts.storeRules.begin(), facts.storeRules.end(), [](const WriterRules::FolderRule& folderRule) {
-                   const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
-                   return folderRule.told && !rule.size && !rule.minSize && rule.lastNames.empty();
-               });
-        known.store = store;
-        // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
-        known.namesCount = store && placed.entry != store->entry;
-        known.sampled = store ? ruleStoreOf(*store, path, folderFd) : nullptr;
+        splitFolderRules(facts.storeRules, known.rules);
+        known.decided = known.rules.own && facts.filePlaces.empty();
+        known.store.reset();
+        known.sampled = nullptr;
+        if (known.decided) {
+            const WriterRules::StoreFile own{known.rules.own->ref->entry, known.rules.own->ref->rule, known.rules.own->rootLength};
+            if (path.find("/.", own.rootLength) == std::string::npos) {
+                known.store = own;
+                // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
+                known.namesCount = placed.entry != own.entry;
+                known.sampled = ruleStoreOf(own, path, folderFd);
+            }
+        }
     }
-    if (!known.store)
+    const std::optional<WriterRules::StoreFile> store =
+        WriterRules::storeFileOf(known.rules.asked, path, name, std::int64_t(st.st_size), placed);
+    if (!store)
         return false;
-    if (known.namesCount) {
+    bool namesCount = known.namesCount;
+    RuleStore* sampled = known.sampled;
+    if (!isDecidedStoreFile(known.decided, known.rules, *store)) {
+        if (path.find("/.", store->rootLength) != std::string::npos)
+            return false;
+        namesCount = placed.entry != store->entry;
+        sampled = ruleStoreOf(*store, path, folderFd);
+    } else if (!known.store) {
+        return false;
+    }
+    if (namesCount) {
         FileNaming naming;
         if (heldByFileName(name, naming) != 0)
             return false;
     }
-    if (!known.sampled->vouched)
+    if (!sampled->vouched)
         return false;
     // The note names the store's writer, its place or the item, the same for each of its files but
-    // where any copy of the program writes it (the file itself is then named): said once.
-    const std::size_t entry = known.store->entry;
-    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy || !known.sampled->noted.exchange(true, std::memory_order_relaxed)) {
+    // where any copy of the program writes it (the file itself is then named): said once, and the
+    // flag that says so, shared by the walk's threads, read before it is written.
+    const std::size_t entry = store->entry;
+    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy
+        || (!sampled->noted.load(std::memory_order_relaxed) && !sampled->noted.exchange(true, std::memory_order_relaxed))) {
         FileWriter writer;
         writer.found = {WriterRules::Outcome::made, entry};
         writer.place = place;
@@ -788,15 +838,22 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
     if (cached.judgement != id_ || cached.folder != folder) {
         cached.judgement = id_;
         cached.folder.assign(folder);
-        cached.placements = KnownStores::placementsOf(folder);
+        cached.placements.count = 0;
         cached.stores.fill(nullptr);
+        // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
+        // is its writer's only while that is installed: the stores no file of the folder can be an
+        // entry of are left out once for the folder.
+        const KnownStores::Placements all = KnownStores::placementsOf(folder);
+        for (std::size_t i = 0; i < all.count; ++i) {
+            const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(all.placed[i].layout);
+            if (writer && (WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy || installedWriters_.has(*writer)))
+                cached.placements.placed[cached.placements.count++] = all.placed[i];
+        }
     }
     for (std::size_t i = 0; i < cached.placements.count; ++i) {
         const KnownStores::Placement& placement = cached.placements.placed[i];
         if (!KnownStores::fitsEntry(placement, name))
             continue;
-        // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
-        // is its writer's only while that is installed.
         const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(placement.layout);
         if (!writer || (!WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy && !isOwnStoreHere(*writer, folder, name)))
             continue;
@@ -809,7 +866,7 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
             && !KnownStores::isFormedEntry(placement, store.sampled, lastName(store.root), folderFd, lastName(folder),
                                            std::string(name).c_str()))
             continue;
-        if (!store.noted.exchange(true, std::memory_order_relaxed)) {
+        if (!store.noted.load(std::memory_order_relaxed) && !store.noted.exchange(true, std::memory_order_relaxed)) {
             // Named from the item down; a store whose root lies above the item is the item.
             std::string shown = root_.substr(nameStart_);
             if (store.root.size() > root_.size() && isAtOrBelow(store.root, root_))
@@ -1052,6 +1109,20 @@ void UserDataJudge::Judgement::noteMadeBy(const FileWriter& writer, std::string_
     // item down: a store's own file by its path (an index, a salt), a place by its folder, anything
     // else by the item, or the file that is the item.
     const bool inItsPlace = writer.place && writer.place->entry == writer.found.entry;
+    if (!entry.anyCopy) {
+        // The same place and program for each of the writer's many files here: each thread names
+        // them once, not once per file (the note keeps the first by path whoever names it).
+        struct Named {
+            std::uint64_t judgement = 0;
+            const PreselectionEvidence::Writer* place = nullptr;
+            std::size_t entry = 0;
+        };
+        thread_local Named named;
+        const PreselectionEvidence::Writer* const place = inItsPlace ? writer.place : nullptr;
+        if (named.judgement == id_ && named.place == place && named.entry == writer.found.entry)
+            return;
+        named = {id_, place, writer.found.entry};
+    }
     const QString program = inItsPlace ? writer.place->program : QString::fromStdString(entry.program);
     noteRebuilt(entry.anyCopy ? shownPath(folder, name) : inItsPlace ? shownPlace(*writer.place) : root_.substr(nameStart_),
                 program, rebuiltStoreNote);
