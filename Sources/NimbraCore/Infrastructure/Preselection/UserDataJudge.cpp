@@ -44,8 +44,6 @@ namespace UserDataJudge {
 struct WaitingFile {
     std::size_t nameAt = 0; // in WaitingBatch::names, NUL-terminated
     struct stat st {};
-    unsigned byName = 0;
-    UserDataNames::FileNaming naming;
 };
 struct WaitingBatch {
     std::string folder;
@@ -490,13 +488,11 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
 {
     if (judgedUnread(folder, -1, name, st))
         return;
-    FileNaming naming;
-    const unsigned byName = heldByFileName(name, naming);
     FileHead::Head& head = FileHead::threadHead();
     const bool read = FileHead::readListed(folderFd, name.data(), st, head);
     if (read && witness_)
         (*witness_)(folder, name, st, head);
-    judgeHead(folder, folderFd, name, std::int64_t(st.st_size), byName, naming, read, head);
+    judgeHead(folder, folderFd, name, std::int64_t(st.st_size), read, head);
 }
 
 void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
@@ -518,11 +514,6 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     file.nameAt = waiting.batch.names.size();
     waiting.batch.names.append(name).push_back('\0');
     file.st = st;
-    file.byName = heldByFileName(name, file.naming);
-    if ((file.byName != 0 || file.naming.namedHistory) && belowShippedTree(folder, root_.size())) {
-        file.byName = 0;
-        file.naming.namedHistory = false;
-    }
     if (waiting.batch.files.size() >= HeadReadRing::capacity && !handOver(waiting, folderFd))
         readWaiting(waiting.batch, folderFd);
 }
@@ -574,8 +565,7 @@ void UserDataJudge::Judgement::readWaiting(WaitingBatch& batch, int folderFd)
         const WaitingFile& file = batch.files[index];
         if (read && witness_)
             (*witness_)(batch.folder, files[index].name, file.st, head);
-        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
-                  head);
+        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), read, head);
     });
     batch.files.clear();
     batch.names.clear();
@@ -923,8 +913,7 @@ void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, c
 }
 
 void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size,
-                                         unsigned byName,
-                                         const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head)
+                                         bool read, const FileHead::Head& head)
 {
     if (!read) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
@@ -952,6 +941,15 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     if (writer.found.outcome == WriterRules::Outcome::made && writer.place && writer.place->entry == writer.found.entry) {
         noteMadeBy(writer, folder, name);
         return;
+    }
+    // What its name says is asked only of a file no writer made in its place: the many a writer
+    // made there need no name read. In a tree of installed packages or a repository names are a
+    // package's, not the user's.
+    FileNaming naming;
+    unsigned byName = heldByFileName(name, naming);
+    if ((byName != 0 || naming.namedHistory) && belowShippedTree(folder, root_.size())) {
+        byName = 0;
+        naming.namedHistory = false;
     }
     if (!picture && byName != 0) {
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});

@@ -169,8 +169,8 @@ private:
     [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
     // `folderFd` is the open folder that holds it, -1 where none is open.
-    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, unsigned byName,
-                   const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head);
+    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, bool read,
+                   const FileHead::Head& head);
     void add(unsigned held, Finding finding);
     // A file no writer vouches for lies there: `held` is unvouchedText or unvouchedData.
     void addUnvouched(unsigned held, std::string_view folder, std::string_view name);
