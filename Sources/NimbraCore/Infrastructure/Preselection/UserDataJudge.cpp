@@ -252,8 +252,7 @@ WaitingFiles& threadWaitingFiles()
 // The store placements of the folder a thread lists, and the stores they lead to once asked: one
 // folder's many files look their store up once.
 struct FolderStores {
-    std::uint64_t judgement = 0; // whose; 0 for none
-    std::string folder;
+    std::uint64_t generation = 0; // of the folder's facts (Judgement::FolderFacts)
     KnownStores::Placements placements;
     std::array<const void*, KnownStores::layoutCount> stores{};
 };
@@ -624,7 +623,8 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             }
         }
     }
-    return facts && (isStoreEntry(folder, folderFd, name) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
+    return facts
+        && (isStoreEntry(folder, folderFd, name, *facts) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
 }
 
 const PreselectionEvidence::RecordFolder* UserDataJudge::Judgement::recordFolderOf(std::string_view folder) const
@@ -643,6 +643,7 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
         return facts;
     facts.judgement = id_;
     facts.folder.assign(folder);
+    ++facts.generation;
     facts.resolved = resolvedRoot_;
     facts.resolved.append(folder.substr(root_.size()));
     facts.recordFolder = recordFolders_.empty() ? nullptr : recordFolderOf(facts.resolved);
@@ -688,8 +689,7 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
     // with a dot), whether a name counts, and the store's sample. Each file then asks only the rules
     // that could still decide otherwise.
     struct FolderStore {
-        std::uint64_t judgement = 0;
-        std::string folder;
+        std::uint64_t generation = 0; // of the folder's facts
         FolderRules rules;
         bool decided = false; // the folder's own rule's store is the same for each of its files
         std::optional<WriterRules::StoreFile> store;
@@ -703,9 +703,8 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
         path.push_back('/');
     path.append(name);
     const WriterRules::Placed placed = placedAt(placePath, place);
-    if (known.judgement != id_ || known.folder != folder) {
-        known.judgement = id_;
-        known.folder.assign(folder);
+    if (known.generation != facts.generation) {
+        known.generation = facts.generation;
         splitFolderRules(facts.storeRules, known.rules);
         known.decided = known.rules.own && facts.filePlaces.empty();
         known.store.reset();
@@ -822,12 +821,12 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
     return known;
 }
 
-bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name)
+bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name,
+                                            const FolderFacts& facts)
 {
     FolderStores& cached = threadFolderStores();
-    if (cached.judgement != id_ || cached.folder != folder) {
-        cached.judgement = id_;
-        cached.folder.assign(folder);
+    if (cached.generation != facts.generation) {
+        cached.generation = facts.generation;
         cached.placements.count = 0;
         cached.stores.fill(nullptr);
         // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
