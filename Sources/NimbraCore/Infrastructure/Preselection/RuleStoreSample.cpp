@@ -56,6 +56,12 @@ void walkFolder(int folderFd, const std::string& relative, int level, Walk& walk
         struct stat st {};
         if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
             continue;
+        // A folder the listing names as one is opened as one or not at all (never through a link):
+        // a store's first listing may name hundreds, which the sample need not examine first.
+        if (type == DT_DIR) {
+            subfolders.push_back(name);
+            continue;
+        }
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {

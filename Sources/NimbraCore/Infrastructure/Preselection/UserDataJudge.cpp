@@ -44,8 +44,6 @@ namespace UserDataJudge {
 struct WaitingFile {
     std::size_t nameAt = 0; // in WaitingBatch::names, NUL-terminated
     struct stat st {};
-    unsigned byName = 0;
-    UserDataNames::FileNaming naming;
 };
 struct WaitingBatch {
     std::string folder;
@@ -254,8 +252,7 @@ WaitingFiles& threadWaitingFiles()
 // The store placements of the folder a thread lists, and the stores they lead to once asked: one
 // folder's many files look their store up once.
 struct FolderStores {
-    std::uint64_t judgement = 0; // whose; 0 for none
-    std::string folder;
+    std::uint64_t generation = 0; // of the folder's facts (Judgement::FolderFacts)
     KnownStores::Placements placements;
     std::array<const void*, KnownStores::layoutCount> stores{};
 };
@@ -309,6 +306,41 @@ bool piecesComeBefore(std::initializer_list<std::string_view> pieces, std::strin
         text.remove_prefix(common);
     }
     return !text.empty();
+}
+
+// The rules that tell a folder's files by their path alone (WriterRules::storeRulesOf), split for
+// its many files: the folder's own rule, the first of what a writer makes again that holds for each
+// of its files whatever its name or size (told for the folder as a whole), and the rules a file
+// still asks: every rule before it, it, and the records after it (a record's rule that holds makes
+// the file no store's). A rule of what writers make again after it is never the first that holds.
+struct FolderRules {
+    std::vector<WriterRules::FolderRule> asked;
+    const WriterRules::FolderRule* own = nullptr; // one of asked; null where none holds for each file
+};
+
+void splitFolderRules(const std::vector<WriterRules::FolderRule>& rules, FolderRules& split)
+{
+    split.asked.clear();
+    split.own = nullptr;
+    std::optional<std::size_t> ownAt;
+    for (const WriterRules::FolderRule& folderRule : rules) {
+        const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
+        if (!ownAt) {
+            if (folderRule.told && !folderRule.ref->record && !rule.size && !rule.minSize && rule.lastNames.empty())
+                ownAt = split.asked.size();
+            split.asked.push_back(folderRule);
+        } else if (folderRule.ref->record) {
+            split.asked.push_back(folderRule);
+        }
+    }
+    if (ownAt)
+        split.own = &split.asked[*ownAt];
+}
+
+// Whether the store a file's rules found is the folder's own rule's, decided once for the folder.
+bool isDecidedStoreFile(bool decided, const FolderRules& rules, const WriterRules::StoreFile& store)
+{
+    return decided && rules.own && store.rule == rules.own->ref->rule;
 }
 
 std::string_view lastName(std::string_view path)
@@ -455,13 +487,11 @@ void UserDataJudge::Judgement::judgeFile(std::string_view folder, int folderFd, 
 {
     if (judgedUnread(folder, -1, name, st))
         return;
-    FileNaming naming;
-    const unsigned byName = heldByFileName(name, naming);
     FileHead::Head& head = FileHead::threadHead();
     const bool read = FileHead::readListed(folderFd, name.data(), st, head);
     if (read && witness_)
         (*witness_)(folder, name, st, head);
-    judgeHead(folder, folderFd, name, std::int64_t(st.st_size), byName, naming, read, head);
+    judgeHead(folder, folderFd, name, std::int64_t(st.st_size), read, head);
 }
 
 void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, std::string_view name,
@@ -483,11 +513,6 @@ void UserDataJudge::Judgement::awaitRead(std::string_view folder, int folderFd, 
     file.nameAt = waiting.batch.names.size();
     waiting.batch.names.append(name).push_back('\0');
     file.st = st;
-    file.byName = heldByFileName(name, file.naming);
-    if ((file.byName != 0 || file.naming.namedHistory) && belowShippedTree(folder, root_.size())) {
-        file.byName = 0;
-        file.naming.namedHistory = false;
-    }
     if (waiting.batch.files.size() >= HeadReadRing::capacity && !handOver(waiting, folderFd))
         readWaiting(waiting.batch, folderFd);
 }
@@ -539,8 +564,7 @@ void UserDataJudge::Judgement::readWaiting(WaitingBatch& batch, int folderFd)
         const WaitingFile& file = batch.files[index];
         if (read && witness_)
             (*witness_)(batch.folder, files[index].name, file.st, head);
-        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), file.byName, file.naming, read,
-                  head);
+        judgeHead(batch.folder, folderFd, files[index].name, std::int64_t(file.st.st_size), read, head);
     });
     batch.files.clear();
     batch.names.clear();
@@ -599,7 +623,8 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
             }
         }
     }
-    return facts && (isStoreEntry(folder, folderFd, name) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
+    return facts
+        && (isStoreEntry(folder, folderFd, name, *facts) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
 }
 
 const PreselectionEvidence::RecordFolder* UserDataJudge::Judgement::recordFolderOf(std::string_view folder) const
@@ -618,6 +643,7 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
         return facts;
     facts.judgement = id_;
     facts.folder.assign(folder);
+    ++facts.generation;
     facts.resolved = resolvedRoot_;
     facts.resolved.append(folder.substr(root_.size()));
     facts.recordFolder = recordFolders_.empty() ? nullptr : recordFolderOf(facts.resolved);
@@ -657,58 +683,73 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
 {
     if (facts.storeRules.empty() || name.starts_with('.') || !modeAllowsReading(st, user_, groups_))
         return false;
-    // What the folder's files share is found once for the folder where every rule that may hold
-    // there is told for the folder as a whole, whatever a file's name or size, and no file of the
-    // folder is a writer's place itself: the store they are files of (none where a folder of its
-    // path below its root begins with a dot), whether a name counts, and the store's sample. Each
-    // file then asks only what its own name and mode say.
+    // What the folder's files share is found once for the folder (splitFolderRules): the rule that
+    // holds for every one of them, and where no file of the folder is a writer's place itself, the
+    // store that rule makes them files of (none where a folder of its path below its root begins
+    // with a dot), whether a name counts, and the store's sample. Each file then asks only the rules
+    // that could still decide otherwise.
     struct FolderStore {
-        std::uint64_t judgement = 0;
-        std::string folder;
-        bool shared = false;
+        std::uint64_t generation = 0; // of the folder's facts
+        FolderRules rules;
+        bool decided = false; // the folder's own rule's store is the same for each of its files
         std::optional<WriterRules::StoreFile> store;
         bool namesCount = false;
         RuleStore* sampled = nullptr;
     };
     thread_local FolderStore known;
-    if (known.judgement != id_ || known.folder != folder || !known.shared) {
-        if (!WriterRules::mayHoldByNameAndSize(facts.storeRules, name, std::int64_t(st.st_size)))
-            return false; // no store's file by its name and size: its path need not be made
-        thread_local std::string path;
-        path.assign(folder);
-        if (!path.ends_with('/'))
-            path.push_back('/');
-        path.append(name);
-        const WriterRules::Placed placed = placedAt(placePath, place);
-        std::optional<WriterRules::StoreFile> store =
-            WriterRules::storeFileOf(facts.storeRules, path, name, std::int64_t(st.st_size), placed);
-        if (store && path.find("/.", store->rootLength) != std::string::npos)
-            store.reset();
-        known.judgement = id_;
-        known.folder.assign(folder);
-        known.shared = facts.filePlaces.empty()
-            && std::all_of(facts.storeRules.begin(), facts.storeRules.end(), [](const WriterRules::FolderRule& folderRule) {
-                   const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
-                   return folderRule.told && !rule.size && !rule.minSize && rule.lastNames.empty();
-               });
-        known.store = store;
-        // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
-        known.namesCount = store && placed.entry != store->entry;
-        known.sampled = store ? ruleStoreOf(*store, path, folderFd) : nullptr;
-    }
-    if (!known.store)
+    // A file no rule of what writers make again may hold by its name and size is no store's file,
+    // whatever its path: its path need not be made.
+    if (!WriterRules::mayHoldByNameAndSize(facts.storeRules, name, std::int64_t(st.st_size)))
         return false;
-    if (known.namesCount) {
+    thread_local std::string path;
+    path.assign(folder);
+    if (!path.ends_with('/'))
+        path.push_back('/');
+    path.append(name);
+    const WriterRules::Placed placed = placedAt(placePath, place);
+    if (known.generation != facts.generation) {
+        known.generation = facts.generation;
+        splitFolderRules(facts.storeRules, known.rules);
+        known.decided = known.rules.own && facts.filePlaces.empty();
+        known.store.reset();
+        known.sampled = nullptr;
+        if (known.decided) {
+            const WriterRules::StoreFile own{known.rules.own->ref->entry, known.rules.own->ref->rule, known.rules.own->rootLength};
+            if (path.find("/.", own.rootLength) == std::string::npos) {
+                known.store = own;
+                // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
+                known.namesCount = placed.entry != own.entry;
+                known.sampled = ruleStoreOf(own, path, folderFd);
+            }
+        }
+    }
+    const std::optional<WriterRules::StoreFile> store =
+        WriterRules::storeFileOf(known.rules.asked, path, name, std::int64_t(st.st_size), placed);
+    if (!store)
+        return false;
+    bool namesCount = known.namesCount;
+    RuleStore* sampled = known.sampled;
+    if (!isDecidedStoreFile(known.decided, known.rules, *store)) {
+        if (path.find("/.", store->rootLength) != std::string::npos)
+            return false;
+        namesCount = placed.entry != store->entry;
+        sampled = ruleStoreOf(*store, path, folderFd);
+    } else if (!known.store) {
+        return false;
+    }
+    if (namesCount) {
         FileNaming naming;
         if (heldByFileName(name, naming) != 0)
             return false;
     }
-    if (!known.sampled->vouched)
+    if (!sampled->vouched)
         return false;
     // The note names the store's writer, its place or the item, the same for each of its files but
-    // where any copy of the program writes it (the file itself is then named): said once.
-    const std::size_t entry = known.store->entry;
-    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy || !known.sampled->noted.exchange(true, std::memory_order_relaxed)) {
+    // where any copy of the program writes it (the file itself is then named): said once, and the
+    // flag that says so, shared by the walk's threads, read before it is written.
+    const std::size_t entry = store->entry;
+    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy
+        || (!sampled->noted.load(std::memory_order_relaxed) && !sampled->noted.exchange(true, std::memory_order_relaxed))) {
         FileWriter writer;
         writer.found = {WriterRules::Outcome::made, entry};
         writer.place = place;
@@ -784,21 +825,28 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
     return known;
 }
 
-bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name)
+bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderFd, std::string_view name,
+                                            const FolderFacts& facts)
 {
     FolderStores& cached = threadFolderStores();
-    if (cached.judgement != id_ || cached.folder != folder) {
-        cached.judgement = id_;
-        cached.folder.assign(folder);
-        cached.placements = KnownStores::placementsOf(folder);
+    if (cached.generation != facts.generation) {
+        cached.generation = facts.generation;
+        cached.placements.count = 0;
         cached.stores.fill(nullptr);
+        // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
+        // is its writer's only while that is installed: the stores no file of the folder can be an
+        // entry of are left out once for the folder.
+        const KnownStores::Placements all = KnownStores::placementsOf(folder);
+        for (std::size_t i = 0; i < all.count; ++i) {
+            const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(all.placed[i].layout);
+            if (writer && (WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy || installedWriters_.has(*writer)))
+                cached.placements.placed[cached.placements.count++] = all.placed[i];
+        }
     }
     for (std::size_t i = 0; i < cached.placements.count; ++i) {
         const KnownStores::Placement& placement = cached.placements.placed[i];
         if (!KnownStores::fitsEntry(placement, name))
             continue;
-        // Only a store the catalogue names a writer of is anyone's; one its program keeps as its own
-        // is its writer's only while that is installed.
         const std::optional<std::size_t> writer = WriterCatalogue::Catalogue::builtIn().storeIndex(placement.layout);
         if (!writer || (!WriterCatalogue::Catalogue::builtIn().entries()[*writer].anyCopy && !isOwnStoreHere(*writer, folder, name)))
             continue;
@@ -811,7 +859,7 @@ bool UserDataJudge::Judgement::isStoreEntry(std::string_view folder, int folderF
             && !KnownStores::isFormedEntry(placement, store.sampled, lastName(store.root), folderFd, lastName(folder),
                                            std::string(name).c_str()))
             continue;
-        if (!store.noted.exchange(true, std::memory_order_relaxed)) {
+        if (!store.noted.load(std::memory_order_relaxed) && !store.noted.exchange(true, std::memory_order_relaxed)) {
             // Named from the item down; a store whose root lies above the item is the item.
             std::string shown = root_.substr(nameStart_);
             if (store.root.size() > root_.size() && isAtOrBelow(store.root, root_))
@@ -868,8 +916,7 @@ void UserDataJudge::Judgement::noteRebuilt(std::string shown, QString program, c
 }
 
 void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size,
-                                         unsigned byName,
-                                         const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head)
+                                         bool read, const FileHead::Head& head)
 {
     if (!read) {
         add(unread, {Finding::Kind::unreadable, shownPath(folder, name), {}, {}});
@@ -897,6 +944,15 @@ void UserDataJudge::Judgement::judgeHead(std::string_view folder, int folderFd, 
     if (writer.found.outcome == WriterRules::Outcome::made && writer.place && writer.place->entry == writer.found.entry) {
         noteMadeBy(writer, folder, name);
         return;
+    }
+    // What its name says is asked only of a file no writer made in its place: the many a writer
+    // made there need no name read. In a tree of installed packages or a repository names are a
+    // package's, not the user's.
+    FileNaming naming;
+    unsigned byName = heldByFileName(name, naming);
+    if ((byName != 0 || naming.namedHistory) && belowShippedTree(folder, root_.size())) {
+        byName = 0;
+        naming.namedHistory = false;
     }
     if (!picture && byName != 0) {
         add(byName, {Finding::Kind::name, shownPath(folder, name), {}, {}});
@@ -1055,6 +1111,20 @@ void UserDataJudge::Judgement::noteMadeBy(const FileWriter& writer, std::string_
     // item down: a store's own file by its path (an index, a salt), a place by its folder, anything
     // else by the item, or the file that is the item.
     const bool inItsPlace = writer.place && writer.place->entry == writer.found.entry;
+    if (!entry.anyCopy) {
+        // The same place and program for each of the writer's many files here: each thread names
+        // them once, not once per file (the note keeps the first by path whoever names it).
+        struct Named {
+            std::uint64_t judgement = 0;
+            const PreselectionEvidence::Writer* place = nullptr;
+            std::size_t entry = 0;
+        };
+        thread_local Named named;
+        const PreselectionEvidence::Writer* const place = inItsPlace ? writer.place : nullptr;
+        if (named.judgement == id_ && named.place == place && named.entry == writer.found.entry)
+            return;
+        named = {id_, place, writer.found.entry};
+    }
     const QString program = inItsPlace ? writer.place->program : QString::fromStdString(entry.program);
     noteRebuilt(entry.anyCopy ? shownPath(folder, name) : inItsPlace ? shownPlace(*writer.place) : root_.substr(nameStart_),
                 program, rebuiltStoreNote);

@@ -169,8 +169,8 @@ private:
     [[nodiscard]] bool judgedUnread(std::string_view folder, int folderFd, std::string_view name, const struct stat& st);
     // What the file's head (read or not) says.
     // `folderFd` is the open folder that holds it, -1 where none is open.
-    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, unsigned byName,
-                   const UserDataNames::FileNaming& naming, bool read, const FileHead::Head& head);
+    void judgeHead(std::string_view folder, int folderFd, std::string_view name, std::int64_t size, bool read,
+                   const FileHead::Head& head);
     void add(unsigned held, Finding finding);
     // A file no writer vouches for lies there: `held` is unvouchedText or unvouchedData.
     void addUnvouched(unsigned held, std::string_view folder, std::string_view name);
@@ -209,27 +209,15 @@ private:
         const KnownStores::Sampled sampled;
         mutable std::atomic<bool> noted{false}; // its note's candidate is taken
     };
-    // Whether the file `name` of the listed folder is an entry of a store its writer vouches for:
-    // named and placed as one, and, where names do not tell (a file the store let go, or any file
-    // of a store whose sample found one not formed as its entry), formed as one.
-    [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name);
-    // Whether a store of the writer (the catalogue's entry `writer`, which keeps it as the tool's
-    // own: pre-commit's) may hold the file: its writer is installed, and no other writer's place
-    // holds the file.
-    [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
-    [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
-    // Whether the file `name` of the listed folder is one an installed writer's rule tells by its
-    // path alone, in a store of that rule confirmed from its sample (ruleStoreVouched): its writer's
-    // without being read. Not where its name warns of someone's work outside its writer's place,
-    // below a folder whose name begins with a dot, or where its owner's bits refuse reading it.
-    // `placePath`, `place`: its path without links and the writer's place that holds it, where
-    // the evidence names places.
     // What the files of a listed folder share, found once for the folder: its path without links,
     // the writer's place that holds it and those that are its files, the folder the settings name
     // as an editor's it is, and the rules that may tell its files by their path (WriterRules).
     struct FolderFacts {
         std::uint64_t judgement = 0; // whose; 0 for none
         std::string folder;          // as the walk names it
+        // Bumped whenever the thread finds them for another folder: what else is kept for the
+        // folder's files is kept for this count, not looked up by the folder's path again.
+        std::uint64_t generation = 0;
         std::string resolved;
         const PreselectionEvidence::Writer* place = nullptr;
         std::vector<const PreselectionEvidence::Writer*> filePlaces;
@@ -238,8 +226,23 @@ private:
     };
     // The calling thread's own, for the folder it lists.
     [[nodiscard]] const FolderFacts& folderFacts(std::string_view folder) const;
+    // Whether the file `name` of the listed folder is an entry of a store its writer vouches for:
+    // named and placed as one, and, where names do not tell (a file the store let go, or any file
+    // of a store whose sample found one not formed as its entry), formed as one.
+    [[nodiscard]] bool isStoreEntry(std::string_view folder, int folderFd, std::string_view name, const FolderFacts& facts);
+    // Whether a store of the writer (the catalogue's entry `writer`, which keeps it as the tool's
+    // own: pre-commit's) may hold the file: its writer is installed, and no other writer's place
+    // holds the file.
+    [[nodiscard]] bool isOwnStoreHere(std::size_t writer, std::string_view folder, std::string_view name) const;
+    [[nodiscard]] const Store& storeOf(std::string_view folder, int folderFd, const KnownStores::Placement& placement);
     // The first folder the settings name as an editor's that the folder (without links) is.
     [[nodiscard]] const PreselectionEvidence::RecordFolder* recordFolderOf(std::string_view folder) const;
+    // Whether the file `name` of the listed folder is one an installed writer's rule tells by its
+    // path alone, in a store of that rule confirmed from its sample (ruleStoreVouched): its writer's
+    // without being read. Not where its name warns of someone's work outside its writer's place,
+    // below a folder whose name begins with a dot, or where its owner's bits refuse reading it.
+    // `placePath`, `place`: its path without links and the writer's place that holds it, where
+    // the evidence names places.
     [[nodiscard]] bool isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st,
                                        const std::string& placePath, const PreselectionEvidence::Writer* place,
                                        const FolderFacts& facts);
