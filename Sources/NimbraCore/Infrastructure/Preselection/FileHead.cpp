@@ -336,7 +336,9 @@ bool ringAnswer(const HeadReadRing::Result& result, const FileHead::ListedFile& 
 
 void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit)
 {
-    readListedMany(folderFd, files, visit, files.size() > 1 ? HeadReadRing::forThisThread() : nullptr);
+    // Even a folder's only file goes through the ring: its open, read and close cost two entries
+    // to the kernel there (one to hand them over, one to wait), three one at a time.
+    readListedMany(folderFd, files, visit, files.empty() ? nullptr : HeadReadRing::forThisThread());
 }
 
 void FileHead::readListedMany(int folderFd, std::span<const ListedFile> files, const HeadVisitor& visit,

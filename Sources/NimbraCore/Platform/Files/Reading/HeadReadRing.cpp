@@ -225,8 +225,10 @@ void HeadReadRing::awaitAnswers(std::uint64_t call, std::size_t count, std::size
         // An answer already in the ring is taken at once: only a wait asks the clock how long it may take.
         int waited = io_uring_peek_cqe(ring, &cqe);
         if (waited != 0) {
+            // Waits for every answer still due at once: each entry to the kernel costs more than the
+            // work it waits for, and a file's open, read and close answer one after another.
             __kernel_timespec left = timespecOf(until - std::chrono::steady_clock::now());
-            waited = io_uring_wait_cqe_timeout(ring, &cqe, &left);
+            waited = io_uring_wait_cqes(ring, &cqe, unsigned(awaited), &left, nullptr);
         }
         if (waited == -EINTR)
             continue;
