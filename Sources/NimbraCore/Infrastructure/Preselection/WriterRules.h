@@ -80,12 +80,12 @@ struct FolderRule {
 // records, each in the catalogue's order.
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
                                                    const Placed& placed, const InstalledWriters::Set& installed);
-// The first of those rules, by the catalogue's order, that holds for the file of that path (as the
-// walk names it: its folder and `name`) and size, so placed; none where none does, or where a rule
-// of a writer's records tells it by its path (it is then read as any file is).
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
 // by them alone: where none may, storeFileOf finds none, whatever the file's path.
 [[nodiscard]] bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size);
+// The first of those rules, by the catalogue's order, that holds for the file of that path (as the
+// walk names it: its folder and `name`) and size, so placed; none where none does, or where a rule
+// of a writer's records tells it by its path (it is then read as any file is).
 [[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path,
                                                    std::string_view name, std::int64_t size, const Placed& placed);
 

@@ -310,9 +310,6 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
     }
 }
 
-// A compressed stream is its writer's only where a rule names its compression and what it holds
-// shows the writer's format (Bazel's build profile, a gzip stream of its JSON trace); the same name
-// holding a compressed note, another compression, or the profile not compressed at all is no one's.
 // A template's tail is looked for before the path is matched: its groups, each as long as a part
 // of the path and one of them twice, put it far into the text.
 TEST(WriterRules, ATemplatesTailStandsWhereItsGroupsPutIt)
@@ -345,6 +342,9 @@ TEST(WriterRules, ATemplatesTailStandsWhereItsGroupsPutIt)
     }
 }
 
+// A compressed stream is its writer's only where a rule names its compression and what it holds
+// shows the writer's format (Bazel's build profile, a gzip stream of its JSON trace); the same name
+// holding a compressed note, another compression, or the profile not compressed at all is no one's.
 TEST(WriterRules, ACompressedStreamIsItsWritersOnlyByWhatItHolds)
 {
     const std::string profile =
