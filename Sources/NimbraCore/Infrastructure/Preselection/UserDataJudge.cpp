@@ -717,8 +717,9 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
             const WriterRules::StoreFile own{known.rules.own->ref->entry, known.rules.own->ref->rule, known.rules.own->rootLength};
             if (path.find("/.", own.rootLength) == std::string::npos) {
                 known.store = own;
-                // Outside its writer's own place a name that warns of someone's work counts, as for a file read.
-                known.namesCount = placed.entry != own.entry;
+                // Outside its writer's own place a name that warns of someone's work counts, as for a file
+                // read; in a store told by its sample's format, everywhere: such a file is read.
+                known.namesCount = placed.entry != own.entry || own.rule->sampled;
                 known.sampled = ruleStoreOf(own, path, folderFd);
             }
         }
@@ -732,7 +733,7 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
     if (!isDecidedStoreFile(known.decided, known.rules, *store)) {
         if (path.find("/.", store->rootLength) != std::string::npos)
             return false;
-        namesCount = placed.entry != store->entry;
+        namesCount = placed.entry != store->entry || store->rule->sampled;
         sampled = ruleStoreOf(*store, path, folderFd);
     } else if (!known.store) {
         return false;
@@ -814,8 +815,10 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             const WriterRules::File read{file, std::string_view(name), head.view(), found.content, found.text,
                                          found.contentTruncated, std::int64_t(st.st_size), fd};
             const WriterRules::Found writer = WriterRules::judge(WriterCatalogue::Catalogue::builtIn(), read, placed, installedWriters_);
-            return writer.outcome == WriterRules::Outcome::made && writer.entry == store.entry ? RuleStoreSample::Tried::formed
-                                                                                               : RuleStoreSample::Tried::notFormed;
+            // A store told by its format is confirmed only by files in that very format.
+            const bool formed = writer.outcome == WriterRules::Outcome::made && writer.entry == store.entry
+                && (!store.rule->sampled || WriterRules::holds(*store.rule, read, placed.below));
+            return formed ? RuleStoreSample::Tried::formed : RuleStoreSample::Tried::notFormed;
         };
         const bool vouched = rootFd && RuleStoreSample::everyTriedFormed(rootFd.get(), ruleStoreSampleSize, tryFile);
         std::lock_guard lock(storesMutex_);

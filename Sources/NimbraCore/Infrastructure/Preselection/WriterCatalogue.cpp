@@ -360,7 +360,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     const QJsonObject object = value.toObject();
     onlyKnownFields(object,
                     {"about", "path", "anywhere", "magic", "magicAt", "begins", "head", "lines", "jsonKeys", "sqliteTables",
-                     "size", "minSize", "beside", "anyText", "anyContent", "packed"},
+                     "size", "minSize", "beside", "anyText", "anyContent", "packed", "sampled"},
                     faults);
     Rule rule;
     rule.anywhere = boolOf(object, "anywhere", faults);
@@ -395,6 +395,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     rule.beside = stringOf(object, "beside", faults, false).value_or(std::string());
     rule.anyText = boolOf(object, "anyText", faults);
     rule.anyContent = boolOf(object, "anyContent", faults);
+    rule.sampled = boolOf(object, "sampled", faults);
     if (const std::optional<std::string> packed = stringOf(object, "packed", faults, false)) {
         rule.packed = packingNamed(*packed);
         if (rule.packed == FileContent::Packing::none)
@@ -432,7 +433,12 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
         && std::any_of(std::begin(formatFields), std::end(formatFields) - 1,
                        [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
-    if (rule.anyContent) {
+    // A store confirmed from a sample holds what its writer makes again, told by the format its
+    // sampled files show: a record is never taken unread, and anyContent's files are a store already.
+    if (rule.sampled && (record || rule.anyContent || !format || takesAnyName(rule)))
+        faults.at(QStringLiteral("sampled")).add(
+            QStringLiteral("only for what is made again, with a predicate of the content and a path that does not take any name"));
+    if (rule.anyContent || rule.sampled) {
         rule.storeFolders = plainLeadingFolders(rule.source);
         rule.anyLastName = endsWithAnyLastName(rule.source);
     }
@@ -728,7 +734,7 @@ void Catalogue::index()
         for (const bool record : {true, false}) {
             for (const Rule& rule : record ? entries_[i].records : entries_[i].makes) {
                 RuleRef ref{i, &rule, record};
-                if (rule.anyContent)
+                if (rule.anyContent || rule.sampled)
                     pathOnlyRules_.push_back(ref);
                 for (const std::string& name : rule.lastNames) {
                     namedRules_[name].push_back(ref);

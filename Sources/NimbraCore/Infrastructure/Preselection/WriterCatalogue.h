@@ -124,10 +124,14 @@ struct Rule {
     std::string beginsTail;          // begins after its last group: looked for before the path
     bool anyText = false;
     bool anyContent = false;
+    // The files the rule tells by their path are a store of its writer's, confirmed from a sample
+    // read and found in the rule's format (a folder the writer fills with its own files, such as
+    // fish's generated completions); the others are then its writer's unread, as anyContent's are.
+    bool sampled = false;
     // The compressed stream the file must be; the other predicates then hold of what it holds (a
     // gzip stream of a build's JSON profile). A rule without one never holds for a compressed file.
     FileContent::Packing packed = FileContent::Packing::none;
-    // Of a rule that tells its files by their path alone (anyContent): the folders its pattern
+    // Of a rule that tells its files by their path (anyContent, sampled): the folders its pattern
     // begins with plainly ("deno/npm" of "deno/npm/[^/]+/..."), below which its files are a store
     // confirmed from a sample (WriterRules::storeFileOf); empty where the pattern begins otherwise.
     std::string storeFolders;
@@ -211,8 +215,8 @@ public:
     // Whether a rule of anyPathRules may hold for a file in that entry's place (one of the entry
     // itself, a record, or one any copy of its program writes); none may for the others.
     [[nodiscard]] bool anyPathMayHoldIn(std::size_t entry) const { return entry < anyPathsIn_.size() && anyPathsIn_[entry]; }
-    // The rules that tell a file by its path alone (anyContent), of what writers make again and of
-    // their records, by the catalogue's order.
+    // The rules that tell a file by its path (anyContent, sampled), of what writers make again and
+    // of their records, by the catalogue's order.
     [[nodiscard]] const std::vector<RuleRef>& pathOnlyRules() const { return pathOnlyRules_; }
     // The paths of every rule of a pattern that holds anywhere and tells a file by its path: one
     // pass over a file's path tells which of them may hold for it, and most files none.

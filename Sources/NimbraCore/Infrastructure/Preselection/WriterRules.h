@@ -56,8 +56,8 @@ struct Found {
 // of its writer's places (the caller tells which rules may apply where).
 [[nodiscard]] bool holds(const WriterCatalogue::Rule& rule, const File& file, std::string_view below);
 
-// A file that a rule of what an installed writer makes again tells by its path alone (anyContent),
-// and the root of its store: the rule's plain leading folders where the file's path meets them
+// A file that a rule of what an installed writer makes again tells by its path (anyContent, or
+// sampled: its sample shows the rule's format), and the root of its store: the rule's plain leading folders where the file's path meets them
 // (".../.cache/deno/npm" for "deno/npm/[^/]+/..."), or its writer's place.
 struct StoreFile {
     std::size_t entry = 0;
