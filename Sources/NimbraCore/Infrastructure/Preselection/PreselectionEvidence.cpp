@@ -4,9 +4,42 @@
 #include "NimbraCore/Platform/Packages/DpkgDatabase.h"
 #include "NimbraCore/Platform/Places/PlatformLocations.h"
 
+#include <future>
+#include <system_error>
+
+namespace {
+
+// What the package managers and the search path say is installed.
+struct Installed {
+    QSet<QString> debian;
+    QSet<QString> npm;
+    QSet<QString> commands;
+};
+
+Installed installedOn(const QProcessEnvironment& environment, const FileURL& home, const FileURL& systemRoot)
+{
+    // dpkg's status is read once for every writer of the catalogue; where it cannot be read, no
+    // package counts as installed.
+    return {DpkgDatabase(systemRoot).installedAmong(InstalledWriters::debianPackageNames()).value_or(QSet<QString>()),
+            InstalledWriters::npmPackages(systemRoot), InstalledWriters::commandsOnPath(environment, home, systemRoot)};
+}
+
+} // namespace
+
 PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locations, const QProcessEnvironment& environment,
                                                   const FileURL& systemRoot, const SettingsDeadline& deadline)
 {
+    // What is installed depends on no setting of the user's: it is read on a thread of its own while
+    // the settings are, the scan's steps waiting for both before they judge anything.
+    const auto readInstalled = [environment, home = locations.home(), systemRoot] {
+        return installedOn(environment, home, systemRoot);
+    };
+    std::future<Installed> installing;
+    try {
+        installing = std::async(std::launch::async, readInstalled);
+    } catch (const std::system_error&) {
+        installing = std::async(std::launch::deferred, readInstalled); // no thread to be had: read when awaited
+    }
     PreselectionEvidence evidence;
     HistorySettings::Found settings = HistorySettings::read(locations.home(), environment, systemRoot, deadline);
     evidence.historyFiles = std::move(settings.historyFiles);
@@ -17,17 +50,12 @@ PreselectionEvidence PreselectionEvidence::gather(const PlatformLocations& locat
         evidence.unheard.append(QString::fromLatin1(cutShortWarning).arg(*settings.cutShort));
     if (settings.unfollowed)
         evidence.unheard.append(QString::fromLatin1(unfollowedWarning).arg(*settings.unfollowed));
-    // dpkg's status is read once for every writer of the catalogue; where it cannot be read, no
-    // package counts as installed.
-    const QSet<QString> installed =
-        DpkgDatabase(systemRoot).installedAmong(InstalledWriters::debianPackageNames()).value_or(QSet<QString>());
-    evidence.installedWriters = InstalledWriters::among(
-        installed, InstalledWriters::npmPackages(systemRoot),
-        InstalledWriters::commandsOnPath(environment, locations.home(), systemRoot),
-        InstalledWriters::filesPresent(locations.home(), systemRoot, environment, settings.variables));
-    evidence.writers =
-        WriterPlaces::knownAmong(locations, installed, evidence.installedWriters, environment, settings.variables,
-                                 WriterSettings::read(locations, environment, settings.variables, systemRoot));
+    const QSet<QString> present = InstalledWriters::filesPresent(locations.home(), systemRoot, environment, settings.variables);
+    const WriterSettings::Values writerSettings = WriterSettings::read(locations, environment, settings.variables, systemRoot);
+    const Installed installed = installing.get();
+    evidence.installedWriters = InstalledWriters::among(installed.debian, installed.npm, installed.commands, present);
+    evidence.writers = WriterPlaces::knownAmong(locations, installed.debian, evidence.installedWriters, environment,
+                                                settings.variables, writerSettings);
     return evidence;
 }
 
