@@ -862,8 +862,8 @@ TEST(UserDataJudge, EachPartOfAStoresFormatTellsItsEntries)
 
 // The completions fish generates from the manual pages are fish's where installed fish writes them
 // (a command's page may be called "...-recovery-time"): known by the header fish's parser writes,
-// never by the folder's name alone. Without fish, and for a file there that fish did not write, what
-// the files hold decides, as anywhere else.
+// never by the folder's name alone. Without fish, and for a file there that fish did not write and
+// whose name warns of someone's work, what the files hold decides, as anywhere else.
 TEST(UserDataJudge, FishsCompletionsFromTheManualPagesAreFishsWhereItIsInstalled)
 {
     const auto completions = [](const std::string& command) {
