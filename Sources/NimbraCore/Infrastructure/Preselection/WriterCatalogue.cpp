@@ -434,8 +434,9 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
                        [&](const char* field) { return object.contains(QLatin1String(field)); }))
         faults.add(QStringLiteral("anyContent with a predicate: give one or the other"));
     // A store confirmed from a sample holds what its writer makes again, told by the format its
-    // sampled files show: a record is never taken unread, and anyContent's files are a store already.
-    if (rule.sampled && (record || rule.anyContent || !format || takesAnyName(rule)))
+    // sampled files show: a record is never taken unread, and anyContent's files are a store already
+    // (a rule with no format at all has its fault above).
+    if (rule.sampled && (record || rule.anyContent || takesAnyName(rule)))
         faults.at(QStringLiteral("sampled")).add(
             QStringLiteral("only for what is made again, with a predicate of the content and a path that does not take any name"));
     if (rule.anyContent || rule.sampled) {

@@ -259,6 +259,8 @@ TEST(WriterCatalogue, AMalformedEntryIsAnErrorNamingIt)
          R"(writer "w": makes[0]: sampled: only for what is made again, with a predicate of the content)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "[^/]+", "anywhere": true, "lines": "ok", "sampled": true}]})",
          R"(writer "w": makes[0]: sampled: only for what is made again, with a predicate of the content and a path that does not take any name)"},
+        {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "w/x", "anywhere": true, "sampled": true}]})",
+         R"(writer "w": makes[0]: no format)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x", "anywhere": true, "begins": "{name}="}]})",
          R"(writer "w": makes[0]: "{name}" names no group of the path)"},
         {R"({"id": "w", "program": "the compiler W", "installed": "any", "makes": [{"path": "x", "anywhere": true, "magic": "0g"}]})",
