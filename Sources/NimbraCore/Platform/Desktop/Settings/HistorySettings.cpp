@@ -8,14 +8,13 @@
 #include "NimbraCore/Platform/Desktop/Settings/SettingsValue.h"
 #include "NimbraCore/Platform/Desktop/Shell/ShellStartupText.h"
 #include "NimbraCore/Platform/Desktop/Shell/ShellWordList.h"
+#include "NimbraCore/Platform/Files/Folders/ResolvedPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -527,21 +526,22 @@ private:
     QSet<QString> zdotdirs_;                   // every value ZDOTDIR was given
     std::optional<QString> cutShort_;
     std::optional<QString> listingCutShort_;
+    // The folders of the named histories are resolved once for all the files they hold.
+    mutable ResolvedPaths resolution_;
 };
 
 // The path with its links resolved, as far as it exists: the missing end of it kept as named.
-std::optional<std::string> resolvedHistoryPath(const std::string& path)
+std::optional<std::string> resolvedHistoryPath(const std::string& path, ResolvedPaths& resolution)
 {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) != nullptr)
-        return std::string(buffer);
+    if (std::optional<std::string> whole = resolution.resolved(path))
+        return whole;
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return std::nullopt;
-    if (::realpath(path.substr(0, slash).c_str(), buffer) == nullptr)
+    const std::optional<std::string> parent = resolution.resolved(path.substr(0, slash));
+    if (!parent)
         return std::nullopt;
-    const std::string parent(buffer);
-    return (parent == "/" ? std::string() : parent) + path.substr(slash);
+    return (*parent == "/" ? std::string() : *parent) + path.substr(slash);
 }
 
 bool isDeviceHistoryPath(const QString& path)
@@ -552,7 +552,7 @@ bool isDeviceHistoryPath(const QString& path)
 
 // The path as named and, where links lead elsewhere, as resolved; none for a relative one, a
 // device's or one with parts that cannot be told.
-std::vector<std::string> bothHistoryForms(const QString& named)
+std::vector<std::string> bothHistoryForms(const QString& named, ResolvedPaths& resolution)
 {
     if (!named.startsWith(u'/') || !SettingsValue::isKnown(named))
         return {}; // relative to wherever the program was started: no place of its own
@@ -560,7 +560,7 @@ std::vector<std::string> bothHistoryForms(const QString& named)
     if (isDeviceHistoryPath(path))
         return {};
     std::vector<std::string> forms{FileURL::fromPath(path).native()};
-    if (const std::optional<std::string> resolved = resolvedHistoryPath(forms.back()); resolved && *resolved != forms.back()
+    if (const std::optional<std::string> resolved = resolvedHistoryPath(forms.back(), resolution); resolved && *resolved != forms.back()
         && !isDeviceHistoryPath(QFile::decodeName(QByteArray::fromStdString(*resolved))))
         forms.push_back(*resolved);
     return forms;
@@ -569,7 +569,7 @@ std::vector<std::string> bothHistoryForms(const QString& named)
 // The pattern of a value with parts that cannot be told, and where links lead its told folder
 // elsewhere, the same with that folder resolved; none for a value whose file name is all unknown,
 // or one below a device's folders.
-std::vector<std::string> bothPatternForms(const QString& named)
+std::vector<std::string> bothPatternForms(const QString& named, ResolvedPaths& resolution)
 {
     if (SettingsValue::isKnown(named) || !SettingsValue::namesFile(named))
         return {};
@@ -581,14 +581,14 @@ std::vector<std::string> bothPatternForms(const QString& named)
     std::vector<std::string> forms{SettingsValue::pattern(path).toStdString()};
     if (folder.startsWith(u'/')) {
         const std::string told = FileURL::fromPath(folder).native();
-        if (const std::optional<std::string> resolved = resolvedHistoryPath(told); resolved && *resolved != told)
+        if (const std::optional<std::string> resolved = resolvedHistoryPath(told, resolution); resolved && *resolved != told)
             forms.push_back(SettingsValue::pattern(QFile::decodeName(QByteArray::fromStdString(*resolved)) + path.mid(folderEnd)).toStdString());
     }
     return forms;
 }
 
 // The pattern of such a place as named and, where links lead its told folder elsewhere, resolved.
-std::vector<std::string> bothFolderPatternForms(const QString& named)
+std::vector<std::string> bothFolderPatternForms(const QString& named, ResolvedPaths& resolution)
 {
     const qsizetype folderEnd = named.lastIndexOf(u'/', named.indexOf(SettingsValue::unknown));
     if (folderEnd <= 0)
@@ -598,17 +598,19 @@ std::vector<std::string> bothFolderPatternForms(const QString& named)
         return {};
     std::vector<std::string> forms{SettingsValue::pattern(folder + named.mid(folderEnd)).toStdString()};
     const std::string told = FileURL::fromPath(folder).native();
-    if (const std::optional<std::string> resolved = resolvedHistoryPath(told); resolved && *resolved != told)
+    if (const std::optional<std::string> resolved = resolvedHistoryPath(told, resolution); resolved && *resolved != told)
         forms.push_back(SettingsValue::pattern(QFile::decodeName(QByteArray::fromStdString(*resolved)) + named.mid(folderEnd)).toStdString());
     return forms;
 }
 
 // Every form `formsOf` gives of the named values, sorted, each once.
-std::vector<std::string> sortedForms(const QStringList& named, std::vector<std::string> (*formsOf)(const QString&))
+std::vector<std::string> sortedForms(const QStringList& named,
+                                     std::vector<std::string> (*formsOf)(const QString&, ResolvedPaths&),
+                                     ResolvedPaths& resolution)
 {
     std::vector<std::string> forms;
     for (const QString& value : named) {
-        for (std::string& form : formsOf(value))
+        for (std::string& form : formsOf(value, resolution))
             forms.push_back(std::move(form));
     }
     std::sort(forms.begin(), forms.end());
@@ -618,12 +620,12 @@ std::vector<std::string> sortedForms(const QStringList& named, std::vector<std::
 
 std::vector<std::string> HistorySettingsReading::historyPatterns(const QStringList& named) const
 {
-    return sortedForms(named, bothPatternForms);
+    return sortedForms(named, bothPatternForms, resolution_);
 }
 
 std::vector<std::string> HistorySettingsReading::historyPaths(const QStringList& named) const
 {
-    return sortedForms(named, bothHistoryForms);
+    return sortedForms(named, bothHistoryForms, resolution_);
 }
 
 std::vector<HistorySettings::RecordFolder>
@@ -634,16 +636,16 @@ HistorySettingsReading::recordFolders(const std::vector<EditorSettingsText::Plac
         // A place the reading could tell no file of (`undodir=~/.cache/vim/$X`): the folders below its
         // told folder, whatever they keep.
         if (isFolderPattern(place.path)) {
-            for (std::string& form : bothFolderPatternForms(place.path))
+            for (std::string& form : bothFolderPatternForms(place.path, resolution_))
                 folders.push_back({std::move(form), place.keeps, true});
             continue;
         }
         // A record kept in the home itself is a file of the home's, judged by what it holds.
         if (place.keeps == EditorSettingsText::Keeps::history || QDir::cleanPath(place.path) == home_)
             continue;
-        for (std::string& form : bothHistoryForms(place.path))
+        for (std::string& form : bothHistoryForms(place.path, resolution_))
             folders.push_back({std::move(form), place.keeps, false});
-        for (std::string& form : bothPatternForms(place.path))
+        for (std::string& form : bothPatternForms(place.path, resolution_))
             folders.push_back({std::move(form), place.keeps, true});
     }
     std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
