@@ -371,8 +371,9 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
     } catch (const std::system_error&) {
         evidence = std::async(std::launch::deferred, gatherEvidence); // no thread to be had: when awaited
     }
-    const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
-    // The Trash is measured while the caches are; its progress follows theirs.
+    // The Trash is measured while the caches are; its progress follows theirs. It starts before the
+    // processes are read, so that the measuring threads it may start first are ready by the time
+    // the caches' walk needs them.
     TrashProgressAfterCaches trashProgress(onProgress);
     const auto scanTrashFolder = [&] { return scanTrashEntries(0.65, 0.98, 0, trashProgress.handler(), stop); };
     std::future<CleanupCategorySummary> trash;
@@ -381,6 +382,7 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
     } catch (const std::system_error&) {
         trash = std::async(std::launch::deferred, scanTrashFolder); // no thread to be had: after the caches
     }
+    const RunningAppsSnapshot snapshot = CleanerSupport::withLiveProcesses(activeProcesses, mergesLiveProcesses_, processes_);
     ScanResult result;
     result.appCaches = scanCaches(snapshot, evidence, onProgress, stop);
     trashProgress.release(result.appCaches.totalBytes());
