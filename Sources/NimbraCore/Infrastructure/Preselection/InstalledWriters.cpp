@@ -72,25 +72,46 @@ QSet<QString> InstalledWriters::npmPackages(const FileURL& systemRoot)
     return found;
 }
 
+namespace {
+
+// The folders a command is looked for in: the user's own ~/.local/bin, then those of the search
+// path and the system's usual ones, the system's below systemRoot and the home's as they are; each
+// once, and only those that are folders, so that each command asks each place that can hold it once.
+std::vector<std::string> searchedCommandFolders(const QProcessEnvironment& environment, const FileURL& home,
+                                                const FileURL& systemRoot)
+{
+    QStringList named = environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    named << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin") << QStringLiteral("/bin");
+    std::vector<std::string> folders{home.appendingNative(".local/bin").native()};
+    for (const QString& folder : std::as_const(named)) {
+        if (!folder.startsWith(u'/'))
+            continue; // relative to wherever a shell stands: no place of its own
+        const std::string native = folder.toStdString();
+        folders.push_back(native.starts_with(home.native() + "/")
+                              ? FileURL::fromNative(native).native()
+                              : systemRoot.appendingNative(native.substr(1)).native());
+    }
+    std::vector<std::string> unique;
+    for (std::string& folder : folders) {
+        struct stat st {};
+        if (std::find(unique.begin(), unique.end(), folder) == unique.end() && ::stat(folder.c_str(), &st) == 0
+            && S_ISDIR(st.st_mode))
+            unique.push_back(std::move(folder));
+    }
+    return unique;
+}
+
+} // namespace
+
 QSet<QString> InstalledWriters::commandsOnPath(const QProcessEnvironment& environment, const FileURL& home,
                                                const FileURL& systemRoot)
 {
-    QStringList folders = environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
-    folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin") << QStringLiteral("/bin");
+    const std::vector<std::string> folders = searchedCommandFolders(environment, home, systemRoot);
     QSet<QString> found;
     for (const WriterCatalogue::Entry& entry : WriterCatalogue::Catalogue::builtIn().entries()) {
         for (const std::string& command : entry.commands) {
-            bool onPath = isRegularFile(home.appendingNative(".local/bin").appendingNative(command).native(), true);
-            for (const QString& folder : std::as_const(folders)) {
-                // The system's folders below systemRoot; the home's own as they are.
-                const std::string native = folder.toStdString();
-                if (onPath || !folder.startsWith(u'/'))
-                    continue;
-                const FileURL inFolder = native.starts_with(home.native() + "/") ? FileURL::fromNative(native)
-                                                                                 : systemRoot.appendingNative(native.substr(1));
-                onPath = isRegularFile(inFolder.appendingNative(command).native(), true);
-            }
-            if (onPath)
+            if (std::any_of(folders.begin(), folders.end(),
+                            [&](const std::string& folder) { return isRegularFile(folder + '/' + command, true); }))
                 found.insert(QString::fromStdString(command));
         }
     }
