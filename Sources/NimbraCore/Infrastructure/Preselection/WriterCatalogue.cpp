@@ -442,6 +442,7 @@ std::optional<Rule> ruleOf(const QJsonValue& value, bool record, const Faults& f
     if (rule.anyContent || rule.sampled) {
         rule.storeFolders = plainLeadingFolders(rule.source);
         rule.anyLastName = endsWithAnyLastName(rule.source);
+        rule.pathText = EndPatternSet::requiredText(rule.source);
     }
     return rule;
 }

@@ -138,6 +138,10 @@ struct Rule {
     // The pattern ends with a name of any kind after its last "/" (".../.+" or ".../[^/]+", no
     // alternative beside it): whether it holds for a file of a folder is told once for the folder.
     bool anyLastName = false;
+    // Of the same rules: a plain text every path the pattern holds for holds (EndPatternSet::
+    // requiredText), by which a folder tells once which of its files' names may still be held;
+    // empty where none is known.
+    std::string pathText;
 
     // Whether the rule reads the file as text.
     [[nodiscard]] bool needsText() const;

@@ -207,6 +207,32 @@ std::optional<std::size_t> storeRootLength(const Rule& rule, std::string_view pa
     return rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
 }
 
+// Where the paths of the folder's files (as the walk names them: the folder, a "/", a name) may
+// hold the rule's plain text, told on the folder's rule: in the folder's own path, whatever the
+// name; else, a name holding no "/", only in the name: the text wholly where it names no folder,
+// or where its folders end the folder's path, the rest of it as the name's start. False where no
+// file's path of the folder can hold it.
+bool pathsMayHold(std::string_view folder, std::string_view text, FolderRule& folderRule)
+{
+    thread_local std::string folderPath; // kept for its memory: asked of every folder listed
+    folderPath.assign(folder);
+    if (folderPath.empty() || folderPath.back() != '/')
+        folderPath.push_back('/');
+    if (folderPath.find(text) != std::string::npos)
+        return true;
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos) {
+        folderRule.nameHolds = FolderRule::NameHolds::text;
+        folderRule.nameText = text;
+        return true;
+    }
+    if (slash + 1 == text.size() || !folderPath.ends_with(text.substr(0, slash + 1)))
+        return false;
+    folderRule.nameHolds = FolderRule::NameHolds::textStart;
+    folderRule.nameText = text.substr(slash + 1);
+    return true;
+}
+
 } // namespace
 
 std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder, const Placed& placed,
@@ -234,6 +260,8 @@ std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue
                 continue;
             folderRule.told = true;
             folderRule.rootLength = *rootLength;
+        } else if (!rule.pathText.empty() && !pathsMayHold(folder, rule.pathText, folderRule)) {
+            continue;
         }
         rules.push_back(folderRule);
     }
@@ -250,9 +278,17 @@ bool mayHoldBySize(const Rule& rule, std::int64_t size)
     return !(rule.size && size != *rule.size) && !(rule.minSize && size < *rule.minSize);
 }
 
-bool mayHoldByName(const Rule& rule, std::string_view name)
+bool mayHoldByName(const FolderRule& folderRule, std::string_view name)
 {
-    return rule.lastNames.empty() || std::find(rule.lastNames.begin(), rule.lastNames.end(), name) != rule.lastNames.end();
+    const Rule& rule = *folderRule.ref->rule;
+    if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
+        return false;
+    switch (folderRule.nameHolds) {
+    case FolderRule::NameHolds::anything: return true;
+    case FolderRule::NameHolds::text: return name.find(folderRule.nameText) != std::string_view::npos;
+    case FolderRule::NameHolds::textStart: return name.starts_with(folderRule.nameText);
+    }
+    return true;
 }
 
 } // namespace
@@ -262,7 +298,7 @@ bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view
     for (const FolderRule& folderRule : rules) {
         if (folderRule.ref->record)
             break; // the records come last
-        if (mayHoldBySize(*folderRule.ref->rule, size) && mayHoldByName(*folderRule.ref->rule, name))
+        if (mayHoldBySize(*folderRule.ref->rule, size) && mayHoldByName(folderRule, name))
             return true;
     }
     return false;
@@ -279,8 +315,9 @@ std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::
             continue;
         if (!found && ref.record)
             break; // the records come last: without a store file, none of them changes the verdict
-        // What costs least and fails most first: the size, the file's plain names.
-        if (!mayHoldBySize(rule, size) || !mayHoldByName(rule, name))
+        // What costs least and fails most first: the size, the file's plain names, the rule's
+        // plain text its name must hold.
+        if (!mayHoldBySize(rule, size) || !mayHoldByName(folderRule, name))
             continue;
         const std::optional<std::size_t> rootLength =
             folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, placed.below);

@@ -71,13 +71,20 @@ struct FolderRule {
     // the store's root lying at rootLength of each file's path.
     bool told = false;
     std::size_t rootLength = 0;
+    // Of one not told so: what a file's name must hold for a path of the folder to hold the rule's
+    // pathText, where the folder's own path does not (the text wholly, or the part of it after its
+    // last "/" as the name's start): its files' names are then checked, not their paths matched.
+    enum class NameHolds : unsigned char { anything, text, textStart };
+    NameHolds nameHolds = NameHolds::anything;
+    std::string_view nameText; // of the rule's pathText
 };
 // The rules that tell a file by its path alone that may hold for the files of a folder (as the walk
 // names it; `placed.below` its path below the place that holds it): those of an installed writer
 // that apply there and whose plain leading folders its path holds, and every such rule of a
 // writer's records; of one whose pattern takes any last name, only where it holds for the folder's
-// files. Found once for a folder's many files: those of what writers make again, then those of
-// records, each in the catalogue's order.
+// files; of any other, only where a path of the folder may hold the rule's plain text. Found once
+// for a folder's many files: those of what writers make again, then those of records, each in the
+// catalogue's order.
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
                                                    const Placed& placed, const InstalledWriters::Set& installed);
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
