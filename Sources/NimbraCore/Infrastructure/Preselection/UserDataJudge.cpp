@@ -324,12 +324,12 @@ void splitFolderRules(const std::vector<WriterRules::FolderRule>& rules, FolderR
     split.own = nullptr;
     std::optional<std::size_t> ownAt;
     for (const WriterRules::FolderRule& folderRule : rules) {
-        const WriterCatalogue::Rule& rule = *folderRule.ref->rule;
+        const WriterCatalogue::Rule& rule = *folderRule.rule;
         if (!ownAt) {
-            if (folderRule.told && !folderRule.ref->record && !rule.size && !rule.minSize && rule.lastNames.empty())
+            if (folderRule.told && !folderRule.record && !rule.size && !rule.minSize && rule.lastNames.empty())
                 ownAt = split.asked.size();
             split.asked.push_back(folderRule);
-        } else if (folderRule.ref->record) {
+        } else if (folderRule.record) {
             split.asked.push_back(folderRule);
         }
     }
@@ -340,7 +340,7 @@ void splitFolderRules(const std::vector<WriterRules::FolderRule>& rules, FolderR
 // Whether the store a file's rules found is the folder's own rule's, decided once for the folder.
 bool isDecidedStoreFile(bool decided, const FolderRules& rules, const WriterRules::StoreFile& store)
 {
-    return decided && rules.own && store.rule == rules.own->ref->rule;
+    return decided && rules.own && store.rule == rules.own->rule;
 }
 
 std::string_view lastName(std::string_view path)
@@ -579,18 +579,17 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
     const bool evidence = !writers_.empty() || !historyFiles_.empty() || !historyPatterns_.empty() || !recordFolders_.empty();
     // What the folder's files share is found once for the folder (the item itself, a file, alone).
     const FolderFacts* facts = folderFd >= 0 && folder.size() >= root_.size() ? &folderFacts(folder) : nullptr;
-    // The file's path without links, as the evidence names places: a thread's own buffer.
+    // The file's path without links, as the evidence names places: a thread's own buffer, made
+    // only where asked of the file itself (a folder's files share its place, and most of them are
+    // named by no setting).
     thread_local std::string path;
     const PreselectionEvidence::Writer* place = nullptr;
     if (evidence) {
-        if (facts) {
-            path.assign(facts->resolved);
-            if (!path.ends_with('/'))
-                path.push_back('/');
-            path.append(name);
-        } else {
+        const bool asksPath = !facts || !facts->filePlaces.empty() || !historyFiles_.empty() || !historyPatterns_.empty();
+        if (asksPath && facts)
+            FolderNames::assignChildPath(path, facts->resolved, name);
+        else if (asksPath)
             path = evidencePath(folder, name);
-        }
         // What the user's settings name as a history is theirs, even in a place a program rebuilds.
         if (std::find(historyFiles_.begin(), historyFiles_.end(), path) != historyFiles_.end()
             || std::any_of(historyPatterns_.begin(), historyPatterns_.end(),
@@ -624,7 +623,7 @@ bool UserDataJudge::Judgement::judgedUnread(std::string_view folder, int folderF
         }
     }
     return facts
-        && (isStoreEntry(folder, folderFd, name, *facts) || isRuleStoreFile(folder, folderFd, name, st, path, place, *facts));
+        && (isStoreEntry(folder, folderFd, name, *facts) || isRuleStoreFile(folder, folderFd, name, st, place, *facts));
 }
 
 const PreselectionEvidence::RecordFolder* UserDataJudge::Judgement::recordFolderOf(std::string_view folder) const
@@ -654,15 +653,31 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
             facts.filePlaces.push_back(writer);
     }
     // The folder's path below its place, for the rules that hold below one.
-    WriterRules::Placed placed;
+    facts.placed = {};
     if (facts.place && facts.place->entry != PreselectionEvidence::Writer::noEntry) {
-        placed.entry = facts.place->entry;
-        placed.installed = facts.place->installed;
-        placed.below = facts.resolved.size() > facts.place->place.size()
+        facts.placed.entry = facts.place->entry;
+        facts.placed.installed = facts.place->installed;
+        facts.placed.below = facts.resolved.size() > facts.place->place.size()
             ? std::string_view(facts.resolved).substr(facts.place->place.size() + 1)
             : std::string_view();
     }
-    facts.storeRules = WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), folder, placed, installedWriters_);
+    // The rules that may hold in a folder of its placement are the same for the judgement's many
+    // folders of one placement: found once for them by each thread, only the folder's path is
+    // asked of them.
+    struct PlacedRules {
+        std::uint64_t judgement = 0;
+        std::optional<std::size_t> entry;
+        bool installed = false;
+        std::vector<const WriterCatalogue::RuleRef*> rules;
+    };
+    thread_local PlacedRules placedRules;
+    if (placedRules.judgement != id_ || placedRules.entry != facts.placed.entry || placedRules.installed != facts.placed.installed) {
+        placedRules.rules = WriterRules::storeRulesPlaced(WriterCatalogue::Catalogue::builtIn(), facts.placed, installedWriters_);
+        placedRules.judgement = id_;
+        placedRules.entry = facts.placed.entry;
+        placedRules.installed = facts.placed.installed;
+    }
+    facts.storeRules = WriterRules::storeRulesOf(placedRules.rules, folder, facts.placed);
     return facts;
 }
 
@@ -678,35 +693,33 @@ WriterRules::Placed UserDataJudge::Judgement::placedAt(const std::string& placeP
 }
 
 bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name,
-                                               const struct stat& st, const std::string& placePath,
-                                               const PreselectionEvidence::Writer* place, const FolderFacts& facts)
+                                               const struct stat& st, const PreselectionEvidence::Writer* place,
+                                               const FolderFacts& facts)
 {
     if (facts.storeRules.empty() || name.starts_with('.') || !modeAllowsReading(st, user_, groups_))
         return false;
     // What the folder's files share is found once for the folder (splitFolderRules): the rule that
     // holds for every one of them, and where no file of the folder is a writer's place itself, the
     // store that rule makes them files of (none where a folder of its path below its root begins
-    // with a dot), whether a name counts, and the store's sample. Each file then asks only the rules
-    // that could still decide otherwise.
+    // with a dot), whether a name counts, whether any copy of its program writes it, and the
+    // store's sample. Each file then asks only the rules that could still decide otherwise, by its
+    // name and size where none of them needs its path.
     struct FolderStore {
         std::uint64_t generation = 0; // of the folder's facts
         FolderRules rules;
         bool decided = false; // the folder's own rule's store is the same for each of its files
         std::optional<WriterRules::StoreFile> store;
         bool namesCount = false;
+        bool anyCopy = false;
         RuleStore* sampled = nullptr;
     };
     thread_local FolderStore known;
-    // A file no rule of what writers make again may hold by its name and size is no store's file,
-    // whatever its path: its path need not be made.
-    if (!WriterRules::mayHoldByNameAndSize(facts.storeRules, name, std::int64_t(st.st_size)))
-        return false;
+    // The file's path as the walk names it, made only for what needs it.
     thread_local std::string path;
-    path.assign(folder);
-    if (!path.ends_with('/'))
-        path.push_back('/');
-    path.append(name);
-    const WriterRules::Placed placed = placedAt(placePath, place);
+    // A file that is a writer's place itself lies below none of its places; the others lie where
+    // their folder does.
+    static const WriterRules::Placed nowhere;
+    const WriterRules::Placed& placed = place == facts.place ? facts.placed : nowhere;
     if (known.generation != facts.generation) {
         known.generation = facts.generation;
         splitFolderRules(facts.storeRules, known.rules);
@@ -714,26 +727,35 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
         known.store.reset();
         known.sampled = nullptr;
         if (known.decided) {
-            const WriterRules::StoreFile own{known.rules.own->ref->entry, known.rules.own->ref->rule, known.rules.own->rootLength};
+            const WriterRules::StoreFile own{known.rules.own->entry, known.rules.own->rule, known.rules.own->rootLength};
+            FolderNames::assignChildPath(path, folder, name);
             if (path.find("/.", own.rootLength) == std::string::npos) {
                 known.store = own;
                 // Outside its writer's own place a name that warns of someone's work counts, as for a file
                 // read; in a store told by its sample's format, everywhere: such a file is read.
                 known.namesCount = placed.entry != own.entry || own.rule->sampled;
+                known.anyCopy = WriterCatalogue::Catalogue::builtIn().entries()[own.entry].anyCopy;
                 known.sampled = ruleStoreOf(own, path, folderFd);
             }
         }
     }
+    // A file no rule of what writers make again may hold by its name and size is no store's file,
+    // whatever its path (where the folder's own rule holds for each file, one always may).
+    if (!known.decided && !WriterRules::mayHoldByNameAndSize(facts.storeRules, name, std::int64_t(st.st_size)))
+        return false;
     const std::optional<WriterRules::StoreFile> store =
-        WriterRules::storeFileOf(known.rules.asked, path, name, std::int64_t(st.st_size), placed);
+        WriterRules::storeFileOf(known.rules.asked, folder, name, std::int64_t(st.st_size), placed);
     if (!store)
         return false;
     bool namesCount = known.namesCount;
+    bool anyCopy = known.anyCopy;
     RuleStore* sampled = known.sampled;
     if (!isDecidedStoreFile(known.decided, known.rules, *store)) {
+        FolderNames::assignChildPath(path, folder, name);
         if (path.find("/.", store->rootLength) != std::string::npos)
             return false;
         namesCount = placed.entry != store->entry || store->rule->sampled;
+        anyCopy = WriterCatalogue::Catalogue::builtIn().entries()[store->entry].anyCopy;
         sampled = ruleStoreOf(*store, path, folderFd);
     } else if (!known.store) {
         return false;
@@ -748,11 +770,9 @@ bool UserDataJudge::Judgement::isRuleStoreFile(std::string_view folder, int fold
     // The note names the store's writer, its place or the item, the same for each of its files but
     // where any copy of the program writes it (the file itself is then named): said once, and the
     // flag that says so, shared by the walk's threads, read before it is written.
-    const std::size_t entry = store->entry;
-    if (WriterCatalogue::Catalogue::builtIn().entries()[entry].anyCopy
-        || (!sampled->noted.load(std::memory_order_relaxed) && !sampled->noted.exchange(true, std::memory_order_relaxed))) {
+    if (anyCopy || (!sampled->noted.load(std::memory_order_relaxed) && !sampled->noted.exchange(true, std::memory_order_relaxed))) {
         FileWriter writer;
-        writer.found = {WriterRules::Outcome::made, entry};
+        writer.found = {WriterRules::Outcome::made, store->entry};
         writer.place = place;
         noteMadeBy(writer, folder, name);
     }
@@ -801,7 +821,7 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             const std::optional<WriterRules::StoreFile> one = WriterRules::storeFileOf(
                 WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), holdingFolder(file), folderPlaced,
                                           installedWriters_),
-                file, std::string_view(name), std::int64_t(st.st_size), placed);
+                holdingFolder(file), std::string_view(name), std::int64_t(st.st_size), folderPlaced);
             if (!one || one->rule != store.rule || one->rootLength != store.rootLength)
                 return RuleStoreSample::Tried::notOne;
             // Judged as any file of the store is when read: by what its bytes hold.

@@ -222,6 +222,7 @@ private:
         const PreselectionEvidence::Writer* place = nullptr;
         std::vector<const PreselectionEvidence::Writer*> filePlaces;
         const PreselectionEvidence::RecordFolder* recordFolder = nullptr;
+        WriterRules::Placed placed; // the folder's path below its place, viewing `resolved`
         std::vector<WriterRules::FolderRule> storeRules;
     };
     // The calling thread's own, for the folder it lists.
@@ -241,11 +242,10 @@ private:
     // path alone, in a store of that rule confirmed from its sample (ruleStoreVouched): its writer's
     // without being read. Not where its name warns of someone's work outside its writer's place,
     // below a folder whose name begins with a dot, or where its owner's bits refuse reading it.
-    // `placePath`, `place`: its path without links and the writer's place that holds it, where
-    // the evidence names places.
+    // `place`: the writer's place that holds it, where the evidence names places (the folder's,
+    // or the file itself).
     [[nodiscard]] bool isRuleStoreFile(std::string_view folder, int folderFd, std::string_view name, const struct stat& st,
-                                       const std::string& placePath, const PreselectionEvidence::Writer* place,
-                                       const FolderFacts& facts);
+                                       const PreselectionEvidence::Writer* place, const FolderFacts& facts);
     // The store of a rule that tells its files by their path alone, at a root, sampled once first met.
     struct RuleStore {
         explicit RuleStore(bool confirmed) : vouched(confirmed) {}

@@ -235,22 +235,43 @@ bool pathsMayHold(std::string_view folder, std::string_view text, FolderRule& fo
 
 } // namespace
 
-std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder, const Placed& placed,
-                                     const InstalledWriters::Set& installed)
+std::vector<const RuleRef*> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue, const Placed& placed,
+                                             const InstalledWriters::Set& installed)
+{
+    std::vector<const RuleRef*> rules;
+    // What writers make again before the records, each in the catalogue's order: a record's rule
+    // changes a verdict only where one of the others holds (storeFileOf).
+    for (const bool records : {false, true}) {
+        for (const RuleRef& ref : catalogue.pathOnlyRules()) {
+            if (ref.record != records || !applies(catalogue, ref, placed))
+                continue;
+            if (!ref.record && !catalogue.entries()[ref.entry].anyCopy && !installed.has(ref.entry)
+                && !(placed.entry == ref.entry && placed.installed))
+                continue;
+            rules.push_back(&ref);
+        }
+    }
+    return rules;
+}
+
+std::vector<FolderRule> storeRulesOf(const std::vector<const RuleRef*>& placedRules, std::string_view folder, const Placed& placed)
 {
     std::vector<FolderRule> rules;
     thread_local std::string anyFile;
     thread_local std::string anyBelow;
-    for (const RuleRef& ref : catalogue.pathOnlyRules()) {
-        const Rule& rule = *ref.rule;
-        if (!applies(catalogue, ref, placed))
-            continue;
-        const WriterCatalogue::Entry& entry = catalogue.entries()[ref.entry];
-        if (!ref.record && !entry.anyCopy && !installed.has(ref.entry) && !(placed.entry == ref.entry && placed.installed))
-            continue;
+    for (const RuleRef* ref : placedRules) {
+        const Rule& rule = *ref->rule;
         if (!rule.storeFolders.empty() && !holdsFolders(rule.anywhere ? folder : placed.below, rule.storeFolders))
             continue;
-        FolderRule folderRule{&ref};
+        FolderRule folderRule{&rule, ref->entry, ref->record};
+        if (rule.minSize)
+            folderRule.sizeAtLeast = *rule.minSize;
+        if (rule.size) {
+            folderRule.sizeAtLeast = std::max(folderRule.sizeAtLeast, *rule.size);
+            folderRule.sizeAtMost = *rule.size;
+        }
+        if (!rule.lastNames.empty())
+            folderRule.lastNames = &rule.lastNames;
         if (rule.anyLastName) {
             // A file of any name there: the rule holds for each or for none.
             anyFile.assign(folder).append("/x");
@@ -265,23 +286,26 @@ std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue
         }
         rules.push_back(folderRule);
     }
-    // What writers make again before the records, each in the catalogue's order: a record's rule
-    // changes a verdict only where one of the others holds (storeFileOf).
-    std::stable_partition(rules.begin(), rules.end(), [](const FolderRule& rule) { return !rule.ref->record; });
     return rules;
+}
+
+std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder, const Placed& placed,
+                                     const InstalledWriters::Set& installed)
+{
+    return storeRulesOf(storeRulesPlaced(catalogue, placed, installed), folder, placed);
 }
 
 namespace {
 
-bool mayHoldBySize(const Rule& rule, std::int64_t size)
+bool mayHoldBySize(const FolderRule& folderRule, std::int64_t size)
 {
-    return !(rule.size && size != *rule.size) && !(rule.minSize && size < *rule.minSize);
+    return size >= folderRule.sizeAtLeast && size <= folderRule.sizeAtMost;
 }
 
 bool mayHoldByName(const FolderRule& folderRule, std::string_view name)
 {
-    const Rule& rule = *folderRule.ref->rule;
-    if (!rule.lastNames.empty() && std::find(rule.lastNames.begin(), rule.lastNames.end(), name) == rule.lastNames.end())
+    if (folderRule.lastNames
+        && std::find(folderRule.lastNames->begin(), folderRule.lastNames->end(), name) == folderRule.lastNames->end())
         return false;
     switch (folderRule.nameHolds) {
     case FolderRule::NameHolds::anything: return true;
@@ -296,36 +320,50 @@ bool mayHoldByName(const FolderRule& folderRule, std::string_view name)
 bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size)
 {
     for (const FolderRule& folderRule : rules) {
-        if (folderRule.ref->record)
+        if (folderRule.record)
             break; // the records come last
-        if (mayHoldBySize(*folderRule.ref->rule, size) && mayHoldByName(folderRule, name))
+        if (mayHoldBySize(folderRule, size) && mayHoldByName(folderRule, name))
             return true;
     }
     return false;
 }
 
-std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path, std::string_view name,
+std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view folder, std::string_view name,
                                     std::int64_t size, const Placed& placed)
 {
+    // The file's path as the walk names it, and below its place, made once a rule asks for them.
+    thread_local std::string path;
+    thread_local std::string below;
+    bool made = false;
     std::optional<StoreFile> found;
     for (const FolderRule& folderRule : rules) {
-        const RuleRef& ref = *folderRule.ref;
-        const Rule& rule = *ref.rule;
-        if (found && !ref.record)
+        if (found && !folderRule.record)
             continue;
-        if (!found && ref.record)
+        if (!found && folderRule.record)
             break; // the records come last: without a store file, none of them changes the verdict
         // What costs least and fails most first: the size, the file's plain names, the rule's
         // plain text its name must hold.
-        if (!mayHoldBySize(rule, size) || !mayHoldByName(folderRule, name))
+        if (!mayHoldBySize(folderRule, size) || !mayHoldByName(folderRule, name))
             continue;
+        const Rule& rule = *folderRule.rule;
+        if (!folderRule.told && !made) {
+            path.assign(folder);
+            if (path.empty() || path.back() != '/')
+                path.push_back('/');
+            path.append(name);
+            below.assign(placed.below);
+            if (!below.empty())
+                below.push_back('/');
+            below.append(name);
+            made = true;
+        }
         const std::optional<std::size_t> rootLength =
-            folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, placed.below);
+            folderRule.told ? std::optional(folderRule.rootLength) : storeRootLength(rule, path, placed, below);
         if (!rootLength)
             continue;
-        if (ref.record)
+        if (folderRule.record)
             return std::nullopt;
-        found = StoreFile{ref.entry, &rule, *rootLength};
+        found = StoreFile{folderRule.entry, &rule, *rootLength};
     }
     return found;
 }

@@ -4,8 +4,10 @@
 #include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,7 +68,15 @@ struct StoreFile {
 };
 // A rule that tells a file by its path alone and may hold for the files of a folder.
 struct FolderRule {
-    const WriterCatalogue::RuleRef* ref = nullptr;
+    // The rule and its writer, and what each file's size and name are checked against, copied
+    // from the catalogue: a folder's many files read them here, side by side, not from rules and
+    // references spread through the catalogue's memory.
+    const WriterCatalogue::Rule* rule = nullptr;
+    std::size_t entry = 0;
+    bool record = false;
+    std::int64_t sizeAtLeast = INT64_MIN;
+    std::int64_t sizeAtMost = INT64_MAX;
+    const std::vector<std::string>* lastNames = nullptr; // null where any name may be
     // Told for every file of the folder at once (WriterCatalogue::Rule::anyLastName): it holds,
     // the store's root lying at rootLength of each file's path.
     bool told = false;
@@ -87,13 +97,22 @@ struct FolderRule {
 // catalogue's order.
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue, std::string_view folder,
                                                    const Placed& placed, const InstalledWriters::Set& installed);
+// The same, in two steps for a caller that lists many folders of one placement (its writer and
+// whether that is installed): the rules that may hold in any folder so placed, by the rule and
+// its writer alone, found once for them; then those that may hold in the folder, by its path.
+[[nodiscard]] std::vector<const WriterCatalogue::RuleRef*> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue,
+                                                                           const Placed& placed,
+                                                                           const InstalledWriters::Set& installed);
+[[nodiscard]] std::vector<FolderRule> storeRulesOf(const std::vector<const WriterCatalogue::RuleRef*>& placedRules,
+                                                   std::string_view folder, const Placed& placed);
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
 // by them alone: where none may, storeFileOf finds none, whatever the file's path.
 [[nodiscard]] bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size);
-// The first of those rules, by the catalogue's order, that holds for the file of that path (as the
-// walk names it: its folder and `name`) and size, so placed; none where none does, or where a rule
-// of a writer's records tells it by its path (it is then read as any file is).
-[[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view path,
+// The first of those rules, by the catalogue's order, that holds for the file `name` of that size
+// in the folder so placed (as storeRulesOf takes them); none where none does, or where a rule of a
+// writer's records tells it by its path (it is then read as any file is). The file's path is made
+// only where a rule not told for the folder as a whole may hold by the name and size.
+[[nodiscard]] std::optional<StoreFile> storeFileOf(const std::vector<FolderRule>& rules, std::string_view folder,
                                                    std::string_view name, std::int64_t size, const Placed& placed);
 
 } // namespace WriterRules

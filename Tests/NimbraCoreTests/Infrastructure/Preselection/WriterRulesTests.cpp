@@ -303,7 +303,7 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
             folderPlaced.below = {};
         const std::string_view name = std::string_view(row.path).substr(row.path.rfind('/') + 1);
         const std::optional<WriterRules::StoreFile> found = WriterRules::storeFileOf(
-            WriterRules::storeRulesOf(catalogue, folder, folderPlaced, row.installed), row.path, name, 100, placed);
+            WriterRules::storeRulesOf(catalogue, folder, folderPlaced, row.installed), folder, name, 100, folderPlaced);
         EXPECT_EQ(found ? std::optional(found->entry) : std::nullopt, row.entry) << row.path;
         if (found && row.entry)
             EXPECT_EQ(row.path.substr(0, found->rootLength), row.root) << row.path;
