@@ -207,6 +207,18 @@ std::optional<std::size_t> storeRootLength(const Rule& rule, std::string_view pa
     return rule.storeFolders.empty() ? placeEnd - 1 : placeEnd + rule.storeFolders.size();
 }
 
+// The bit of FolderRule::nameLengths of a name of that length.
+std::uint64_t lengthBit(std::size_t length)
+{
+    return std::uint64_t(1) << std::min<std::size_t>(length, 63);
+}
+
+// The bits of every length from `least` on.
+std::uint64_t lengthsFrom(std::size_t least)
+{
+    return ~(lengthBit(least) - 1);
+}
+
 // Where the paths of the folder's files (as the walk names them: the folder, a "/", a name) may
 // hold the rule's plain text, told on the folder's rule: in the folder's own path, whatever the
 // name; else, a name holding no "/", only in the name: the text wholly where it names no folder,
@@ -224,12 +236,14 @@ bool pathsMayHold(std::string_view folder, std::string_view text, FolderRule& fo
     if (slash == std::string_view::npos) {
         folderRule.nameHolds = FolderRule::NameHolds::text;
         folderRule.nameText = text;
+        folderRule.nameLengths &= lengthsFrom(text.size());
         return true;
     }
     if (slash + 1 == text.size() || !folderPath.ends_with(text.substr(0, slash + 1)))
         return false;
     folderRule.nameHolds = FolderRule::NameHolds::textStart;
     folderRule.nameText = text.substr(slash + 1);
+    folderRule.nameLengths &= lengthsFrom(folderRule.nameText.size());
     return true;
 }
 
@@ -270,8 +284,12 @@ std::vector<FolderRule> storeRulesOf(const std::vector<const RuleRef*>& placedRu
             folderRule.sizeAtLeast = std::max(folderRule.sizeAtLeast, *rule.size);
             folderRule.sizeAtMost = *rule.size;
         }
-        if (!rule.lastNames.empty())
+        if (!rule.lastNames.empty()) {
             folderRule.lastNames = &rule.lastNames;
+            folderRule.nameLengths = 0;
+            for (const std::string& name : rule.lastNames)
+                folderRule.nameLengths |= lengthBit(name.size());
+        }
         if (rule.anyLastName) {
             // A file of any name there: the rule holds for each or for none.
             anyFile.assign(folder).append("/x");
@@ -304,6 +322,8 @@ bool mayHoldBySize(const FolderRule& folderRule, std::int64_t size)
 
 bool mayHoldByName(const FolderRule& folderRule, std::string_view name)
 {
+    if ((folderRule.nameLengths & lengthBit(name.size())) == 0)
+        return false;
     if (folderRule.lastNames
         && std::find(folderRule.lastNames->begin(), folderRule.lastNames->end(), name) == folderRule.lastNames->end())
         return false;

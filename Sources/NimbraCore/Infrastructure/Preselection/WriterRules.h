@@ -77,6 +77,9 @@ struct FolderRule {
     std::int64_t sizeAtLeast = INT64_MIN;
     std::int64_t sizeAtMost = INT64_MAX;
     const std::vector<std::string>* lastNames = nullptr; // null where any name may be
+    // The lengths a file's name may have, bit n for n bytes (the last for any longer): most names
+    // are refused by their length alone, before any text is compared.
+    std::uint64_t nameLengths = ~std::uint64_t(0);
     // Told for every file of the folder at once (WriterCatalogue::Rule::anyLastName): it holds,
     // the store's root lying at rootLength of each file's path.
     bool told = false;
