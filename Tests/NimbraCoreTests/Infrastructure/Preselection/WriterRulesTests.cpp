@@ -243,7 +243,8 @@ TEST(WriterRules, PreCommitsStoreIsItsWhereItIsInstalled)
 // A file a rule tells by its path alone lies in a store whose root is where the rule's plain leading
 // folders meet its path (or the folder above its match, or its writer's place): the rule of the
 // writer first in the catalogue that is installed and applies there tells it, and a rule of a
-// writer's records that tells it by its path leaves it to be read.
+// writer's records that tells it by its path leaves it to be read, wherever the plain text of its
+// pattern lies: in the folder's path, or reaching from it into the file's name.
 TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
 {
     const WriterCatalogue::Catalogue catalogue = WriterCatalogue::Catalogue::parse(R"({
@@ -251,7 +252,8 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         "writers": [
           {"id": "jumper", "program": "the runtime Jumper", "installed": {"debian": ["jumper"]},
            "records": [{"path": "deno/npm/[^/]+/history", "anywhere": true},
-                       {"path": "deno/npm/[^/]+/[0-9.]+/keys/.+", "anywhere": true}]},
+                       {"path": "deno/npm/[^/]+/[0-9.]+/keys/.+", "anywhere": true},
+                       {"path": "sessions/jump_[0-9]+", "anywhere": true}]},
           {"id": "deno", "program": "the runtime Deno", "installed": {"commands": ["deno"]},
            "places": [{"base": "cache", "path": "deno"}],
            "makes": [{"path": "deno/npm/[^/]+/[0-9.]+/.+", "anywhere": true, "anyContent": true},
@@ -283,6 +285,9 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         {place + "/npm/chalk/registry.json", both, true, std::nullopt, {}},
         {place + "/npm/chalk/history", both, true, std::nullopt, {}}, // a record's path: read
         {place + "/npm/chalk/5.3.0/keys/id", both, true, std::nullopt, {}},
+        {place + "/npm/chalk/5.3.0/sessions/jump_1", both, true, std::nullopt, {}},
+        {place + "/npm/chalk/5.3.0/sessions/jumps_1", both, true, deno, place + "/npm"},
+        {place + "/npm/chalk/5.3.0/jump_1", both, true, deno, place + "/npm"},
         {"/h/go/ab/ab12cd34", both, false, deno, "/h/go"},
         {"/h/go/ab/ac12cd34", both, false, std::nullopt, {}},
         {place + "/gen/v1/main.js", both, true, deno, place + "/gen"},
