@@ -668,7 +668,7 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
         std::uint64_t judgement = 0;
         std::optional<std::size_t> entry;
         bool installed = false;
-        std::vector<const WriterCatalogue::RuleRef*> rules;
+        std::vector<WriterRules::PlacedRule> rules;
     };
     thread_local PlacedRules placedRules;
     if (placedRules.judgement != id_ || placedRules.entry != facts.placed.entry || placedRules.installed != facts.placed.installed) {

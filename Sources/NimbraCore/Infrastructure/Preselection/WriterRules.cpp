@@ -223,36 +223,33 @@ std::uint64_t lengthsFrom(std::size_t least)
 // hold the rule's plain text, told on the folder's rule: in the folder's own path, whatever the
 // name; else, a name holding no "/", only in the name: the text wholly where it names no folder,
 // or where its folders end the folder's path, the rest of it as the name's start. False where no
-// file's path of the folder can hold it.
-bool pathsMayHold(std::string_view folder, std::string_view text, FolderRule& folderRule)
+// file's path of the folder can hold it. `folderPath`: the folder's path and a "/" after it.
+bool pathsMayHold(std::string_view folderPath, std::string_view text, FolderRule& folderRule)
 {
-    thread_local std::string folderPath; // kept for its memory: asked of every folder listed
-    folderPath.assign(folder);
-    if (folderPath.empty() || folderPath.back() != '/')
-        folderPath.push_back('/');
-    if (folderPath.find(text) != std::string::npos)
+    if (folderPath.find(text) != std::string_view::npos)
         return true;
     const std::size_t slash = text.rfind('/');
+    std::size_t nameTextAt = 0;
     if (slash == std::string_view::npos) {
         folderRule.nameHolds = FolderRule::NameHolds::text;
-        folderRule.nameText = text;
-        folderRule.nameLengths &= lengthsFrom(text.size());
-        return true;
-    }
-    if (slash + 1 == text.size() || !folderPath.ends_with(text.substr(0, slash + 1)))
+    } else if (slash + 1 < text.size() && folderPath.ends_with(text.substr(0, slash + 1))) {
+        folderRule.nameHolds = FolderRule::NameHolds::textStart;
+        nameTextAt = slash + 1;
+    } else {
         return false;
-    folderRule.nameHolds = FolderRule::NameHolds::textStart;
-    folderRule.nameText = text.substr(slash + 1);
+    }
+    // Viewed in the catalogue's rule, which outlives every folder's rules.
+    folderRule.nameText = std::string_view(folderRule.rule->pathText).substr(nameTextAt);
     folderRule.nameLengths &= lengthsFrom(folderRule.nameText.size());
     return true;
 }
 
 } // namespace
 
-std::vector<const RuleRef*> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue, const Placed& placed,
-                                             const InstalledWriters::Set& installed)
+std::vector<PlacedRule> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue, const Placed& placed,
+                                         const InstalledWriters::Set& installed)
 {
-    std::vector<const RuleRef*> rules;
+    std::vector<PlacedRule> rules;
     // What writers make again before the records, each in the catalogue's order: a record's rule
     // changes a verdict only where one of the others holds (storeFileOf).
     for (const bool records : {false, true}) {
@@ -262,44 +259,50 @@ std::vector<const RuleRef*> storeRulesPlaced(const WriterCatalogue::Catalogue& c
             if (!ref.record && !catalogue.entries()[ref.entry].anyCopy && !installed.has(ref.entry)
                 && !(placed.entry == ref.entry && placed.installed))
                 continue;
-            rules.push_back(&ref);
+            const Rule& rule = *ref.rule;
+            FolderRule start{&rule, ref.entry, ref.record};
+            if (rule.minSize)
+                start.sizeAtLeast = *rule.minSize;
+            if (rule.size) {
+                start.sizeAtLeast = std::max(start.sizeAtLeast, *rule.size);
+                start.sizeAtMost = *rule.size;
+            }
+            if (!rule.lastNames.empty()) {
+                start.lastNames = &rule.lastNames;
+                start.nameLengths = 0;
+                for (const std::string& name : rule.lastNames)
+                    start.nameLengths |= lengthBit(name.size());
+            }
+            rules.push_back({start, rule.anywhere, rule.anyLastName, rule.storeFolders, rule.pathText});
         }
     }
     return rules;
 }
 
-std::vector<FolderRule> storeRulesOf(const std::vector<const RuleRef*>& placedRules, std::string_view folder, const Placed& placed)
+std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder, const Placed& placed)
 {
     std::vector<FolderRule> rules;
+    thread_local std::string folderPath;
     thread_local std::string anyFile;
     thread_local std::string anyBelow;
-    for (const RuleRef* ref : placedRules) {
-        const Rule& rule = *ref->rule;
-        if (!rule.storeFolders.empty() && !holdsFolders(rule.anywhere ? folder : placed.below, rule.storeFolders))
+    folderPath.assign(folder);
+    if (folderPath.empty() || folderPath.back() != '/')
+        folderPath.push_back('/');
+    for (const PlacedRule& placedRule : placedRules) {
+        if (!placedRule.storeFolders.empty()
+            && !holdsFolders(placedRule.anywhere ? folder : placed.below, placedRule.storeFolders))
             continue;
-        FolderRule folderRule{&rule, ref->entry, ref->record};
-        if (rule.minSize)
-            folderRule.sizeAtLeast = *rule.minSize;
-        if (rule.size) {
-            folderRule.sizeAtLeast = std::max(folderRule.sizeAtLeast, *rule.size);
-            folderRule.sizeAtMost = *rule.size;
-        }
-        if (!rule.lastNames.empty()) {
-            folderRule.lastNames = &rule.lastNames;
-            folderRule.nameLengths = 0;
-            for (const std::string& name : rule.lastNames)
-                folderRule.nameLengths |= lengthBit(name.size());
-        }
-        if (rule.anyLastName) {
+        FolderRule folderRule = placedRule.start;
+        if (placedRule.anyLastName) {
             // A file of any name there: the rule holds for each or for none.
             anyFile.assign(folder).append("/x");
             anyBelow.assign(placed.below).append(placed.below.empty() ? "x" : "/x");
-            const std::optional<std::size_t> rootLength = storeRootLength(rule, anyFile, placed, anyBelow);
+            const std::optional<std::size_t> rootLength = storeRootLength(*folderRule.rule, anyFile, placed, anyBelow);
             if (!rootLength)
                 continue;
             folderRule.told = true;
             folderRule.rootLength = *rootLength;
-        } else if (!rule.pathText.empty() && !pathsMayHold(folder, rule.pathText, folderRule)) {
+        } else if (!placedRule.pathText.empty() && !pathsMayHold(folderPath, placedRule.pathText, folderRule)) {
             continue;
         }
         rules.push_back(folderRule);

@@ -102,12 +102,20 @@ struct FolderRule {
                                                    const Placed& placed, const InstalledWriters::Set& installed);
 // The same, in two steps for a caller that lists many folders of one placement (its writer and
 // whether that is installed): the rules that may hold in any folder so placed, by the rule and
-// its writer alone, found once for them; then those that may hold in the folder, by its path.
-[[nodiscard]] std::vector<const WriterCatalogue::RuleRef*> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue,
-                                                                           const Placed& placed,
-                                                                           const InstalledWriters::Set& installed);
-[[nodiscard]] std::vector<FolderRule> storeRulesOf(const std::vector<const WriterCatalogue::RuleRef*>& placedRules,
-                                                   std::string_view folder, const Placed& placed);
+// its writer alone, found once for them, with what a folder's path is checked against copied
+// beside each (a folder asks them all, and the catalogue's rules lie far apart); then those that
+// may hold in the folder, by its path.
+struct PlacedRule {
+    FolderRule start; // what each folder's rule starts from
+    bool anywhere = false;
+    bool anyLastName = false;
+    std::string storeFolders;
+    std::string pathText;
+};
+[[nodiscard]] std::vector<PlacedRule> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue, const Placed& placed,
+                                                       const InstalledWriters::Set& installed);
+[[nodiscard]] std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder,
+                                                   const Placed& placed);
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
 // by them alone: where none may, storeFileOf finds none, whatever the file's path.
 [[nodiscard]] bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size);
