@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     PrivateTrashWatch::install();
+    PrivateTemporaryWatch::install();
     return RUN_ALL_TESTS();
 }

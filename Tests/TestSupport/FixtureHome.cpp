@@ -113,8 +113,11 @@ std::optional<QString> FixtureHome::acceptedParent()
 
 void FixtureHome::removeTree(const QString& path)
 {
-    ::nftw(QFile::encodeName(path).constData(), openUp, 32, FTW_PHYS);
-    QDir(path).removeRecursively();
+    const QByteArray native = QFile::encodeName(path);
+    ::nftw(native.constData(), openUp, 32, FTW_PHYS);
+    // By descriptor and by the bytes of each name: QDir reads a name that is not UTF-8 as another
+    // one and cannot remove it, nor therefore the folders above it.
+    removeTreeAt(AT_FDCWD, native.constData());
 }
 
 FixtureHome::FixtureHome(Placement placement) : dir_(templateFor(placement))
@@ -127,8 +130,7 @@ FixtureHome::~FixtureHome()
 {
     for (const auto& chain : deepChains_)
         removeTreeAt(AT_FDCWD, chain.c_str());
-    // Unreadable folders made by a test would stop the removal of the tree.
-    ::nftw(QFile::encodeName(dir_.path()).constData(), openUp, 32, FTW_PHYS);
+    removeTree(dir_.path());
 }
 
 QString FixtureHome::path() const

@@ -31,7 +31,8 @@ public:
     // The folder besideExecutable trees are made in; none when no candidate lies outside the
     // system folders.
     [[nodiscard]] static std::optional<QString> acceptedParent();
-    // Removes a tree a test made, opening up its folders without permissions first.
+    // Removes a tree a test made, opening up its folders without permissions first, whatever the
+    // bytes of its names.
     static void removeTree(const QString& path);
 
     [[nodiscard]] QString path() const;

@@ -12,5 +12,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     PrivateTrashWatch::install();
+    PrivateTemporaryWatch::install();
     return RUN_ALL_TESTS();
 }

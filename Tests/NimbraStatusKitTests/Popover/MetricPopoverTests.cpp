@@ -69,6 +69,9 @@ protected:
     std::unique_ptr<MetricPopoverViewController> open(M metric, const std::optional<SystemMetricsSnapshot>& snapshot,
                                                       const QByteArray& hidden = {})
     {
+        // The settings object saves its changes once its last holder, the monitor, lets it go: that
+        // must happen before its folder goes, or the save makes the folder again.
+        monitor.reset();
         harness = std::make_unique<MonitorHarness>("[General]\nnimbra.menuBar.hiddenDetails=\"" + hidden + "\"\n");
         SystemMonitor::Configuration configuration = harness->configuration(false);
         configuration.diskKind = diskKind;
