@@ -72,6 +72,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -487,6 +488,9 @@ BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
+    // The one-run commands print for a pipe, whose reader may stop early (head, cmp): a write to it
+    // then fails instead of ending the program, so that the scan's settings folder is still removed.
+    std::signal(SIGPIPE, SIG_IGN);
     // A real home is scanned with the places its owner's environment names.
     const bool realHome = argc >= 3 && std::strcmp(argv[1], "--offered") == 0;
     if (!realHome)
