@@ -4,11 +4,14 @@
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <sys/un.h>
 
 // A message bus of its own for one test, so that signals of tests running side by side on the
 // session bus never mix. isRunning() is false when no bus daemon can be started; the test then
@@ -17,8 +20,14 @@ class PrivateBus {
 public:
     PrivateBus()
     {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        // Its socket in the test process's temporary folder rather than in /tmp, as the session
+        // configuration has it: one left behind is seen there and removed with the folder. A path
+        // too long for a socket ("/dbus-" and ten letters are added) keeps /tmp.
+        const QString folder = QDir::tempPath();
+        if (QFile::encodeName(folder).size() + 16 < qsizetype(sizeof(sockaddr_un::sun_path)))
+            arguments << QStringLiteral("--address=unix:tmpdir=") + folder;
+        daemon_.start(QStringLiteral("dbus-daemon"), arguments);
         // A loaded machine may take long to start the daemon: a test skips only where there is none.
         if (!daemon_.waitForStarted(TestPatience::processMilliseconds))
             return;
@@ -31,8 +40,9 @@ public:
     {
         for (const QString& name : names_)
             QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(TestPatience::processMilliseconds);
+        // Asked to end, the daemon removes its socket; killed, it leaves it behind.
+        if (daemon_.state() != QProcess::NotRunning)
+            stop();
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
