@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -91,11 +92,11 @@ std::vector<std::string> searchedCommandFolders(const QProcessEnvironment& envir
                               ? FileURL::fromNative(native).native()
                               : systemRoot.appendingNative(native.substr(1)).native());
     }
+    std::unordered_set<std::string> seen;
     std::vector<std::string> unique;
     for (std::string& folder : folders) {
         struct stat st {};
-        if (std::find(unique.begin(), unique.end(), folder) == unique.end() && ::stat(folder.c_str(), &st) == 0
-            && S_ISDIR(st.st_mode))
+        if (seen.insert(folder).second && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             unique.push_back(std::move(folder));
     }
     return unique;
