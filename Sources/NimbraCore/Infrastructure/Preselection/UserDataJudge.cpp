@@ -669,15 +669,17 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
         std::optional<std::size_t> entry;
         bool installed = false;
         std::vector<WriterRules::PlacedRule> rules;
+        WriterRules::FolderTexts texts; // of the last folder of this thread asked of them
     };
     thread_local PlacedRules placedRules;
     if (placedRules.judgement != id_ || placedRules.entry != facts.placed.entry || placedRules.installed != facts.placed.installed) {
         placedRules.rules = WriterRules::storeRulesPlaced(WriterCatalogue::Catalogue::builtIn(), facts.placed, installedWriters_);
+        placedRules.texts = {};
         placedRules.judgement = id_;
         placedRules.entry = facts.placed.entry;
         placedRules.installed = facts.placed.installed;
     }
-    facts.storeRules = WriterRules::storeRulesOf(placedRules.rules, folder, facts.placed);
+    facts.storeRules = WriterRules::storeRulesOf(placedRules.rules, folder, facts.placed, &placedRules.texts);
     return facts;
 }
 
@@ -809,6 +811,33 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             up += "/..";
         const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const RegularFile::Opener opener;
+        // A sample tries many files of a few folders: the rules a file is asked of depend on its
+        // folder and how that is placed alone, and are found once for each such folder.
+        struct Asked {
+            std::string folder;
+            std::optional<std::size_t> entry;
+            bool installed = false;
+            std::string below;
+            std::vector<WriterRules::PlacedRule> placedRules;
+            WriterRules::FolderTexts texts;
+            std::vector<WriterRules::FolderRule> rules;
+        };
+        std::optional<Asked> asked;
+        const auto rulesOf = [&](std::string_view folder, const WriterRules::Placed& placed) -> const std::vector<WriterRules::FolderRule>& {
+            if (asked && asked->folder == folder && asked->entry == placed.entry && asked->installed == placed.installed
+                && asked->below == placed.below)
+                return asked->rules;
+            if (!asked || asked->entry != placed.entry || asked->installed != placed.installed) {
+                asked.emplace();
+                asked->entry = placed.entry;
+                asked->installed = placed.installed;
+                asked->placedRules = WriterRules::storeRulesPlaced(WriterCatalogue::Catalogue::builtIn(), placed, installedWriters_);
+            }
+            asked->folder.assign(folder);
+            asked->below.assign(placed.below);
+            asked->rules = WriterRules::storeRulesOf(asked->placedRules, folder, placed, &asked->texts);
+            return asked->rules;
+        };
         const auto tryFile = [&](std::string_view relative, int fd, const char* name, const struct stat& st) {
             const std::string file = std::string(root) + "/" + std::string(relative);
             const std::string placePath =
@@ -818,10 +847,9 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             folderPlaced.below = placed.below.substr(0, std::min(placed.below.rfind('/'), placed.below.size()));
             if (placed.below.find('/') == std::string_view::npos)
                 folderPlaced.below = {};
-            const std::optional<WriterRules::StoreFile> one = WriterRules::storeFileOf(
-                WriterRules::storeRulesOf(WriterCatalogue::Catalogue::builtIn(), holdingFolder(file), folderPlaced,
-                                          installedWriters_),
-                holdingFolder(file), std::string_view(name), std::int64_t(st.st_size), folderPlaced);
+            const std::optional<WriterRules::StoreFile> one =
+                WriterRules::storeFileOf(rulesOf(holdingFolder(file), folderPlaced), holdingFolder(file),
+                                         std::string_view(name), std::int64_t(st.st_size), folderPlaced);
             if (!one || one->rule != store.rule || one->rootLength != store.rootLength)
                 return RuleStoreSample::Tried::notOne;
             // Judged as any file of the store is when read: by what its bytes hold.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WriterRules {
@@ -224,9 +225,10 @@ std::uint64_t lengthsFrom(std::size_t least)
 // name; else, a name holding no "/", only in the name: the text wholly where it names no folder,
 // or where its folders end the folder's path, the rest of it as the name's start. False where no
 // file's path of the folder can hold it. `folderPath`: the folder's path and a "/" after it.
-bool pathsMayHold(std::string_view folderPath, std::string_view text, FolderRule& folderRule)
+// `inFolderPath`: whether the folder's path holds the text.
+bool pathsMayHold(std::string_view folderPath, bool inFolderPath, std::string_view text, FolderRule& folderRule)
 {
-    if (folderPath.find(text) != std::string_view::npos)
+    if (inFolderPath)
         return true;
     const std::size_t slash = text.rfind('/');
     std::size_t nameTextAt = 0;
@@ -242,6 +244,38 @@ bool pathsMayHold(std::string_view folderPath, std::string_view text, FolderRule
     folderRule.nameText = std::string_view(folderRule.rule->pathText).substr(nameTextAt);
     folderRule.nameLengths &= lengthsFrom(folderRule.nameText.size());
     return true;
+}
+
+// Where `text` first occurs in `path`, given where it first occurred in the path asked before
+// (`at`, FolderTexts::unknown where that is not known), which shares its first `common` bytes with
+// this one: an occurrence that lay wholly within them is the first again, and where there was none,
+// any in this path ends past them. `at` becomes the answer.
+std::size_t firstOccurrence(std::string_view path, std::string_view text, std::size_t& at, std::size_t common)
+{
+    if (at != FolderTexts::unknown) {
+        if (at != std::string_view::npos && at + text.size() <= common)
+            return at;
+        at = path.find(text, common >= text.size() ? common - text.size() + 1 : 0);
+    } else {
+        at = path.find(text);
+    }
+    return at;
+}
+
+// The same for folders named whole: a "/" or the path's start before them, a "/" after (`path`
+// ends with one), all of which must lie within the common start for an occurrence to be the same.
+std::size_t firstWholeOccurrence(std::string_view path, std::string_view folders, std::size_t& at, std::size_t common)
+{
+    const std::size_t span = folders.size() + 1;
+    if (at != FolderTexts::unknown && at != std::string_view::npos && at + span <= common)
+        return at;
+    std::size_t from = at != FolderTexts::unknown && common >= span ? common - span + 1 : 0;
+    for (at = path.find(folders, from); at != std::string_view::npos; at = path.find(folders, at + 1)) {
+        const std::size_t end = at + folders.size();
+        if ((at == 0 || path[at - 1] == '/') && end < path.size() && path[end] == '/')
+            return at;
+    }
+    return at;
 }
 
 } // namespace
@@ -279,7 +313,8 @@ std::vector<PlacedRule> storeRulesPlaced(const WriterCatalogue::Catalogue& catal
     return rules;
 }
 
-std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder, const Placed& placed)
+std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder, const Placed& placed,
+                                     FolderTexts* last)
 {
     std::vector<FolderRule> rules;
     thread_local std::string folderPath;
@@ -288,10 +323,32 @@ std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules,
     folderPath.assign(folder);
     if (folderPath.empty() || folderPath.back() != '/')
         folderPath.push_back('/');
-    for (const PlacedRule& placedRule : placedRules) {
-        if (!placedRule.storeFolders.empty()
-            && !holdsFolders(placedRule.anywhere ? folder : placed.below, placedRule.storeFolders))
-            continue;
+    // Without a last folder to start from, every text is looked for through the whole path.
+    thread_local FolderTexts alone;
+    FolderTexts& texts = last ? *last : alone;
+    if (!last || texts.firstAt.size() != placedRules.size()) {
+        texts.path.clear();
+        texts.firstAt.assign(placedRules.size(), {FolderTexts::unknown, FolderTexts::unknown});
+    }
+    const std::size_t common = std::size_t(
+        std::mismatch(texts.path.begin(), texts.path.end(), folderPath.begin(), folderPath.end()).first - texts.path.begin());
+    for (std::size_t i = 0; i < placedRules.size(); ++i) {
+        const PlacedRule& placedRule = placedRules[i];
+        FolderTexts::At& at = texts.firstAt[i];
+        // What is not looked for in this path is not known of it.
+        const std::size_t storeFoldersAt = std::exchange(at.storeFolders, FolderTexts::unknown);
+        const std::size_t pathTextAt = std::exchange(at.pathText, FolderTexts::unknown);
+        if (!placedRule.storeFolders.empty()) {
+            bool held = false;
+            if (placedRule.anywhere) {
+                at.storeFolders = storeFoldersAt;
+                held = firstWholeOccurrence(folderPath, placedRule.storeFolders, at.storeFolders, common) != std::string_view::npos;
+            } else {
+                held = holdsFolders(placed.below, placedRule.storeFolders);
+            }
+            if (!held)
+                continue;
+        }
         FolderRule folderRule = placedRule.start;
         if (placedRule.anyLastName) {
             // A file of any name there: the rule holds for each or for none.
@@ -302,11 +359,16 @@ std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules,
                 continue;
             folderRule.told = true;
             folderRule.rootLength = *rootLength;
-        } else if (!placedRule.pathText.empty() && !pathsMayHold(folderPath, placedRule.pathText, folderRule)) {
-            continue;
+        } else if (!placedRule.pathText.empty()) {
+            at.pathText = pathTextAt;
+            const bool inFolderPath =
+                firstOccurrence(folderPath, placedRule.pathText, at.pathText, common) != std::string_view::npos;
+            if (!pathsMayHold(folderPath, inFolderPath, placedRule.pathText, folderRule))
+                continue;
         }
         rules.push_back(folderRule);
     }
+    texts.path = folderPath;
     return rules;
 }
 

@@ -114,8 +114,24 @@ struct PlacedRule {
 };
 [[nodiscard]] std::vector<PlacedRule> storeRulesPlaced(const WriterCatalogue::Catalogue& catalogue, const Placed& placed,
                                                        const InstalledWriters::Set& installed);
+// What a caller that asks for the rules of many folders one after another, of the same placed
+// rules, keeps of the last folder asked: its path, and where in it each rule's texts first occur.
+// A folder whose path begins as the last one's did (its parent's, a sibling's) looks for a text
+// only past that common start. Cleared by the caller whenever the placed rules change.
+struct FolderTexts {
+    std::string path; // the last folder's path and a "/"
+    // Per placed rule: where its store folders first occur whole in that path (a "/" or the path's
+    // start before them, a "/" after) and where its path text first occurs (npos where nowhere),
+    // or `unknown`.
+    struct At {
+        std::size_t storeFolders;
+        std::size_t pathText;
+    };
+    static constexpr std::size_t unknown = std::string_view::npos - 1;
+    std::vector<At> firstAt;
+};
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder,
-                                                   const Placed& placed);
+                                                   const Placed& placed, FolderTexts* last = nullptr);
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
 // by them alone: where none may, storeFileOf finds none, whatever the file's path.
 [[nodiscard]] bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size);

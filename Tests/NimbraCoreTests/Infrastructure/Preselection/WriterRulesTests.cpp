@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -312,6 +313,104 @@ TEST(WriterRules, AFileToldByItsPathAloneLiesInItsStore)
         EXPECT_EQ(found ? std::optional(found->entry) : std::nullopt, row.entry) << row.path;
         if (found && row.entry)
             EXPECT_EQ(row.path.substr(0, found->rootLength), row.root) << row.path;
+    }
+}
+
+// A walk asks for the rules of its folders one after another, each starting from what the last one
+// found of the rules' texts: a folder gets the same rules as one asked alone, whatever was asked
+// before it (its parent, a child, a sibling, a folder whose path parts only begin alike, one above
+// it), in any order.
+TEST(WriterRules, AFoldersRulesDoNotDependOnTheFolderAskedBefore)
+{
+    const WriterCatalogue::Catalogue catalogue = WriterCatalogue::Catalogue::parse(R"({
+        "kinds": [{"en": "the runtime ", "vi": "môi trường chạy "}],
+        "writers": [
+          {"id": "jumper", "program": "the runtime Jumper", "installed": {"debian": ["jumper"]},
+           "records": [{"path": "deno/npm/[^/]+/history", "anywhere": true},
+                       {"path": "sessions/jump_[0-9]+", "anywhere": true}]},
+          {"id": "deno", "program": "the runtime Deno", "installed": {"commands": ["deno"]},
+           "places": [{"base": "cache", "path": "deno"}],
+           "makes": [{"path": "deno/npm/[^/]+/[0-9.]+/.+", "anywhere": true, "anyContent": true},
+                     {"path": "npm/cache/[^/]+\\.tgz", "anywhere": true, "anyContent": true},
+                     {"path": "x/ab/cd[0-9]+", "anywhere": true, "anyContent": true},
+                     {"path": "(?<shard>[0-9a-f]{2})/\\k<shard>[0-9a-f]{6}", "anywhere": true, "anyContent": true},
+                     {"path": "gen/v[0-9]/[^/]+\\.js", "anyContent": true}]}
+        ]})");
+    ASSERT_EQ(catalogue.errors(), QStringList());
+    const std::size_t deno = *catalogue.indexOf("deno");
+    InstalledWriters::Set installed;
+    installed.set(deno);
+    const std::string place = "/h/.cache/deno";
+    const std::vector<std::string> folders = {
+        place + "/npm/chalk/5.3.0",
+        place + "/npm/chalk/5.3.0/sessions",
+        place + "/npm/chalk/5.3.0/sessions/old",
+        place + "/npm/chalk",
+        place + "/npm/chalk/5.3.1/sessions",
+        place + "/npmx/chalk/5.3.0",
+        place + "/npm",
+        place + "/npm/x/sessionsx/sessions",
+        place + "/npm/x/sessionsx",
+        place + "/gen/v1",
+        place + "/gen",
+        "/h/sessions",
+        "/h/sessionsjump/sessions",
+        "/h/sessionsjump",
+        "/h/x/ab",
+        "/h/x/abc",
+        "/h/x/ab/x/ab",
+        "/h/x",
+        "/h/npm/cache",
+        "/h/npm/cachex",
+        "/h/npm/cache/npm/cache",
+        "/h/go/ab",
+        "/h/go/ab/ab",
+        "/",
+        "npm/cache",
+        "sessions/a",
+    };
+    const auto placedAt = [&](const std::string& folder) {
+        WriterRules::Placed placed;
+        if (folder.starts_with(place + "/") || folder == place) {
+            placed.entry = deno;
+            placed.installed = true;
+            placed.below = folder.size() > place.size() ? std::string_view(folder).substr(place.size() + 1) : std::string_view();
+        }
+        return placed;
+    };
+    using Seen = std::tuple<const WriterCatalogue::Rule*, bool, std::size_t, WriterRules::FolderRule::NameHolds, std::string_view,
+                            std::uint64_t>;
+    const auto seen = [](const std::vector<WriterRules::FolderRule>& rules) {
+        std::vector<Seen> all;
+        for (const WriterRules::FolderRule& rule : rules)
+            all.emplace_back(rule.rule, rule.told, rule.told ? rule.rootLength : 0, rule.nameHolds, rule.nameText, rule.nameLengths);
+        return all;
+    };
+    const std::vector<WriterRules::PlacedRule> inPlace =
+        WriterRules::storeRulesPlaced(catalogue, placedAt(place + "/npm"), installed);
+    const std::vector<WriterRules::PlacedRule> elsewhere = WriterRules::storeRulesPlaced(catalogue, {}, installed);
+    // Forward, backward, and every second one then the rest.
+    std::vector<std::vector<std::size_t>> orders(3);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        orders[0].push_back(i);
+        orders[1].push_back(folders.size() - 1 - i);
+    }
+    for (std::size_t start : {0, 1}) {
+        for (std::size_t i = start; i < folders.size(); i += 2)
+            orders[2].push_back(i);
+    }
+    for (const auto& order : orders) {
+        WriterRules::FolderTexts inPlaceTexts;
+        WriterRules::FolderTexts elsewhereTexts;
+        for (std::size_t index : order) {
+            const std::string& folder = folders[index];
+            const WriterRules::Placed placed = placedAt(folder);
+            const auto& rules = placed.entry ? inPlace : elsewhere;
+            WriterRules::FolderTexts& texts = placed.entry ? inPlaceTexts : elsewhereTexts;
+            EXPECT_EQ(seen(WriterRules::storeRulesOf(rules, folder, placed, &texts)),
+                      seen(WriterRules::storeRulesOf(rules, folder, placed)))
+                << folder;
+        }
     }
 }
 
