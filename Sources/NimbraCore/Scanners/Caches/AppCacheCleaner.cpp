@@ -172,17 +172,22 @@ std::vector<CleanupCandidate> acceptedCandidates(const EntryScan& listing, const
 // a known writer rebuilds it.
 class HeldUserData {
 public:
-    // `folder`: the folder whose entries are measured, resolved once for all of them.
-    HeldUserData(const PreselectionEvidence& evidence, const FileURL& folder)
-        : evidence_(evidence), folderWithoutLinks_(UserDataJudge::pathWithoutLinks(folder.native()).value_or(std::string()))
+    // `gathered`: the evidence, still being gathered while the folder is listed and its entries
+    // checked; the first entry measured waits for it. `folder`: the folder whose entries are
+    // measured, resolved once for all of them.
+    HeldUserData(std::future<PreselectionEvidence>& gathered, const FileURL& folder)
+        : evidence_(gathered.share()),
+          folderWithoutLinks_(UserDataJudge::pathWithoutLinks(folder.native()).value_or(std::string()))
     {
     }
+
+    [[nodiscard]] const PreselectionEvidence& evidence() const { return evidence_.get(); }
 
     [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
     {
         return [this](const FileURL& url, const CacheEntryScanner::CancelCheck& isCancelled) {
             UserDataJudge::Measured measured =
-                UserDataJudge::measure(url, isCancelled, evidence_, {}, folderWithoutLinks_);
+                UserDataJudge::measure(url, isCancelled, evidence(), {}, folderWithoutLinks_);
             if (measured.note || measured.rebuiltNote) {
                 std::lock_guard lock(mutex_);
                 notes_.emplace(url, Notes{std::move(measured.note), std::move(measured.rebuiltNote)});
@@ -214,7 +219,7 @@ private:
         std::optional<QString> caution;
         std::optional<QString> rebuilt;
     };
-    const PreselectionEvidence& evidence_;
+    const std::shared_future<PreselectionEvidence> evidence_; // read by the measuring threads at once
     const std::string folderWithoutLinks_;
     std::mutex mutex_;
     std::unordered_map<FileURL, Notes> notes_;
@@ -361,7 +366,8 @@ AppCacheCleaner::ScanResult AppCacheCleaner::scan(const RunningAppsSnapshot& act
                                                   const ScanProgressHandler& onProgress, std::stop_token stop)
 {
     std::lock_guard lock(mutex_);
-    // What the settings and the installed programs say is gathered while the processes are read.
+    // What the settings and the installed programs say is gathered while the processes are read and
+    // the caches folder is listed.
     const auto gatherEvidence = [this] {
         return PreselectionEvidenceSources::gathered(evidence_, BasePlaceRule::livePlaces(home_));
     };
@@ -422,13 +428,13 @@ CleanupCategorySummary AppCacheCleaner::scanCaches(const RunningAppsSnapshot& sn
     const auto onItem = [&](const FileURL& url, std::int64_t, int done, int total, std::int64_t found) {
         progress.item(url, done, total, found, 0.05 + 0.6 * double(done) / double(std::max(total, 1)));
     };
-    const PreselectionEvidence evidence = gathered.get();
-    HeldUserData held(evidence, folder);
+    HeldUserData held(gathered, folder);
+    // Made while the evidence may still be gathered, rather than after the walk.
+    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
     const EntryScan listing = CacheEntryScanner::scan(folder, true, excluded, onItem, stop, held.measure());
 
     CleanupCategorySummary summary{CleanupCategoryKind::appCaches, QStringLiteral("App Caches"), {}, listing.warnings};
-    summary.warnings += evidence.unheard;
-    const SafetyPolicyGuard guard(DeletionOperationContext::of(Case::appCache), home_, FileURL::fromPath("/"), {});
+    summary.warnings += held.evidence().unheard;
     summary.candidates = acceptedCandidates(listing, guard, CleanupCategoryKind::appCaches, folder, summary.warnings);
     held.mark(summary.candidates);
     summary.warnings += inUse;

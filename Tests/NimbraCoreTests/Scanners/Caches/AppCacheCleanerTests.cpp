@@ -22,9 +22,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
 
 using namespace CleanerTests;
 
@@ -768,6 +773,45 @@ TEST_F(AppCacheCleanerTest, EvidenceThatCouldNotBeGatheredIsSaidAndNoCacheStarts
     const auto heard = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), PreselectionEvidenceSources::none()).scan({});
     EXPECT_TRUE(named(heard.appCaches, QStringLiteral("mesa_shader_cache")).isSelectedByDefault);
     EXPECT_TRUE(heard.appCaches.warnings.isEmpty());
+}
+
+// What the settings say may come only once the caches are listed, while their measuring threads
+// have begun: each cache waits for it and is judged by it (a history the settings name keeps its
+// cache back), whichever thread measures it.
+TEST_F(AppCacheCleanerTest, EvidenceGatheredWhileTheCachesAreListedIsHeardByEachOfThem)
+{
+    const QStringList plain = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    for (const QString& name : plain)
+        cache(name + "/data");
+    fixture.fileWithContents("home/.cache/tool/state", "ls\n");
+    const std::optional<std::string> history = UserDataJudge::pathWithoutLinks(home.appending(".cache/tool/state").native());
+    ASSERT_TRUE(history);
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future().share();
+    std::atomic<bool> told{false};
+    const ScanProgressHandler onProgress = [&](const ScanProgressUpdate&) {
+        if (!told.exchange(true))
+            opening.set_value();
+    };
+    const PreselectionEvidenceSource late = [&](const PlatformLocations&) {
+        // The caches' phase opens before their folder is listed; a scan that waited for this
+        // evidence before it reported anything would end here all the same.
+        opened.wait_for(std::chrono::seconds(10));
+        PreselectionEvidence evidence;
+        evidence.historyFiles = {*history};
+        return evidence;
+    };
+
+    const auto result = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), late).scan({}, onProgress);
+
+    const CleanupCandidate& tool = named(result.appCaches, QStringLiteral("tool"));
+    EXPECT_EQ(tool.safety, SafetyLevel::caution);
+    EXPECT_FALSE(tool.isSelectedByDefault);
+    EXPECT_TRUE(tool.warningNote && tool.warningNote->contains(QStringLiteral("history of commands")))
+        << tool.warningNote.value_or(QString()).toStdString();
+    for (const QString& name : plain)
+        EXPECT_TRUE(named(result.appCaches, name).isSelectedByDefault) << name.toStdString();
+    EXPECT_TRUE(told);
 }
 
 // The Trash of another volume is listed beside the home's, each item with where it came from (a
