@@ -181,7 +181,21 @@ public:
     {
     }
 
-    [[nodiscard]] const PreselectionEvidence& evidence() const { return evidence_.get(); }
+    // Read on the measuring threads, where nothing may be thrown: a gathering that failed in a way
+    // its source did not catch is said as one it caught is.
+    [[nodiscard]] const PreselectionEvidence& evidence() const
+    {
+        try {
+            return evidence_.get();
+        } catch (...) {
+            static const PreselectionEvidence failed = [] {
+                PreselectionEvidence none;
+                none.unheard.append(QString::fromLatin1(PreselectionEvidence::failedWarning));
+                return none;
+            }();
+            return failed;
+        }
+    }
 
     [[nodiscard]] CacheEntryScanner::EntryMeasure measure()
     {

@@ -755,20 +755,29 @@ TEST_F(AppCacheCleanerTest, ARunningProgramInsideTheTrashKeepsItsEntry)
     EXPECT_TRUE(exists(program));
 }
 
-// What the user's settings say could not be gathered (here the memory ran out): the scan says so in
+// What the user's settings say could not be gathered (here the memory ran out, or the gathering
+// failed with what is no standard exception, while the caches were measured): the scan says so in
 // a warning, and no cache starts ticked, as one of them may be a history the settings name.
 TEST_F(AppCacheCleanerTest, EvidenceThatCouldNotBeGatheredIsSaidAndNoCacheStartsTicked)
 {
     cache("mesa_shader_cache/index");
-    const PreselectionEvidenceSource failing = [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); };
-    const auto result = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), failing).scan({});
-    EXPECT_TRUE(result.appCaches.warnings.contains(QString::fromLatin1(PreselectionEvidence::failedWarning)))
-        << result.appCaches.warnings.join(u'\n').toStdString();
-    const CleanupCandidate& shaders = named(result.appCaches, QStringLiteral("mesa_shader_cache"));
-    EXPECT_EQ(shaders.safety, SafetyLevel::caution);
-    EXPECT_FALSE(shaders.isSelectedByDefault);
-    EXPECT_EQ(shaders.warningNote, QStringLiteral("Korvane could not read all of your settings, so it cannot tell whether "
-                                                  "they name a history kept here. Review before removing."));
+    cache("other/index");
+    const PreselectionEvidenceSource failings[] = {
+        [](const PlatformLocations&) -> PreselectionEvidence { throw std::bad_alloc(); },
+        [](const PlatformLocations&) -> PreselectionEvidence { throw 1; },
+    };
+    for (const PreselectionEvidenceSource& failing : failings) {
+        const auto result = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), failing).scan({});
+        EXPECT_TRUE(result.appCaches.warnings.contains(QString::fromLatin1(PreselectionEvidence::failedWarning)))
+            << result.appCaches.warnings.join(u'\n').toStdString();
+        for (const QString& name : {QStringLiteral("mesa_shader_cache"), QStringLiteral("other")}) {
+            const CleanupCandidate& found = named(result.appCaches, name);
+            EXPECT_EQ(found.safety, SafetyLevel::caution);
+            EXPECT_FALSE(found.isSelectedByDefault);
+            EXPECT_EQ(found.warningNote, QStringLiteral("Korvane could not read all of your settings, so it cannot tell "
+                                                        "whether they name a history kept here. Review before removing."));
+        }
+    }
 
     const auto heard = AppCacheCleaner(home, fakeTrash, true, processes.enumerator(), PreselectionEvidenceSources::none()).scan({});
     EXPECT_TRUE(named(heard.appCaches, QStringLiteral("mesa_shader_cache")).isSelectedByDefault);
