@@ -13,7 +13,9 @@
 //   WholeScanBenchmark --temporary ROOT the temporary-files step alone over ROOT/tmp
 //   WholeScanBenchmark --steps ROOT [ID...]  each scan step (or those named) alone, one after another,
 //                                       with its wall and CPU time and page faults; the login-shell
-//                                       probe is made before them and timed apart, on the last line
+//                                       probe is made before them and timed apart, on the last line;
+//                                       the steps that look at the running programs are handed one
+//                                       reading of them made before the steps, as a scan hands it
 //   WholeScanBenchmark --answers ROOT   one whole scan, then every finding on standard output, one a line
 //                                       (what a change to the scan must leave as it was; ids left out)
 //   WholeScanBenchmark --logs ROOT      the app-log step alone over ROOT/home, with this machine's owners and launchers
@@ -50,6 +52,7 @@
 #include "NimbraApp/ViewModels/CleanerStore.h"
 #include "NimbraApp/ViewModels/Engines.h"
 #include "NimbraCore/Infrastructure/Preselection/WriterCatalogue.h"
+#include "NimbraCore/Infrastructure/Processes/RunningProcessInspector.h"
 #include "NimbraCore/Infrastructure/Safety/BasePlaceRule.h"
 #include "NimbraCore/Infrastructure/Sizing/ApfsSizeCalculator.h"
 #include "NimbraCore/Platform/Files/Reading/HeadReadRing.h"
@@ -341,13 +344,16 @@ int logsOnce(const std::string& root)
 }
 
 // One step run alone on this thread; prints its line and returns its wall and CPU nanoseconds.
-std::pair<std::int64_t, std::int64_t> stepOnce(const ScanStep& step, const std::vector<FileURL>& roots)
+// `apps`: the running programs, handed to a step that looks at them.
+std::pair<std::int64_t, std::int64_t> stepOnce(const ScanStep& step, const std::vector<FileURL>& roots,
+                                               const RunningAppsSnapshot& apps)
 {
     std::size_t found = 0;
     const std::int64_t faultsBefore = minorFaults();
     const std::int64_t cpuBefore = cpuNanoseconds();
     const std::int64_t ns = wallNanoseconds([&] {
-        const ScanStepOutput output = step.runWithProgress(roots, {}, {}, {});
+        const ScanStepOutput output =
+            step.runWithProgress(roots, step.readsRunningApps ? apps : RunningAppsSnapshot::empty(), {}, {});
         for (const auto& summary : output.summaries)
             found += summary.candidates.size();
     });
@@ -374,12 +380,15 @@ int stepsOnce(const std::string& root, const std::vector<std::string>& only)
     options.systemRoot = url;
     const Engines engines = Engines::live(options);
     const std::vector<FileURL> roots = ProjectArtifactScanner::defaultRoots(home);
+    // A scan reads the running programs once, before the steps that look at them start, and hands
+    // each that one reading (the process table with it): so are these steps, its time in none.
+    const RunningAppsSnapshot apps = RunningProcessInspector::merged(RunningAppsSnapshot{}, engines.processTable);
     std::int64_t wallSum = 0;
     std::int64_t cpuSum = 0;
     for (const ScanStep& step : engines.scanSteps()) {
         if (!only.empty() && std::find(only.begin(), only.end(), step.id.toStdString()) == only.end())
             continue;
-        const auto [ns, cpu] = stepOnce(step, roots);
+        const auto [ns, cpu] = stepOnce(step, roots, apps);
         wallSum += ns;
         cpuSum += cpu;
     }
