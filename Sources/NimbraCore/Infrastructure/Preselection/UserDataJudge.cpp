@@ -664,22 +664,16 @@ const UserDataJudge::Judgement::FolderFacts& UserDataJudge::Judgement::folderFac
     // The rules that may hold in a folder of its placement are the same for the judgement's many
     // folders of one placement: found once for them by each thread, only the folder's path is
     // asked of them.
-    struct PlacedRules {
+    struct Asked {
         std::uint64_t judgement = 0;
-        std::optional<std::size_t> entry;
-        bool installed = false;
-        std::vector<WriterRules::PlacedRule> rules;
-        WriterRules::FolderTexts texts; // of the last folder of this thread asked of them
+        std::optional<WriterRules::FolderRulesAsked> rules;
     };
-    thread_local PlacedRules placedRules;
-    if (placedRules.judgement != id_ || placedRules.entry != facts.placed.entry || placedRules.installed != facts.placed.installed) {
-        placedRules.rules = WriterRules::storeRulesPlaced(WriterCatalogue::Catalogue::builtIn(), facts.placed, installedWriters_);
-        placedRules.texts = {};
-        placedRules.judgement = id_;
-        placedRules.entry = facts.placed.entry;
-        placedRules.installed = facts.placed.installed;
+    thread_local Asked asked;
+    if (asked.judgement != id_ || !asked.rules) {
+        asked.rules.emplace(WriterCatalogue::Catalogue::builtIn(), installedWriters_);
+        asked.judgement = id_;
     }
-    facts.storeRules = WriterRules::storeRulesOf(placedRules.rules, folder, facts.placed, &placedRules.texts);
+    facts.storeRules = asked.rules->of(folder, facts.placed);
     return facts;
 }
 
@@ -811,33 +805,9 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             up += "/..";
         const OwnedDescriptor rootFd(::openat(folderFd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const RegularFile::Opener opener;
-        // A sample tries many files of a few folders: the rules a file is asked of depend on its
-        // folder and how that is placed alone, and are found once for each such folder.
-        struct Asked {
-            std::string folder;
-            std::optional<std::size_t> entry;
-            bool installed = false;
-            std::string below;
-            std::vector<WriterRules::PlacedRule> placedRules;
-            WriterRules::FolderTexts texts;
-            std::vector<WriterRules::FolderRule> rules;
-        };
-        std::optional<Asked> asked;
-        const auto rulesOf = [&](std::string_view folder, const WriterRules::Placed& placed) -> const std::vector<WriterRules::FolderRule>& {
-            if (asked && asked->folder == folder && asked->entry == placed.entry && asked->installed == placed.installed
-                && asked->below == placed.below)
-                return asked->rules;
-            if (!asked || asked->entry != placed.entry || asked->installed != placed.installed) {
-                asked.emplace();
-                asked->entry = placed.entry;
-                asked->installed = placed.installed;
-                asked->placedRules = WriterRules::storeRulesPlaced(WriterCatalogue::Catalogue::builtIn(), placed, installedWriters_);
-            }
-            asked->folder.assign(folder);
-            asked->below.assign(placed.below);
-            asked->rules = WriterRules::storeRulesOf(asked->placedRules, folder, placed, &asked->texts);
-            return asked->rules;
-        };
+        // A sample tries many files of a few folders: the rules a file is asked of are found once
+        // for each folder.
+        WriterRules::FolderRulesAsked rulesAsked(WriterCatalogue::Catalogue::builtIn(), installedWriters_);
         const auto tryFile = [&](std::string_view relative, int fd, const char* name, const struct stat& st) {
             const std::string file = std::string(root) + "/" + std::string(relative);
             const std::string placePath =
@@ -848,7 +818,7 @@ UserDataJudge::Judgement::RuleStore* UserDataJudge::Judgement::ruleStoreOf(const
             if (placed.below.find('/') == std::string_view::npos)
                 folderPlaced.below = {};
             const std::optional<WriterRules::StoreFile> one =
-                WriterRules::storeFileOf(rulesOf(holdingFolder(file), folderPlaced), holdingFolder(file),
+                WriterRules::storeFileOf(rulesAsked.of(holdingFolder(file), folderPlaced), holdingFolder(file),
                                          std::string_view(name), std::int64_t(st.st_size), folderPlaced);
             if (!one || one->rule != store.rule || one->rootLength != store.rootLength)
                 return RuleStoreSample::Tried::notOne;

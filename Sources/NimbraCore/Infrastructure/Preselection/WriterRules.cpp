@@ -378,6 +378,25 @@ std::vector<FolderRule> storeRulesOf(const WriterCatalogue::Catalogue& catalogue
     return storeRulesOf(storeRulesPlaced(catalogue, placed, installed), folder, placed);
 }
 
+const std::vector<FolderRule>& FolderRulesAsked::of(std::string_view folder, const Placed& placed)
+{
+    // The rules of a placement depend on its writer and whether that is installed alone.
+    const bool samePlacement = any_ && entry_ == placed.entry && entryInstalled_ == placed.installed;
+    if (samePlacement && folder_ == folder && below_ == placed.below)
+        return rules_;
+    if (!samePlacement) {
+        placedRules_ = storeRulesPlaced(*catalogue_, placed, *installed_);
+        texts_ = {};
+        entry_ = placed.entry;
+        entryInstalled_ = placed.installed;
+        any_ = true;
+    }
+    folder_.assign(folder);
+    below_.assign(placed.below);
+    rules_ = storeRulesOf(placedRules_, folder, placed, &texts_);
+    return rules_;
+}
+
 namespace {
 
 bool mayHoldBySize(const FolderRule& folderRule, std::int64_t size)

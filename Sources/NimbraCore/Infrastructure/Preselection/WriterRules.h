@@ -132,6 +132,30 @@ struct FolderTexts {
 };
 [[nodiscard]] std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules, std::string_view folder,
                                                    const Placed& placed, FolderTexts* last = nullptr);
+// The rules of folders asked one after another (a walk's thread, a store's sample): those of a
+// placement found once for its folders, each folder's texts looked for past the start its path
+// shares with the last folder's, and the same folder asked again so placed answered at once.
+class FolderRulesAsked {
+public:
+    FolderRulesAsked(const WriterCatalogue::Catalogue& catalogue, const InstalledWriters::Set& installed)
+        : catalogue_(&catalogue), installed_(&installed)
+    {
+    }
+    // As storeRulesOf(catalogue, folder, placed, installed) answers; valid until the next call.
+    [[nodiscard]] const std::vector<FolderRule>& of(std::string_view folder, const Placed& placed);
+
+private:
+    const WriterCatalogue::Catalogue* catalogue_;
+    const InstalledWriters::Set* installed_;
+    bool any_ = false; // a folder was asked
+    std::optional<std::size_t> entry_;
+    bool entryInstalled_ = false;
+    std::vector<PlacedRule> placedRules_;
+    FolderTexts texts_;
+    std::string folder_;
+    std::string below_;
+    std::vector<FolderRule> rules_;
+};
 // Whether a rule of what writers make again among those may hold for a file of that name and size,
 // by them alone: where none may, storeFileOf finds none, whatever the file's path.
 [[nodiscard]] bool mayHoldByNameAndSize(const std::vector<FolderRule>& rules, std::string_view name, std::int64_t size);
