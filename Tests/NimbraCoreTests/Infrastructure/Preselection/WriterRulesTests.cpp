@@ -402,14 +402,17 @@ TEST(WriterRules, AFoldersRulesDoNotDependOnTheFolderAskedBefore)
     for (const auto& order : orders) {
         WriterRules::FolderTexts inPlaceTexts;
         WriterRules::FolderTexts elsewhereTexts;
+        // One asker for every placement, each folder asked twice.
+        WriterRules::FolderRulesAsked asked(catalogue, installed);
         for (std::size_t index : order) {
             const std::string& folder = folders[index];
             const WriterRules::Placed placed = placedAt(folder);
             const auto& rules = placed.entry ? inPlace : elsewhere;
             WriterRules::FolderTexts& texts = placed.entry ? inPlaceTexts : elsewhereTexts;
-            EXPECT_EQ(seen(WriterRules::storeRulesOf(rules, folder, placed, &texts)),
-                      seen(WriterRules::storeRulesOf(rules, folder, placed)))
-                << folder;
+            const auto alone = seen(WriterRules::storeRulesOf(rules, folder, placed));
+            EXPECT_EQ(seen(WriterRules::storeRulesOf(rules, folder, placed, &texts)), alone) << folder;
+            EXPECT_EQ(seen(asked.of(folder, placed)), alone) << folder;
+            EXPECT_EQ(seen(asked.of(folder, placed)), alone) << folder;
         }
     }
 }
