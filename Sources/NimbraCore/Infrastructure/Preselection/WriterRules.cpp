@@ -317,6 +317,7 @@ std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules,
                                      FolderTexts* last)
 {
     std::vector<FolderRule> rules;
+    rules.reserve(placedRules.size());
     thread_local std::string folderPath;
     thread_local std::string anyFile;
     thread_local std::string anyBelow;
