@@ -325,9 +325,9 @@ std::vector<FolderRule> storeRulesOf(const std::vector<PlacedRule>& placedRules,
     if (folderPath.empty() || folderPath.back() != '/')
         folderPath.push_back('/');
     // Without a last folder to start from, every text is looked for through the whole path.
-    thread_local FolderTexts alone;
-    FolderTexts& texts = last ? *last : alone;
-    if (!last || texts.firstAt.size() != placedRules.size()) {
+    FolderTexts none;
+    FolderTexts& texts = last ? *last : none;
+    if (texts.firstAt.size() != placedRules.size()) {
         texts.path.clear();
         texts.firstAt.assign(placedRules.size(), {FolderTexts::unknown, FolderTexts::unknown});
     }
